@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the program, its tests and its tools need (run as root).
+set -euo pipefail
+packages=(
+  cmake ninja-build g++ ccache pkg-config
+  libwxgtk3.2-dev libgtk-3-dev libusb-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  clang-14 libclang-rt-14-dev
+  xvfb xauth imagemagick ghostscript
+  umockdev libumockdev-dev
+  libcli11-dev nlohmann-json3-dev
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds from scratch and runs every test: the window tests under
+# Xvfb, the headless tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and
+# each fuzz target for about a minute.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+export GTK_OVERLAY_SCROLLING=0
+FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
+jobs=$(nproc)
+
+rm -rf build/ci build/asan build/fuzz
+
+echo "== build"
+cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build/ci -j "$jobs"
+
+echo "== build with sanitizers (headless)"
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPULVANE_GUI=OFF \
+  -DPULVANE_SANITIZE=ON -DPULVANE_BENCH=OFF
+cmake --build build/asan -j "$jobs"
+
+echo "== build fuzz targets"
+CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DPULVANE_GUI=OFF -DPULVANE_FUZZ=ON -DPULVANE_BENCH=OFF -DPULVANE_TESTS=OFF
+cmake --build build/fuzz -j "$jobs"
+
+echo "== fuzz"
+for target in build/fuzz/fuzz/fuzz_*; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  corpus="build/fuzz/corpus/$name"
+  mkdir -p "$corpus"
+  seeds="fuzz/seeds/${name#fuzz_}"
+  [ -d "$seeds" ] && cp -r "$seeds/." "$corpus/"
+  echo "-- $name for ${FUZZ_SECONDS}s"
+  "$target" -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
+done
+
+echo "== headless tests under sanitizers"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build/asan --output-on-failure -j "$jobs"
+
+echo "== all tests"
+xvfb-run -a -s "-screen 0 1280x800x24" \
+  ctest --test-dir build/ci --output-on-failure -j "$jobs"

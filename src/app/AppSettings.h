@@ -1,0 +1,42 @@
+#pragma once
+// Program-wide preferences and facts about the logger last read, kept in a seven-line text
+// file in the user's configuration directory.
+
+#include <cstdint>
+#include <string>
+
+struct AppSettings {
+    uint8_t metric = 1;        // 1 litres / cubic metres, 0 US gallons
+    uint8_t pressureUnit = 98; // 98 bar, 112 PSI, 8 metres of water, 16 kPa
+    int32_t firmwareVersion = 0;
+    int32_t serialNumber = 0; // not stored
+    bool showTips = true;
+    uint8_t flowUnit = 0; // 0 L/min, 1 L/s, 2 m3/h, 3 GPM
+    bool loggerFixesFlowUnit = false;
+    bool absoluteTime = false;
+};
+
+// How far a settings file was read: the number of lines taken and, when reading stopped
+// before the seventh line, the line where it stopped and why.
+struct SettingsReadResult {
+    bool opened = false;
+    int linesRead = 0;
+    std::string description;
+};
+
+// Reads the file at path into settings; fields whose lines are missing or unreadable (and all
+// after them) get their defaults. serialNumber is reset to 0.
+SettingsReadResult LoadSettingsFile(const std::string& path, AppSettings& settings);
+// Parses settings text as held in memory (the same rules as LoadSettingsFile).
+SettingsReadResult ParseSettings(const char* data, size_t size, AppSettings& settings);
+// Writes the seven lines to a temporary file beside path and renames it over path, so that a
+// failed write leaves the previous file whole. Returns false when nothing was replaced.
+bool SaveSettingsFile(const std::string& path, const AppSettings& settings);
+// The seven lines as the file holds them.
+std::string FormatSettings(const AppSettings& settings);
+
+// "<user config dir>/ktxv48.ini" (~/.config/ktxv48.ini on Linux).
+std::string SettingsFilePath();
+
+// The one instance the program shares.
+AppSettings& TheSettings();

@@ -1,0 +1,181 @@
+#include "app/MainFrame.h"
+
+#include "app/AppEvents.h"
+#include "app/AppSettings.h"
+#include "app/CommandIds.h"
+#include "app/Images.h"
+#include "device/ArdoUSB.h"
+#include "plot/PlotEvents.h"
+
+#include <wx/button.h>
+#include <wx/bmpbuttn.h>
+#include <wx/gauge.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/splash.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+
+wxDEFINE_EVENT(wxEVT_TIPS_FLAG, wxCommandEvent);
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
+    EVT_MENU(ID_QUIT, MainFrame::OnQuit)
+    EVT_MENU(ID_OPEN_WORKSPACE, MainFrame::OnOpenWorkspace)
+    EVT_BUTTON(ID_OPEN_BUTTON, MainFrame::OnOpenWorkspace)
+    EVT_MENU(ID_SAVE_WORKSPACE, MainFrame::OnSaveWorkspace)
+    EVT_BUTTON(ID_SAVE_WORKSPACE, MainFrame::OnSaveWorkspace)
+    EVT_MENU(ID_SAVE_WORKSPACE_AS, MainFrame::OnSaveWorkspaceAs)
+    EVT_MENU(ID_PRINT, MainFrame::OnPrint)
+    EVT_MENU(ID_PRINT_PREVIEW, MainFrame::OnPrintPreview)
+    EVT_BUTTON(ID_PREVIEW_BUTTON, MainFrame::OnPrintPreview)
+    EVT_TIMER(ID_STATUS_TIMER, MainFrame::OnStatusTick)
+    EVT_TIMER(ID_LIVE_TIMER, MainFrame::OnLiveTick)
+    EVT_BUTTON(ID_ZOOM_IN, MainFrame::OnZoomIn)
+    EVT_BUTTON(ID_ZOOM_OUT, MainFrame::OnZoomOut)
+    EVT_BUTTON(ID_SHOW_FLOW, MainFrame::OnShowFlow)
+    EVT_BUTTON(ID_SHOW_VOLUME, MainFrame::OnShowVolume)
+    EVT_BUTTON(ID_SHOW_PRESSURE, MainFrame::OnShowPressure)
+    EVT_BUTTON(ID_MEASURE_FLOW, MainFrame::OnMeasureFlow)
+    EVT_BUTTON(ID_MEASURE_PRESSURE, MainFrame::OnMeasurePressure)
+    EVT_BUTTON(ID_GRID, MainFrame::OnGrid)
+    EVT_BUTTON(ID_SAMPLES, MainFrame::OnSamples)
+    EVT_BUTTON(ID_LIVE_START, MainFrame::OnLiveStart)
+    EVT_BUTTON(ID_LIVE_STOP, MainFrame::OnLiveStop)
+    EVT_BUTTON(ID_DEVICE_SETTINGS, MainFrame::OnDeviceSettings)
+    EVT_BUTTON(ID_ERASE_MEMORY, MainFrame::OnEraseMemory)
+    EVT_BUTTON(ID_DOWNLOAD, MainFrame::OnDownload)
+    EVT_BUTTON(ID_DELETE_RECORDING, MainFrame::OnDeleteRecording)
+    EVT_BUTTON(ID_RENAME_RECORDING, MainFrame::OnRenameRecording)
+    EVT_MENU(ID_COLOUR_FLOW, MainFrame::OnColour)
+    EVT_MENU(ID_COLOUR_VOLUME, MainFrame::OnColour)
+    EVT_MENU(ID_COLOUR_PRESSURE, MainFrame::OnColour)
+    EVT_LIST_ITEM_SELECTED(ID_RECORDING_LIST, MainFrame::OnListItemSelected)
+    EVT_LIST_ITEM_DESELECTED(ID_RECORDING_LIST, MainFrame::OnListItemDeselected)
+    EVT_LIST_ITEM_ACTIVATED(ID_RECORDING_LIST, MainFrame::OnListItemActivated)
+    EVT_BUTTON(ID_CAPTURE, MainFrame::OnCapture)
+    EVT_MENU(ID_LINE_FLOW, MainFrame::OnLineWidth)
+    EVT_MENU(ID_LINE_VOLUME, MainFrame::OnLineWidth)
+    EVT_MENU(ID_LINE_PRESSURE, MainFrame::OnLineWidth)
+    EVT_MENU(ID_EXPORT_CSV, MainFrame::OnExportCsv)
+    EVT_BUTTON(ID_FILTER, MainFrame::OnFilter)
+    EVT_MENU(ID_FILTER_SETTINGS, MainFrame::OnFilterSettings)
+    EVT_BUTTON(ID_NOTE, MainFrame::OnNote)
+    EVT_MENU(ID_TIPS, MainFrame::OnTips)
+    EVT_MENU(ID_FLOW_UNIT_LMIN, MainFrame::OnFlowUnit)
+    EVT_MENU(ID_FLOW_UNIT_LS, MainFrame::OnFlowUnit)
+    EVT_MENU(ID_FLOW_UNIT_M3H, MainFrame::OnFlowUnit)
+    EVT_MENU(ID_FLOW_UNIT_GPM, MainFrame::OnFlowUnit)
+    EVT_BUTTON(ID_TEXT_FIELD, MainFrame::OnTextField)
+    EVT_BUTTON(ID_TARGET_FLOW, MainFrame::OnTargetFlow)
+    EVT_MENU(ID_ABSOLUTE_TIME, MainFrame::OnAbsoluteTime)
+    EVT_COMMAND(wxID_ANY, wxEVT_TIPS_FLAG, MainFrame::OnTipsFlag)
+    EVT_COMMAND(wxID_ANY, mpEVT_MEASUREMENT, MainFrame::OnMeasurement)
+    EVT_COMMAND(wxID_ANY, mpEVT_NOTE_MOVED, MainFrame::OnNoteMoved)
+wxEND_EVENT_TABLE()
+// clang-format on
+
+MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
+    : wxFrame(nullptr, wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE, "frame"),
+      m_liveTimer(this, ID_LIVE_TIMER), m_statusTimer(this, ID_STATUS_TIMER) {
+    Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
+    m_saved = false;
+    m_selected = -1;
+    LoadSettingsFile(SettingsFilePath(), TheSettings());
+    BuildMenuBar();
+    BuildControls();
+    InitState();
+    CreateStatusBar(2, wxSTB_DEFAULT_STYLE, 0, "status_line");
+    SetStatusText(wxString::FromUTF8("Vítejte ve KTX-4.8 Hydrovista"), 0);
+    ShowSplash();
+    if (TheSettings().showTips) {
+        wxCommandEvent open(wxEVT_MENU, ID_TIPS);
+        OnTips(open);
+    }
+}
+
+MainFrame::~MainFrame() {
+    SaveSettingsFile(SettingsFilePath(), TheSettings());
+    m_statusTimer.Stop();
+    m_liveTimer.Stop();
+    delete m_usb;
+}
+
+void MainFrame::InitState() {
+    m_fileName.clear();
+    BuildGraphLayers();
+    SetUpRecordingList();
+    m_batteryGauge->SetValue(0);
+    m_batteryGauge->SetForegroundColour(wxColour(255, 0, 0));
+    m_batteryGauge->SetBackgroundColour(wxColour(50, 50, 50));
+    m_showFlow = m_showVolume = m_showPressure = false;
+    m_grid = m_samples = m_measureFlow = m_measurePressure = false;
+    wxCommandEvent showFlow(wxEVT_BUTTON, ID_SHOW_FLOW);
+    OnShowFlow(showFlow);
+    m_liveStartButton->Enable(true);
+    m_liveStopButton->Enable(false);
+    m_deleteButton->Enable(false);
+    m_renameButton->Enable(false);
+    m_noteButton->Enable(false);
+    m_textFieldButton->Enable(false);
+    m_targetFlowButton->Enable(false);
+    m_filterOn = false;
+    m_filterWidth = 2;
+    m_statusTimer.Start(5000, wxTIMER_CONTINUOUS);
+    m_usb = new ArdoUSB();
+}
+
+void MainFrame::ShowSplash() {
+    wxInitAllImageHandlers();
+    new wxSplashScreen(SplashImage(), wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_TIMEOUT, 2000,
+                       nullptr, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                       wxBORDER_SIMPLE | wxSTAY_ON_TOP);
+    wxYieldIfNeeded();
+}
+
+void MainFrame::OnClose(wxCloseEvent& event) {
+    if (m_saved || m_workspace.empty()) {
+        event.Skip();
+        return;
+    }
+    wxMessageDialog ask(nullptr, wxString::FromUTF8("Prejete si uložit data prd zavrením?"),
+                        wxString::FromUTF8("Než zavrete"), wxYES_NO | wxICON_INFORMATION);
+    if (ask.ShowModal() == wxID_YES) {
+        // The window stays open so that the user can save; a forced close is consumed too.
+        if (event.CanVeto())
+            event.Veto();
+        return;
+    }
+    event.Skip();
+}
+
+void MainFrame::OnQuit(wxCommandEvent&) {
+    Close(true);
+}
+
+void MainFrame::UpdateFlowUnitChecks() {
+    int unit = TheSettings().flowUnit;
+    if (unit > 3)
+        return;
+    for (int i = 0; i < 4; ++i)
+        if (m_flowUnitItems[i])
+            m_flowUnitItems[i]->Check(i == unit);
+}
+
+void MainFrame::OnFlowUnit(wxCommandEvent& event) {
+    switch (event.GetId()) {
+    case ID_FLOW_UNIT_LMIN: TheSettings().flowUnit = 0; break;
+    case ID_FLOW_UNIT_LS: TheSettings().flowUnit = 1; break;
+    case ID_FLOW_UNIT_M3H: TheSettings().flowUnit = 2; break;
+    case ID_FLOW_UNIT_GPM: TheSettings().flowUnit = 3; break;
+    default: return;
+    }
+    UpdateFlowUnitChecks();
+    wxMessageBox("Restart Application to effect flow units change", "Message",
+                 wxOK | wxCENTRE, nullptr);
+}
+
+void MainFrame::OnTipsFlag(wxCommandEvent& event) {
+    TheSettings().showTips = event.GetId() == 1;
+}

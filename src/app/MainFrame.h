@@ -1,0 +1,201 @@
+#pragma once
+// The main window: the hub where every command arrives and the state the rooms share.
+// Its handlers live with their rooms (live/, recordings/, graph/, output/, dialogs/); the
+// members are public because those rooms, and the tests, reach them directly.
+
+#include "recordings/Storage.h"
+
+#include <wx/colour.h>
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+class wxMenu;
+class wxMenuItem;
+class wxGauge;
+class wxStaticText;
+class wxListView;
+class wxListEvent;
+class wxButton;
+class wxBitmapButton;
+class wxPanel;
+class wxArdoButton;
+class kwxLCDDisplay;
+class kwxLCDClock;
+class ArdoUSB;
+class mpWindow;
+class mpScaleX;
+class mpScaleY;
+class mpScaleYArdo;
+class mpFXYVector;
+class mpFXYVectorArdo;
+class mpInfoLegend;
+class mpInfoTextBox;
+
+class MainFrame : public wxFrame {
+public:
+    MainFrame(const wxString& title, const wxPoint& pos, const wxSize& size);
+    ~MainFrame() override;
+
+    void UpdateFlowUnitChecks();
+
+    // ---- app/ ----------------------------------------------------------------------------
+    void BuildMenuBar();
+    void BuildControls();
+    void InitState();
+    void ShowSplash();
+    void OnClose(wxCloseEvent& event);
+    void OnQuit(wxCommandEvent& event);
+    void OnFlowUnit(wxCommandEvent& event);
+    void OnTipsFlag(wxCommandEvent& event);
+    void OnTips(wxCommandEvent& event);
+
+    // ---- live/ ---------------------------------------------------------------------------
+    void OnLiveStart(wxCommandEvent& event);
+    void OnLiveStop(wxCommandEvent& event);
+    void OnLiveTick(wxTimerEvent& event);
+    void OnStatusTick(wxTimerEvent& event);
+
+    // ---- recordings/ ---------------------------------------------------------------------
+    void RefreshRecordingList();
+    void SetUpRecordingList();
+    void OnListItemSelected(wxListEvent& event);
+    void OnListItemDeselected(wxListEvent& event);
+    void OnListItemActivated(wxListEvent& event);
+    void OnRenameRecording(wxCommandEvent& event);
+    void OnNote(wxCommandEvent& event);
+    void OnTextField(wxCommandEvent& event);
+    void OnTargetFlow(wxCommandEvent& event);
+    void OnDeleteRecording(wxCommandEvent& event);
+    void OnFilter(wxCommandEvent& event);
+    void OnFilterSettings(wxCommandEvent& event);
+    void OnOpenWorkspace(wxCommandEvent& event);
+    void OnSaveWorkspace(wxCommandEvent& event);
+    void OnSaveWorkspaceAs(wxCommandEvent& event);
+    bool SaveWorkspaceAs();
+    bool WriteWorkspace(const wxString& path);
+    bool ReadWorkspace(const wxString& path);
+    void OnExportCsv(wxCommandEvent& event);
+    void OnDownload(wxCommandEvent& event);
+    void OnEraseMemory(wxCommandEvent& event);
+    void EraseMemory();
+
+    // ---- graph/ --------------------------------------------------------------------------
+    void BuildGraphLayers();
+    void RebuildGraph();
+    void ShowRecording(int index);
+    void ApplyUnits(int index);
+    void OnShowFlow(wxCommandEvent& event);
+    void OnShowVolume(wxCommandEvent& event);
+    void OnShowPressure(wxCommandEvent& event);
+    void OnGrid(wxCommandEvent& event);
+    void OnSamples(wxCommandEvent& event);
+    void OnZoomIn(wxCommandEvent& event);
+    void OnZoomOut(wxCommandEvent& event);
+    void OnAbsoluteTime(wxCommandEvent& event);
+    void OnMeasureFlow(wxCommandEvent& event);
+    void OnMeasurePressure(wxCommandEvent& event);
+    void OnMeasurement(wxCommandEvent& event);
+    void OnNoteMoved(wxCommandEvent& event);
+    bool ChooseColour();
+    void OnColour(wxCommandEvent& event);
+    void OnLineWidth(wxCommandEvent& event);
+
+    // ---- output/ -------------------------------------------------------------------------
+    void OnPrint(wxCommandEvent& event);
+    void OnPrintPreview(wxCommandEvent& event);
+    void OnCapture(wxCommandEvent& event);
+
+    // ---- dialogs/ ------------------------------------------------------------------------
+    void OnDeviceSettings(wxCommandEvent& event);
+
+    // ---- shared state ----------------------------------------------------------------------
+    wxMenuItem* m_flowUnitItems[4] = {};
+    wxMenuItem* m_absoluteTimeItem = nullptr;
+    int m_selected = -1;
+    bool m_saved = false;
+    wxButton* m_noteButton = nullptr;
+    wxButton* m_textFieldButton = nullptr;
+    wxButton* m_targetFlowButton = nullptr;
+    wxGauge* m_memoryGauge = nullptr;
+    wxStaticText* m_deviceStatus = nullptr;
+    int m_filterWidth = 2;
+    bool m_filterOn = false;
+    wxMenu* m_dataMenu = nullptr;
+    wxColour m_seriesColour;
+    wxString m_fileName;
+
+    // Graph layers, owned by the window for its whole life (graph/).
+    mpScaleX* m_timeAxis = nullptr;
+    mpScaleY* m_flowAxis = nullptr;
+    mpScaleY* m_volumeAxis = nullptr;
+    mpScaleYArdo* m_pressureAxisRight = nullptr;
+    mpScaleY* m_pressureAxis = nullptr;
+    mpFXYVector* m_flowCurve = nullptr;
+    mpFXYVector* m_volumeCurve = nullptr;
+    mpFXYVector* m_pressureCurve = nullptr;
+    mpFXYVectorArdo* m_pressureCurveRight = nullptr;
+    mpFXYVector* m_targetLine = nullptr;
+    mpInfoLegend* m_legend = nullptr;
+    mpInfoTextBox* m_textBox = nullptr;
+    mpWindow* m_plot = nullptr;
+
+    Workspace m_workspace;
+
+    // Graph mode.
+    bool m_showFlow = false;
+    bool m_showVolume = false;
+    bool m_showPressure = false;
+    bool m_grid = false;
+    bool m_samples = false;
+    bool m_measureFlow = false;
+    bool m_measurePressure = false;
+    int m_pointWidth = 6;
+    int m_lineWidth = 2;
+    int m_markedRecording = 0;
+
+    // Button row, graph buttons and tool column.
+    wxArdoButton* m_openButton = nullptr;
+    wxArdoButton* m_saveButton = nullptr;
+    wxArdoButton* m_previewButton = nullptr;
+    wxArdoButton* m_captureButton = nullptr;
+    wxArdoButton* m_logoButton = nullptr;
+    wxArdoButton* m_flowButton = nullptr;
+    wxArdoButton* m_volumeButton = nullptr;
+    wxArdoButton* m_pressureButton = nullptr;
+    wxArdoButton* m_zoomInButton = nullptr;
+    wxArdoButton* m_zoomOutButton = nullptr;
+    wxArdoButton* m_measureFlowButton = nullptr;
+    wxArdoButton* m_measurePressureButton = nullptr;
+    wxArdoButton* m_gridButton = nullptr;
+    wxArdoButton* m_samplesButton = nullptr;
+    wxArdoButton* m_filterButton = nullptr;
+
+    kwxLCDClock* m_clock = nullptr;
+    int m_liveInterval = 1000;
+    wxTimer m_liveTimer;
+    ArdoUSB* m_usb = nullptr;
+    wxTimer m_statusTimer;
+
+    wxButton* m_deleteButton = nullptr;
+    wxButton* m_renameButton = nullptr;
+    wxBitmapButton* m_downloadButton = nullptr;
+    wxBitmapButton* m_eraseButton = nullptr;
+    wxBitmapButton* m_liveStopButton = nullptr;
+    wxBitmapButton* m_liveStartButton = nullptr;
+    wxBitmapButton* m_deviceSettingsButton = nullptr;
+    wxGauge* m_batteryGauge = nullptr;
+    wxStaticText* m_pressureUnitLabel = nullptr;
+    wxStaticText* m_flowUnitLabel = nullptr;
+    wxListView* m_list = nullptr;
+    kwxLCDDisplay* m_pressureDisplay = nullptr;
+    kwxLCDDisplay* m_flowDisplay = nullptr;
+
+    wxPanel* m_panel = nullptr;
+
+    // Live run (live/): time of the newest live sample, and the recording the run created.
+    float m_lastLiveTime = 0;
+    uint64_t m_liveRecordingUid = 0;
+
+private:
+    wxDECLARE_EVENT_TABLE();
+};

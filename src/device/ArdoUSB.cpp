@@ -1,0 +1,4 @@
+#include "device/ArdoUSB.h"
+// Not built yet.
+ArdoUSB::ArdoUSB() {}
+ArdoUSB::~ArdoUSB() {}

@@ -1,0 +1,72 @@
+#pragma once
+// The link to one Pulvane logger over libusb 0.1. Every request finds the logger (when none
+// is remembered), opens it, makes one control transfer on endpoint 0 and closes it again, so
+// the logger can be unplugged between any two requests. Nothing here shows a message.
+
+#include <cstdint>
+#include <string>
+
+struct usb_dev_handle;
+struct usb_device;
+
+enum UsbResult {
+    UsbOpenFailed = 0,
+    UsbNoDevice = 3,
+    UsbOk = 4,
+    UsbReconfigureFailed = 5,
+    UsbRetryFailed = 6,
+};
+
+class ArdoUSB {
+public:
+    static constexpr uint16_t kVendorId = 0x04D8;
+    static constexpr uint16_t kProductId = 0xFFFD;
+    static constexpr int kBufferSize = 256; // at least the 223-byte status block
+
+    ArdoUSB();
+    virtual ~ArdoUSB();
+    ArdoUSB(const ArdoUSB&) = delete;
+    ArdoUSB& operator=(const ArdoUSB&) = delete;
+
+    // Transport.
+    bool FindDevice();
+    UsbResult ControlIn(uint8_t request, uint16_t value, uint16_t index, uint16_t length,
+                        int timeoutMs);
+    UsbResult ControlOut(uint8_t request, uint16_t value, uint16_t index, uint16_t length,
+                         int timeoutMs);
+    const uint8_t* ReadStatus();
+    bool ReadMemory(uint32_t address, uint32_t length, uint8_t* destination);
+    bool PlainOut(uint8_t request, uint16_t value, uint16_t index, uint16_t length,
+                  int timeoutMs);
+
+    // Typed logger requests. In-requests return the reply at the start of the buffer, or null.
+    uint8_t ReadErrorCode();
+    bool SetAutoLogging(bool on);
+    bool WriteSettings(uint16_t rateWord, int pressureUnit);
+    bool SetLogging(bool on);
+    bool EraseMemory();
+    const uint8_t* ReadClock();
+    bool SetClockTime(uint8_t seconds, uint8_t minutes, uint8_t hours, uint8_t byte3);
+    bool SetClockDate(uint8_t day, uint8_t month, uint8_t year);
+    bool WriteClockConfig(uint8_t first, uint8_t second);
+    bool SetFlowOnThreshold(uint16_t level, uint16_t delay);
+    bool SetFlowOffThreshold(uint16_t level, uint16_t delay);
+    const uint8_t* ReadGauges();
+    const uint8_t* ReadFirmwareVersion();
+
+    const uint8_t* Buffer() const { return buffer; }
+    bool HasDevice() const { return !busName.empty(); }
+
+private:
+    bool Open();
+    void Close();
+    bool Reconfigure();
+    struct usb_device* LookUpRemembered();
+
+    usb_dev_handle* handle = nullptr;
+    // The device found, remembered by its bus and device names: libusb 0.1 frees device
+    // records of vanished devices whenever anyone enumerates, so no record pointer is kept.
+    std::string busName;
+    std::string deviceName;
+    uint8_t buffer[kBufferSize] = {};
+};

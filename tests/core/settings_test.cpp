@@ -1,0 +1,127 @@
+#include "app/AppSettings.h"
+#include "recordings/SafeFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string TempDir() {
+    char pattern[] = "/tmp/pulvane-settings-XXXXXX";
+    return ::mkdtemp(pattern);
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+AppSettings Parse(const std::string& text) {
+    AppSettings s;
+    s.serialNumber = 77;
+    ParseSettings(text.data(), text.size(), s);
+    return s;
+}
+
+} // namespace
+
+TEST(SettingsFile, DefaultsAreWrittenAsSevenLines) {
+    EXPECT_EQ(FormatSettings(AppSettings()), "1\n98\n0\n1\n0\n0\n0\n");
+}
+
+TEST(SettingsFile, ReadsEveryFieldAndResetsSerial) {
+    AppSettings s = Parse("0\n112\n1027\n0\n2\n1\n1\n");
+    EXPECT_EQ(s.metric, 0);
+    EXPECT_EQ(s.pressureUnit, 112);
+    EXPECT_EQ(s.firmwareVersion, 1027);
+    EXPECT_FALSE(s.showTips);
+    EXPECT_EQ(s.flowUnit, 2);
+    EXPECT_TRUE(s.loggerFixesFlowUnit);
+    EXPECT_TRUE(s.absoluteTime);
+    EXPECT_EQ(s.serialNumber, 0);
+}
+
+TEST(SettingsFile, DamagedOrShortFilesKeepDefaultsFromTheBadLineOn) {
+    struct Case {
+        const char* text;
+        int metric, pressure, firmware;
+        bool tips;
+        int flow;
+        int linesRead;
+    } cases[] = {
+        {"0\n112\n5\n", 0, 112, 5, true, 0, 3},            // three lines
+        {"0\r\n8\r\n-3\r\n0\r\n1\r\n0\r\n0\r\n", 0, 8, -3, false, 1, 7}, // CR LF
+        {"1\n98\n0\n1\n300\n0\n0\n", 1, 98, 0, true, 44, 7}, // low byte of 300
+        {"0\nxyz\n7\n0\n3\n", 0, 98, 0, true, 0, 1},        // garbage stops the read
+        {"\x01\xff\xfe binary", 1, 98, 0, true, 0, 0},
+        {"", 1, 98, 0, true, 0, 0},
+        {"  2  \n\n 112 \n", 2, 112, 0, true, 0, 2},              // blank line skipped
+    };
+    for (const Case& c : cases) {
+        AppSettings s;
+        SettingsReadResult r = ParseSettings(c.text, std::strlen(c.text), s);
+        EXPECT_EQ(s.metric, c.metric) << c.text;
+        EXPECT_EQ(s.pressureUnit, c.pressure) << c.text;
+        EXPECT_EQ(s.firmwareVersion, c.firmware) << c.text;
+        EXPECT_EQ(s.showTips, c.tips) << c.text;
+        EXPECT_EQ(s.flowUnit, c.flow) << c.text;
+        EXPECT_EQ(r.linesRead, c.linesRead) << c.text;
+        if (r.linesRead < 7) {
+            EXPECT_FALSE(r.description.empty());
+        }
+    }
+}
+
+TEST(SettingsFile, MissingFileGivesDefaults) {
+    AppSettings s;
+    s.metric = 0;
+    SettingsReadResult r = LoadSettingsFile("/nonexistent/dir/ktxv48.ini", s);
+    EXPECT_FALSE(r.opened);
+    EXPECT_EQ(FormatSettings(s), FormatSettings(AppSettings()));
+}
+
+TEST(SettingsFile, SaveRoundTripsAndLeavesNoTemporaryFile) {
+    std::string dir = TempDir();
+    std::string path = dir + "/ktxv48.ini";
+    AppSettings s;
+    s.flowUnit = 3;
+    s.absoluteTime = true;
+    ASSERT_TRUE(SaveSettingsFile(path, s));
+    EXPECT_EQ(ReadAll(path), "1\n98\n0\n1\n3\n0\n1\n");
+    AppSettings back;
+    LoadSettingsFile(path, back);
+    EXPECT_EQ(back.flowUnit, 3);
+    EXPECT_TRUE(back.absoluteTime);
+    std::string listing;
+    std::system(("ls " + dir + " > " + dir + ".ls").c_str());
+    EXPECT_EQ(ReadAll(dir + ".ls"), "ktxv48.ini\n");
+}
+
+TEST(SettingsFile, FailedSaveLeavesThePreviousFileWhole) {
+    std::string dir = TempDir();
+    std::string path = dir + "/ktxv48.ini";
+    ASSERT_TRUE(SaveSettingsFile(path, AppSettings()));
+    AppSettings changed;
+    changed.metric = 0;
+    {
+        // A disk that fills up after a few bytes.
+        SafeFile::SimulateFullDiskAfter(3);
+        EXPECT_FALSE(SaveSettingsFile(path, changed));
+        SafeFile::SimulateFullDiskAfter(-1);
+    }
+    // A folder that does not exist.
+    EXPECT_FALSE(SaveSettingsFile(dir + "/missing/ktxv48.ini", changed));
+    EXPECT_EQ(ReadAll(path), "1\n98\n0\n1\n0\n0\n0\n");
+    std::system(("ls " + dir + " > " + dir + ".ls").c_str());
+    EXPECT_EQ(ReadAll(dir + ".ls"), "ktxv48.ini\n");
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Helpers shared by the window tests.
+
+#include <wx/log.h>
+#include <wx/string.h>
+
+#include <string>
+#include <vector>
+
+// Private XDG_CONFIG_HOME and HOME, an assert handler that fails the test instead of
+// blocking on a dialog.
+void PrepareUiTestEnvironment();
+
+// Path of the settings file the program uses in the tests.
+std::string TestSettingsPath();
+// Writes the settings file with the given lines (e.g. {"1","98","0","0","0","0","0"}).
+void WriteTestSettings(const std::vector<std::string>& lines);
+
+// Collects what wxLogError reports while it is alive.
+class LogCatcher : public wxLog {
+public:
+    LogCatcher();
+    ~LogCatcher() override;
+    std::vector<wxString> errors;
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override;
+
+private:
+    wxLog* previous;
+};

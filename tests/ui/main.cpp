@@ -1,0 +1,34 @@
+// Runs the window tests inside a wxApp so that windows, timers and dialogs work as in the
+// program. The settings file goes to a private folder.
+#include "ui/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+class TestApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+    int OnRun() override {
+        int code = RUN_ALL_TESTS();
+        return code;
+    }
+};
+} // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(TestApp);
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
+    PrepareUiTestEnvironment();
+    return wxEntry(argc, argv);
+}
