@@ -1,0 +1,97 @@
+#pragma once
+// Pure encoders and decoders of the logger's bytes. Multi-byte integers are little-endian;
+// dates and times are BCD with years counted from 2000.
+
+#include <cstddef>
+#include <cstdint>
+
+struct AppSettings;
+
+// ---- RateWord: the sample period as a 16-bit timer reload value (0xF000 is one second).
+uint32_t RateWordToIntervalMs(uint16_t v);   // 1 + floor((65535 - v) * 8000 / 32768)
+int RateWordToTenths(uint16_t v);            // 1 + floor((65535 - v) * 80 / 32768)
+uint16_t TenthsToRateWord(int tenths);       // low 16 bits of -trunc(tenths * 409.6)
+
+// ---- BCD
+uint8_t ToBcd(int n);                         // 0..99
+int FromBcd(uint8_t b);                       // the decimal number the hex digits spell
+
+inline uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t ReadU24(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16));
+}
+
+// ---- Firmware version word: 1027 selects the 41-byte settings block.
+constexpr int kLongHeaderFirmware = 1027;
+inline int SettingsBlockLength(int firmwareVersion) {
+    return firmwareVersion == kLongHeaderFirmware ? 41 : 21;
+}
+
+// ---- Settings block (logger memory from address 0; 41 or 21 bytes).
+struct SettingsBlock {
+    int length = 21; // 21 or 41
+    uint16_t rateWord = 0;
+    uint16_t incidentCount = 0;
+    bool litreLogger = false; // byte 4 bit 0
+    bool autoLogging = false; // byte 4 bit 1
+    uint16_t onLevel = 0, onDelay = 0, offLevel = 0, offDelay = 0;
+    uint8_t pressureScale = 0;      // byte 13, whole part of the divisor
+    uint8_t pressureZero = 0;       // byte 14, converter count at zero pressure
+    uint8_t pressureHundredths = 0; // byte 15
+    uint8_t pressureUnit = 0;       // byte 19
+    // 41-byte block only:
+    uint16_t serial = 0;
+    uint8_t manufactureDay = 0, manufactureMonth = 0, manufactureYear = 0; // BCD
+    uint8_t calibrationDay = 0, calibrationMonth = 0, calibrationYear = 0; // BCD
+    uint8_t flowUnitMarker = 0; // byte 33: 5 when byte 34 names the flow unit
+    uint8_t flowUnitCode = 0;   // byte 34: 1, 2, 4, 8
+};
+// Decodes `length` bytes (21 or 41; a shorter buffer decodes as the 21-byte block when it
+// holds at least 21 bytes). Returns false when fewer than 21 bytes are given.
+bool DecodeSettingsBlock(const uint8_t* data, size_t length, SettingsBlock& out);
+
+// The flow unit rule: a 41-byte block whose marker is 5 fixes the flow unit (1 L/min, 2 L/s,
+// 4 m3/h, 8 GPM; other codes leave it); every other block clears the flag.
+void ApplyFlowUnitRule(const SettingsBlock& block, AppSettings& settings);
+// All five steps of applying a block read from a logger with this firmware version.
+void ApplySettingsBlock(const SettingsBlock& block, int firmwareVersion, AppSettings& settings);
+
+// ---- Live samples: three bytes, 14-bit flow and 10-bit pressure.
+struct RawSample {
+    uint16_t flow = 0;
+    uint16_t pressure = 0;
+};
+inline RawSample DecodeSample(const uint8_t* b) {
+    RawSample s;
+    s.flow = static_cast<uint16_t>(b[0] | ((b[1] & 0x3F) << 8));
+    s.pressure = static_cast<uint16_t>(b[2] | ((b[1] >> 6) << 8));
+    return s;
+}
+
+// ---- Status block (the 223-byte reply of the live status read).
+constexpr int kStatusBlockLength = 223;
+constexpr int kMaxStatusSamples = 74;
+// Decodes the samples of a status block of `length` bytes into out (room for 74); returns the
+// count. A count byte above 222 (nonsense from the logger) decodes at most 74 samples, and
+// never reads past `length`.
+int DecodeStatusBlock(const uint8_t* data, size_t length, RawSample* out);
+
+// ---- Clock reading (8 bytes).
+struct ClockReading {
+    int seconds = 0, minutes = 0, hours = 0; // decimal, ignored bits masked
+    int day = 0, month = 0, year = 0;        // year within 2000..2099
+    uint8_t raw[8] = {};
+};
+bool DecodeClock(const uint8_t* data, size_t length, ClockReading& out);
+
+// ---- Gauge reading (7 bytes).
+struct GaugeReading {
+    uint32_t freeMemory = 0; // bytes
+    uint16_t battery = 0;
+    uint16_t rateWord = 0;
+};
+bool DecodeGauges(const uint8_t* data, size_t length, GaugeReading& out);
+
+// The logger's memory: 0x20000 bytes, of which 131071 (0x1FFFF) hold data.
+constexpr uint32_t kLoggerMemorySize = 0x20000;
+constexpr uint32_t kLoggerMemoryTop = 0x1FFFF;
