@@ -3,9 +3,12 @@
 #include "app/Images.h"
 #include "app/MainFrame.h"
 
+MainFrame* CreateMainWindow() {
+    return new MainFrame(wxString::FromUTF8("Bez názvu"), wxDefaultPosition, wxSize(440, 440));
+}
+
 bool Application::OnInit() {
-    auto* frame = new MainFrame(wxString::FromUTF8("Bez názvu"), wxDefaultPosition,
-                                wxSize(440, 440));
+    MainFrame* frame = CreateMainWindow();
     frame->SetIcon(AppIcon());
     frame->Show(true);
     SetTopWindow(frame);

@@ -3,6 +3,8 @@
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
 
+#include <algorithm>
+
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
 #endif
@@ -36,8 +38,10 @@ wxArdoButton::wxArdoButton(wxWindow* parent, wxWindowID id, const wxBitmap& bitm
                            long style, const wxValidator& validator, const wxString& name)
     : m_label(label) {
     m_images[Normal] = bitmap;
+    Create(parent, id, bitmap, pos, size, style, validator, name);
+    SetFont(wxFont(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
     m_drawn[Normal] = Compose(bitmap);
-    Create(parent, id, m_drawn[Normal], pos, size, style, validator, name);
+    SetBitmapLabel(m_drawn[Normal]);
 #ifdef __WXGTK__
     StripGtkPadding(GetHandle());
 #endif
@@ -53,22 +57,29 @@ bool wxArdoButton::SetBackgroundColour(const wxColour& colour) {
 }
 
 wxBitmap wxArdoButton::Compose(const wxBitmap& image) const {
-    if (!image.IsOk())
+    if (!image.IsOk() || m_label.empty())
         return image;
-    if (m_label.empty())
-        return image;
-    wxBitmap out(image.GetWidth(), image.GetHeight(), 24);
+    wxFont font = GetFont().IsOk() ? GetFont() : *wxNORMAL_FONT;
+    wxCoord tw = 0, th = 0;
+    {
+        wxMemoryDC measure;
+        measure.SetFont(font);
+        measure.GetTextExtent(m_label, &tw, &th);
+    }
+    // A label wider than the picture widens the drawn image, so it is never cut off; the
+    // picture stays centred above it.
+    const int width = std::max(image.GetWidth(), static_cast<int>(tw) + 4);
+    const int height = image.GetHeight();
+    wxBitmap out(width, height, 24);
     {
         wxMemoryDC dc(out);
         dc.SetBackground(wxBrush(kPanelColour));
         dc.Clear();
-        dc.DrawBitmap(image, 0, 0, true);
-        dc.SetFont(GetParent() ? GetParent()->GetFont() : *wxNORMAL_FONT);
+        dc.DrawBitmap(image, (width - image.GetWidth()) / 2, 0, true);
+        dc.SetFont(font);
         dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
         dc.SetBackgroundMode(wxTRANSPARENT);
-        wxCoord tw = 0, th = 0;
-        dc.GetTextExtent(m_label, &tw, &th);
-        dc.DrawText(m_label, (image.GetWidth() - tw) / 2, image.GetHeight() - th);
+        dc.DrawText(m_label, (width - tw) / 2, height - th);
     }
     return out;
 }
