@@ -22,8 +22,7 @@ public:
     void AddSample(float time, float flow, float pressure, float volume);
     void Smooth(bool on, int32_t halfWidth);
 
-    void GetSample(int32_t index, float& time, float& flow, float& pressure,
-                   float& volume) const;
+    void GetSample(int32_t index, float& time, float& flow, float& pressure, float& volume) const;
     void GetLastSample(float& time, float& flow, float& pressure, float& volume) const;
     float GetTotalVolume() const;
     int32_t GetSampleCount() const { return static_cast<int32_t>(time.size()); }
@@ -82,3 +81,15 @@ private:
 };
 
 using Workspace = std::vector<Storage>;
+
+// The recording's length in whole seconds: sample count × interval / 1000, truncated.
+int64_t DurationSeconds(const Storage& recording);
+// "%H:%M:%S" when the hours of the duration (modulo 24 hours) are not zero, else "%M:%S".
+wxString FormatDuration(int64_t seconds);
+
+// What a recording's volume values measure, from the logger's metric flag and the flow-unit
+// setting. A metric logger in GPM still accumulates litres: only the flow is converted.
+enum class VolumeUnit { Litre, CubicMetre, Gallon };
+VolumeUnit VolumeUnitFor(int32_t metric, int32_t flowUnit);
+// Header of the list's volume column: "Množství (L)", "Množství (M³)" or "Množství (G)".
+wxString VolumeColumnHeader(int32_t metric, int32_t flowUnit);

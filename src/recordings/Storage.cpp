@@ -1,0 +1,261 @@
+#include "recordings/Storage.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+std::atomic<uint64_t> g_nextUid{1};
+
+// Reads 1 to maxDigits decimal digits at p.
+bool ReadDigits(const wxString& text, size_t& p, size_t maxDigits, int& value) {
+    size_t start = p;
+    value = 0;
+    while (p < text.length() && p - start < maxDigits && text[p] >= '0' && text[p] <= '9') {
+        value = value * 10 + static_cast<int>(text[p] - '0');
+        ++p;
+    }
+    return p > start;
+}
+
+bool Expect(const wxString& text, size_t& p, wxUniChar c) {
+    if (p >= text.length() || text[p] != c)
+        return false;
+    ++p;
+    return true;
+}
+
+bool IsBlank(wxUniChar c) {
+    return c == ' ' || c == '\t';
+}
+
+// "d/m/Y H:M:S" (one- or two-digit fields, a year of up to four digits). Anything else, or a
+// date that does not exist, gives the invalid date-time.
+wxDateTime ParseStartText(const wxString& text) {
+    size_t p = 0;
+    int day, month, year, hour, minute, second;
+    if (!ReadDigits(text, p, 2, day) || !Expect(text, p, '/') || !ReadDigits(text, p, 2, month) ||
+        !Expect(text, p, '/') || !ReadDigits(text, p, 4, year))
+        return wxDateTime();
+    if (p >= text.length() || !IsBlank(text[p]))
+        return wxDateTime();
+    while (p < text.length() && IsBlank(text[p]))
+        ++p;
+    if (!ReadDigits(text, p, 2, hour) || !Expect(text, p, ':') || !ReadDigits(text, p, 2, minute) ||
+        !Expect(text, p, ':') || !ReadDigits(text, p, 2, second))
+        return wxDateTime();
+    while (p < text.length() && IsBlank(text[p]))
+        ++p;
+    if (p != text.length())
+        return wxDateTime();
+    if (year < 1 || month < 1 || month > 12 || hour > 23 || minute > 59 || second > 59)
+        return wxDateTime();
+    wxDateTime::Month m = static_cast<wxDateTime::Month>(month - 1);
+    if (day < 1 || day > wxDateTime::GetNumberOfDays(m, year))
+        return wxDateTime();
+    return wxDateTime(static_cast<wxDateTime::wxDateTime_t>(day), m, year,
+                      static_cast<wxDateTime::wxDateTime_t>(hour),
+                      static_cast<wxDateTime::wxDateTime_t>(minute),
+                      static_cast<wxDateTime::wxDateTime_t>(second));
+}
+
+// Flow from the logger's litres (or gallons) per minute into the recording's flow unit.
+double ConvertFlow(double raw, int32_t flowUnit) {
+    switch (flowUnit) {
+    case 0:
+        return raw;
+    case 1:
+        return raw / 60.0;
+    case 2:
+        return raw * 0.06;
+    case 3:
+        return raw * 0.264172;
+    default:
+        return 0.0;
+    }
+}
+
+} // namespace
+
+Storage::Storage(const wxString& startText_, int32_t interval_, int32_t metric_, bool spareFlag_,
+                 int32_t flowUnit_, int32_t titleNumber)
+    : start(ParseStartText(startText_)), flowUnit(flowUnit_), spareFlag(spareFlag_),
+      metric(metric_), interval(interval_), startText(startText_),
+      uid(g_nextUid.fetch_add(1, std::memory_order_relaxed)) {
+    title = wxString::Format("%d", titleNumber);
+}
+
+void Storage::SetPressureCalibration(uint8_t offset, uint8_t gain, uint8_t gainHundredths,
+                                     uint8_t unit) {
+    pressureOffset = offset;
+    pressureGain = gain;
+    pressureGainHundredths = gainHundredths;
+    pressureUnit = unit;
+}
+
+void Storage::AddRawSample(int32_t rawFlowValue, int32_t rawPressureValue) {
+    ++sampleCount;
+    const double t = static_cast<double>(sampleCount) * interval / 1000.0;
+    const double f = ConvertFlow(rawFlowValue, flowUnit);
+
+    int64_t counts = static_cast<int64_t>(rawPressureValue) - pressureOffset;
+    if (counts < 5)
+        counts = 0;
+    const float divisor = static_cast<float>(pressureGain + pressureGainHundredths / 100.0);
+    double p = 0.0;
+    // A logger without calibration (divisor 0) has no known pressure scale; 0 keeps the
+    // recording finite instead of filling graph and files with infinities.
+    if (divisor != 0.0f) {
+        p = static_cast<double>(counts) / divisor;
+        switch (pressureUnit) {
+        case 98:
+            p /= 14.504;
+            break;
+        case 8:
+            p /= 1.42197;
+            break;
+        case 16:
+            p /= 0.145038;
+            break;
+        default:
+            break;
+        }
+    }
+
+    double step = 0.0;
+    switch (flowUnit) {
+    case 2:
+        step = static_cast<double>(rawFlowValue) * interval / 60000000.0;
+        break;
+    case 0:
+    case 1:
+    case 3:
+        step = static_cast<double>(rawFlowValue) * interval / 60000.0;
+        break;
+    default:
+        break;
+    }
+    volumeTotal = static_cast<float>(volumeTotal + step);
+
+    time.push_back(static_cast<float>(t));
+    flow.push_back(static_cast<float>(f));
+    pressure.push_back(static_cast<float>(p));
+    volume.push_back(volumeTotal);
+}
+
+void Storage::AddSample(float t, float f, float p, float v) {
+    double vol;
+    switch (flowUnit) {
+    case 2:
+        vol = v / 1000.0;
+        break;
+    case 0:
+    case 1:
+    case 3:
+        vol = v;
+        break;
+    default:
+        vol = 0.0;
+        break;
+    }
+    time.push_back(t);
+    flow.push_back(static_cast<float>(ConvertFlow(f, flowUnit)));
+    pressure.push_back(p);
+    volume.push_back(static_cast<float>(vol));
+}
+
+void Storage::Smooth(bool on, int32_t halfWidth) {
+    if (on && !filtered) {
+        rawFlow = flow;
+        rawVolume = volume;
+        rawPressure = pressure;
+        const int64_t w = halfWidth > 0 ? halfWidth : 0;
+        const int64_t n = GetSampleCount();
+        const double width = static_cast<double>(2 * w + 1);
+        // In place: positions before i already hold their averages when i is computed.
+        for (int64_t i = w; i < n - w; ++i) {
+            double sf = 0, sv = 0, sp = 0;
+            for (int64_t j = i - w; j <= i + w; ++j) {
+                sf += flow[j];
+                sv += volume[j];
+                sp += pressure[j];
+            }
+            flow[i] = static_cast<float>(sf / width);
+            volume[i] = static_cast<float>(sv / width);
+            pressure[i] = static_cast<float>(sp / width);
+        }
+        filtered = true;
+    } else if (!on && filtered) {
+        flow = rawFlow;
+        volume = rawVolume;
+        pressure = rawPressure;
+        filtered = false;
+    }
+}
+
+void Storage::GetSample(int32_t index, float& t, float& f, float& p, float& v) const {
+    if (index < 0 || index >= GetSampleCount()) {
+        t = f = p = v = 0;
+        return;
+    }
+    t = time[index];
+    f = flow[index];
+    p = pressure[index];
+    v = volume[index];
+}
+
+void Storage::GetLastSample(float& t, float& f, float& p, float& v) const {
+    GetSample(GetSampleCount() - 1, t, f, p, v);
+}
+
+float Storage::GetTotalVolume() const {
+    return volume.empty() ? 0.0f : volume.back();
+}
+
+std::vector<float> Storage::GetTargetLineX() const {
+    if (time.empty())
+        return {};
+    return {time.front(), time.back(), time.back()};
+}
+
+std::vector<float> Storage::GetTargetLineY() const {
+    if (time.empty())
+        return {};
+    return {targetFlow, targetFlow, targetFlow};
+}
+
+int64_t DurationSeconds(const Storage& recording) {
+    return static_cast<int64_t>(recording.GetSampleCount()) * recording.GetInterval() / 1000;
+}
+
+wxString FormatDuration(int64_t seconds) {
+    const int64_t day = 24 * 3600;
+    int64_t s = ((seconds % day) + day) % day;
+    const int h = static_cast<int>(s / 3600);
+    const int m = static_cast<int>(s / 60 % 60);
+    const int sec = static_cast<int>(s % 60);
+    char text[16];
+    if (h != 0)
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d", h, m, sec);
+    else
+        std::snprintf(text, sizeof text, "%02d:%02d", m, sec);
+    return wxString::FromAscii(text);
+}
+
+VolumeUnit VolumeUnitFor(int32_t metric, int32_t flowUnit) {
+    if (metric != 1)
+        return VolumeUnit::Gallon;
+    return flowUnit == 2 ? VolumeUnit::CubicMetre : VolumeUnit::Litre;
+}
+
+wxString VolumeColumnHeader(int32_t metric, int32_t flowUnit) {
+    switch (VolumeUnitFor(metric, flowUnit)) {
+    case VolumeUnit::CubicMetre:
+        return wxString::FromUTF8("Množství (M³)");
+    case VolumeUnit::Gallon:
+        return wxString::FromUTF8("Množství (G)");
+    case VolumeUnit::Litre:
+        break;
+    }
+    return wxString::FromUTF8("Množství (L)");
+}
