@@ -1,0 +1,115 @@
+#pragma once
+// Drawing steps shared by the curves of both vertical axes (mpFXY, mpFXYArdo), written once
+// against their common interface.
+
+#include "plot/CurveRaster.h"
+#include "plot/PlotEvents.h"
+#include "plot/mpWindow.h"
+
+#include <wx/dc.h>
+
+#include <cmath>
+
+// Draws the samples: joined by lines when `continuous`, otherwise as dots. Curves stored as
+// arrays with increasing abscissas are visited only where they are in view.
+template <class Curve>
+void mpPaintSamples(Curve& curve, wxDC& dc, const mpWindow& canvas, double centerY,
+                    double scaleY) {
+    const int w = canvas.GetScreenWidth();
+    const int h = canvas.GetScreenHeight();
+    const double centerX = canvas.GetCenterX();
+    const double scaleX = canvas.GetScaleX();
+    const float* xs = nullptr;
+    const float* ys = nullptr;
+    size_t count = 0;
+    bool increasing = false;
+    const bool arrays = curve.SampleArrays(xs, ys, count, increasing);
+    size_t first = 0, last = count;
+    if (arrays && increasing && scaleX > 0 && std::isfinite(scaleX) && std::isfinite(centerX)) {
+        const int margin = curve.pen.GetWidth() + 2;
+        mpVisibleRange(xs, count, centerX, scaleX, -(w >> 1) - margin, w - (w >> 1) + margin,
+                       first, last);
+    }
+    auto feed = [&](auto& sink) {
+        if (arrays) {
+            for (size_t i = first; i < last; ++i)
+                sink.Add((static_cast<double>(xs[i]) - centerX) * scaleX,
+                         (centerY - static_cast<double>(ys[i])) * scaleY);
+        } else {
+            curve.Rewind();
+            double x = 0, y = 0;
+            while (curve.NextPoint(x, y))
+                sink.Add((x - centerX) * scaleX, (centerY - y) * scaleY);
+        }
+    };
+    if (curve.continuous) {
+        mpPolylineReducer lines;
+        feed(lines);
+        lines.Draw(dc);
+    } else {
+        mpDotPainter dots(dc, w, h, curve.pen.GetWidth());
+        feed(dots);
+    }
+}
+
+template <class Curve>
+bool mpFindNearestSample(Curve& curve, double x, double& sampleX, double& sampleY,
+                         double& sampleZ) {
+    const size_t n = curve.PointCount();
+    if (n < 1)
+        return false;
+    const float* xs = nullptr;
+    const float* ys = nullptr;
+    size_t count = 0;
+    bool increasing = false;
+    size_t index = 0;
+    if (curve.SampleArrays(xs, ys, count, increasing) && count == n) {
+        index = mpNearestSampleIndex(xs, n, increasing, x);
+    } else {
+        curve.Rewind();
+        double px = 0, py = 0, best = 0;
+        for (size_t i = 0; curve.NextPoint(px, py); ++i) {
+            const double d = std::fabs(x - px);
+            if (i == 0 || d < best) {
+                best = d;
+                index = i;
+            }
+        }
+    }
+    return curve.PointAt(index, sampleX, sampleY, sampleZ);
+}
+
+// The measurement cursor: cross-hair at the probe point and the nearest sample's height,
+// marker set, the measurement sent to the canvas's parent.
+template <class Curve>
+void mpCursorStep(Curve& curve, wxDC& dc, mpWindow& canvas, bool secondary) {
+    curve.Rewind();
+    const int w = canvas.GetScreenWidth();
+    const int h = canvas.GetScreenHeight();
+    const int px = canvas.GetProbePoint().x - w / 2;
+    const double x = px / canvas.GetScaleX() + canvas.GetCenterX();
+    double sampleX = 0, sampleY = 0, sampleZ = 0;
+    if (!curve.NearestSample(x, sampleX, sampleY, sampleZ))
+        return;
+    const double centerY = secondary ? canvas.GetCenterY2() : canvas.GetCenterY();
+    const double scaleY = secondary ? canvas.GetScaleY2() : canvas.GetScaleY();
+    const int py = mpPixel((centerY - sampleY) * scaleY);
+    dc.SetPen(*wxGREY_PEN);
+    dc.DrawLine(px, -h / 2, px, h / 2);
+    dc.DrawLine(-w / 2, py, w / 2, py);
+    curve.markerY = sampleY;
+    curve.markerPx = px;
+    curve.markerPy = py;
+    curve.markerShown = true;
+    if (!secondary)
+        curve.markerZ = sampleZ;
+    wxWindow* parent = canvas.GetParent();
+    if (!parent)
+        return;
+    wxCommandEvent event(mpEVT_MEASUREMENT, wxID_ANY);
+    event.SetEventObject(&canvas);
+    event.SetString(secondary ? wxString::Format("%f ", sampleY)
+                              : wxString::Format("%f %f", sampleX, sampleY));
+    event.SetInt(secondary ? 2 : 1);
+    parent->GetEventHandler()->ProcessEvent(event);
+}

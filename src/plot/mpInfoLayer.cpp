@@ -1,0 +1,195 @@
+// Floating boxes: the measurement legend and the note box.
+#include "plot/PlotEvents.h"
+#include "plot/mpLayers.h"
+#include "plot/mpWindow.h"
+
+#include <wx/dc.h>
+#include <wx/tokenzr.h>
+
+#include <algorithm>
+#include <vector>
+
+wxIMPLEMENT_ABSTRACT_CLASS(mpInfoLayer, mpLayer);
+wxIMPLEMENT_ABSTRACT_CLASS(mpInfoLegend, mpInfoLayer);
+wxIMPLEMENT_ABSTRACT_CLASS(mpInfoTextBox, mpInfoLayer);
+
+mpInfoLayer::mpInfoLayer() : mpInfoLayer(wxRect(0, 0, 40, 40), *wxTRANSPARENT_BRUSH) {}
+
+mpInfoLayer::mpInfoLayer(const wxRect& rect_, const wxBrush& brush_)
+    : rect(rect_), reference(rect_.GetPosition()) {
+    brush = brush_;
+    kind = mpKIND_INFO;
+}
+
+void mpInfoLayer::UpdateInfo(mpWindow&) {}
+
+bool mpInfoLayer::Contains(const wxPoint& point) const {
+    return point.x >= rect.x && point.x <= rect.x + rect.width && point.y >= rect.y &&
+           point.y <= rect.y + rect.height;
+}
+
+void mpInfoLayer::Move(int dx, int dy) {
+    rect.x = reference.x + dx;
+    rect.y = reference.y + dy;
+}
+
+void mpInfoLayer::UpdateReference() { reference = rect.GetPosition(); }
+
+bool mpInfoLayer::BeginPlot(wxDC& dc, mpWindow& canvas) {
+    if (!visible)
+        return false;
+    const int w = canvas.GetScreenWidth();
+    const int h = canvas.GetScreenHeight();
+    // Dragging: the box follows the pointer by the movement of this drag step, once.
+    const wxPoint probe = canvas.GetProbePoint() - wxPoint(w >> 1, h >> 1);
+    if (Contains(probe)) {
+        const wxPoint delta = canvas.GetDragDelta();
+        rect.x -= delta.x;
+        rect.y -= delta.y;
+    }
+    // Keep the same relative place when the canvas changes size.
+    if (w != lastCanvasWidth || h != lastCanvasHeight) {
+        if (lastCanvasWidth != 1)
+            rect.x = w * rect.x / lastCanvasWidth;
+        if (lastCanvasHeight != 1)
+            rect.y = h * rect.y / lastCanvasHeight;
+        UpdateReference();
+        lastCanvasWidth = w;
+        lastCanvasHeight = h;
+    }
+    dc.SetBrush(brush);
+    dc.SetFont(font);
+    return true;
+}
+
+void mpInfoLayer::Plot(wxDC& dc, mpWindow& canvas) {
+    if (!BeginPlot(dc, canvas))
+        return;
+    dc.SetPen(pen);
+    dc.DrawRectangle(rect);
+}
+
+// ---- legend ----
+
+mpInfoLegend::mpInfoLegend() = default;
+
+mpInfoLegend::mpInfoLegend(const wxRect& rect_, const wxBrush& brush_)
+    : mpInfoLayer(rect_, brush_) {}
+
+wxString mpInfoLegend::FormatValue(double value) {
+    return wxString::Format(value < 30 ? " %.2f " : " %.0f ", value);
+}
+
+void mpInfoLegend::Plot(wxDC& dc, mpWindow& canvas) {
+    if (!BeginPlot(dc, canvas))
+        return;
+    struct Line {
+        wxString text;
+        wxPen pen;
+        int height;
+    };
+    std::vector<Line> lines;
+    int width = 20;
+    int height = 5;
+    auto measure = [&](const wxString& text, const wxPen& linePen) {
+        wxCoord tw = 0, th = 0;
+        dc.GetTextExtent(text, &tw, &th);
+        if (tw + 20 >= width)
+            width = tw + 25;
+        height += th;
+        lines.push_back({text, linePen, th});
+    };
+    for (const auto& entry : canvas.GetLayers()) {
+        const mpLayer* layer = entry.second;
+        if ((layer->kind != mpKIND_CURVE && layer->kind != mpKIND_CURVE_SECONDARY) ||
+            !layer->visible || !layer->markerShown)
+            continue;
+        measure(layer->yName + FormatValue(layer->markerY) + layer->yUnit, layer->pen);
+        if (layer->markerZ > 0)
+            measure(layer->zName + FormatValue(layer->markerZ) + layer->zUnit, layer->pen);
+    }
+    dc.SetPen(pen);
+    dc.SetBrush(*wxLIGHT_GREY_BRUSH);
+    rect.width = width;
+    rect.height = height + 5;
+    if (lines.empty())
+        return;
+    dc.DrawRectangle(rect);
+    int top = rect.y + 5;
+    for (const Line& line : lines) {
+        dc.SetPen(line.pen);
+        const int y = top + line.height / 2;
+        dc.DrawLine(rect.x + 5, y, rect.x + 15, y);
+        dc.DrawText(line.text, rect.x + 20, top);
+        top += line.height;
+    }
+}
+
+// ---- text box ----
+
+mpInfoTextBox::mpInfoTextBox() : mpInfoTextBox(wxRect(0, 0, 40, 40), *wxTRANSPARENT_BRUSH) {}
+
+mpInfoTextBox::mpInfoTextBox(const wxRect& rect_, const wxBrush& brush_)
+    : mpInfoLayer(rect_, brush_) {
+    rect.x = -50;
+    rect.y = -50;
+    UpdateReference();
+}
+
+void mpInfoTextBox::SetPosition(const mpWindow& canvas, int x, int y) {
+    const int halfWidth = canvas.GetScreenWidth() / 2;
+    const int halfHeight = canvas.GetScreenHeight() / 2;
+    rect.x = std::clamp(x, -halfWidth, halfWidth);
+    rect.y = std::clamp(y, -halfHeight, halfHeight);
+    UpdateReference();
+}
+
+void mpInfoTextBox::Plot(wxDC& dc, mpWindow& canvas) {
+    if (!BeginPlot(dc, canvas))
+        return;
+    std::vector<wxString> lines;
+    std::vector<int> heights;
+    int width = 5;
+    int height = 5;
+    if (!text.empty()) {
+        wxStringTokenizer split(text, "\n", wxTOKEN_RET_EMPTY_ALL);
+        while (split.HasMoreTokens())
+            lines.push_back(split.GetNextToken());
+        int widest = 0, total = 0;
+        for (const wxString& line : lines) {
+            wxCoord tw = 0, th = 0;
+            // A blank line still takes the height of a line.
+            dc.GetTextExtent(line.empty() ? wxString(" ") : line, &tw, &th);
+            if (line.empty())
+                tw = 0;
+            widest = std::max(widest, static_cast<int>(tw));
+            heights.push_back(th);
+            total += th;
+        }
+        if (lines.size() == 1) {
+            width = widest + 5;
+            height = total + 5;
+        } else {
+            width = 5 + std::max(widest, 5);
+            height = 5 + total;
+        }
+    }
+    dc.SetPen(pen);
+    dc.SetBrush(*wxLIGHT_GREY_BRUSH);
+    rect.width = width + 5;
+    if (height == 5)
+        return;
+    rect.height = height + 5;
+    dc.DrawRectangle(rect);
+    int top = rect.y + 5;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        dc.DrawText(lines[k], rect.x + 5, top);
+        top += heights[k];
+    }
+    if (wxWindow* parent = canvas.GetParent()) {
+        wxCommandEvent moved(mpEVT_NOTE_MOVED, wxID_ANY);
+        moved.SetEventObject(&canvas);
+        moved.SetClientData(this);
+        parent->GetEventHandler()->ProcessEvent(moved);
+    }
+}

@@ -1,0 +1,5 @@
+#include "plot/mpLayers.h"
+
+wxIMPLEMENT_ABSTRACT_CLASS(mpLayer, wxObject);
+
+mpLayer::mpLayer() : font(*wxNORMAL_FONT), pen(*wxBLACK_PEN) {}

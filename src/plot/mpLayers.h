@@ -1,0 +1,297 @@
+#pragma once
+// The layers of the plot canvas: axes, curves and floating information boxes. The canvas calls
+// Plot(dc, canvas) of each layer at every paint with the device origin at the canvas centre;
+// a layer reads the screen size, scales and centres from the canvas.
+
+#include <wx/brush.h>
+#include <wx/font.h>
+#include <wx/gdicmn.h>
+#include <wx/object.h>
+#include <wx/pen.h>
+#include <wx/string.h>
+
+#include <cstddef>
+#include <vector>
+
+class wxDC;
+class mpWindow;
+
+// What a layer is, as the canvas and the legend see it.
+enum mpLayerKind {
+    mpKIND_AXIS = 1,
+    mpKIND_CURVE = 2,           // on the primary vertical axis
+    mpKIND_CURVE_SECONDARY = 3, // on the secondary vertical axis
+    mpKIND_INFO = 4,
+};
+
+class mpLayer : public wxObject {
+public:
+    mpLayer();
+
+    // Curves have a data range; axes and boxes have none.
+    virtual bool HasBounds() const { return false; }
+    virtual double MinX() const { return -1; }
+    virtual double MaxX() const { return 1; }
+    virtual double MinY() const { return -1; }
+    virtual double MaxY() const { return 1; }
+    virtual void Plot(wxDC& dc, mpWindow& canvas) = 0;
+
+    wxString zName;  // associated quantity (legend's second line)
+    wxString zUnit;
+    wxString yName;  // the curve's own quantity (legend's first line)
+    wxString yUnit;
+    bool markerShown = false;
+    double markerY = 0;
+    double markerZ = 0;
+    wxFont font;
+    wxPen pen;
+    wxString name; // axis title or curve title
+    wxString subtitle;
+    wxString footnote;
+    bool continuous = false; // a curve joins its points; otherwise it draws dots
+    wxBrush brush;
+    int kind = 0; // mpLayerKind
+    bool visible = true;
+
+    wxDECLARE_ABSTRACT_CLASS(mpLayer);
+};
+
+// Horizontal (time) axis.
+class mpScaleX : public mpLayer {
+public:
+    explicit mpScaleX(const wxString& name = "X", int align = 2, bool ticks = true,
+                      bool reserveRight = false);
+    void Plot(wxDC& dc, mpWindow& canvas) override;
+
+    int align;         // 0 hides the title
+    bool ticks;        // tick marks; false draws dotted grid lines instead
+    bool reserveRight; // keeps ticks off the 50 px beside a right-hand axis
+
+    wxDECLARE_ABSTRACT_CLASS(mpScaleX);
+};
+
+// Primary vertical axis, at the left.
+class mpScaleY : public mpLayer {
+public:
+    explicit mpScaleY(const wxString& name = "Y", int align = 2, bool ticks = true,
+                      bool reserveRight = false);
+    void Plot(wxDC& dc, mpWindow& canvas) override;
+
+    int align;
+    bool ticks;
+    bool reserveRight; // grid lines stop 50 px before the right edge
+    wxString legendWord; // beside the curve's legend sample; the name up to its first blank
+    wxString topNote;    // beside the reference line's legend sample
+
+    wxDECLARE_ABSTRACT_CLASS(mpScaleY);
+};
+
+// Secondary vertical axis, at the right.
+class mpScaleYArdo : public mpLayer {
+public:
+    explicit mpScaleYArdo(const wxString& name = "Y", int align = 5, bool ticks = true);
+    void Plot(wxDC& dc, mpWindow& canvas) override;
+
+    int align;
+    bool ticks;
+
+    wxDECLARE_ABSTRACT_CLASS(mpScaleYArdo);
+};
+
+// A curve on the primary vertical axis. Subclasses deliver the points.
+class mpFXY : public mpLayer {
+public:
+    explicit mpFXY(const wxString& name = wxEmptyString, int cornerFlags = 0);
+
+    bool HasBounds() const override { return true; }
+    void Plot(wxDC& dc, mpWindow& canvas) override;
+
+    virtual void Rewind() = 0;
+    virtual bool NextPoint(double& x, double& y) = 0;
+    // z is the associated value, -1 when the curve has none.
+    virtual bool PointAt(size_t i, double& x, double& y, double& z) const = 0;
+    virtual size_t PointCount() const = 0;
+    // The points as arrays, when they are stored so; lets long curves be drawn from the
+    // visible part only. `increasing` tells that the abscissas never decrease.
+    virtual bool SampleArrays(const float*& xs, const float*& ys, size_t& count,
+                              bool& increasing) const;
+
+    // The sample nearest to abscissa x (the earlier one on a tie); false without points.
+    bool NearestSample(double x, double& sampleX, double& sampleY, double& sampleZ);
+
+    bool referenceLine = false;   // a horizontal line such as the target flow
+    bool hideLegendSample = true; // for a reference line: no legend sample
+    int cornerFlags;              // & 3: where the title goes
+    int markerPx = 0;
+    int markerPy = 0;
+
+    wxDECLARE_ABSTRACT_CLASS(mpFXY);
+};
+
+// A curve on the secondary vertical axis.
+class mpFXYArdo : public mpLayer {
+public:
+    explicit mpFXYArdo(const wxString& name = wxEmptyString, int cornerFlags = 0);
+
+    bool HasBounds() const override { return true; }
+    void Plot(wxDC& dc, mpWindow& canvas) override;
+
+    virtual void Rewind() = 0;
+    virtual bool NextPoint(double& x, double& y) = 0;
+    virtual bool PointAt(size_t i, double& x, double& y, double& z) const = 0;
+    virtual size_t PointCount() const = 0;
+    virtual bool SampleArrays(const float*& xs, const float*& ys, size_t& count,
+                              bool& increasing) const;
+
+    bool NearestSample(double x, double& sampleX, double& sampleY, double& sampleZ);
+
+    int cornerFlags;
+    int markerPx = 0;
+    int markerPy = 0;
+
+    wxDECLARE_ABSTRACT_CLASS(mpFXYArdo);
+};
+
+// Point storage shared by the two vector curves: single-precision samples as the recordings
+// hold them, and the bounds computed when they are set.
+class mpPointStore {
+public:
+    // Copies the points and computes the bounds: the data range widened by 0.5 on every side;
+    // with a floor, maxY reaches at least floorY + 0.5. xs and ys must be equally long.
+    void Set(const std::vector<float>& x, const std::vector<float>& y, const std::vector<float>* z,
+             const double* floorY);
+    void Rewind() { readIndex = 0; }
+    bool NextPoint(double& x, double& y);
+    bool PointAt(size_t i, double& x, double& y, double& z) const;
+    size_t PointCount() const { return xs.size(); }
+
+    std::vector<float> xs, ys, zs;
+    unsigned readIndex = 0;
+    double minX = -1, maxX = 1, minY = -1, maxY = 1;
+    bool increasing = true; // xs never decrease (and hold no NaN)
+
+private:
+    void ComputeBounds(const double* floorY);
+};
+
+class mpFXYVector : public mpFXY {
+public:
+    explicit mpFXYVector(const wxString& name = wxEmptyString, int cornerFlags = 0);
+
+    void SetPoints(const std::vector<float>& xs, const std::vector<float>& ys,
+                   const std::vector<float>& zs, double floorY);
+    // zs keeps its content.
+    void SetPointsXY(const std::vector<float>& xs, const std::vector<float>& ys, double floorY);
+
+    void Rewind() override { m_points.Rewind(); }
+    bool NextPoint(double& x, double& y) override { return m_points.NextPoint(x, y); }
+    bool PointAt(size_t i, double& x, double& y, double& z) const override {
+        return m_points.PointAt(i, x, y, z);
+    }
+    size_t PointCount() const override { return m_points.PointCount(); }
+    bool SampleArrays(const float*& xs, const float*& ys, size_t& count,
+                      bool& increasing) const override;
+    double MinX() const override { return m_points.minX; }
+    double MaxX() const override { return m_points.maxX; }
+    double MinY() const override { return m_points.minY; }
+    double MaxY() const override { return m_points.maxY; }
+
+    const std::vector<float>& GetXs() const { return m_points.xs; }
+    const std::vector<float>& GetYs() const { return m_points.ys; }
+    const std::vector<float>& GetZs() const { return m_points.zs; }
+
+private:
+    mpPointStore m_points;
+
+    wxDECLARE_ABSTRACT_CLASS(mpFXYVector);
+};
+
+class mpFXYVectorArdo : public mpFXYArdo {
+public:
+    explicit mpFXYVectorArdo(const wxString& name = wxEmptyString, int cornerFlags = 0);
+
+    // Empties zs; no floor.
+    void SetPointsXY(const std::vector<float>& xs, const std::vector<float>& ys);
+
+    void Rewind() override { m_points.Rewind(); }
+    bool NextPoint(double& x, double& y) override { return m_points.NextPoint(x, y); }
+    bool PointAt(size_t i, double& x, double& y, double& z) const override {
+        return m_points.PointAt(i, x, y, z);
+    }
+    size_t PointCount() const override { return m_points.PointCount(); }
+    bool SampleArrays(const float*& xs, const float*& ys, size_t& count,
+                      bool& increasing) const override;
+    double MinX() const override { return m_points.minX; }
+    double MaxX() const override { return m_points.maxX; }
+    double MinY() const override { return m_points.minY; }
+    double MaxY() const override { return m_points.maxY; }
+
+    const std::vector<float>& GetXs() const { return m_points.xs; }
+    const std::vector<float>& GetYs() const { return m_points.ys; }
+
+private:
+    mpPointStore m_points;
+
+    wxDECLARE_ABSTRACT_CLASS(mpFXYVectorArdo);
+};
+
+// A floating box in pixel coordinates relative to the canvas centre. The left button drags
+// it; it keeps its relative place when the canvas is resized.
+class mpInfoLayer : public mpLayer {
+public:
+    mpInfoLayer();
+    mpInfoLayer(const wxRect& rect, const wxBrush& brush);
+
+    virtual void UpdateInfo(mpWindow& canvas);
+    virtual bool IsInfo() const { return true; }
+    // Edges included.
+    virtual bool Contains(const wxPoint& point) const;
+    // Puts the box at reference + (dx, dy).
+    virtual void Move(int dx, int dy);
+    // Remembers the current position as the reference.
+    virtual void UpdateReference();
+    // Draws the box's rectangle.
+    void Plot(wxDC& dc, mpWindow& canvas) override;
+
+    wxPoint GetPosition() const { return rect.GetPosition(); }
+    wxSize GetSize() const { return rect.GetSize(); }
+
+    wxRect rect;
+    wxPoint reference;
+    int lastCanvasWidth = 1;
+    int lastCanvasHeight = 1;
+
+protected:
+    // Dragging, keeping the place on resize, selecting brush and font. False when hidden.
+    bool BeginPlot(wxDC& dc, mpWindow& canvas);
+
+    wxDECLARE_ABSTRACT_CLASS(mpInfoLayer);
+};
+
+// Lists the marked values of the curves that carry a measurement marker.
+class mpInfoLegend : public mpInfoLayer {
+public:
+    mpInfoLegend();
+    mpInfoLegend(const wxRect& rect, const wxBrush& brush);
+    void Plot(wxDC& dc, mpWindow& canvas) override;
+
+    // The legend's text for a value: two decimals below 30, none from 30 on.
+    static wxString FormatValue(double value);
+
+    wxDECLARE_ABSTRACT_CLASS(mpInfoLegend);
+};
+
+// A note of one or more lines. Every paint that draws it tells the canvas's parent where it
+// is (mpEVT_NOTE_MOVED).
+class mpInfoTextBox : public mpInfoLayer {
+public:
+    mpInfoTextBox();
+    mpInfoTextBox(const wxRect& rect, const wxBrush& brush);
+    void Plot(wxDC& dc, mpWindow& canvas) override;
+    // Places the box with x limited to -w/2 .. w/2 and y to -h/2 .. h/2 of the canvas.
+    void SetPosition(const mpWindow& canvas, int x, int y);
+
+    wxString text;
+
+    wxDECLARE_ABSTRACT_CLASS(mpInfoTextBox);
+};

@@ -1,0 +1,58 @@
+#include "plot/mpTicks.h"
+
+#include <wx/datetime.h>
+
+namespace {
+// ln 5, as the axes have always used it.
+const double kLn5 = 1.609437912;
+
+bool WholeSeconds(double seconds, wxLongLong& whole) {
+    if (!(std::fabs(seconds) < 9.0e15))
+        return false;
+    whole = static_cast<long long>(seconds); // toward zero
+    return true;
+}
+} // namespace
+
+mpTickSpacing mpComputeTickSpacing(double scale) {
+    mpTickSpacing spacing;
+    if (!(scale > 0) || !std::isfinite(scale))
+        return spacing;
+    const double d = std::floor(std::log(128.0 / scale) / kLn5);
+    const double step = std::exp(kLn5 * d);
+    if (!std::isfinite(step) || !(step > 0) || std::fabs(d) > 1000)
+        return spacing;
+    spacing.valid = true;
+    spacing.exponent = static_cast<int>(d);
+    spacing.step = step;
+    return spacing;
+}
+
+wxString mpElapsedTimeLabel(double seconds) {
+    wxLongLong whole;
+    if (!WholeSeconds(seconds, whole))
+        return wxString();
+    long long s = whole.GetValue() % 86400;
+    if (s < 0)
+        s += 86400;
+    const int h = static_cast<int>(s / 3600);
+    const int m = static_cast<int>(s / 60 % 60);
+    const int sec = static_cast<int>(s % 60);
+    if (h != 0)
+        return wxString::Format("%02d:%02d:%02d", h, m, sec);
+    return wxString::Format("%02d:%02d", m, sec);
+}
+
+wxString mpClockTimeLabel(const wxDateTime& base, double seconds) {
+    wxLongLong whole;
+    if (!base.IsValid() || !WholeSeconds(seconds, whole))
+        return wxString();
+    return (base + wxTimeSpan::Seconds(whole)).Format("%H:%M:%S");
+}
+
+wxString mpDateLabel(const wxDateTime& base, double seconds) {
+    wxLongLong whole;
+    if (!base.IsValid() || !WholeSeconds(seconds, whole))
+        return wxString();
+    return (base + wxTimeSpan::Seconds(whole)).Format("%d\\%m\\%y");
+}

@@ -1,0 +1,257 @@
+// The canvas: its layer table, the view (bounds, scales, centres) and painting.
+#include "plot/mpWindow.h"
+
+#include "plot/mpLayers.h"
+
+#include <wx/dcclient.h>
+#include <wx/intl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+// Scroll geometry in pixels; a deep zoom must not overflow the framework's int positions.
+int ScrollPixels(double value) {
+    if (!(value > 0))
+        return 0;
+    return static_cast<int>(std::min(value, double(1 << 30)));
+}
+
+wxString Tr(const char* utf8) { return wxGetTranslation(wxString::FromUTF8(utf8)); }
+} // namespace
+
+mpWindow::mpWindow(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                   long style)
+    : wxScrolledWindow(parent, id, pos, size,
+                       style | wxHSCROLL | wxVSCROLL | wxFULL_REPAINT_ON_RESIZE, "mathplot") {
+    BuildContextMenu();
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    SetBackgroundColour(*wxWHITE);
+    SetMinSize(wxSize(64, 64));
+    RefreshView();
+}
+
+mpWindow::~mpWindow() {
+    if (m_bufferDC.IsOk())
+        m_bufferDC.SelectObject(wxNullBitmap);
+}
+
+void mpWindow::BuildContextMenu() {
+    m_popupMenu.Append(mpID_CENTER, Tr("Stred"), Tr("Vycentrovat graf vuCi této pozici"));
+    m_popupMenu.Append(mpID_FIT, Tr("Umístit"), Tr("Nastavit graf, aby byly videt všechny veliCiny"));
+    m_popupMenu.Append(mpID_ZOOM_IN, Tr("Priblížit"), Tr("Zvetšit zobrazení"));
+    m_popupMenu.Append(mpID_ZOOM_OUT, Tr("Oddálit"), Tr("Oddálit zobrazení"));
+}
+
+// ---- layers ----
+
+bool mpWindow::AppendLayer(mpLayer* layer) {
+    if (!layer)
+        return false;
+    // The next key follows the highest one, so a layer appended after a partial removal
+    // never takes the place of one still on the canvas. With keys 0..n-1 this is n.
+    const int key = m_layers.empty() ? 0 : m_layers.rbegin()->first + 1;
+    m_layers[key] = layer;
+    RefreshView();
+    return true;
+}
+
+void mpWindow::RemoveLayer(int key) {
+    m_layers.erase(key);
+    RefreshView();
+}
+
+mpLayer* mpWindow::LayerAt(int index) const {
+    if (index < 0)
+        return nullptr;
+    auto it = m_layers.find(index);
+    return it == m_layers.end() ? nullptr : it->second;
+}
+
+bool mpWindow::HasSecondaryCurve() const {
+    for (const auto& entry : m_layers)
+        if (entry.second->kind == mpKIND_CURVE_SECONDARY)
+            return true;
+    return false;
+}
+
+// ---- view ----
+
+bool mpWindow::UpdateBounds() {
+    bool found = false;
+    for (const auto& entry : m_layers) {
+        const mpLayer* layer = entry.second;
+        if (!layer->HasBounds())
+            continue;
+        if (!found) {
+            m_boundsMinX = layer->MinX();
+            m_boundsMaxX = layer->MaxX();
+            m_boundsMinY = layer->MinY();
+            m_boundsMaxY = layer->MaxY();
+            found = true;
+        } else {
+            // Every further curve belongs to the secondary axis; the last one wins.
+            m_boundsMinY2 = layer->MinY();
+            m_boundsMaxY2 = layer->MaxY();
+        }
+    }
+    return found;
+}
+
+void mpWindow::RefreshView() {
+    if (UpdateBounds()) {
+        int cw = 0, ch = 0;
+        GetClientSize(&cw, &ch);
+        const double virtualWidth = (m_boundsMaxX - m_boundsMinX) * m_scaleX;
+        const double virtualHeight = (m_boundsMaxY - m_boundsMinY) * m_scaleY;
+        const double startX = (m_centerX - m_boundsMinX) * m_scaleX - cw / 2;
+        const double startY = (m_boundsMaxY - m_centerY) * m_scaleY - ch / 2;
+        SetScrollbars(1, 1, ScrollPixels(virtualWidth), ScrollPixels(virtualHeight),
+                      ScrollPixels(startX), ScrollPixels(startY), true);
+    }
+    Refresh(false);
+}
+
+void mpWindow::FitToData() {
+    if (!UpdateBounds())
+        return;
+    int cw = 0, ch = 0;
+    GetClientSize(&cw, &ch);
+    // A window too small for the margins keeps its scales: a zero or negative scale would
+    // mirror the graph or divide by zero.
+    const double usableWidth = cw - 100;
+    const double usableHeight = ch - 2 * m_bottomMargin;
+    const double dx = m_boundsMaxX - m_boundsMinX;
+    if (dx != 0 && std::isfinite(dx) && usableWidth > 0) {
+        m_scaleX = usableWidth / dx;
+        m_centerX = m_boundsMinX + dx / 2;
+    }
+    const double dy = m_boundsMaxY - m_boundsMinY;
+    if (dy != 0 && std::isfinite(dy) && usableHeight > 0) {
+        m_scaleY = usableHeight / dy;
+        m_centerY = m_boundsMinY + dy / 2;
+        const double dy2 = m_boundsMaxY2 - m_boundsMinY2;
+        if (dy2 != 0 && std::isfinite(dy2)) {
+            m_scaleY2 = usableHeight / dy2;
+            m_centerY2 = m_boundsMinY2 + dy2 / 2;
+        }
+    }
+    RefreshView();
+}
+
+void mpWindow::ZoomIn() {
+    m_scaleX *= 1.1;
+    m_scaleY *= 1.1;
+    RefreshView();
+}
+
+void mpWindow::ZoomOut() {
+    m_scaleX /= 1.1;
+    m_scaleY /= 1.1;
+    RefreshView();
+}
+
+void mpWindow::CenterAt(const wxPoint& at) {
+    int cw = 0, ch = 0;
+    GetClientSize(&cw, &ch);
+    m_centerX += (at.x - cw / 2) / m_scaleX;
+    m_centerY += (ch / 2 - at.y) / m_scaleY;
+}
+
+void mpWindow::SetCursorPrimary(bool on) {
+    m_cursorPrimary = on;
+    RestorePointer();
+}
+
+void mpWindow::SetCursorSecondary(bool on) {
+    m_cursorSecondary = on;
+    RestorePointer();
+}
+
+void mpWindow::RestorePointer() {
+    // Switching one tool off while the other is on keeps the cross-hair.
+    if (m_cursorPrimary || m_cursorSecondary)
+        SetCursor(wxCursor(wxCURSOR_CROSS));
+    else
+        SetCursor(*wxSTANDARD_CURSOR);
+}
+
+// ---- painting ----
+
+void mpWindow::PrepareBuffer(int width, int height) {
+    if (width == m_bufferWidth && height == m_bufferHeight && m_buffer.IsOk())
+        return;
+    m_bufferDC.SelectObject(wxNullBitmap);
+    m_buffer = wxBitmap();
+    m_buffer.Create(width, height, wxBITMAP_SCREEN_DEPTH);
+    m_bufferDC.SelectObject(m_buffer);
+    m_bufferWidth = width;
+    m_bufferHeight = height;
+    ++m_bufferCreations;
+}
+
+void mpWindow::FillBackground(wxDC& dc) {
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(GetBackgroundColour(), wxBRUSHSTYLE_SOLID));
+    dc.DrawRectangle(0, 0, m_screenWidth, m_screenHeight);
+}
+
+void mpWindow::PaintOn(wxDC& target) {
+    // A handler of a notification sent from inside the paint could ask for another paint;
+    // the buffer is busy until this one is done.
+    if (m_painting)
+        return;
+    const wxSize size = target.GetSize();
+    m_screenWidth = size.x;
+    m_screenHeight = size.y;
+    if (m_screenWidth <= 0 || m_screenHeight <= 0) {
+        m_dragDelta = wxPoint(0, 0);
+        return;
+    }
+    m_painting = true;
+    PrepareBuffer(m_screenWidth, m_screenHeight);
+    m_bufferDC.SetDeviceOrigin(0, 0);
+    FillBackground(m_bufferDC);
+    m_bufferDC.SetDeviceOrigin(m_screenWidth >> 1, m_screenHeight >> 1);
+    // A snapshot: a notification handler may change the table while the layers draw.
+    std::vector<mpLayer*> layers;
+    layers.reserve(m_layers.size());
+    for (const auto& entry : m_layers)
+        layers.push_back(entry.second);
+    for (mpLayer* layer : layers)
+        layer->Plot(m_bufferDC, *this);
+    m_bufferDC.SetDeviceOrigin(0, 0);
+    target.SetDeviceOrigin(0, 0);
+    target.Blit(0, 0, m_screenWidth, m_screenHeight, &m_bufferDC, 0, 0, wxCOPY);
+    m_dragDelta = wxPoint(0, 0);
+    m_painting = false;
+}
+
+void mpWindow::OnPaint(wxPaintEvent&) {
+    wxPaintDC dc(this);
+    PaintOn(dc);
+}
+
+void mpWindow::DrawLayers(wxDC& dc) {
+    FillBackground(dc);
+    std::vector<mpLayer*> layers;
+    for (const auto& entry : m_layers)
+        layers.push_back(entry.second);
+    for (mpLayer* layer : layers)
+        layer->Plot(dc, *this);
+}
+
+wxBitmap mpWindow::CaptureImage() {
+    const wxSize size = GetClientSize();
+    if (size.x <= 0 || size.y <= 0)
+        return wxBitmap();
+    wxBitmap image(size.x, size.y, wxBITMAP_SCREEN_DEPTH);
+    wxMemoryDC dc(image);
+    // What the window shows is the last paint of the current state; painting it again gives
+    // the same pixels without reading the screen back (which GTK cannot do everywhere).
+    PaintOn(dc);
+    dc.SelectObject(wxNullBitmap);
+    return image;
+}

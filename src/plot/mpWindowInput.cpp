@@ -1,0 +1,118 @@
+// The canvas's reactions to the mouse, the context menu, the scrollbars and resizing.
+#include "plot/mpWindow.h"
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(mpWindow, wxScrolledWindow)
+    EVT_PAINT(mpWindow::OnPaint)
+    EVT_SIZE(mpWindow::OnSize)
+    EVT_SCROLLWIN(mpWindow::OnScroll)
+    EVT_RIGHT_DOWN(mpWindow::OnMouseRightDown)
+    EVT_RIGHT_UP(mpWindow::OnMouseRightUp)
+    EVT_MIDDLE_UP(mpWindow::OnMouseRightUp)
+    EVT_MOTION(mpWindow::OnMouseMotion)
+    EVT_LEFT_DOWN(mpWindow::OnMouseLeftDown)
+    EVT_LEFT_UP(mpWindow::OnMouseLeftUp)
+    EVT_MOUSEWHEEL(mpWindow::OnMouseWheel)
+    EVT_MENU(mpID_CENTER, mpWindow::OnCenter)
+    EVT_MENU(mpID_FIT, mpWindow::OnFit)
+    EVT_MENU(mpID_ZOOM_IN, mpWindow::OnZoomIn)
+    EVT_MENU(mpID_ZOOM_OUT, mpWindow::OnZoomOut)
+wxEND_EVENT_TABLE()
+// clang-format on
+
+void mpWindow::OnSize(wxSizeEvent& event) {
+    RefreshView();
+    event.Skip();
+}
+
+void mpWindow::OnScroll(wxScrollWinEvent& event) {
+    // Let the scrollbar move first, so that the centre follows its new position rather than
+    // the one before this event.
+    HandleOnScroll(event);
+    int cw = 0, ch = 0;
+    GetClientSize(&cw, &ch);
+    int vx = 0, vy = 0;
+    GetViewStart(&vx, &vy);
+    if (event.GetOrientation() == wxHORIZONTAL)
+        m_centerX = (vx + cw / 2) / m_scaleX + m_boundsMinX;
+    else
+        m_centerY = m_boundsMaxY - (vy + ch / 2) / m_scaleY;
+    Refresh(false);
+}
+
+void mpWindow::OnMouseRightDown(wxMouseEvent& event) {
+    m_movedWhileRightDown = false;
+    m_rightPressPoint = event.GetPosition();
+    SetCursor(wxCursor(wxCURSOR_SIZING));
+}
+
+void mpWindow::OnMouseRightUp(wxMouseEvent& event) {
+    RestorePointer();
+    if (!m_movedWhileRightDown) {
+        m_menuPoint = event.GetPosition();
+        PopContextMenu(m_menuPoint);
+    }
+}
+
+void mpWindow::PopContextMenu(const wxPoint& at) { PopupMenu(&m_popupMenu, at); }
+
+void mpWindow::OnMouseMotion(wxMouseEvent& event) {
+    const wxPoint at = event.GetPosition();
+    if (event.RightIsDown()) {
+        // Panning: the data follow the pointer on both vertical axes.
+        m_movedWhileRightDown = true;
+        const int dx = m_rightPressPoint.x - at.x;
+        const int dy = m_rightPressPoint.y - at.y;
+        m_rightPressPoint = at;
+        m_centerX += dx / m_scaleX;
+        m_centerY -= dy / m_scaleY;
+        m_centerY2 -= dy / m_scaleY2;
+        RefreshView();
+    }
+    if (event.LeftIsDown()) {
+        m_dragDelta = m_probePoint - at;
+        m_probePoint = at;
+        RefreshView();
+    }
+}
+
+void mpWindow::OnMouseLeftDown(wxMouseEvent& event) {
+    m_probePoint = event.GetPosition();
+    if (m_cursorPrimary)
+        RefreshView();
+    if (m_cursorSecondary)
+        RefreshView();
+    event.Skip(); // focus
+}
+
+void mpWindow::OnMouseLeftUp(wxMouseEvent&) {}
+
+void mpWindow::OnMouseWheel(wxMouseEvent& event) {
+    const int rotation = event.GetWheelRotation();
+    if (event.ControlDown()) {
+        if (rotation <= 0)
+            ZoomOut();
+        else
+            ZoomIn();
+    } else if (event.ShiftDown()) {
+        m_centerX -= rotation / m_scaleX;
+        RefreshView();
+    } else {
+        m_centerY += rotation / m_scaleY;
+        RefreshView();
+    }
+}
+
+void mpWindow::OnCenter(wxCommandEvent&) {
+    CenterAt(m_menuPoint);
+    RefreshView();
+}
+
+void mpWindow::OnFit(wxCommandEvent&) { FitToData(); }
+
+void mpWindow::OnZoomIn(wxCommandEvent&) {
+    CenterAt(m_menuPoint);
+    ZoomIn();
+}
+
+void mpWindow::OnZoomOut(wxCommandEvent&) { ZoomOut(); }
