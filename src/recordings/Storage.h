@@ -15,6 +15,9 @@ public:
     virtual ~Storage() = default;
     Storage(const Storage&) = default;
     Storage& operator=(const Storage&) = default;
+    // Moves keep the uid too; noexcept lets the Workspace grow without copying samples.
+    Storage(Storage&&) noexcept = default;
+    Storage& operator=(Storage&&) noexcept = default;
 
     void SetPressureCalibration(uint8_t offset, uint8_t gain, uint8_t gainHundredths,
                                 uint8_t pressureUnit);

@@ -1,0 +1,55 @@
+#pragma once
+// The workspace file (".zorq"): every recording with its texts, settings and samples in one
+// text file. The writer writes format 480000; the reader reads it and the older formats
+// 460000, 430000, 410000 and the one without a mark.
+
+#include "recordings/Storage.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+constexpr int32_t kWorkspaceFormat = 480000;
+
+enum class WorkspaceStatus {
+    Ok,
+    OpenFailed, // the file could not be opened
+    ReadFailed, // it opened but could not be read
+    EndOfFile,  // the file ends before a field its records need
+    BadField,   // a field does not read as what it must be
+};
+
+// How far a workspace file was read, pugixml-style, and what the main window must apply.
+struct WorkspaceReadResult {
+    WorkspaceStatus status = WorkspaceStatus::Ok;
+    int line = 0;            // line of the field where reading stopped; 0 when it did not
+    std::string description; // what stopped it, for the user's message
+    int32_t format = 0;      // 480000, 460000, 430000, 410000, or 0 for the format without a mark
+
+    // Set when at least one recording was read: the program settings take these values of
+    // the last complete record (its flow-unit number, metric number and pressure unit).
+    bool applySettings = false;
+    int32_t flowUnit = 0;
+    int32_t metric = 1;
+    int32_t pressureUnit = 0;
+
+    bool Ok() const { return status == WorkspaceStatus::Ok; }
+};
+
+// Replaces the contents of workspace with the recordings of the file. A damaged or truncated
+// file keeps the complete recordings before the fault and reports where it stopped.
+WorkspaceReadResult ReadWorkspaceFile(const std::string& path, Workspace& workspace);
+// The same on bytes in memory.
+WorkspaceReadResult ParseWorkspace(const char* data, size_t size, Workspace& workspace);
+
+// Writes format 480000 through a temporary file that replaces path only when everything was
+// written. flowUnitSetting is the program's flow-unit setting, stored in every record.
+// Returns false (and the reason in *error) when the file was not replaced.
+bool WriteWorkspaceFile(const std::string& path, const Workspace& workspace,
+                        int32_t flowUnitSetting, std::string* error = nullptr);
+// The bytes WriteWorkspaceFile writes.
+std::string FormatWorkspace(const Workspace& workspace, int32_t flowUnitSetting);
+
+// The save dialogs' rule: append ext (".zorq", ".csv") unless the path already contains it
+// anywhere; case matters, so "data.CSV" becomes "data.CSV.csv".
+wxString AppendExtensionIfMissing(const wxString& path, const wxString& ext);

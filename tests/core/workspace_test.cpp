@@ -1,0 +1,411 @@
+#include "recordings/SafeFile.h"
+#include "recordings/WorkspaceFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string Fixture(const std::string& name) {
+    std::ifstream in(std::string(PULVANE_TEST_DATA) + "/" + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+WorkspaceReadResult Parse(const std::string& text, Workspace& ws) {
+    return ParseWorkspace(text.data(), text.size(), ws);
+}
+
+std::string TempPath(const char* name) {
+    char pattern[] = "/tmp/pulvane-ws-XXXXXX";
+    return std::string(::mkdtemp(pattern)) + "/" + name;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+wxString U8(const char* s) {
+    return wxString::FromUTF8(s);
+}
+
+Storage Full() {
+    Storage s(U8("5/06/2023 14:07:09"), 500, 0, true, 0, 1);
+    s.title = U8("  Měření čerpadla, a title longer than any line buffer: ") + wxString('x', 400);
+    s.note = U8("Poznámka ž") + wxString('y', 300);
+    s.serial = 31245;
+    s.textBox = U8("Ab\nč\t") + wxString(wxUniChar(0x1F600)) + "!";
+    s.textBoxX = -12;
+    s.textBoxY = 340;
+    s.targetFlow = 123.25f;
+    s.pressureUnit = 16;
+    s.AddSample(0.5f, 10.125f, 2.5f, 0.25f);
+    s.AddSample(1.0f, -0.0f, 1e-7f, 123456.789f);
+    return s;
+}
+
+} // namespace
+
+TEST(WorkspaceFile, RoundTripKeepsEveryWrittenField) {
+    Workspace out{Full(), Storage("", 1000, 1, false, 0, 2)};
+    out[1].pressureUnit = 98;
+    Workspace in;
+    WorkspaceReadResult r = Parse(FormatWorkspace(out, 2), in);
+    ASSERT_TRUE(r.Ok()) << r.description;
+    EXPECT_EQ(r.format, 480000);
+    ASSERT_EQ(in.size(), 2u);
+    const Storage& a = out[0];
+    const Storage& b = in[0];
+    EXPECT_EQ(b.title, a.title);
+    EXPECT_EQ(b.startText, a.startText);
+    EXPECT_TRUE(b.start.IsValid());
+    EXPECT_EQ(b.note, a.note);
+    EXPECT_EQ(b.serial, a.serial);
+    EXPECT_EQ(b.textBox, a.textBox);
+    EXPECT_EQ(b.textBoxX, a.textBoxX);
+    EXPECT_EQ(b.textBoxY, a.textBoxY);
+    EXPECT_EQ(b.targetFlow, a.targetFlow);
+    EXPECT_EQ(b.interval, a.interval);
+    EXPECT_EQ(b.pressureUnit, a.pressureUnit);
+    EXPECT_EQ(b.metric, 0);
+    EXPECT_TRUE(b.spareFlag);
+    EXPECT_EQ(b.flowUnit, 0);
+    EXPECT_EQ(b.time, a.time);
+    EXPECT_EQ(b.flow, a.flow);
+    EXPECT_EQ(b.pressure, std::vector<float>({2.5f, 0.0f})); // "%f" keeps six decimals
+    EXPECT_EQ(b.volume, a.volume);
+    EXPECT_EQ(b.GetTitle(), a.GetTitle());
+    EXPECT_EQ(in[1].title, "2");
+    EXPECT_TRUE(in[1].startText.empty());
+    EXPECT_TRUE(in[1].note.empty());
+    EXPECT_EQ(in[1].GetSampleCount(), 0);
+    // The settings follow the last record.
+    EXPECT_TRUE(r.applySettings);
+    EXPECT_EQ(r.flowUnit, 2);
+    EXPECT_EQ(r.metric, 1);
+    EXPECT_EQ(r.pressureUnit, 98);
+}
+
+TEST(WorkspaceFile, WritesTheExactLines) {
+    Storage s(U8("5/06/2023 14:07:09"), 1000, 1, false, 0, 1);
+    s.title = "Pamet 1";
+    s.textBox = U8("Ab\nč");
+    s.pressureUnit = 98;
+    s.AddSample(1.0f, 12.25f, 2.5f, 0.1f);
+    EXPECT_EQ(FormatWorkspace({s}, 3), "480000\n"
+                                       "1\n"
+                                       "Pamet 1\n"
+                                       "5/06/2023 14:07:09\n"
+                                       "\n"
+                                       "0\n"
+                                       "65 98 10 269 0 \n"
+                                       "0 0\n"
+                                       "0.000000\n"
+                                       "1000\n"
+                                       "98\n"
+                                       "1 3\n"
+                                       "0\n"
+                                       "1\n"
+                                       "1.000000 12.250000 2.500000 0.100000\n");
+}
+
+TEST(WorkspaceFile, EmptyWorkspaceIsTwoLines) {
+    EXPECT_EQ(FormatWorkspace({}, 0), "480000\n0\n");
+    Workspace in{Full()};
+    WorkspaceReadResult r = Parse("480000\n0\n", in);
+    EXPECT_TRUE(r.Ok());
+    EXPECT_TRUE(in.empty());
+    EXPECT_FALSE(r.applySettings);
+}
+
+TEST(WorkspaceFile, NumbersAreTheBytesPrintfWrites) {
+    std::mt19937 random(1234);
+    std::vector<float> values = {0.0f,     -0.0f,     1e-7f,     -5e-7f,  5e-7f,      0.0000005f,
+                                 3.4e38f,  -3.4e38f,  1.17e-38f, 1e-45f,  16777216.f, 123.4567f,
+                                 INFINITY, -INFINITY, 0.1f,      2.5e-6f, 7.5e-6f,    999999.5f,
+                                 1e10f,    -1e-6f,    NAN,       -NAN};
+    while (values.size() < 20000) {
+        uint32_t bits = random();
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        values.push_back(f); // NaNs included: "nan" and "-nan" as printf writes them
+        values.push_back(static_cast<float>((random() % 2000000) / 1000.0 - 1000));
+    }
+    Storage s("", 1000, 1, false, 0, 1);
+    for (size_t i = 0; i + 3 < values.size(); i += 4)
+        s.AddSample(values[i], values[i + 1], values[i + 2], values[i + 3]);
+    std::string expected = "480000\n1\n1\n\n\n0\n0 \n0 0\n0.000000\n1000\n0\n1 0\n0\n";
+    char line[512];
+    std::snprintf(line, sizeof line, "%d\n", s.GetSampleCount());
+    expected += line;
+    for (int i = 0; i < s.GetSampleCount(); ++i) {
+        std::snprintf(line, sizeof line, "%f %f %f %f\n", s.time[i], s.flow[i], s.pressure[i],
+                      s.volume[i]);
+        expected += line;
+    }
+    EXPECT_TRUE(FormatWorkspace({s}, 0) == expected);
+}
+
+TEST(WorkspaceFile, SampleValuesReadAsScanfReadsThem) {
+    std::mt19937_64 random(99);
+    std::vector<std::string> tokens = {"0.000000", "-0.000000", "1.", "+2.5", "1e3", "-1.5E-2",
+                                       "inf", "-inf", "340282356779733661637539395458142568448",
+                                       "1e39", "1e-50",
+                                       "0.0000000000000000000000000000000000000117549435",
+                                       "9007199254740993", "16777217.000000", "0.1",
+                                       // Rounded to double these land exactly between two
+                                       // floats; rounded directly they do not.
+                                       "1.760962426662445", "0.0007188697636593133",
+                                       "0.2570868581533432", "0.00000658360499983246"};
+    char text[64];
+    for (int i = 0; i < 4000; ++i) {
+        uint32_t bits = static_cast<uint32_t>(random());
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        if (std::isfinite(f)) {
+            std::snprintf(text, sizeof text, "%f", f);
+            tokens.push_back(text);
+        }
+        // Decimals of up to 19 digits, many of them close to float midpoints.
+        uint64_t m = random() % 10000000000000000000ull;
+        int decimals = static_cast<int>(random() % 20);
+        std::string digits = std::to_string(m);
+        if (decimals > 0 && static_cast<int>(digits.size()) > decimals)
+            digits.insert(digits.size() - decimals, ".");
+        tokens.push_back(digits);
+        std::snprintf(text, sizeof text, "%.9g", static_cast<double>(f) + 0.5 * 1e-9);
+        tokens.push_back(text);
+    }
+    while (tokens.size() % 4)
+        tokens.push_back("1");
+    std::string file = "480000\n1\nt\n\n\n0\n0 \n0 0\n0\n1000\n98\n1 0\n0\n" +
+                       std::to_string(tokens.size() / 4) + "\n";
+    for (size_t i = 0; i < tokens.size(); ++i)
+        file += tokens[i] + (i % 4 == 3 ? "\n" : " ");
+    Workspace ws;
+    WorkspaceReadResult r = Parse(file, ws);
+    ASSERT_TRUE(r.Ok()) << r.description << " at line " << r.line;
+    const Storage& s = ws[0];
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const std::vector<float>& series = i % 4 == 0   ? s.time
+                                           : i % 4 == 1 ? s.flow
+                                           : i % 4 == 2 ? s.pressure
+                                                        : s.volume;
+        const float got = series[i / 4];
+        const float want = std::strtof(tokens[i].c_str(), nullptr);
+        ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << tokens[i];
+    }
+}
+
+TEST(WorkspaceFile, ReadsTheOlderFormats) {
+    struct Case {
+        const char* file;
+        int32_t format;
+        size_t count;
+        const char* title;
+        const char* startText;
+        const char* note;
+        int32_t serial, interval, pressureUnit, storedMetric;
+        bool spare;
+        int samples;
+        int32_t settingsFlowUnit, settingsMetric, settingsPressure;
+    };
+    const Case cases[] = {
+        {"workspace_nomark.zorq", 0, 1, "Run A", "", "", 0, 1000, 98, 1, false, 2, 0, 0, 98},
+        {"workspace_410000.zorq", 410000, 1, "Pamet 1", "5/06/2023 14:07:09", "Hydrant 12", 0, 500,
+         112, 1, false, 1, 0, 0, 112},
+        {"workspace_430000.zorq", 430000, 2, "Pamet 2", "6/06/2023 8:00:00", "", 1234, 1000, 98, 1,
+         false, 0, 0, 1, 16},
+        {"workspace_460000.zorq", 460000, 1, "Vetev B", "7/06/2023 9:15:00", "m3/h", 4321, 1000, 98,
+         1, false, 2, 2, 1, 98},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Workspace ws;
+        WorkspaceReadResult r = Parse(Fixture(c.file), ws);
+        ASSERT_TRUE(r.Ok()) << r.description << " at line " << r.line;
+        EXPECT_EQ(r.format, c.format);
+        ASSERT_EQ(ws.size(), c.count);
+        const Storage& s = ws[0];
+        EXPECT_EQ(s.title, c.title);
+        EXPECT_EQ(s.startText, c.startText);
+        EXPECT_EQ(s.note, c.note);
+        EXPECT_EQ(s.serial, c.serial);
+        EXPECT_EQ(s.interval, c.interval);
+        EXPECT_EQ(s.pressureUnit, c.pressureUnit);
+        EXPECT_EQ(s.metric, c.storedMetric);
+        EXPECT_EQ(s.spareFlag, c.spare);
+        EXPECT_EQ(s.flowUnit, 0);
+        EXPECT_EQ(s.GetSampleCount(), c.samples);
+        EXPECT_TRUE(s.textBox.empty());
+        EXPECT_EQ(s.targetFlow, 0.0f);
+        EXPECT_TRUE(r.applySettings);
+        EXPECT_EQ(r.flowUnit, c.settingsFlowUnit);
+        EXPECT_EQ(r.metric, c.settingsMetric);
+        EXPECT_EQ(r.pressureUnit, c.settingsPressure);
+    }
+    Workspace ws;
+    Parse(Fixture("workspace_430000.zorq"), ws);
+    EXPECT_EQ(ws[1].title, "Pamet 1");
+    EXPECT_EQ(ws[1].note, "Zkouska");
+    EXPECT_TRUE(ws[1].spareFlag);
+    EXPECT_EQ(ws[1].GetSampleCount(), 1);
+}
+
+TEST(WorkspaceFile, CubicMetreVolumesAreNotDividedAgainOnReopening) {
+    Workspace ws;
+    ASSERT_TRUE(Parse(Fixture("workspace_460000.zorq"), ws).Ok());
+    EXPECT_EQ(ws[0].volume, (std::vector<float>{0.001667f, 0.003333f}));
+    EXPECT_EQ(ws[0].flow, (std::vector<float>{6.0f, 6.0f}));
+
+    Storage made("5/06/2023 14:07:09", 1000, 1, false, 2, 1);
+    made.SetPressureCalibration(0, 1, 0, 98);
+    for (int i = 0; i < 3; ++i)
+        made.AddRawSample(100, 50);
+    Workspace again;
+    ASSERT_TRUE(Parse(FormatWorkspace({made}, 2), again).Ok());
+    EXPECT_EQ(again[0].flow, made.flow);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(again[0].volume[i], made.volume[i], 1e-6);
+}
+
+TEST(WorkspaceFile, SmoothedValuesAreSavedAsData) {
+    Storage s("", 1000, 1, false, 0, 1);
+    for (float f : {0.0f, 3.0f, 0.0f, 0.0f})
+        s.AddSample(1, f, f, f);
+    s.Smooth(true, 1);
+    Workspace in;
+    ASSERT_TRUE(Parse(FormatWorkspace({s}, 0), in).Ok());
+    EXPECT_FALSE(in[0].filtered);
+    EXPECT_TRUE(in[0].rawFlow.empty());
+    EXPECT_EQ(in[0].flow, (std::vector<float>{0, 1, 0.333333f, 0}));
+}
+
+TEST(WorkspaceFile, WindowsTextFieldsAndCrLfLinesRead) {
+    Workspace ws;
+    WorkspaceReadResult r = Parse(Fixture("workspace_cp1250.zorq"), ws);
+    ASSERT_TRUE(r.Ok()) << r.description;
+    ASSERT_EQ(ws.size(), 1u);
+    EXPECT_EQ(ws[0].title, U8("Měření čerpadla"));
+    EXPECT_EQ(ws[0].note, U8("Poznámka: tlak žádný"));
+    EXPECT_EQ(ws[0].startText, "5/06/2023 14:07:09");
+    EXPECT_EQ(ws[0].GetSampleCount(), 1);
+}
+
+// Cut the file after each of its lines: the complete recordings before the cut are kept and
+// the reader says it stopped at the line after the cut.
+TEST(WorkspaceFile, TruncatedFilesKeepCompleteRecordsAndReportTheLine) {
+    const std::string text = Fixture("workspace_480000.zorq");
+    // Lines at which each record of the fixture is complete.
+    const int recordEnds[] = {16, 28, 41};
+    int lines = 0;
+    for (size_t pos = 0; pos < text.size(); pos = text.find('\n', pos) + 1) {
+        const std::string prefix = text.substr(0, pos);
+        size_t complete = 0;
+        for (int end : recordEnds)
+            complete += lines >= end;
+        Workspace ws;
+        WorkspaceReadResult r = Parse(prefix, ws);
+        SCOPED_TRACE("cut after line " + std::to_string(lines));
+        EXPECT_EQ(r.status, WorkspaceStatus::EndOfFile);
+        EXPECT_EQ(r.line, lines + 1);
+        EXPECT_FALSE(r.description.empty());
+        EXPECT_EQ(ws.size(), complete);
+        EXPECT_EQ(r.applySettings, complete > 0);
+        ++lines;
+    }
+    EXPECT_EQ(lines, 41);
+    Workspace ws;
+    EXPECT_TRUE(Parse(text, ws).Ok());
+    EXPECT_EQ(ws.size(), 3u);
+}
+
+TEST(WorkspaceFile, DamagedFieldsStopTheReadingWhereTheyAre) {
+    struct Case {
+        const char* from;
+        const char* to;
+        int line;
+        size_t kept;
+    };
+    const Case cases[] = {
+        {"112\n1 0\n1\n0\n", "112\n1 0\n1\nnull\n", 28, 1},     // sample count of record 2
+        {"2.000000 22.000000", "2.000000 x22.0", 16, 0},        // a sample value
+        {"12 -4", "12 99999999999", 8, 0},                      // out of int32
+        {"65 98 10 269 0", "65 -98 10 269 0", 7, 0},            // no UTF-16 unit
+        {"\n3\n", "\n-3\n", 2, 0},                              // negative count
+        {"2000\n98\n0 0\n0\n1", "2000\n98\n0 0\n0\n-1", 40, 2}, // negative sample count
+    };
+    const std::string text = Fixture("workspace_480000.zorq");
+    for (const Case& c : cases) {
+        std::string damaged = text;
+        size_t at = damaged.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.from;
+        damaged.replace(at, std::strlen(c.from), c.to);
+        Workspace ws;
+        WorkspaceReadResult r = Parse(damaged, ws);
+        SCOPED_TRACE(c.to);
+        EXPECT_EQ(r.status, WorkspaceStatus::BadField);
+        EXPECT_EQ(r.line, c.line);
+        EXPECT_EQ(ws.size(), c.kept);
+    }
+}
+
+TEST(WorkspaceFile, HugeCountsAllocateNothingUpFront) {
+    Workspace ws;
+    WorkspaceReadResult r = Parse("480000\n2000000000\n", ws);
+    EXPECT_EQ(r.status, WorkspaceStatus::EndOfFile);
+    EXPECT_TRUE(ws.empty());
+
+    std::string text = Fixture("workspace_480000.zorq");
+    text.replace(text.find("0\n1\n2.000000"), 4, "0\n2000000000\n");
+    r = Parse(text, ws);
+    EXPECT_EQ(r.status, WorkspaceStatus::EndOfFile);
+    EXPECT_EQ(ws.size(), 2u);
+}
+
+TEST(WorkspaceFile, FilesOnDisk) {
+    const std::string path = TempPath("run.zorq");
+    Workspace out{Full()};
+    std::string error;
+    ASSERT_TRUE(WriteWorkspaceFile(path, out, 1, &error)) << error;
+    EXPECT_EQ(ReadAll(path), FormatWorkspace(out, 1));
+    Workspace in{Full(), Full()};
+    WorkspaceReadResult r = ReadWorkspaceFile(path, in);
+    EXPECT_TRUE(r.Ok());
+    EXPECT_EQ(in.size(), 1u);
+
+    r = ReadWorkspaceFile(path + ".missing", in);
+    EXPECT_EQ(r.status, WorkspaceStatus::OpenFailed);
+    EXPECT_TRUE(in.empty());
+
+    // A full disk leaves the previous file whole and says so.
+    const std::string before = ReadAll(path);
+    SafeFile::SimulateFullDiskAfter(100);
+    Workspace bigger{Full(), Full(), Full()};
+    EXPECT_FALSE(WriteWorkspaceFile(path, bigger, 1, &error));
+    SafeFile::SimulateFullDiskAfter(-1);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_FALSE(WriteWorkspaceFile("/nonexistent-dir/x.zorq", out, 1, &error));
+}
+
+TEST(WorkspaceFile, ExtensionIsAppendedUnlessContained) {
+    EXPECT_EQ(AppendExtensionIfMissing("run1", ".zorq"), "run1.zorq");
+    EXPECT_EQ(AppendExtensionIfMissing("run.zorq.old", ".zorq"), "run.zorq.old");
+    EXPECT_EQ(AppendExtensionIfMissing("/a/b.zorq", ".zorq"), "/a/b.zorq");
+    EXPECT_EQ(AppendExtensionIfMissing("data.CSV", ".csv"), "data.CSV.csv");
+    EXPECT_EQ(AppendExtensionIfMissing("data.csv", ".csv"), "data.csv");
+}
