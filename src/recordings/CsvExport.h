@@ -1,0 +1,27 @@
+#pragma once
+// One recording as a comma-separated text file for a spreadsheet: six header lines with its
+// name, texts and units, then one line per sample (time, flow, volume, pressure).
+
+#include "recordings/Storage.h"
+
+#include <cstdint>
+#include <string>
+
+struct CsvUnitLabels {
+    wxString flow;
+    wxString volume;
+    wxString pressure;
+};
+// Flow and volume labels follow the recording's metric flag and the program's current
+// flow-unit setting; the pressure label follows the recording's pressure unit.
+CsvUnitLabels CsvLabels(int32_t metric, int32_t flowUnitSetting, uint8_t pressureUnit);
+
+// The start text with ":", "/", ".", "," and "'" replaced by "_".
+wxString ProposedCsvName(const wxString& startText);
+
+// The file's bytes; shownPath is the path written on the first line.
+std::string FormatCsv(const wxString& shownPath, const Storage& recording, int32_t flowUnitSetting);
+// Writes the file at nativePath through a temporary file that replaces it only when all was
+// written. Returns false (and the reason in *error) when the file was not written.
+bool WriteCsvFile(const std::string& nativePath, const wxString& shownPath,
+                  const Storage& recording, int32_t flowUnitSetting, std::string* error = nullptr);

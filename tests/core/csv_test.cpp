@@ -1,0 +1,108 @@
+#include "recordings/CsvExport.h"
+#include "recordings/SafeFile.h"
+#include "recordings/WorkspaceFile.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+wxString U8(const char* s) {
+    return wxString::FromUTF8(s);
+}
+
+Storage Small() {
+    Storage s("5/06/2023 14:07:09", 500, 1, false, 0, 1);
+    s.title = "Pamet 2";
+    s.note = U8("Hydrant č. 12");
+    s.flowMeasurement = "12.25";
+    s.pressureMeasurement = "2.50";
+    s.pressureUnit = 98;
+    s.AddSample(1.5f, 12.25f, 2.5f, 0.25f);
+    s.AddSample(2.0f, 1000.005f, -0.004f, 1234567.0f);
+    return s;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+} // namespace
+
+TEST(CsvExport, WritesTheExactBytes) {
+    EXPECT_EQ(FormatCsv("/home/u/run.csv", Small(), 0),
+              "File Name,/home/u/run.csv\n"
+              "Title,Pamet 2 5/06/2023 14:07:09\n"
+              "Information,Hydrant \xc4\x8d. 12\n"
+              "Flow Measurement,12.25,L/min\n"
+              "Pressure Measurement,2.50,Bar\n"
+              "Cas (s),Prutok (L/min),Objem (L),Tlak (Bar)\n"
+              "1.50,12.25,0.25,2.50\n"
+              "2.00,1000.01,1234567.00,-0.00\n");
+}
+
+TEST(CsvExport, RecordingWithoutSamplesGivesSixLines) {
+    Storage s("", 1000, 1, false, 0, 3);
+    s.title = "A,B"; // no quoting: two cells
+    EXPECT_EQ(FormatCsv("x.csv", s, 2),
+              "File Name,x.csv\n"
+              "Title,A,B \n"
+              "Information,\n"
+              "Flow Measurement,,M\xc2\xb3/h\n"
+              "Pressure Measurement,,PSI\n"
+              "Cas (s),Prutok (M\xc2\xb3/h),Objem (M\xc2\xb3),Tlak (PSI)\n");
+}
+
+TEST(CsvExport, UnitLabels) {
+    struct Case {
+        int32_t metric, flowUnit;
+        uint8_t pressureUnit;
+        const char *flow, *volume, *pressure;
+    };
+    const Case cases[] = {
+        {1, 0, 98, "L/min", "L", "Bar"},  {1, 1, 112, "L/s", "L", "PSI"},
+        {1, 2, 98, "M³/h", "M³", "Bar"},  {1, 3, 98, "G/min", "L", "Bar"},
+        {0, 0, 112, "G/min", "G", "PSI"}, {0, 2, 98, "G/min", "G", "Bar"},
+        {7, 1, 98, "G/min", "G", "Bar"},  {1, 0, 16, "L/min", "L", "KPa"},
+        {1, 0, 8, "L/min", "L", "MtrH"},  {1, 0, 42, "L/min", "L", "PSI"},
+    };
+    for (const Case& c : cases) {
+        CsvUnitLabels l = CsvLabels(c.metric, c.flowUnit, c.pressureUnit);
+        SCOPED_TRACE(testing::Message()
+                     << c.metric << " " << c.flowUnit << " " << int(c.pressureUnit));
+        EXPECT_EQ(l.flow, U8(c.flow));
+        EXPECT_EQ(l.volume, U8(c.volume));
+        EXPECT_EQ(l.pressure, U8(c.pressure));
+    }
+}
+
+TEST(CsvExport, FileNameProposalAndExtension) {
+    EXPECT_EQ(ProposedCsvName("5/06/2023 14:07:09"), "5_06_2023 14_07_09");
+    EXPECT_EQ(ProposedCsvName("a.b,c'd:e/f"), "a_b_c_d_e_f");
+    EXPECT_EQ(AppendExtensionIfMissing("data.CSV", ".csv"), "data.CSV.csv");
+    EXPECT_EQ(AppendExtensionIfMissing("run.csv.bak", ".csv"), "run.csv.bak");
+    EXPECT_EQ(AppendExtensionIfMissing("run", ".csv"), "run.csv");
+}
+
+TEST(CsvExport, FailedWriteLeavesTheExistingFileWhole) {
+    char pattern[] = "/tmp/pulvane-csv-XXXXXX";
+    const std::string path = std::string(::mkdtemp(pattern)) + "/run.csv";
+    std::string error;
+    ASSERT_TRUE(WriteCsvFile(path, "run.csv", Small(), 0, &error)) << error;
+    const std::string before = ReadAll(path);
+    EXPECT_EQ(before, FormatCsv("run.csv", Small(), 0));
+
+    SafeFile::SimulateFullDiskAfter(50);
+    EXPECT_FALSE(WriteCsvFile(path, "run.csv", Small(), 2, &error));
+    SafeFile::SimulateFullDiskAfter(-1);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_FALSE(WriteCsvFile("/nonexistent-dir/run.csv", "run.csv", Small(), 0));
+}
