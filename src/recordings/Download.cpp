@@ -1,0 +1,144 @@
+#include "recordings/Download.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+void Problem(DownloadPlan& plan, DownloadStatus status, const std::string& text) {
+    if (plan.status == DownloadStatus::Ok)
+        plan.status = status;
+    if (!plan.description.empty())
+        plan.description += "; ";
+    plan.description += text;
+}
+
+std::string Hex(uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%05X", v);
+    return text;
+}
+
+} // namespace
+
+DownloadPlan PlanTableRead(const uint8_t* header, size_t headerLength) {
+    DownloadPlan plan;
+    if (!DecodeSettingsBlock(header, headerLength, plan.header)) {
+        Problem(plan, DownloadStatus::HeaderTooShort,
+                "the logger's header holds " + std::to_string(headerLength) +
+                    " bytes, fewer than 21");
+        return plan;
+    }
+    plan.headerOk = true;
+    plan.headerLength = static_cast<uint32_t>(plan.header.length);
+    plan.declaredCount = plan.header.incidentCount;
+    plan.samples.address = plan.headerLength;
+
+    // The table grows down from the top and must stay above the header.
+    const uint32_t fits = (kLoggerMemoryTop - plan.headerLength) / kTocEntryBytes;
+    plan.incidentCount = std::min(plan.declaredCount, fits);
+    if (plan.incidentCount < plan.declaredCount)
+        Problem(plan, DownloadStatus::TableTooLarge,
+                "the logger's header counts " + std::to_string(plan.declaredCount) +
+                    " incidents, but its memory holds at most " + std::to_string(fits) +
+                    " table entries above the header: the " + std::to_string(fits) +
+                    " oldest were read");
+    plan.table.length = plan.incidentCount * kTocEntryBytes;
+    plan.table.address = kLoggerMemoryTop - plan.table.length;
+    return plan;
+}
+
+void PlanSampleRead(DownloadPlan& plan, const uint8_t* table, size_t tableLength) {
+    plan.samples = MemoryRange{plan.headerLength, 0};
+    if (!plan.headerOk || plan.incidentCount == 0 || tableLength < kTocEntryBytes)
+        return;
+    // The newest incident's end address is the end of all sample data; the samples end
+    // below the table.
+    const uint32_t end = ReadU24(table + 6);
+    const uint32_t limit = plan.table.address;
+    uint32_t bounded = end;
+    if (end > limit) {
+        bounded = limit;
+        Problem(plan, DownloadStatus::SamplesBeyondTable,
+                "the newest incident ends at " + Hex(end) + ", beyond the sample area (" +
+                    Hex(plan.headerLength) + " to " + Hex(limit) + "): samples were read up to " +
+                    Hex(limit));
+    }
+    if (bounded > plan.headerLength)
+        plan.samples.length = bounded - plan.headerLength;
+}
+
+wxString IncidentStartText(const uint8_t* e) {
+    // Day and hours as one "%x" each; the other fields digit by digit.
+    char text[48];
+    std::snprintf(text, sizeof text, "%x/%x%x/20%x%x %x:%x%x:%x%x", e[3], e[4] >> 4, e[4] & 15,
+                  e[5] >> 4, e[5] & 15, e[2], e[1] >> 4, e[1] & 15, e[0] >> 4, e[0] & 15);
+    return wxString::FromAscii(text);
+}
+
+DownloadResult DecodeDownload(const uint8_t* header, size_t headerLength, const uint8_t* table,
+                              size_t tableLength, const uint8_t* samples, size_t sampleLength,
+                              int32_t flowUnitSetting) {
+    DownloadResult result;
+    DownloadPlan& plan = result.plan;
+    plan = PlanTableRead(header, headerLength);
+    const uint32_t n = plan.incidentCount;
+    if (plan.headerOk && n > 0) {
+        if (!table || tableLength < plan.table.length) {
+            Problem(plan, DownloadStatus::TableIncomplete,
+                    "the table of contents holds " + std::to_string(table ? tableLength : 0) +
+                        " bytes, " + std::to_string(plan.table.length) + " were expected");
+        } else {
+            PlanSampleRead(plan, table, tableLength);
+        }
+    }
+    result.status = plan.status;
+    result.description = plan.description;
+    if (!plan.headerOk || n == 0 || plan.status == DownloadStatus::TableIncomplete)
+        return result;
+
+    const SettingsBlock& h = plan.header;
+    const int32_t interval = static_cast<int32_t>(RateWordToIntervalMs(h.rateWord));
+    Workspace& out = result.recordings;
+    out.reserve(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint8_t* entry = table + i * kTocEntryBytes;
+        out.emplace_back(IncidentStartText(entry), interval, h.litreLogger ? 1 : 0, false,
+                         flowUnitSetting, static_cast<int32_t>(i + 1));
+        Storage& s = out.back();
+        s.SetPressureCalibration(h.pressureZero, h.pressureScale, h.pressureHundredths,
+                                 h.pressureUnit);
+        s.SetTitle(wxString::Format("Pamet %u", n - i));
+        s.SetSerial(h.serial);
+        s.memoryEnd = static_cast<int32_t>(ReadU24(entry + 6));
+    }
+
+    // Oldest incident first: each runs from the previous one's end address to its own. An
+    // end address below its start gives no samples; a leftover of one or two bytes is
+    // skipped because the next incident starts at the recorded address.
+    const int64_t available = samples ? std::min<int64_t>(sampleLength, plan.samples.length) : 0;
+    const int64_t H = plan.headerLength;
+    uint32_t start = plan.headerLength;
+    int64_t position = 0;
+    for (uint32_t j = n; j-- > 0;) {
+        Storage& s = out[j];
+        const uint32_t end = static_cast<uint32_t>(s.memoryEnd);
+        const uint32_t k = (end - start) / kSampleRecordBytes;
+        if (k >= 1 && k <= kMaxIncidentSamples && position >= 0 && position < available) {
+            const int64_t inData = (available - position) / kSampleRecordBytes;
+            const int64_t count = std::min<int64_t>(k, inData);
+            s.time.reserve(static_cast<size_t>(count));
+            s.flow.reserve(static_cast<size_t>(count));
+            s.pressure.reserve(static_cast<size_t>(count));
+            s.volume.reserve(static_cast<size_t>(count));
+            const uint8_t* record = samples + position;
+            for (int64_t r = 0; r < count; ++r, record += kSampleRecordBytes) {
+                const RawSample raw = DecodeSample(record);
+                s.AddRawSample(raw.flow, raw.pressure);
+            }
+        }
+        start = end;
+        position = static_cast<int64_t>(end) - H;
+    }
+    return result;
+}

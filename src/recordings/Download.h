@@ -1,0 +1,67 @@
+#pragma once
+// Turning the logger's memory into recordings. The memory holds the header (settings block,
+// H = 21 or 41 bytes) at 0, the samples of all incidents from H upward, oldest first, three
+// bytes each, and the table of contents growing down from the top: n entries of 9 bytes, the
+// oldest incident's at 0x1FFFF - 9, the newest's at 0x1FFFF - 9n.
+//
+// The header and the table are outside input: a count or an address that cannot be right is
+// bounded to the memory, never allowed to make a read leave it or wrap an address.
+
+#include "device/Codec.h"
+#include "recordings/Storage.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+constexpr uint32_t kTocEntryBytes = 9;
+constexpr uint32_t kSampleRecordBytes = 3;
+constexpr uint32_t kMaxIncidentSamples = 131071;
+
+enum class DownloadStatus {
+    Ok,
+    HeaderTooShort,     // fewer than 21 header bytes: nothing can be decoded
+    TableTooLarge,      // the incident count was bounded to the entries that fit the memory
+    SamplesBeyondTable, // the newest end address was bounded to the sample area
+    TableIncomplete,    // fewer table bytes were given than planned: nothing decoded
+};
+
+struct MemoryRange {
+    uint32_t address = 0;
+    uint32_t length = 0;
+};
+
+// The reads a download makes after the header, all inside the logger's memory.
+struct DownloadPlan {
+    bool headerOk = false;
+    SettingsBlock header;
+    uint32_t headerLength = 0;  // H
+    uint32_t declaredCount = 0; // n as the header says
+    uint32_t incidentCount = 0; // the table entries read: n bounded to what fits above H
+    MemoryRange table;          // the table of contents (length 0 when there are no incidents)
+    MemoryRange samples;        // the sample area, from H (set by PlanSampleRead)
+    DownloadStatus status = DownloadStatus::Ok; // the first problem found
+    std::string description;                    // every problem found, for the user
+};
+
+// From the header bytes (21 or 41): where the table of contents lies.
+DownloadPlan PlanTableRead(const uint8_t* header, size_t headerLength);
+// From the table bytes read at plan.table: where the sample area lies.
+void PlanSampleRead(DownloadPlan& plan, const uint8_t* table, size_t tableLength);
+
+struct DownloadResult {
+    DownloadStatus status = DownloadStatus::Ok;
+    std::string description;
+    DownloadPlan plan;
+    Workspace recordings; // newest incident first, titled "Pamet n" … "Pamet 1"
+};
+
+// Decodes the bytes of the three reads into one recording per incident, converting flow by
+// the program's flow-unit setting. Bytes beyond the planned reads are not used; samples that
+// would lie beyond the bytes given are not decoded.
+DownloadResult DecodeDownload(const uint8_t* header, size_t headerLength, const uint8_t* table,
+                              size_t tableLength, const uint8_t* samples, size_t sampleLength,
+                              int32_t flowUnitSetting);
+
+// A table entry's time stamp as the recording's start text, e.g. "5/06/2023 14:07:09".
+wxString IncidentStartText(const uint8_t* entry);
