@@ -1,4 +1,288 @@
+// The USB transport (Part 2.1) and the typed logger requests (Part 2.2) on libusb 0.1.
+//
+// Two departures from the design, both for the real library:
+//  - libusb 0.1 frees the records of vanished devices whenever anyone enumerates again, and
+//    the main window and the settings dialog each have a link. So a link never keeps a
+//    `struct usb_device *`: it remembers the bus dirname and device filename of the logger it
+//    found and looks the record up again (a fresh enumeration) right before each open.
+//  - Debian's usb_open returns a handle even when the node is gone; the first transfer then
+//    fails with -ENODEV or -EBADF. A link whose transfer fails that way forgets its device,
+//    so that its next operation searches again and finds a replugged logger.
 #include "device/ArdoUSB.h"
-// Not built yet.
-ArdoUSB::ArdoUSB() {}
-ArdoUSB::~ArdoUSB() {}
+#include "device/Codec.h"
+
+#include <usb.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+constexpr int kTypeVendorIn = 0xC0;  // vendor, device recipient, device-to-host
+constexpr int kTypeVendorOut = 0x40; // vendor, device recipient, host-to-device
+constexpr int kTypeStandardOut = 0x00;
+constexpr int kSetConfiguration = 9;
+constexpr int kReconfigureTimeoutMs = 100;
+constexpr int kStatusTimeoutMs = 100;
+constexpr int kRequestTimeoutMs = 500;
+constexpr int kMemoryTimeoutMs = 1000;
+constexpr int kClockConfigTimeoutMs = 100;
+constexpr uint32_t kMaxMemoryChunk = 128;
+
+// Requests of Part 2.2.
+enum : uint8_t {
+    kReqErrorCode = 1,
+    kReqAutoLogging = 3,
+    kReqRate = 4,
+    kReqLiveLogging = 5,
+    kReqPressureUnit = 12,
+    kReqErase = 13,
+    kReqStatus = 21,
+    kReqMemory = 23,
+    kReqClockRead = 26,
+    kReqClockTime = 27,
+    kReqClockDate = 28,
+    kReqClockConfig = 29,
+    kReqFlowOn = 30,
+    kReqFlowOff = 31,
+    kReqGauges = 34,
+    kReqFirmware = 41,
+};
+
+bool IsLogger(const struct usb_device* dev) {
+    return dev->descriptor.idVendor == ArdoUSB::kVendorId &&
+           dev->descriptor.idProduct == ArdoUSB::kProductId;
+}
+
+// A transfer whose failure says the device is gone, not that it refused.
+bool DeviceGone(int result) {
+    return result == -ENODEV || result == -EBADF;
+}
+
+void Enumerate() {
+    usb_init();
+    usb_find_busses();
+    usb_find_devices();
+}
+} // namespace
+
+ArdoUSB::ArdoUSB() = default;
+
+ArdoUSB::~ArdoUSB() {
+    Close();
+}
+
+// ----------------------------------------------------------------------- finding and opening
+bool ArdoUSB::FindDevice() {
+    handle = nullptr;
+    busName.clear();
+    deviceName.clear();
+    Enumerate();
+    for (struct usb_bus* bus = usb_get_busses(); bus; bus = bus->next) {
+        for (struct usb_device* dev = bus->devices; dev; dev = dev->next) {
+            if (!IsLogger(dev))
+                continue;
+            busName = bus->dirname;
+            deviceName = dev->filename;
+            // The record is valid until the next enumeration: use it now, keep only names.
+            handle = usb_open(dev);
+            if (handle) {
+                Reconfigure(); // its outcome is not looked at here
+                Close();
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+struct usb_device* ArdoUSB::LookUpRemembered() {
+    Enumerate();
+    for (struct usb_bus* bus = usb_get_busses(); bus; bus = bus->next) {
+        if (busName != bus->dirname)
+            continue;
+        for (struct usb_device* dev = bus->devices; dev; dev = dev->next)
+            if (deviceName == dev->filename && IsLogger(dev))
+                return dev;
+    }
+    return nullptr;
+}
+
+// Opens the remembered logger, looked up afresh by its names. A failed look-up or open
+// forgets the device, so that the next operation searches again.
+bool ArdoUSB::Open() {
+    struct usb_device* dev = LookUpRemembered();
+    handle = dev ? usb_open(dev) : nullptr;
+    if (!handle) {
+        busName.clear();
+        deviceName.clear();
+        return false;
+    }
+    return true;
+}
+
+void ArdoUSB::Close() {
+    if (handle)
+        usb_close(handle);
+    handle = nullptr;
+}
+
+int ArdoUSB::Transfer(int requestType, uint8_t request, uint16_t value, uint16_t index,
+                      uint16_t length, int timeoutMs) {
+    int r = usb_control_msg(handle, requestType, request, value, index,
+                            reinterpret_cast<char*>(buffer), length, timeoutMs);
+    if (DeviceGone(r)) {
+        busName.clear();
+        deviceName.clear();
+    }
+    return r;
+}
+
+bool ArdoUSB::Reconfigure() {
+    return Transfer(kTypeStandardOut, kSetConfiguration, 1, 0, 0, kReconfigureTimeoutMs) >= 0;
+}
+
+// ----------------------------------------------------------------------- transfers
+UsbResult ArdoUSB::Control(int requestType, uint8_t request, uint16_t value, uint16_t index,
+                           uint16_t length, int timeoutMs) {
+    if (!HasDevice() && !FindDevice())
+        return UsbNoDevice;
+    if (!Open())
+        return UsbOpenFailed;
+    if (length > kBufferSize)
+        length = kBufferSize;
+    if (Transfer(requestType, request, value, index, length, timeoutMs) < 0) {
+        if (!Reconfigure()) {
+            Close();
+            return UsbReconfigureFailed;
+        }
+        if (Transfer(requestType, request, value, index, length, timeoutMs) < 0) {
+            Close();
+            return UsbRetryFailed;
+        }
+    }
+    Close();
+    return UsbOk;
+}
+
+UsbResult ArdoUSB::ControlIn(uint8_t request, uint16_t value, uint16_t index, uint16_t length,
+                             int timeoutMs) {
+    return Control(kTypeVendorIn, request, value, index, length, timeoutMs);
+}
+
+UsbResult ArdoUSB::ControlOut(uint8_t request, uint16_t value, uint16_t index, uint16_t length,
+                              int timeoutMs) {
+    return Control(kTypeVendorOut, request, value, index, length, timeoutMs);
+}
+
+const uint8_t* ArdoUSB::ReadStatus() {
+    if (!HasDevice() && !FindDevice())
+        return nullptr;
+    if (!Open())
+        return nullptr;
+    int r = Transfer(kTypeVendorIn, kReqStatus, 0, 0, kStatusBlockLength, kStatusTimeoutMs);
+    Close();
+    return r < 0 ? nullptr : buffer;
+}
+
+bool ArdoUSB::ReadMemory(uint32_t address, uint32_t length, uint8_t* destination) {
+    if (!HasDevice() && !FindDevice())
+        return false;
+    const bool opened = Open();
+    if (length == 0) {
+        Close();
+        return true;
+    }
+    if (!opened)
+        return false;
+    uint32_t offset = 0;
+    while (offset < length) {
+        const uint32_t chunk =
+            length - offset < kMaxMemoryChunk ? length - offset : kMaxMemoryChunk;
+        const uint16_t value = static_cast<uint16_t>(address & 0xFFFF);
+        const uint16_t index = static_cast<uint16_t>((chunk << 8) | ((address >> 16) & 0xFF));
+        if (Transfer(kTypeVendorIn, kReqMemory, value, index, static_cast<uint16_t>(chunk),
+                     kMemoryTimeoutMs) < 0) {
+            Close();
+            return false;
+        }
+        std::memcpy(destination + offset, buffer, chunk);
+        address += chunk;
+        offset += chunk;
+    }
+    Close();
+    return true;
+}
+
+bool ArdoUSB::PlainOut(uint8_t request, uint16_t value, uint16_t index, uint16_t length,
+                       int timeoutMs) {
+    if (!HasDevice() && !FindDevice())
+        return false;
+    if (!Open())
+        return false;
+    if (length > kBufferSize)
+        length = kBufferSize;
+    int r = Transfer(kTypeVendorOut, request, value, index, length, timeoutMs);
+    Close();
+    return r >= 0;
+}
+
+// ----------------------------------------------------------------------- typed requests
+uint8_t ArdoUSB::ReadErrorCode() {
+    return ControlIn(kReqErrorCode, 0, 0, 1, kRequestTimeoutMs) == UsbOk ? buffer[0] : 0;
+}
+
+bool ArdoUSB::SetAutoLogging(bool on) {
+    return ControlOut(kReqAutoLogging, on ? 2 : 0, 0, 1, kRequestTimeoutMs) == UsbOk;
+}
+
+bool ArdoUSB::WriteSettings(uint16_t rateWord, int pressureUnit) {
+    if (ControlOut(kReqRate, rateWord, 0, 1, kRequestTimeoutMs) != UsbOk)
+        return false;
+    return ControlOut(kReqPressureUnit, static_cast<uint16_t>(pressureUnit & 0xFF), 0, 1,
+                      kRequestTimeoutMs) == UsbOk;
+}
+
+bool ArdoUSB::SetLogging(bool on) {
+    return ControlOut(kReqLiveLogging, on ? 1 : 0, 0, 1, kRequestTimeoutMs) == UsbOk;
+}
+
+bool ArdoUSB::EraseMemory() {
+    return ControlOut(kReqErase, 0, 0, 1, kRequestTimeoutMs) == UsbOk;
+}
+
+const uint8_t* ArdoUSB::ReadClock() {
+    return ControlIn(kReqClockRead, 0, 0, 8, kRequestTimeoutMs) == UsbOk ? buffer : nullptr;
+}
+
+bool ArdoUSB::SetClockTime(uint8_t seconds, uint8_t minutes, uint8_t hours, uint8_t byte3) {
+    const SetupWords w = EncodeClockTime(seconds, minutes, hours, byte3);
+    return PlainOut(kReqClockTime, w.value, w.index, 4, kRequestTimeoutMs);
+}
+
+bool ArdoUSB::SetClockDate(uint8_t day, uint8_t month, uint8_t year) {
+    const SetupWords w = EncodeClockDate(day, month, year);
+    return PlainOut(kReqClockDate, w.value, w.index, 4, kRequestTimeoutMs);
+}
+
+bool ArdoUSB::WriteClockConfig(uint8_t first, uint8_t second) {
+    return ControlOut(kReqClockConfig, static_cast<uint16_t>((second << 8) | first), 0, 2,
+                      kClockConfigTimeoutMs) == UsbOk;
+}
+
+bool ArdoUSB::SetFlowOnThreshold(uint16_t level, uint16_t delay) {
+    return ControlOut(kReqFlowOn, level, delay, 4, kRequestTimeoutMs) == UsbOk;
+}
+
+bool ArdoUSB::SetFlowOffThreshold(uint16_t level, uint16_t delay) {
+    return ControlOut(kReqFlowOff, level, delay, 4, kRequestTimeoutMs) == UsbOk;
+}
+
+const uint8_t* ArdoUSB::ReadGauges() {
+    return ControlIn(kReqGauges, 0, 0, 7, kRequestTimeoutMs) == UsbOk ? buffer : nullptr;
+}
+
+const uint8_t* ArdoUSB::ReadFirmwareVersion() {
+    buffer[0] = 0;
+    buffer[1] = 0;
+    return ControlIn(kReqFirmware, 0, 0, 2, kRequestTimeoutMs) == UsbOk ? buffer : nullptr;
+}

@@ -36,8 +36,7 @@ public:
                          int timeoutMs);
     const uint8_t* ReadStatus();
     bool ReadMemory(uint32_t address, uint32_t length, uint8_t* destination);
-    bool PlainOut(uint8_t request, uint16_t value, uint16_t index, uint16_t length,
-                  int timeoutMs);
+    bool PlainOut(uint8_t request, uint16_t value, uint16_t index, uint16_t length, int timeoutMs);
 
     // Typed logger requests. In-requests return the reply at the start of the buffer, or null.
     uint8_t ReadErrorCode();
@@ -62,6 +61,12 @@ private:
     void Close();
     bool Reconfigure();
     struct usb_device* LookUpRemembered();
+    // One usb_control_msg on the open handle with the buffer as data stage; a result of
+    // -ENODEV or -EBADF (the device is gone) makes the link forget its device.
+    int Transfer(int requestType, uint8_t request, uint16_t value, uint16_t index, uint16_t length,
+                 int timeoutMs);
+    UsbResult Control(int requestType, uint8_t request, uint16_t value, uint16_t index,
+                      uint16_t length, int timeoutMs);
 
     usb_dev_handle* handle = nullptr;
     // The device found, remembered by its bus and device names: libusb 0.1 frees device

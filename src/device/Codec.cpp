@@ -9,16 +9,22 @@ uint32_t RateWordToIntervalMs(uint16_t v) {
     return 1 + static_cast<uint32_t>((65535u - v) * 8000u / 32768u);
 }
 
-int RateWordToTenths(uint16_t v) { return 1 + static_cast<int>((65535u - v) * 80u / 32768u); }
+int RateWordToTenths(uint16_t v) {
+    return 1 + static_cast<int>((65535u - v) * 80u / 32768u);
+}
 
 uint16_t TenthsToRateWord(int tenths) {
     long product = static_cast<long>(std::trunc(tenths * 409.6));
     return static_cast<uint16_t>(static_cast<unsigned long>(-product) & 0xFFFFu);
 }
 
-uint8_t ToBcd(int n) { return static_cast<uint8_t>((n / 10) * 16 + n % 10); }
+uint8_t ToBcd(int n) {
+    return static_cast<uint8_t>((n / 10) * 16 + n % 10);
+}
 
-int FromBcd(uint8_t b) { return (b >> 4) * 10 + (b & 0x0F); }
+int FromBcd(uint8_t b) {
+    return (b >> 4) * 10 + (b & 0x0F);
+}
 
 bool DecodeSettingsBlock(const uint8_t* d, size_t length, SettingsBlock& out) {
     if (!d || length < 21)
@@ -55,11 +61,20 @@ void ApplyFlowUnitRule(const SettingsBlock& block, AppSettings& settings) {
     if (block.length == 41 && block.flowUnitMarker == 5) {
         settings.loggerFixesFlowUnit = true;
         switch (block.flowUnitCode) {
-        case 1: settings.flowUnit = 0; break;
-        case 2: settings.flowUnit = 1; break;
-        case 4: settings.flowUnit = 2; break;
-        case 8: settings.flowUnit = 3; break;
-        default: break;
+        case 1:
+            settings.flowUnit = 0;
+            break;
+        case 2:
+            settings.flowUnit = 1;
+            break;
+        case 4:
+            settings.flowUnit = 2;
+            break;
+        case 8:
+            settings.flowUnit = 3;
+            break;
+        default:
+            break;
         }
     } else {
         settings.loggerFixesFlowUnit = false;
@@ -106,4 +121,25 @@ bool DecodeGauges(const uint8_t* d, size_t length, GaugeReading& out) {
     out.battery = ReadU16(d + 3);
     out.rateWord = ReadU16(d + 5);
     return true;
+}
+
+IncidentEntry DecodeIncidentEntry(const uint8_t* p) {
+    IncidentEntry e;
+    e.seconds = p[0];
+    e.minutes = p[1];
+    e.hours = p[2];
+    e.day = p[3];
+    e.month = p[4];
+    e.year = p[5];
+    e.end = ReadU24(p + 6);
+    return e;
+}
+
+SetupWords EncodeClockTime(uint8_t seconds, uint8_t minutes, uint8_t hours, uint8_t byte3) {
+    return {static_cast<uint16_t>((minutes << 8) | seconds),
+            static_cast<uint16_t>((byte3 << 8) | hours)};
+}
+
+SetupWords EncodeClockDate(uint8_t day, uint8_t month, uint8_t year) {
+    return {static_cast<uint16_t>((month << 8) | day), year};
 }

@@ -8,15 +8,17 @@
 struct AppSettings;
 
 // ---- RateWord: the sample period as a 16-bit timer reload value (0xF000 is one second).
-uint32_t RateWordToIntervalMs(uint16_t v);   // 1 + floor((65535 - v) * 8000 / 32768)
-int RateWordToTenths(uint16_t v);            // 1 + floor((65535 - v) * 80 / 32768)
-uint16_t TenthsToRateWord(int tenths);       // low 16 bits of -trunc(tenths * 409.6)
+uint32_t RateWordToIntervalMs(uint16_t v); // 1 + floor((65535 - v) * 8000 / 32768)
+int RateWordToTenths(uint16_t v);          // 1 + floor((65535 - v) * 80 / 32768)
+uint16_t TenthsToRateWord(int tenths);     // low 16 bits of -trunc(tenths * 409.6)
 
 // ---- BCD
-uint8_t ToBcd(int n);                         // 0..99
-int FromBcd(uint8_t b);                       // the decimal number the hex digits spell
+uint8_t ToBcd(int n);   // 0..99
+int FromBcd(uint8_t b); // the decimal number the hex digits spell
 
-inline uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint16_t ReadU16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 inline uint32_t ReadU24(const uint8_t* p) {
     return static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16));
 }
@@ -95,3 +97,28 @@ bool DecodeGauges(const uint8_t* data, size_t length, GaugeReading& out);
 // The logger's memory: 0x20000 bytes, of which 131071 (0x1FFFF) hold data.
 constexpr uint32_t kLoggerMemorySize = 0x20000;
 constexpr uint32_t kLoggerMemoryTop = 0x1FFFF;
+
+// ---- Table of contents (Part 4.3): n entries of 9 bytes growing down from 0x1FFFF; the
+// entry at 0x1FFFF - 9 is the oldest incident, the one at 0x1FFFF - 9n the newest.
+constexpr int kTocEntryLength = 9;
+// Where the table of n entries starts (its lowest address): 0x1FFFF - 9n.
+inline uint32_t TocAddress(uint32_t n) {
+    return kLoggerMemoryTop - kTocEntryLength * n;
+}
+struct IncidentEntry {
+    uint8_t seconds = 0, minutes = 0, hours = 0; // BCD, as stored
+    uint8_t day = 0, month = 0, year = 0;        // BCD, year within 2000..2099
+    uint32_t end = 0; // end address of the incident's samples (exclusive), 24-bit
+};
+// Decodes the 9 bytes at entry.
+IncidentEntry DecodeIncidentEntry(const uint8_t* entry);
+
+// ---- Clock writes (requests 27 and 28): the setup packet's wValue and wIndex.
+struct SetupWords {
+    uint16_t value = 0;
+    uint16_t index = 0;
+};
+// wValue (minutes << 8) | seconds, wIndex (byte3 << 8) | hours; all BCD bytes.
+SetupWords EncodeClockTime(uint8_t seconds, uint8_t minutes, uint8_t hours, uint8_t byte3);
+// wValue (month << 8) | day, wIndex year; all BCD bytes.
+SetupWords EncodeClockDate(uint8_t day, uint8_t month, uint8_t year);

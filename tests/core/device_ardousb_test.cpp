@@ -1,0 +1,520 @@
+// ArdoUSB (Parts 2.1 and 2.2) against the virtual logger: the exact wire traffic of every
+// transfer kind and typed request, chunking, recovery, and finding the logger again.
+#include "device/ArdoUSB.h"
+#include "device/Codec.h"
+
+#include "VirtualLogger.h"
+
+#include <gtest/gtest.h>
+#include <usb.h>
+
+#include <functional>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ArdoUsbTest : public testing::Test {
+protected:
+    void SetUp() override { vlog::Reset(); }
+    void TearDown() override { EXPECT_EQ(vlog::OpenHandles(), 0) << "a handle was left open"; }
+
+    // A link that has found the logger, with the log cleared after its search.
+    void Found(ArdoUSB& usb) {
+        ASSERT_TRUE(usb.FindDevice());
+        vlog::ClearLog();
+    }
+    vlog::Logger& logger() { return vlog::Device().logger(); }
+};
+
+struct Setup {
+    uint8_t requestType, request;
+    uint16_t value, index, length;
+    int timeout;
+};
+
+void ExpectSetup(const vlog::Transfer& t, const Setup& s) {
+    EXPECT_EQ(t.requestType, s.requestType);
+    EXPECT_EQ(t.request, s.request);
+    EXPECT_EQ(t.value, s.value);
+    EXPECT_EQ(t.index, s.index);
+    EXPECT_EQ(t.length, s.length);
+    EXPECT_EQ(t.timeout, s.timeout);
+}
+
+// ---------------------------------------------------------------- finding
+TEST_F(ArdoUsbTest, FindDeviceReconfiguresTheLoggerOnce) {
+    ArdoUSB usb;
+    EXPECT_FALSE(usb.HasDevice());
+    ASSERT_TRUE(usb.FindDevice());
+    EXPECT_TRUE(usb.HasDevice());
+    ASSERT_EQ(vlog::Log().size(), 1u);
+    ExpectSetup(vlog::Log()[0], {0x00, 9, 1, 0, 0, 100});
+    EXPECT_EQ(vlog::Log()[0].bus, "001");
+    EXPECT_EQ(vlog::Log()[0].device, "002");
+    EXPECT_EQ(vlog::Stats().enumerations, 1);
+}
+
+TEST_F(ArdoUsbTest, TheFirstOperationFindsTheLogger) {
+    ArdoUSB usb;
+    ASSERT_NE(usb.ReadGauges(), nullptr);
+    ASSERT_EQ(vlog::Log().size(), 2u); // the reconfiguration of the search, then the request
+    EXPECT_EQ(vlog::Log()[0].request, 9);
+    EXPECT_EQ(vlog::Log()[1].request, 34);
+    EXPECT_TRUE(usb.HasDevice());
+}
+
+TEST_F(ArdoUsbTest, WithNoLoggerEveryOperationFailsWithoutATransferAndEnumeratesAgain) {
+    vlog::RemoveAllDevices();
+    ArdoUSB usb;
+    std::vector<std::function<bool()>> ops = {
+        [&] { return usb.ControlIn(34, 0, 0, 7, 500) == UsbOk; },
+        [&] { return usb.ControlOut(5, 1, 0, 1, 500) == UsbOk; },
+        [&] { return usb.ReadStatus() != nullptr; },
+        [&] {
+            uint8_t b[4];
+            return usb.ReadMemory(0, 4, b);
+        },
+        [&] { return usb.PlainOut(27, 0, 0, 4, 500); },
+        [&] { return usb.ReadErrorCode() != 0; },
+        [&] { return usb.ReadFirmwareVersion() != nullptr; },
+        [&] { return usb.SetClockTime(0, 0, 0, 0); },
+        [&] { return usb.SetClockDate(1, 1, 0x24); },
+        [&] { return usb.WriteSettings(0xF000, 98); },
+    };
+    int enumerations = vlog::Stats().enumerations;
+    for (size_t i = 0; i < ops.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(ops[i]());
+        EXPECT_EQ(vlog::Stats().enumerations, enumerations + 1);
+        enumerations = vlog::Stats().enumerations;
+    }
+    EXPECT_EQ(usb.ControlIn(34, 0, 0, 7, 500), UsbNoDevice);
+    EXPECT_EQ(usb.ControlOut(5, 0, 0, 1, 500), UsbNoDevice);
+    EXPECT_TRUE(vlog::Log().empty());
+    EXPECT_EQ(vlog::Stats().opens, 0);
+    EXPECT_FALSE(usb.HasDevice());
+}
+
+TEST_F(ArdoUsbTest, OtherDevicesAreNotTheLogger) {
+    vlog::RemoveAllDevices();
+    vlog::AddDevice(1, 2, 0x046D, 0xC52B); // a receiver
+    vlog::AddDevice(1, 3, 0x04D8, 0x000A); // same vendor, other product
+    ArdoUSB usb;
+    EXPECT_FALSE(usb.FindDevice());
+    EXPECT_TRUE(vlog::Log().empty());
+    vlog::AddDevice(1, 4);
+    EXPECT_TRUE(usb.FindDevice());
+    EXPECT_EQ(vlog::Log().back().device, "004");
+}
+
+TEST_F(ArdoUsbTest, OfSeveralLoggersTheFirstInBusThenDeviceOrderIsUsed) {
+    vlog::RemoveAllDevices();
+    vlog::AddDevice(3, 2);
+    vlog::AddDevice(2, 9);
+    vlog::AddDevice(2, 4);
+    vlog::AddDevice(2, 3, 0x1234, 0x5678); // not a logger
+    vlog::AddDevice(4, 2);
+    ArdoUSB usb;
+    ASSERT_NE(usb.ReadGauges(), nullptr);
+    for (const vlog::Transfer& t : vlog::Log()) {
+        EXPECT_EQ(t.bus, "002");
+        EXPECT_EQ(t.device, "004");
+    }
+    // The busses and devices are listed in that order.
+    std::vector<std::string> seen;
+    for (struct usb_bus* b = usb_get_busses(); b; b = b->next)
+        for (struct usb_device* d = b->devices; d; d = d->next)
+            seen.push_back(std::string(b->dirname) + "/" + d->filename);
+    EXPECT_EQ(seen, (std::vector<std::string>{"001/001", "002/001", "002/003", "002/004", "002/009",
+                                              "003/001", "003/002", "004/001", "004/002"}));
+}
+
+// ---------------------------------------------------------------- exact setup packets
+struct TypedCase {
+    const char* name;
+    std::function<bool(ArdoUSB&)> op;
+    Setup setup;
+};
+
+TEST_F(ArdoUsbTest, EveryTypedRequestSendsItsExactSetupPacket) {
+    const TypedCase cases[] = {
+        {"ReadErrorCode",
+         [](ArdoUSB& u) { return u.ReadErrorCode() == 0; },
+         {0xC0, 1, 0, 0, 1, 500}},
+        {"SetAutoLogging on",
+         [](ArdoUSB& u) { return u.SetAutoLogging(true); },
+         {0x40, 3, 2, 0, 1, 500}},
+        {"SetAutoLogging off",
+         [](ArdoUSB& u) { return u.SetAutoLogging(false); },
+         {0x40, 3, 0, 0, 1, 500}},
+        {"SetLogging on", [](ArdoUSB& u) { return u.SetLogging(true); }, {0x40, 5, 1, 0, 1, 500}},
+        {"SetLogging off", [](ArdoUSB& u) { return u.SetLogging(false); }, {0x40, 5, 0, 0, 1, 500}},
+        {"EraseMemory", [](ArdoUSB& u) { return u.EraseMemory(); }, {0x40, 13, 0, 0, 1, 500}},
+        {"ReadStatus",
+         [](ArdoUSB& u) { return u.ReadStatus() != nullptr; },
+         {0xC0, 21, 0, 0, 223, 100}},
+        {"ReadClock",
+         [](ArdoUSB& u) { return u.ReadClock() != nullptr; },
+         {0xC0, 26, 0, 0, 8, 500}},
+        {"SetClockTime 14:05:09",
+         [](ArdoUSB& u) { return u.SetClockTime(0x09, 0x05, 0x14, 0x04); },
+         {0x40, 27, 0x0509, 0x0414, 4, 500}},
+        {"SetClockDate 28 Feb 2019",
+         [](ArdoUSB& u) { return u.SetClockDate(0x28, 0x02, 0x19); },
+         {0x40, 28, 0x0228, 0x0019, 4, 500}},
+        {"WriteClockConfig",
+         [](ArdoUSB& u) { return u.WriteClockConfig(0, 171); },
+         {0x40, 29, 171 * 256, 0, 2, 100}},
+        {"SetFlowOnThreshold",
+         [](ArdoUSB& u) { return u.SetFlowOnThreshold(1200, 7); },
+         {0x40, 30, 1200, 7, 4, 500}},
+        {"SetFlowOffThreshold",
+         [](ArdoUSB& u) { return u.SetFlowOffThreshold(300, 65535); },
+         {0x40, 31, 300, 65535, 4, 500}},
+        {"ReadGauges",
+         [](ArdoUSB& u) { return u.ReadGauges() != nullptr; },
+         {0xC0, 34, 0, 0, 7, 500}},
+        {"ReadFirmwareVersion",
+         [](ArdoUSB& u) { return u.ReadFirmwareVersion() != nullptr; },
+         {0xC0, 41, 0, 0, 2, 500}},
+        {"ReadMemory 41 at 0",
+         [](ArdoUSB& u) {
+             uint8_t b[41];
+             return u.ReadMemory(0, 41, b);
+         },
+         {0xC0, 23, 0, (41 << 8) | 0, 41, 1000}},
+        {"ControlIn",
+         [](ArdoUSB& u) { return u.ControlIn(41, 0x1234, 0x5678, 2, 700) == UsbOk; },
+         {0xC0, 41, 0x1234, 0x5678, 2, 700}},
+        {"ControlOut",
+         [](ArdoUSB& u) { return u.ControlOut(12, 112, 0, 1, 500) == UsbOk; },
+         {0x40, 12, 112, 0, 1, 500}},
+        {"PlainOut",
+         [](ArdoUSB& u) { return u.PlainOut(28, 0x0101, 0x0024, 4, 500); },
+         {0x40, 28, 0x0101, 0x0024, 4, 500}},
+    };
+    for (const TypedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArdoUSB usb;
+        Found(usb);
+        EXPECT_TRUE(c.op(usb));
+        ASSERT_EQ(vlog::Log().size(), 1u);
+        ExpectSetup(vlog::Log()[0], c.setup);
+        EXPECT_GE(vlog::Log()[0].result, 0);
+    }
+}
+
+TEST_F(ArdoUsbTest, WriteSettingsSendsRateThenPressureUnit) {
+    ArdoUSB usb;
+    Found(usb);
+    EXPECT_TRUE(usb.WriteSettings(0xF000, 0x170)); // only the low byte of the unit goes
+    ASSERT_EQ(vlog::Log().size(), 2u);
+    ExpectSetup(vlog::Log()[0], {0x40, 4, 0xF000, 0, 1, 500});
+    ExpectSetup(vlog::Log()[1], {0x40, 12, 0x70, 0, 1, 500});
+    EXPECT_EQ(logger().RateWord(), 0xF000);
+    EXPECT_EQ(logger().PressureUnit(), 112);
+}
+
+TEST_F(ArdoUsbTest, WriteSettingsStopsWhenTheRateIsRefused) {
+    ArdoUSB usb;
+    Found(usb);
+    vlog::Device().FailNext(4, 2);
+    EXPECT_FALSE(usb.WriteSettings(0xF000, 112));
+    EXPECT_TRUE(vlog::LogOf(12).empty());
+}
+
+TEST_F(ArdoUsbTest, OutRequestsCarryTheBufferAsItStands) {
+    ArdoUSB usb;
+    Found(usb);
+    ASSERT_NE(usb.ReadClock(), nullptr); // leaves the clock bytes in the buffer
+    std::vector<uint8_t> clock(usb.Buffer(), usb.Buffer() + 4);
+    vlog::ClearLog();
+    ASSERT_TRUE(usb.SetFlowOnThreshold(10, 2));
+    EXPECT_EQ(vlog::Log()[0].data, clock);
+}
+
+TEST_F(ArdoUsbTest, TheFirmwareReadClearsTheFirstTwoBufferBytes) {
+    ArdoUSB usb;
+    Found(usb);
+    ASSERT_NE(usb.ReadClock(), nullptr);
+    vlog::Device().ShortNext(41, 1, 0); // the logger answers with nothing
+    const uint8_t* v = usb.ReadFirmwareVersion();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v[0], 0);
+    EXPECT_EQ(v[1], 0);
+    logger().SetFirmware(1027);
+    v = usb.ReadFirmwareVersion();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(ReadU16(v), 1027);
+}
+
+TEST_F(ArdoUsbTest, AShortReplyLeavesTheRestOfTheBufferAsItWas) {
+    ArdoUSB usb;
+    Found(usb);
+    ASSERT_NE(usb.ReadClock(), nullptr);
+    std::vector<uint8_t> before(usb.Buffer(), usb.Buffer() + 8);
+    vlog::Device().ShortNext(34, 1, 3);
+    const uint8_t* g = usb.ReadGauges();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(ReadU24(g), logger().FreeMemory());
+    for (int i = 3; i < 8; ++i)
+        EXPECT_EQ(g[i], before[i]) << i;
+}
+
+TEST_F(ArdoUsbTest, AHostToDeviceRequestOfLengthZeroIsOk) {
+    ArdoUSB usb;
+    Found(usb);
+    EXPECT_EQ(usb.ControlOut(4, 0xF000, 0, 0, 500), UsbOk);
+    ASSERT_EQ(vlog::Log().size(), 1u);
+    EXPECT_EQ(vlog::Log()[0].length, 0);
+    EXPECT_EQ(vlog::Log()[0].result, 0);
+}
+
+TEST_F(ArdoUsbTest, TheErrorCodeIsReturnedOrZero) {
+    ArdoUSB usb;
+    logger().SetLastError(7);
+    EXPECT_EQ(usb.ReadErrorCode(), 7);
+    vlog::Device().FailNext(1, 2);
+    EXPECT_EQ(usb.ReadErrorCode(), 0);
+}
+
+// ---------------------------------------------------------------- memory reads
+std::vector<uint8_t> Counting() {
+    std::vector<uint8_t> m(vlog::kMemorySize);
+    for (size_t i = 0; i < m.size(); ++i)
+        m[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
+    return m;
+}
+
+TEST_F(ArdoUsbTest, ReadMemoryOf300BytesTakesThreeChunks) {
+    ASSERT_TRUE(logger().SetMemory(Counting()));
+    ArdoUSB usb;
+    Found(usb);
+    std::vector<uint8_t> out(300);
+    ASSERT_TRUE(usb.ReadMemory(0x1234, 300, out.data()));
+    ASSERT_EQ(vlog::Log().size(), 3u);
+    ExpectSetup(vlog::Log()[0], {0xC0, 23, 0x1234, 128 << 8, 128, 1000});
+    ExpectSetup(vlog::Log()[1], {0xC0, 23, 0x1234 + 128, 128 << 8, 128, 1000});
+    ExpectSetup(vlog::Log()[2], {0xC0, 23, 0x1234 + 256, 44 << 8, 44, 1000});
+    EXPECT_EQ(out, logger().Peek(0x1234, 300));
+}
+
+TEST_F(ArdoUsbTest, ReadMemoryOf129BytesTakesTwoChunks) {
+    ASSERT_TRUE(logger().SetMemory(Counting()));
+    ArdoUSB usb;
+    Found(usb);
+    std::vector<uint8_t> out(129);
+    ASSERT_TRUE(usb.ReadMemory(0x1FFFF - 129, 129, out.data()));
+    ASSERT_EQ(vlog::Log().size(), 2u);
+    ExpectSetup(vlog::Log()[0], {0xC0, 23, 0xFF7E, (128 << 8) | 1, 128, 1000});
+    ExpectSetup(vlog::Log()[1], {0xC0, 23, 0xFFFE, (1 << 8) | 1, 1, 1000});
+    EXPECT_EQ(out, logger().Peek(0x1FFFF - 129, 129));
+}
+
+TEST_F(ArdoUsbTest, AChunkCrossing64KiBCarriesTheNewHighByteInTheNextChunk) {
+    ASSERT_TRUE(logger().SetMemory(Counting()));
+    ArdoUSB usb;
+    Found(usb);
+    std::vector<uint8_t> out(200);
+    ASSERT_TRUE(usb.ReadMemory(0xFFC0, 200, out.data()));
+    ASSERT_EQ(vlog::Log().size(), 2u);
+    ExpectSetup(vlog::Log()[0], {0xC0, 23, 0xFFC0, (128 << 8) | 0, 128, 1000});
+    ExpectSetup(vlog::Log()[1], {0xC0, 23, 0x0040, (72 << 8) | 1, 72, 1000});
+    EXPECT_EQ(out, logger().Peek(0xFFC0, 200));
+}
+
+TEST_F(ArdoUsbTest, ReadMemoryOfTheWholeMemory) {
+    ASSERT_TRUE(logger().SetMemory(Counting()));
+    ArdoUSB usb;
+    std::vector<uint8_t> out(vlog::kMemoryTop);
+    ASSERT_TRUE(usb.ReadMemory(0, vlog::kMemoryTop, out.data()));
+    EXPECT_EQ(out, logger().Peek(0, vlog::kMemoryTop));
+    EXPECT_EQ(vlog::LogOf(23).size(), (vlog::kMemoryTop + 127) / 128);
+    EXPECT_EQ(vlog::Stats().opens, 2); // the search, then one open for all chunks
+}
+
+TEST_F(ArdoUsbTest, ReadMemoryOfLengthZeroMakesNoTransfer) {
+    ArdoUSB usb;
+    Found(usb);
+    EXPECT_TRUE(usb.ReadMemory(0, 0, nullptr));
+    EXPECT_TRUE(vlog::Log().empty());
+}
+
+TEST_F(ArdoUsbTest, AFailedChunkEndsTheRead) {
+    ArdoUSB usb;
+    Found(usb);
+    vlog::Device().FailNext(23, 1);
+    std::vector<uint8_t> out(300);
+    EXPECT_FALSE(usb.ReadMemory(0, 300, out.data()));
+    EXPECT_EQ(vlog::Log().size(), 1u); // no recovery step, no further chunk
+    EXPECT_TRUE(usb.HasDevice());      // a refused transfer keeps the device
+}
+
+// ---------------------------------------------------------------- recovery
+TEST_F(ArdoUsbTest, FailOnceThenSucceed) {
+    ArdoUSB usb;
+    Found(usb);
+    vlog::Device().FailNext(34, 1);
+    EXPECT_EQ(usb.ControlIn(34, 0, 0, 7, 500), UsbOk);
+    ASSERT_EQ(vlog::Log().size(), 3u);
+    ExpectSetup(vlog::Log()[0], {0xC0, 34, 0, 0, 7, 500});
+    EXPECT_LT(vlog::Log()[0].result, 0);
+    ExpectSetup(vlog::Log()[1], {0x00, 9, 1, 0, 0, 100});
+    ExpectSetup(vlog::Log()[2], {0xC0, 34, 0, 0, 7, 500});
+    EXPECT_EQ(vlog::Log()[2].result, 7);
+    EXPECT_EQ(vlog::LogOf(34).size(), 2u);
+    EXPECT_EQ(vlog::LogOf(9).size(), 1u);
+    EXPECT_EQ(vlog::Stats().opens, 2); // the search and the one request
+}
+
+TEST_F(ArdoUsbTest, ReconfigurationFailing) {
+    ArdoUSB usb;
+    Found(usb);
+    vlog::Device().FailNext(5, 1);
+    vlog::Device().FailReconfiguration(1);
+    EXPECT_EQ(usb.ControlOut(5, 1, 0, 1, 500), UsbReconfigureFailed);
+    EXPECT_EQ(vlog::LogOf(5).size(), 1u);
+    EXPECT_EQ(vlog::LogOf(9).size(), 1u);
+    EXPECT_TRUE(usb.HasDevice());
+}
+
+TEST_F(ArdoUsbTest, RetryFailing) {
+    ArdoUSB usb;
+    Found(usb);
+    vlog::Device().FailNext(5, 2);
+    EXPECT_EQ(usb.ControlOut(5, 1, 0, 1, 500), UsbRetryFailed);
+    EXPECT_EQ(vlog::LogOf(5).size(), 2u);
+    EXPECT_EQ(vlog::LogOf(9).size(), 1u);
+    EXPECT_TRUE(usb.SetLogging(true)) << "the next request works again";
+}
+
+TEST_F(ArdoUsbTest, StatusAndPlainTransfersHaveNoRecoveryStep) {
+    ArdoUSB usb;
+    Found(usb);
+    vlog::Device().FailNext(21, 1);
+    EXPECT_EQ(usb.ReadStatus(), nullptr);
+    vlog::Device().FailNext(27, 1);
+    EXPECT_FALSE(usb.SetClockTime(0, 0, 0, 0));
+    EXPECT_EQ(vlog::Log().size(), 2u);
+    EXPECT_TRUE(vlog::LogOf(9).empty());
+}
+
+TEST_F(ArdoUsbTest, FailingOpenForgetsTheDeviceAndTheNextOperationSearches) {
+    ArdoUSB usb;
+    Found(usb);
+    vlog::Device().FailNextOpens(1);
+    EXPECT_EQ(usb.ControlIn(34, 0, 0, 7, 500), UsbOpenFailed);
+    EXPECT_FALSE(usb.HasDevice());
+    EXPECT_TRUE(vlog::Log().empty());
+    EXPECT_NE(usb.ReadGauges(), nullptr);
+    EXPECT_EQ(vlog::LogOf(9).size(), 1u); // FindDevice's reconfiguration
+}
+
+// ---------------------------------------------------------------- unplugging
+TEST_F(ArdoUsbTest, UnplugFailureReplugFoundAgain) {
+    ArdoUSB usb;
+    ASSERT_NE(usb.ReadGauges(), nullptr);
+    vlog::Device().Unplug();
+    EXPECT_EQ(usb.ControlIn(34, 0, 0, 7, 500), UsbOpenFailed);
+    EXPECT_FALSE(usb.HasDevice());
+    EXPECT_EQ(usb.ControlIn(34, 0, 0, 7, 500), UsbNoDevice);
+    vlog::Device().Replug(5); // back, under a new device number
+    vlog::ClearLog();
+    ASSERT_NE(usb.ReadGauges(), nullptr);
+    EXPECT_EQ(vlog::Log().back().device, "005");
+    EXPECT_TRUE(usb.HasDevice());
+}
+
+TEST_F(ArdoUsbTest, ADeviceGoneUnderItsHandleIsForgotten) {
+    // Debian's usb_open returns a handle for a node that is gone; its transfers fail -EBADF.
+    ArdoUSB usb;
+    Found(usb);
+    vlog::Device().UnplugAtNextOpen();
+    EXPECT_EQ(usb.ReadStatus(), nullptr);
+    EXPECT_EQ(vlog::Log()[0].result, vlog::kBadHandle);
+    EXPECT_FALSE(usb.HasDevice());
+    vlog::Device().Replug();
+    EXPECT_NE(usb.ReadStatus(), nullptr);
+}
+
+TEST_F(ArdoUsbTest, ENODEVAndEBADFForgetTheDeviceOtherFailuresDoNot) {
+    for (int error : {vlog::kNoDevice, vlog::kBadHandle}) {
+        SCOPED_TRACE(error);
+        ArdoUSB usb;
+        Found(usb);
+        vlog::Device().FailNext(34, 1, error);
+        vlog::Device().FailReconfiguration(1, error);
+        EXPECT_EQ(usb.ControlIn(34, 0, 0, 7, 500), UsbReconfigureFailed);
+        EXPECT_FALSE(usb.HasDevice());
+        int enumerations = vlog::Stats().enumerations;
+        EXPECT_NE(usb.ReadGauges(), nullptr);
+        EXPECT_GT(vlog::Stats().enumerations, enumerations);
+    }
+    for (int error : {vlog::kStall, vlog::kTimedOut}) {
+        SCOPED_TRACE(error);
+        ArdoUSB usb;
+        Found(usb);
+        vlog::Device().FailNext(21, 1, error);
+        EXPECT_EQ(usb.ReadStatus(), nullptr);
+        EXPECT_TRUE(usb.HasDevice());
+    }
+}
+
+TEST_F(ArdoUsbTest, TwoLinksEnumeratingInTurnWithADeviceVanishing) {
+    // The main window's link and the settings dialog's link both found the logger. It is
+    // unplugged; the dialog's link enumerates (libusb frees the vanished device's record);
+    // the logger comes back; the main window's link must not use the freed record.
+    ArdoUSB main, dialog;
+    ASSERT_NE(main.ReadGauges(), nullptr);
+    ASSERT_NE(dialog.ReadClock(), nullptr);
+    vlog::Device().Unplug();
+    EXPECT_EQ(dialog.ReadClock(), nullptr);
+    EXPECT_GE(vlog::Stats().recordsFreed, 1);
+    vlog::Device().Replug(); // the same bus and device number
+    EXPECT_NE(main.ReadGauges(), nullptr);
+    EXPECT_NE(dialog.ReadClock(), nullptr);
+    vlog::Device().Unplug();
+    EXPECT_FALSE(main.SetLogging(false));
+    vlog::Device().Replug(7); // back under a new number: each link's remembered name fails
+    EXPECT_EQ(dialog.ReadClock(), nullptr); // once (UsbOpenFailed), and it searches next time
+    EXPECT_NE(dialog.ReadClock(), nullptr);
+    EXPECT_NE(main.ReadGauges(), nullptr); // main forgot already at its failed SetLogging
+    EXPECT_EQ(vlog::Stats().staleRecordUses, 0);
+}
+
+TEST_F(ArdoUsbTest, OpensAndClosesAroundEveryRequest) {
+    ArdoUSB usb;
+    Found(usb);
+    const vlog::Counters before = vlog::Stats();
+    usb.ReadGauges();
+    usb.SetLogging(true);
+    usb.ReadStatus();
+    uint8_t b[300];
+    usb.ReadMemory(0, 300, b);
+    usb.SetClockDate(0x01, 0x01, 0x24);
+    const vlog::Counters after = vlog::Stats();
+    EXPECT_EQ(after.opens - before.opens, 5);
+    EXPECT_EQ(after.closes - before.closes, 5);
+}
+
+TEST_F(ArdoUsbTest, TypedOperationsReportRefusals) {
+    ArdoUSB usb;
+    Found(usb);
+    vlog::Device().FailNext(vlog::kAnyRequest, -1);
+    EXPECT_FALSE(usb.SetLogging(true));
+    EXPECT_FALSE(usb.SetAutoLogging(true));
+    EXPECT_FALSE(usb.EraseMemory());
+    EXPECT_FALSE(usb.SetFlowOnThreshold(1, 1));
+    EXPECT_FALSE(usb.SetFlowOffThreshold(1, 1));
+    EXPECT_FALSE(usb.WriteClockConfig(0, 171));
+    EXPECT_EQ(usb.ReadClock(), nullptr);
+    EXPECT_EQ(usb.ReadGauges(), nullptr);
+    EXPECT_EQ(usb.ReadFirmwareVersion(), nullptr);
+    EXPECT_FALSE(usb.SetClockTime(0, 0, 0, 0));
+    EXPECT_FALSE(usb.SetClockDate(1, 1, 0x24));
+    EXPECT_TRUE(usb.HasDevice());
+}
+
+} // namespace

@@ -1,0 +1,19 @@
+#pragma once
+// Between the world (World.cpp) and the libusb front (UsbFront.cpp); not for tests.
+#include "VirtualLogger.h"
+
+#include <mutex>
+
+namespace vlog::detail {
+
+std::recursive_mutex& Mutex();
+Counters& MutableStats();
+void AppendLog(Transfer t);
+// The device at bus/number, or null (root hubs are not devices of the world).
+VirtualDevice* FindDevice(int bus, int number);
+// The bus numbers that exist: 1 and every bus a device was added on, ascending.
+std::vector<int> BusNumbers();
+// The front registers how it forgets its records when the world is reset.
+void SetFrontReset(void (*reset)());
+
+} // namespace vlog::detail
