@@ -2,43 +2,192 @@
 
 #include <wx/dcmemory.h>
 
-// Placeholder pictures until the artwork lands: plain tiles of the right size.
+// The pictures are drawn in tools/art (SVG) and committed as XPM; tools/art/make.sh
+// regenerates them.
+#include "../../resources/btn_capture.xpm"
+#include "../../resources/btn_devicesettings.xpm"
+#include "../../resources/btn_download.xpm"
+#include "../../resources/btn_erase.xpm"
+#include "../../resources/btn_filter.xpm"
+#include "../../resources/btn_filteron.xpm"
+#include "../../resources/btn_flowgraph.xpm"
+#include "../../resources/btn_grid.xpm"
+#include "../../resources/btn_livestart.xpm"
+#include "../../resources/btn_livestop.xpm"
+#include "../../resources/btn_measureflow.xpm"
+#include "../../resources/btn_measurepressure.xpm"
+#include "../../resources/btn_open.xpm"
+#include "../../resources/btn_pressuregraph.xpm"
+#include "../../resources/btn_print.xpm"
+#include "../../resources/btn_samples.xpm"
+#include "../../resources/btn_save.xpm"
+#include "../../resources/btn_volumegraph.xpm"
+#include "../../resources/btn_zoomin.xpm"
+#include "../../resources/btn_zoomout.xpm"
+#include "../../resources/icon32.xpm"
+#include "../../resources/icon48.xpm"
+#include "../../resources/logo.xpm"
+#include "../../resources/menu_open.xpm"
+#include "../../resources/menu_print.xpm"
+#include "../../resources/menu_save.xpm"
+#include "../../resources/splash.xpm"
+#include "../../resources/status_connected.xpm"
+#include "../../resources/status_notconnected.xpm"
+#include "../../resources/status_success.xpm"
+#include "../../resources/tip_capture.xpm"
+#include "../../resources/tip_download.xpm"
+#include "../../resources/tip_erase.xpm"
+#include "../../resources/tip_live.xpm"
+#include "../../resources/tip_open.xpm"
+#include "../../resources/tip_pointer.xpm"
+#include "../../resources/tip_settings.xpm"
+
 namespace {
-wxBitmap Tile(int w, int h, const wxColour& colour) {
-    wxBitmap bmp(w, h);
-    wxMemoryDC dc(bmp);
-    dc.SetBackground(wxBrush(colour));
-    dc.Clear();
-    dc.SelectObject(wxNullBitmap);
-    return bmp;
-}
-wxSize ButtonSize(Art art) {
+using Xpm = const char* const*;
+
+Xpm ButtonXpm(Art art) {
     switch (art) {
-    case Art::Open: case Art::Save: case Art::Print: case Art::Capture:
-    case Art::FlowGraph: case Art::VolumeGraph: case Art::PressureGraph:
-        return wxSize(55, 60);
-    case Art::Logo: return wxSize(98, 60);
-    case Art::DeviceSettings: return wxSize(70, 50);
-    case Art::LiveStart: case Art::LiveStop: case Art::Erase: case Art::Download:
-        return wxSize(50, 50);
-    default: return wxSize(70, 50);
+    case Art::Open:
+        return btn_open;
+    case Art::Save:
+        return btn_save;
+    case Art::Print:
+        return btn_print;
+    case Art::Capture:
+        return btn_capture;
+    case Art::Logo:
+        return logo;
+    case Art::FlowGraph:
+        return btn_flowgraph;
+    case Art::VolumeGraph:
+        return btn_volumegraph;
+    case Art::PressureGraph:
+        return btn_pressuregraph;
+    case Art::ZoomIn:
+        return btn_zoomin;
+    case Art::ZoomOut:
+        return btn_zoomout;
+    case Art::MeasureFlow:
+        return btn_measureflow;
+    case Art::MeasurePressure:
+        return btn_measurepressure;
+    case Art::Grid:
+        return btn_grid;
+    case Art::Samples:
+        return btn_samples;
+    case Art::Filter:
+        return btn_filter;
+    case Art::FilterOn:
+        return btn_filteron;
+    case Art::LiveStart:
+        return btn_livestart;
+    case Art::LiveStop:
+        return btn_livestop;
+    case Art::DeviceSettings:
+        return btn_devicesettings;
+    case Art::Erase:
+        return btn_erase;
+    case Art::Download:
+        return btn_download;
     }
+    return nullptr;
+}
+
+// The raised (hover) and pressed looks are a frame around the flat picture: the images carry
+// the whole look of the buttons, which draw no face of their own.
+wxBitmap Framed(const wxBitmap& picture, ArtState state) {
+    const int w = picture.GetWidth(), h = picture.GetHeight();
+    const bool pressed = state == ArtState::Pressed;
+    const wxColour face = pressed ? wxColour(221, 216, 197) : wxColour(246, 244, 236);
+    const wxColour light(255, 255, 255), midShadow(186, 181, 160), shadow(128, 124, 106);
+
+    wxBitmap out(w, h, 24);
+    wxMemoryDC dc(out);
+    dc.SetBackground(wxBrush(face));
+    dc.Clear();
+    // Pressed: the picture sinks one pixel down and to the right.
+    dc.DrawBitmap(picture, pressed ? 1 : 0, pressed ? 1 : 0, true);
+
+    const wxColour& outerTopLeft = pressed ? shadow : light;
+    const wxColour& innerTopLeft = pressed ? midShadow : face;
+    const wxColour& outerBottomRight = pressed ? light : shadow;
+    const wxColour& innerBottomRight = pressed ? face : midShadow;
+    auto line = [&dc](const wxColour& c, int x0, int y0, int x1, int y1) {
+        dc.SetPen(wxPen(c));
+        dc.DrawLine(x0, y0, x1, y1);
+    };
+    line(outerTopLeft, 0, 0, w - 1, 0);
+    line(outerTopLeft, 0, 0, 0, h - 1);
+    line(innerTopLeft, 1, 1, w - 2, 1);
+    line(innerTopLeft, 1, 1, 1, h - 2);
+    line(outerBottomRight, 0, h - 1, w, h - 1);
+    line(outerBottomRight, w - 1, 0, w - 1, h);
+    line(innerBottomRight, 1, h - 2, w - 1, h - 2);
+    line(innerBottomRight, w - 2, 1, w - 2, h - 1);
+    // Soften the corners into the panel.
+    dc.SetPen(wxPen(wxColour(236, 233, 216)));
+    for (const wxPoint& p :
+         {wxPoint(0, 0), wxPoint(w - 1, 0), wxPoint(0, h - 1), wxPoint(w - 1, h - 1)})
+        dc.DrawPoint(p);
+    dc.SelectObject(wxNullBitmap);
+    return out;
 }
 } // namespace
 
 wxBitmap ButtonImage(Art art, ArtState state) {
-    wxSize s = ButtonSize(art);
-    return Tile(s.x, s.y, state == ArtState::Pressed ? wxColour(200, 200, 190) : wxColour(236, 233, 216));
+    const Xpm xpm = ButtonXpm(art);
+    if (!xpm)
+        return wxNullBitmap;
+    const wxBitmap picture(xpm);
+    return state == ArtState::Normal ? picture : Framed(picture, state);
 }
-wxBitmap MenuImage(Art) { return Tile(16, 15, *wxLIGHT_GREY); }
+
+wxBitmap MenuImage(Art art) {
+    switch (art) {
+    case Art::Open:
+        return wxBitmap(menu_open);
+    case Art::Save:
+        return wxBitmap(menu_save);
+    case Art::Print:
+        return wxBitmap(menu_print);
+    default:
+        return wxNullBitmap;
+    }
+}
+
 wxBitmap TipImage(int index) {
-    int size = (index == 4 || index == 6) ? 50 : 70;
-    return Tile(size, size, *wxLIGHT_GREY);
+    static const Xpm tips[] = {tip_live, tip_settings, tip_download, tip_erase,
+                               tip_open, tip_pointer,  tip_capture};
+    if (index < 0 || index >= static_cast<int>(sizeof tips / sizeof tips[0]))
+        return wxNullBitmap;
+    return wxBitmap(tips[index]);
 }
-wxBitmap SplashImage() { return Tile(640, 540, *wxWHITE); }
-wxBitmap DeviceStatusImage(DeviceStatusArt) { return Tile(280, 70, *wxWHITE); }
-wxIcon AppIcon() {
+
+wxBitmap SplashImage() {
+    return wxBitmap(splash);
+}
+
+wxBitmap DeviceStatusImage(DeviceStatusArt which) {
+    switch (which) {
+    case DeviceStatusArt::Connected:
+        return wxBitmap(status_connected);
+    case DeviceStatusArt::NotConnected:
+        return wxBitmap(status_notconnected);
+    case DeviceStatusArt::Success:
+        return wxBitmap(status_success);
+    }
+    return wxNullBitmap;
+}
+
+wxIcon AppIcon(int size) {
     wxIcon icon;
-    icon.CopyFromBitmap(Tile(32, 32, *wxBLUE));
+    icon.CopyFromBitmap(wxBitmap(size >= 48 ? icon48 : icon32));
     return icon;
+}
+
+wxIconBundle AppIcons() {
+    wxIconBundle icons;
+    icons.AddIcon(AppIcon(32));
+    icons.AddIcon(AppIcon(48));
+    return icons;
 }
