@@ -83,18 +83,21 @@ DownloadResult DecodeDownload(const uint8_t* header, size_t headerLength, const 
     DownloadPlan& plan = result.plan;
     plan = PlanTableRead(header, headerLength);
     const uint32_t n = plan.incidentCount;
+    bool tableComplete = true;
     if (plan.headerOk && n > 0) {
-        if (!table || tableLength < plan.table.length) {
+        tableComplete = table && tableLength >= plan.table.length;
+        if (!tableComplete) {
             Problem(plan, DownloadStatus::TableIncomplete,
                     "the table of contents holds " + std::to_string(table ? tableLength : 0) +
                         " bytes, " + std::to_string(plan.table.length) + " were expected");
+            plan.status = DownloadStatus::TableIncomplete; // nothing is decoded: that comes first
         } else {
             PlanSampleRead(plan, table, tableLength);
         }
     }
     result.status = plan.status;
     result.description = plan.description;
-    if (!plan.headerOk || n == 0 || plan.status == DownloadStatus::TableIncomplete)
+    if (!plan.headerOk || n == 0 || !tableComplete)
         return result;
 
     const SettingsBlock& h = plan.header;

@@ -236,6 +236,14 @@ TEST(Download, ShortBuffersDecodeNothingBeyondThem) {
     EXPECT_EQ(r.status, DownloadStatus::TableIncomplete);
     EXPECT_TRUE(r.recordings.empty());
 
+    // A hostile count with a table read that did not deliver all of it.
+    Memory hostile(21, 0xFF);
+    hostile.SetCount(65535);
+    r = DecodeDownload(hostile.bytes.data(), 21, &hostile.bytes[kLoggerMemoryTop - 90], 90, nullptr,
+                       0, 0);
+    EXPECT_EQ(r.status, DownloadStatus::TableIncomplete);
+    EXPECT_TRUE(r.recordings.empty());
+
     // Sample bytes cut short: the older incident is whole, the newer gets none.
     r = DecodeDownload(m.bytes.data(), 21, table, 18, &m.bytes[21], 8, 0);
     EXPECT_EQ(r.status, DownloadStatus::Ok);
