@@ -51,31 +51,45 @@ private:
         dc.DrawText(text, x, y);
     }
 
+    // The label as the owner-drawn button draws it: 8 pt, centred, resting on the bottom edge.
+    static void DrawButtonLabel(wxDC& dc, const char* label, int x, int y, int w, int h) {
+        if (!*label)
+            return;
+        const wxString text = wxString::FromUTF8(label);
+        dc.SetFont(wxFont(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
+        dc.SetTextForeground(*wxBLACK);
+        wxCoord tw = 0, th = 0;
+        dc.GetTextExtent(text, &tw, &th);
+        dc.DrawText(text, x + (w - tw) / 2, y + h - th);
+        dc.SetFont(wxFontInfo(8));
+    }
+
     static int DrawPictures(wxDC& dc, int y) {
         const struct {
             Art art;
             const char* name;
+            const char* label;
         } buttons[] = {
-            {Art::Open, "Open"},
-            {Art::Save, "Save"},
-            {Art::Print, "Print"},
-            {Art::Capture, "Capture"},
-            {Art::FlowGraph, "Flow"},
-            {Art::VolumeGraph, "Volume"},
-            {Art::PressureGraph, "Pressure"},
-            {Art::ZoomIn, "ZoomIn"},
-            {Art::ZoomOut, "ZoomOut"},
-            {Art::MeasureFlow, "MeasureFlow"},
-            {Art::MeasurePressure, "MeasurePress"},
-            {Art::Grid, "Grid"},
-            {Art::Samples, "Samples"},
-            {Art::Filter, "Filter"},
-            {Art::FilterOn, "FilterOn"},
-            {Art::LiveStart, "LiveStart"},
-            {Art::LiveStop, "LiveStop"},
-            {Art::Erase, "Erase"},
-            {Art::Download, "Download"},
-            {Art::DeviceSettings, "DevSettings"},
+            {Art::Open, "Open", "Otevrít"},
+            {Art::Save, "Save", "Uložit"},
+            {Art::Print, "Print", "Vytisknout graf"},
+            {Art::Capture, "Capture", "Zachytit"},
+            {Art::FlowGraph, "Flow", "Graf prutoku"},
+            {Art::VolumeGraph, "Volume", "Graf objemu"},
+            {Art::PressureGraph, "Pressure", "Graf tlaku"},
+            {Art::ZoomIn, "ZoomIn", "Priblížit"},
+            {Art::ZoomOut, "ZoomOut", "Oddálit"},
+            {Art::MeasureFlow, "MeasureFlow", "Merení prutoku"},
+            {Art::MeasurePressure, "MeasurePress", "Merení tlaku"},
+            {Art::Grid, "Grid", "Mrížka"},
+            {Art::Samples, "Samples", "Vzorky"},
+            {Art::Filter, "Filter", "Filtrovat"},
+            {Art::FilterOn, "FilterOn", "Filtrovat"},
+            {Art::LiveStart, "LiveStart", ""},
+            {Art::LiveStop, "LiveStop", ""},
+            {Art::Erase, "Erase", ""},
+            {Art::Download, "Download", ""},
+            {Art::DeviceSettings, "DevSettings", ""},
         };
         // Three rows of states, buttons side by side (wrapping after ten).
         int x = 10;
@@ -92,6 +106,7 @@ private:
             for (ArtState s : {ArtState::Normal, ArtState::Raised, ArtState::Pressed}) {
                 const wxBitmap bmp = ButtonImage(b.art, s);
                 dc.DrawBitmap(bmp, x, by, true);
+                DrawButtonLabel(dc, b.label, x, by, bmp.GetWidth(), bmp.GetHeight());
                 by += 76;
             }
             x += 112;
@@ -101,6 +116,7 @@ private:
 
         Caption(dc, "Logo", 10, y);
         dc.DrawBitmap(ButtonImage(Art::Logo, ArtState::Normal), 10, y + 14, true);
+        DrawButtonLabel(dc, "KTX Verze 4.8", 10, y + 14, 98, 60);
         Caption(dc, "Menu", 130, y);
         int mx = 130;
         for (Art a : {Art::Open, Art::Save, Art::Print}) {
