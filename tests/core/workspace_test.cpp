@@ -1,4 +1,5 @@
 #include "recordings/SafeFile.h"
+#include "recordings/TextCodec.h"
 #include "recordings/WorkspaceFile.h"
 
 #include <gtest/gtest.h>
@@ -303,6 +304,39 @@ TEST(WorkspaceFile, WindowsTextFieldsAndCrLfLinesRead) {
     EXPECT_EQ(ws[0].note, U8("Poznámka: tlak žádný"));
     EXPECT_EQ(ws[0].startText, "5/06/2023 14:07:09");
     EXPECT_EQ(ws[0].GetSampleCount(), 1);
+}
+
+TEST(WorkspaceFile, TextFieldsAreUtf8ElseWindows1250) {
+    struct Case {
+        const char* bytes;
+        bool utf8;
+        const char* text; // as UTF-8
+    };
+    const Case cases[] = {
+        {"Pamet 1", true, "Pamet 1"},
+        {"M\xc4\x9b\xc5\x99"
+         "en\xc3\xad",
+         true, "Měření"},
+        {"\xf0\x9f\x98\x80", true, "\xf0\x9f\x98\x80"},
+        {"M\xec\xf8"
+         "en\xed",
+         false, "Měření"},
+        {"\x8a\x8d\x8e\x9a\x9d\x9e\xe8\xf9", false, "ŠŤŽšťžčů"},
+        {"\x80\x81\x84", false, "€\xef\xbf\xbd„"}, // 0x81 is undefined
+        {"\xc0\xaf", false, "ŔŻ"},                 // overlong UTF-8
+        {"\xed\xa0\x80", false,
+         "í\xc2\xa0"
+         "€"},                                          // a UTF-16 surrogate
+        {"\xf4\x90\x80\x80", false, "ô\xef\xbf\xbd€€"}, // above U+10FFFF
+        {"ok\xc4", false, "okÄ"},                       // cut short
+    };
+    for (const Case& c : cases) {
+        const size_t n = std::strlen(c.bytes);
+        EXPECT_EQ(IsValidUtf8(c.bytes, n), c.utf8) << c.text;
+        EXPECT_EQ(DecodeTextField(c.bytes, n), U8(c.text));
+    }
+    EXPECT_EQ(EncodeTextField(U8("čerpadlo")), "\xc4\x8d"
+                                               "erpadlo");
 }
 
 // Cut the file after each of its lines: the complete recordings before the cut are kept and
