@@ -1,6 +1,9 @@
+#include "app/AppSettings.h"
 #include "app/MainFrame.h"
+#include "app/TipsDialog.h"
 
-#include <wx/listctrl.h>
-
-// Not built yet.
-void MainFrame::OnTips(wxCommandEvent&) {}
+// A new modeless dialog every time; earlier ones live on, hidden, until the main window goes.
+void MainFrame::OnTips(wxCommandEvent&) {
+    auto* tips = new TipsDialog(this, TheSettings().showTips);
+    tips->Show(true);
+}
