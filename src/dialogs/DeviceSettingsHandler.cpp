@@ -1,6 +1,10 @@
 #include "app/MainFrame.h"
+#include "dialogs/SettingsDialog.h"
 
-#include <wx/listctrl.h>
-
-// Not built yet.
-void MainFrame::OnDeviceSettings(wxCommandEvent&) {}
+// The dialog reads the logger while it is built and writes only when asked; it lives for
+// this one command.
+void MainFrame::OnDeviceSettings(wxCommandEvent&) {
+    auto* dialog = new SettingsDialog(this);
+    dialog->ShowModal();
+    dialog->Destroy();
+}

@@ -1,0 +1,117 @@
+#pragma once
+// The device settings dialog: reads the logger's clock, sample rate, pressure unit and
+// automatic logging thresholds while it is built, and writes them back when the user presses
+// "Stáhnout". It talks to the logger through a link of its own.
+
+#include <wx/dialog.h>
+
+#include <cstdint>
+
+class ArdoUSB;
+class wxButton;
+class wxCheckBox;
+class wxDateEvent;
+class wxDatePickerCtrl;
+class wxScrollEvent;
+class wxSlider;
+class wxSpinButton;
+class wxSpinEvent;
+class wxStaticBitmap;
+class wxStaticText;
+class wxTextCtrl;
+
+class SettingsDialog : public wxDialog {
+public:
+    // Control ids. The four threshold fields share one id.
+    enum {
+        ID_RATE_SLIDER = 3,
+        ID_RATE_SPIN = 4,
+        ID_WRITE = 5,
+        ID_PSI = 6,
+        ID_BAR = 7,
+        ID_MINUTES_SPIN = 8,
+        ID_HOURS_SPIN = 9,
+        ID_DATE = 10,
+        ID_SECONDS_SPIN = 11,
+        ID_AUTO_LOGGING = 12,
+        ID_THRESHOLD = 13,
+    };
+
+    explicit SettingsDialog(wxWindow* parent);
+    ~SettingsDialog() override;
+
+    // ---- handlers (public so that tests can drive them directly) ----------------------------
+    void OnRateSlider(wxScrollEvent& event);
+    void OnRateUp(wxSpinEvent& event);
+    void OnRateDown(wxSpinEvent& event);
+    void OnPsi(wxCommandEvent& event);
+    void OnBar(wxCommandEvent& event);
+    void OnWriteSettings(wxCommandEvent& event);
+    void OnDateChanged(wxDateEvent& event);
+    void OnHoursUp(wxSpinEvent& event);
+    void OnHoursDown(wxSpinEvent& event);
+    void OnMinutesUp(wxSpinEvent& event);
+    void OnMinutesDown(wxSpinEvent& event);
+    void OnSecondsUp(wxSpinEvent& event);
+    void OnSecondsDown(wxSpinEvent& event);
+    void OnAutoLogging(wxCommandEvent& event);
+    void OnThresholdText(wxCommandEvent& event);
+
+    // Slider, RateWord and period field follow m_period; the thresholds must be written again
+    // because their delays are counted in samples.
+    void PeriodUpdate();
+    // Fills the hours, minutes and seconds fields from m_clockBytes.
+    void ShowTime();
+
+    // ---- controls --------------------------------------------------------------------------
+    wxStaticBitmap* m_statusPicture = nullptr;
+    wxTextCtrl* m_hoursField = nullptr;
+    wxTextCtrl* m_minutesField = nullptr;
+    wxTextCtrl* m_secondsField = nullptr;
+    wxSpinButton* m_hoursSpin = nullptr;
+    wxSpinButton* m_minutesSpin = nullptr;
+    wxSpinButton* m_secondsSpin = nullptr;
+    wxDatePickerCtrl* m_datePicker = nullptr;
+    wxSlider* m_rateSlider = nullptr;
+    wxTextCtrl* m_periodField = nullptr;
+    wxSpinButton* m_rateSpin = nullptr;
+    wxCheckBox* m_psiBox = nullptr;
+    wxCheckBox* m_barBox = nullptr;
+    wxButton* m_writeButton = nullptr;
+    wxButton* m_closeButton = nullptr;
+    wxCheckBox* m_autoLoggingBox = nullptr;
+    wxTextCtrl* m_onLevelField = nullptr;
+    wxTextCtrl* m_onDelayField = nullptr;
+    wxTextCtrl* m_offLevelField = nullptr;
+    wxTextCtrl* m_offDelayField = nullptr;
+    wxStaticText* m_onUnitLabel = nullptr;
+    wxStaticText* m_offUnitLabel = nullptr;
+    wxStaticText* m_infoLine1 = nullptr;
+    wxStaticText* m_infoLine2 = nullptr;
+
+    // ---- state -----------------------------------------------------------------------------
+    ArdoUSB* m_usb = nullptr;
+    uint16_t m_onLevel = 0;
+    uint16_t m_onDelay = 0; // samples
+    uint16_t m_offLevel = 0;
+    uint16_t m_offDelay = 0; // samples
+    bool m_thresholdsChanged = false;
+    uint8_t m_clockBytes[8] = {};
+    bool m_timeChanged = false;
+    bool m_dateChanged = false;
+    uint16_t m_rateWord = 0;
+    int m_pressureUnit = 0;
+    int m_period = 100; // tenths of a second, 1 to 159
+
+private:
+    void BuildControls();
+    void ReadDevice();
+    void ShowLoggerSettings(const uint8_t* block, int length);
+    void ShowDate();
+    void EnableThresholdFields();
+    // Steps byte `index` of m_clockBytes (0 seconds, 1 minutes, 2 hours) up or down.
+    void StepClock(int index, int direction);
+    void WriteThresholds();
+
+    wxDECLARE_EVENT_TABLE();
+};
