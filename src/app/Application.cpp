@@ -9,7 +9,7 @@ MainFrame* CreateMainWindow() {
 
 bool Application::OnInit() {
     MainFrame* frame = CreateMainWindow();
-    frame->SetIcon(AppIcon());
+    frame->SetIcons(AppIcons());
     frame->Show(true);
     SetTopWindow(frame);
     return true;
