@@ -20,7 +20,7 @@
 //   vlog::Reset();                                   // one empty logger at 001/002
 //   vlog::Device().logger().SetMemory(vlog::ImageBuilder().AddIncident(t, samples).Build());
 //   ArdoUSB usb; usb.ReadMemory(0, 41, buf);
-//   EXPECT_EQ(vlog::Log().back().wIndex, (41 << 8) | 0);
+//   EXPECT_EQ(vlog::Log().back().index, (41 << 8) | 0);  // wIndex of the last transfer
 
 #include <array>
 #include <cstddef>
