@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -105,4 +106,6 @@ TEST(CsvExport, FailedWriteLeavesTheExistingFileWhole) {
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(ReadAll(path), before);
     EXPECT_FALSE(WriteCsvFile("/nonexistent-dir/run.csv", "run.csv", Small(), 0));
+    std::remove(path.c_str());
+    ::rmdir(pattern);
 }

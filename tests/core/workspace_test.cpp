@@ -434,6 +434,8 @@ TEST(WorkspaceFile, FilesOnDisk) {
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(ReadAll(path), before);
     EXPECT_FALSE(WriteWorkspaceFile("/nonexistent-dir/x.zorq", out, 1, &error));
+    std::remove(path.c_str());
+    ::rmdir(path.substr(0, path.rfind('/')).c_str());
 }
 
 TEST(WorkspaceFile, ExtensionIsAppendedUnlessContained) {
