@@ -1,0 +1,78 @@
+#include "recordings/LoggerDownload.h"
+
+#include "app/AppSettings.h"
+#include "device/ArdoUSB.h"
+
+namespace {
+
+void Report(const DownloadProgress& progress, DownloadPhase phase, uint32_t count) {
+    if (progress)
+        progress(phase, count);
+}
+
+LoggerDownloadResult& Fail(LoggerDownloadResult& result, ArdoUSB& usb, DownloadFailure at) {
+    result.failure = at;
+    result.errorCode = usb.ReadErrorCode();
+    return result;
+}
+
+// Reads a planned range; the plan keeps it inside the memory, so an empty range needs no
+// request at all.
+bool ReadRange(ArdoUSB& usb, const MemoryRange& range, std::vector<uint8_t>& bytes) {
+    bytes.assign(range.length, 0);
+    if (range.length == 0)
+        return true;
+    if (range.address >= kLoggerMemorySize || range.length > kLoggerMemorySize - range.address)
+        return false;
+    return usb.ReadMemory(range.address, range.length, bytes.data());
+}
+
+} // namespace
+
+LoggerDownloadResult DownloadLoggerMemory(ArdoUSB& usb, AppSettings& settings,
+                                          const DownloadProgress& progress) {
+    LoggerDownloadResult result;
+    const uint8_t* version = usb.ReadFirmwareVersion();
+    result.firmware = version ? ReadU16(version) : 0;
+    settings.firmwareVersion = result.firmware;
+
+    result.header.assign(static_cast<size_t>(SettingsBlockLength(result.firmware)), 0);
+    if (!usb.ReadMemory(0, static_cast<uint32_t>(result.header.size()), result.header.data()))
+        return Fail(result, usb, DownloadFailure::Header);
+
+    DownloadPlan plan = PlanTableRead(result.header.data(), result.header.size());
+    ApplySettingsBlock(plan.header, result.firmware, settings);
+    Report(progress, DownloadPhase::HeaderRead, plan.declaredCount);
+
+    std::vector<uint8_t> table, samples;
+    if (plan.incidentCount > 0) {
+        if (!ReadRange(usb, plan.table, table))
+            return Fail(result, usb, DownloadFailure::Table);
+        Report(progress, DownloadPhase::TableRead, plan.incidentCount);
+        PlanSampleRead(plan, table.data(), table.size());
+        if (!ReadRange(usb, plan.samples, samples))
+            return Fail(result, usb, DownloadFailure::Samples);
+        Report(progress, DownloadPhase::SamplesRead, plan.incidentCount);
+    }
+
+    result.decoded =
+        DecodeDownload(result.header.data(), result.header.size(), table.data(), table.size(),
+                       samples.data(), samples.size(), settings.flowUnit);
+    Report(progress, DownloadPhase::Decoded, plan.incidentCount);
+    return result;
+}
+
+bool EraseLoggerMemory(ArdoUSB& usb, uint8_t& errorCode) {
+    errorCode = 0;
+    if (usb.EraseMemory())
+        return true;
+    errorCode = usb.ReadErrorCode();
+    return false;
+}
+
+wxString LoggerFailureMessage(uint8_t errorCode) {
+    if (errorCode != 0)
+        return wxString::Format(wxString::FromUTF8("Chyba Ctení Kód chyby: %d"),
+                                static_cast<int>(errorCode));
+    return wxString::FromUTF8("Pripojení USB se nezdarilo");
+}

@@ -1,0 +1,227 @@
+// Downloading the logger's memory over the link against the virtual logger: the recordings
+// equal what the logger stored, failed reads stop with the logger's error code, and hostile
+// headers never make the program read outside the memory.
+#include "app/AppSettings.h"
+#include "device/ArdoUSB.h"
+#include "recordings/LoggerDownload.h"
+
+#include <VirtualLogger.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+wxString U8(const char* s) {
+    return wxString::FromUTF8(s);
+}
+
+wxString StartText(const vlog::DateTime& t) {
+    return wxString::Format("%d/%02d/%d %d:%02d:%02d", t.day, t.month, t.year, t.hours, t.minutes,
+                            t.seconds);
+}
+
+// The recording the program must make of samples stored under this header.
+Storage Expected(const vlog::Header& h, const std::vector<vlog::Sample>& samples, int flowUnit) {
+    Storage s("", static_cast<int32_t>(RateWordToIntervalMs(h.rateWord)), h.litre ? 1 : 0, false,
+              flowUnit, 0);
+    s.SetPressureCalibration(h.pressureZero, h.pressureScale, h.pressureHundredths, h.pressureUnit);
+    for (const vlog::Sample& x : samples)
+        s.AddRawSample(x.flow, x.pressure);
+    return s;
+}
+
+void ExpectSameSamples(const Storage& got, const Storage& want) {
+    EXPECT_EQ(got.time, want.time);
+    EXPECT_EQ(got.flow, want.flow);
+    EXPECT_EQ(got.pressure, want.pressure);
+    EXPECT_EQ(got.volume, want.volume);
+}
+
+// Every memory read stays below 0x1FFFF and does not wrap.
+void ExpectReadsInsideTheMemory() {
+    for (const vlog::Transfer& t : vlog::LogOf(vlog::kReqMemory)) {
+        const uint32_t address = (static_cast<uint32_t>(t.index & 0xFF) << 16) | t.value;
+        const uint32_t length = t.index >> 8;
+        EXPECT_LE(length, 128u);
+        EXPECT_LE(address + length, vlog::kMemoryTop) << std::hex << address << "+" << length;
+    }
+}
+
+class LoggerDownloadRun : public ::testing::Test {
+protected:
+    void SetUp() override { vlog::Reset(); }
+    vlog::Logger& logger() { return vlog::Device().logger(); }
+    LoggerDownloadResult Run(const DownloadProgress& progress = {}) {
+        return DownloadLoggerMemory(usb, settings, progress);
+    }
+    ArdoUSB usb;
+    AppSettings settings;
+};
+
+} // namespace
+
+TEST_F(LoggerDownloadRun, TheDefaultScenarioArrivesSampleBySample) {
+    vlog::ResetToDefaultScenario();
+    settings.flowUnit = 1; // L/s: flows are converted, volumes stay litres
+    std::vector<DownloadPhase> phases;
+    LoggerDownloadResult r = Run([&](DownloadPhase p, uint32_t) { phases.push_back(p); });
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.decoded.status, DownloadStatus::Ok);
+    EXPECT_EQ(phases,
+              (std::vector<DownloadPhase>{DownloadPhase::HeaderRead, DownloadPhase::TableRead,
+                                          DownloadPhase::SamplesRead, DownloadPhase::Decoded}));
+
+    const std::vector<vlog::TocEntry> incidents = logger().Incidents();
+    const vlog::Header h = logger().GetHeader();
+    const size_t n = incidents.size();
+    ASSERT_EQ(n, 3u);
+    ASSERT_EQ(r.decoded.recordings.size(), n);
+    for (size_t i = 0; i < n; ++i) {
+        const Storage& got = r.decoded.recordings[i];
+        const size_t chronological = n - 1 - i; // newest first
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got.GetTitle(), wxString::Format("Pamet %zu", n - i));
+        EXPECT_EQ(got.GetStartText(), StartText(incidents[chronological].start));
+        EXPECT_EQ(got.GetSerial(), 2317);
+        EXPECT_EQ(got.GetInterval(), 1000);
+        EXPECT_EQ(got.flowUnit, 1);
+        const std::vector<vlog::Sample> stored = logger().IncidentSamples(chronological);
+        ASSERT_GT(stored.size(), 100u);
+        ExpectSameSamples(got, Expected(h, stored, 1));
+    }
+
+    EXPECT_EQ(settings.firmwareVersion, 1027);
+    EXPECT_EQ(settings.serialNumber, 2317);
+    EXPECT_EQ(settings.pressureUnit, 98);
+    EXPECT_EQ(settings.metric, 1);
+
+    // Version, header, table, samples: nothing else is asked, nothing read twice.
+    std::vector<vlog::Transfer> memory = vlog::LogOf(vlog::kReqMemory);
+    ASSERT_FALSE(memory.empty());
+    std::vector<int> vendor;
+    for (const vlog::Transfer& t : vlog::Log())
+        if (t.requestType != vlog::kStandardOut && (vendor.empty() || vendor.back() != t.request))
+            vendor.push_back(t.request);
+    EXPECT_EQ(vendor, (std::vector<int>{vlog::kReqFirmware, vlog::kReqMemory}));
+    EXPECT_EQ(memory.front().value, 0);
+    EXPECT_EQ(memory.front().index, (41 << 8) | 0);
+    uint32_t bytes = 0;
+    for (const vlog::Transfer& t : memory)
+        bytes += t.index >> 8;
+    EXPECT_EQ(bytes, 41 + 9 * n + (logger().DataEnd() - 41));
+    EXPECT_TRUE(vlog::LogOf(vlog::kReqErrorCode).empty());
+    ExpectReadsInsideTheMemory();
+}
+
+TEST_F(LoggerDownloadRun, AnEmptyLoggerGivesNoRecordingsAndReadsOnlyItsHeader) {
+    LoggerDownloadResult r = Run();
+    ASSERT_TRUE(r.ok());
+    EXPECT_TRUE(r.decoded.recordings.empty());
+    EXPECT_EQ(vlog::LogOf(vlog::kReqMemory).size(), 1u);
+}
+
+TEST_F(LoggerDownloadRun, AShortHeaderFromOtherFirmware) {
+    logger().SetFirmware(1026);
+    vlog::ImageBuilder image(vlog::kShortHeader);
+    image.AddIncidentBytes({2023, 6, 5, 14, 7, 9}, {0x34, 0x92, 0x05, 1, 2, 3, 4}); // H + 7
+    ASSERT_TRUE(logger().SetMemory(image.Build()));
+    settings.loggerFixesFlowUnit = true;
+    LoggerDownloadResult r = Run();
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(r.decoded.recordings.size(), 1u);
+    const Storage& s = r.decoded.recordings[0];
+    EXPECT_EQ(s.GetStartText(), "5/06/2023 14:07:09");
+    EXPECT_EQ(s.GetTitle(), "Pamet 1");
+    EXPECT_EQ(s.GetSerial(), 0);
+    ASSERT_EQ(s.GetSampleCount(), 2); // the seventh byte is a leftover
+    EXPECT_EQ(s.flow[0], 4660.0f);
+    EXPECT_EQ(vlog::LogOf(vlog::kReqMemory).front().index, (21 << 8) | 0);
+    EXPECT_EQ(settings.firmwareVersion, 1026);
+    EXPECT_FALSE(settings.loggerFixesFlowUnit);
+}
+
+TEST_F(LoggerDownloadRun, AFailedReadStopsWithTheLoggersErrorCode) {
+    struct Case {
+        DownloadFailure at;
+        uint8_t code;
+    } cases[] = {
+        {DownloadFailure::Header, 7},
+        {DownloadFailure::Table, 2},
+        {DownloadFailure::Samples, 9},
+        {DownloadFailure::Samples, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.at));
+        vlog::ResetToDefaultScenario();
+        logger().SetLastError(c.code);
+        settings = AppSettings();
+        settings.pressureUnit = 112;
+        // The failing read is the one after the phase before it.
+        auto failNextRead = [] { vlog::Device().FailNext(vlog::kReqMemory, 1); };
+        if (c.at == DownloadFailure::Header)
+            failNextRead();
+        LoggerDownloadResult r = Run([&](DownloadPhase p, uint32_t) {
+            if ((p == DownloadPhase::HeaderRead && c.at == DownloadFailure::Table) ||
+                (p == DownloadPhase::TableRead && c.at == DownloadFailure::Samples))
+                failNextRead();
+        });
+        EXPECT_EQ(r.failure, c.at);
+        EXPECT_EQ(r.errorCode, c.code);
+        EXPECT_TRUE(r.decoded.recordings.empty());
+        EXPECT_EQ(vlog::LogOf(vlog::kReqErrorCode).size(), 1u);
+        EXPECT_EQ(settings.firmwareVersion, 1027);
+        // The header's settings are taken once it was read.
+        EXPECT_EQ(settings.pressureUnit, c.at == DownloadFailure::Header ? 112 : 98);
+    }
+}
+
+TEST_F(LoggerDownloadRun, NoLogger) {
+    vlog::RemoveAllDevices();
+    settings.firmwareVersion = 1027;
+    LoggerDownloadResult r = Run();
+    EXPECT_EQ(r.failure, DownloadFailure::Header);
+    EXPECT_EQ(r.errorCode, 0);
+    EXPECT_EQ(r.firmware, 0);
+    EXPECT_EQ(settings.firmwareVersion, 0);
+    EXPECT_EQ(LoggerFailureMessage(r.errorCode), U8("Pripojení USB se nezdarilo"));
+}
+
+TEST_F(LoggerDownloadRun, HostileHeadersReadNothingOutsideTheMemory) {
+    // An incident count of 65535: the table would reach far below the header.
+    vlog::ResetToDefaultScenario();
+    logger().Poke(2, {0xFF, 0xFF});
+    LoggerDownloadResult r = Run();
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.decoded.status, DownloadStatus::TableTooLarge);
+    EXPECT_FALSE(r.decoded.description.empty());
+    ExpectReadsInsideTheMemory();
+
+    // The newest incident ends at 0xFFFFFF: the sample read stops below the table.
+    vlog::ResetToDefaultScenario();
+    const uint32_t newest = vlog::kMemoryTop - 9 * 3;
+    logger().Poke(newest + 6, {0xFF, 0xFF, 0xFF});
+    r = Run();
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.decoded.status, DownloadStatus::SamplesBeyondTable);
+    ExpectReadsInsideTheMemory();
+    ASSERT_EQ(r.decoded.recordings.size(), 3u);
+    EXPECT_EQ(r.decoded.recordings[0].GetSampleCount(), 0); // the newest: no samples
+    const vlog::Header h = logger().GetHeader();
+    ExpectSameSamples(r.decoded.recordings[2], Expected(h, logger().IncidentSamples(0), 0));
+}
+
+TEST_F(LoggerDownloadRun, EraseSendsOneRequestAndReportsARefusal) {
+    vlog::ResetToDefaultScenario();
+    uint8_t code = 99;
+    EXPECT_TRUE(EraseLoggerMemory(usb, code));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(vlog::LogOf(vlog::kReqErase).size(), 1u);
+    EXPECT_EQ(logger().IncidentCount(), 0);
+
+    logger().SetLastError(7);
+    vlog::Device().FailNext(vlog::kReqErase, -1);
+    EXPECT_FALSE(EraseLoggerMemory(usb, code));
+    EXPECT_EQ(code, 7);
+    EXPECT_EQ(LoggerFailureMessage(code), U8("Chyba Ctení Kód chyby: 7"));
+}
