@@ -25,7 +25,9 @@ void mpPaintSamples(Curve& curve, wxDC& dc, const mpWindow& canvas, double cente
     bool increasing = false;
     const bool arrays = curve.SampleArrays(xs, ys, count, increasing);
     size_t first = 0, last = count;
-    if (arrays && increasing && scaleX > 0 && std::isfinite(scaleX) && std::isfinite(centerX)) {
+    if (!(std::isfinite(scaleX) && std::isfinite(centerX)))
+        increasing = false; // no shortcuts through a view that is not a number
+    if (arrays && increasing && scaleX > 0) {
         const int margin = curve.pen.GetWidth() + 2;
         mpVisibleRange(xs, count, centerX, scaleX, -(w >> 1) - margin, w - (w >> 1) + margin,
                        first, last);
@@ -43,8 +45,11 @@ void mpPaintSamples(Curve& curve, wxDC& dc, const mpWindow& canvas, double cente
         }
     };
     if (curve.continuous) {
-        mpPolylineReducer lines;
-        feed(lines);
+        mpPolylineReducer lines(mpPolylineReducer::LimitFor(w, h));
+        if (arrays && increasing && scaleX > 0)
+            mpFeedColumns(lines, xs, ys, first, last, centerX, scaleX, centerY, scaleY);
+        else
+            feed(lines);
         lines.Draw(dc);
     } else {
         mpDotPainter dots(dc, w, h, curve.pen.GetWidth());

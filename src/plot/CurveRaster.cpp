@@ -66,7 +66,7 @@ void mpPolylineReducer::AddSlow(double px, double py, bool inside) {
     }
     // One end, or both, outside the square: draw the part of the segment inside it.
     double ax = m_prevX, ay = m_prevY, bx = px, by = py;
-    if (ClipToSquare(ax, ay, bx, by, kLimit)) {
+    if (ClipToSquare(ax, ay, bx, by, m_limit)) {
         if (!m_prevInside) {
             Break();
             Emit(ax, ay);
@@ -127,6 +127,60 @@ void mpPolylineReducer::Draw(wxDC& dc) {
             dc.DrawLine(m_points[begin], m_points[begin]);
         else
             dc.DrawLines(static_cast<int>(end - begin), &m_points[begin]);
+    }
+}
+
+void mpFeedColumns(mpPolylineReducer& lines, const float* xs, const float* ys, size_t first,
+                   size_t last, double centerX, double scaleX, double centerY, double scaleY) {
+    const double limit = lines.Limit();
+    auto pixelX = [&](size_t k) { return (static_cast<double>(xs[k]) - centerX) * scaleX; };
+    auto pixelY = [&](double y) { return (centerY - y) * scaleY; };
+    size_t i = first;
+    while (i < last) {
+        const double px = pixelX(i);
+        if (!(std::fabs(px) < limit)) {
+            lines.Add(px, pixelY(ys[i]));
+            ++i;
+            continue;
+        }
+        const int column = static_cast<int>(px);
+        auto sameColumn = [&](size_t k) {
+            const double p = pixelX(k);
+            return std::fabs(p) < limit && static_cast<int>(p) == column;
+        };
+        // Gallop to a sample beyond the column, then search back for its first one.
+        size_t known = i; // last index known to be in the column
+        size_t step = 1;
+        size_t probe = i + 1;
+        while (probe < last && sameColumn(probe)) {
+            known = probe;
+            step *= 2;
+            probe = i + step;
+        }
+        const size_t end = PartitionPoint(known + 1, std::min(probe, last), sameColumn);
+        bool plain = end - i <= 4;
+        float low = ys[i], high = ys[i];
+        if (!plain) {
+            bool nan = ys[i] != ys[i];
+            for (size_t k = i + 1; k < end; ++k) {
+                const float v = ys[k];
+                low = v < low ? v : low;
+                high = v > high ? v : high;
+                nan |= v != v;
+            }
+            // Samples that are not numbers, or far outside, take the reducer's careful path.
+            plain = nan || !(std::fabs(pixelY(low)) < limit) || !(std::fabs(pixelY(high)) < limit);
+        }
+        if (plain) {
+            for (size_t k = i; k < end; ++k)
+                lines.Add(pixelX(k), pixelY(ys[k]));
+        } else {
+            lines.Add(px, pixelY(ys[i]));
+            lines.Add(px, pixelY(low));
+            lines.Add(px, pixelY(high));
+            lines.Add(pixelX(end - 1), pixelY(ys[end - 1]));
+        }
+        i = end;
     }
 }
 

@@ -27,14 +27,19 @@ inline int mpPixel(double value) {
 
 // Collects points in pixels (relative to the origin, not yet truncated) into polylines.
 // Coordinates are truncated toward zero like the canvas transform. A segment that leaves the
-// square of +-kLimit pixels is clipped to it, so nothing overflows an int however far the view
-// is zoomed in; a point that is not a number breaks the line.
+// square of +-limit pixels is clipped to it: cairo silently drops lines with coordinates
+// beyond about 70,000 pixels, and an int would overflow further out. A point that is not a
+// number breaks the line.
 class mpPolylineReducer {
 public:
-    static constexpr double kLimit = 1.0e6;
+    explicit mpPolylineReducer(double limit) : m_limit(limit) {}
+    // A square that holds the canvas with a wide border, small enough for a printer's scale.
+    static double LimitFor(int width, int height) {
+        return 2.0 * (width > height ? width : height) + 1000;
+    }
 
     void Add(double px, double py) {
-        const bool inside = std::fabs(px) <= kLimit && std::fabs(py) <= kLimit;
+        const bool inside = std::fabs(px) <= m_limit && std::fabs(py) <= m_limit;
         if (inside && m_prevInside) {
             Emit(px, py);
         } else {
@@ -49,6 +54,7 @@ public:
     // Draws every polyline: DrawLines, or a dot (zero-length line) for a single point.
     void Draw(wxDC& dc);
 
+    double Limit() const { return m_limit; }
     const std::vector<wxPoint>& Points() const { return m_points; }
     size_t PolylineCount() const;
 
@@ -76,6 +82,7 @@ private:
     void FlushColumn();
     void Append(int x, int y);
 
+    double m_limit;
     std::vector<wxPoint> m_points;
     std::vector<size_t> m_starts; // index in m_points where each polyline begins
     bool m_lineOpen = false;
@@ -86,6 +93,13 @@ private:
     bool m_prevInside = false;
     bool m_havePrev = false;
 };
+
+// Feeds samples [first, last) with increasing abscissas to `lines` as the canvas transform
+// places them (scaleX > 0). A long run of samples in one pixel column goes in as its first,
+// lowest, highest and last sample, found without transforming each one; the reducer would
+// keep no more of it anyway.
+void mpFeedColumns(mpPolylineReducer& lines, const float* xs, const float* ys, size_t first,
+                   size_t last, double centerX, double scaleX, double centerY, double scaleY);
 
 // Dots of a curve drawn without lines. Dots outside the visible area are skipped. A 1-pixel
 // dot covers its pixel completely, so it is drawn once per pixel; a wider dot is antialiased at
