@@ -1,8 +1,76 @@
+// The download of the logger's memory and its erasure: the main window's side. The request
+// sequence and the decoding are in LoggerDownload; here are the progress dialog, the settings
+// menu, the Workspace, the questions and the messages.
+#include "app/AppSettings.h"
 #include "app/MainFrame.h"
+#include "device/ArdoUSB.h"
+#include "recordings/LoggerDownload.h"
 
-#include <wx/listctrl.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/progdlg.h>
 
-// Not built yet.
-void MainFrame::OnDownload(wxCommandEvent&) {}
-void MainFrame::OnEraseMemory(wxCommandEvent&) {}
-void MainFrame::EraseMemory() {}
+#include <memory>
+
+namespace {
+wxString U8(const char* s) {
+    return wxString::FromUTF8(s);
+}
+} // namespace
+
+void MainFrame::OnDownload(wxCommandEvent&) {
+    std::unique_ptr<wxProgressDialog> progress;
+    auto onProgress = [&](DownloadPhase phase, uint32_t count) {
+        if (phase == DownloadPhase::HeaderRead) {
+            progress = std::make_unique<wxProgressDialog>(
+                U8("NaCítání..."),
+                wxString::Format(U8("NaCítání %d souboru z pameti KTX. Prosím, Cekejte..."),
+                                 static_cast<int>(count)),
+                100, nullptr, wxPD_APP_MODAL | wxPD_AUTO_HIDE);
+        }
+        if (progress)
+            progress->Pulse(wxEmptyString);
+    };
+    LoggerDownloadResult result = DownloadLoggerMemory(*m_usb, TheSettings(), onProgress);
+    if (result.failure != DownloadFailure::Header)
+        UpdateFlowUnitChecks();
+    // The reading is over: the questions below are not part of it.
+    progress.reset();
+    if (!result.ok()) {
+        wxLogError("%s", LoggerFailureMessage(result.errorCode));
+        return;
+    }
+    if (result.decoded.status != DownloadStatus::Ok) {
+        // The logger's table did not add up; what was consistent is kept, and the user hears
+        // why some recordings are short or empty.
+        wxLogWarning("%s", "The logger's table of recordings is inconsistent: " +
+                               wxString::FromUTF8(result.decoded.description));
+    }
+
+    m_workspace = std::move(result.decoded.recordings);
+    m_selected = -1;
+    RefreshRecordingList();
+    m_saved = false;
+
+    wxMessageDialog ask(nullptr, U8("Uložit soubory na jednotku poCítaCe?"),
+                        U8("Uložit nová data?"), wxYES_NO | wxICON_INFORMATION);
+    if (ask.ShowModal() != wxID_YES)
+        return;
+    SaveWorkspaceAs();
+    if (m_saved)
+        EraseMemory();
+}
+
+void MainFrame::OnEraseMemory(wxCommandEvent&) {
+    EraseMemory();
+}
+
+void MainFrame::EraseMemory() {
+    wxMessageDialog ask(this, U8("Zvolte OK pro vymazání VŠECH dat na zarízení KTX-2"),
+                        U8("Upozornení: Vymazat data"), wxOK | wxCANCEL | wxICON_NONE);
+    if (ask.ShowModal() != wxID_OK)
+        return;
+    uint8_t errorCode = 0;
+    if (!EraseLoggerMemory(*m_usb, errorCode))
+        wxLogError("%s", LoggerFailureMessage(errorCode));
+}
