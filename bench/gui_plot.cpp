@@ -75,9 +75,8 @@ void BM_DrawLinesEveryPoint(benchmark::State& state) {
     const auto& xs = scene.curve.GetXs();
     const auto& ys = scene.curve.GetYs();
     for (size_t i = 0; i < xs.size(); ++i)
-        points.emplace_back(
-            int((xs[i] - scene.canvas->GetCenterX()) * scene.canvas->GetScaleX()),
-            int((scene.canvas->GetCenterY() - ys[i]) * scene.canvas->GetScaleY()));
+        points.emplace_back(int((xs[i] - scene.canvas->GetCenterX()) * scene.canvas->GetScaleX()),
+                            int((scene.canvas->GetCenterY() - ys[i]) * scene.canvas->GetScaleY()));
     scene.dc.SetDeviceOrigin(600, 300);
     scene.dc.SetPen(scene.curve.pen);
     for (auto _ : state)

@@ -13,8 +13,7 @@
 // Draws the samples: joined by lines when `continuous`, otherwise as dots. Curves stored as
 // arrays with increasing abscissas are visited only where they are in view.
 template <class Curve>
-void mpPaintSamples(Curve& curve, wxDC& dc, const mpWindow& canvas, double centerY,
-                    double scaleY) {
+void mpPaintSamples(Curve& curve, wxDC& dc, const mpWindow& canvas, double centerY, double scaleY) {
     const int w = canvas.GetScreenWidth();
     const int h = canvas.GetScreenHeight();
     const double centerX = canvas.GetCenterX();
@@ -29,8 +28,8 @@ void mpPaintSamples(Curve& curve, wxDC& dc, const mpWindow& canvas, double cente
         increasing = false; // no shortcuts through a view that is not a number
     if (arrays && increasing && scaleX > 0) {
         const int margin = curve.pen.GetWidth() + 2;
-        mpVisibleRange(xs, count, centerX, scaleX, -(w >> 1) - margin, w - (w >> 1) + margin,
-                       first, last);
+        mpVisibleRange(xs, count, centerX, scaleX, -(w >> 1) - margin, w - (w >> 1) + margin, first,
+                       last);
     }
     auto feed = [&](auto& sink) {
         if (arrays) {
@@ -86,8 +85,7 @@ bool mpFindNearestSample(Curve& curve, double x, double& sampleX, double& sample
 
 // The measurement cursor: cross-hair at the probe point and the nearest sample's height,
 // marker set, the measurement sent to the canvas's parent.
-template <class Curve>
-void mpCursorStep(Curve& curve, wxDC& dc, mpWindow& canvas, bool secondary) {
+template <class Curve> void mpCursorStep(Curve& curve, wxDC& dc, mpWindow& canvas, bool secondary) {
     curve.Rewind();
     const int w = canvas.GetScreenWidth();
     const int h = canvas.GetScreenHeight();

@@ -116,7 +116,9 @@ void mpPolylineReducer::Break() {
     m_lineOpen = false;
 }
 
-size_t mpPolylineReducer::PolylineCount() const { return m_starts.size(); }
+size_t mpPolylineReducer::PolylineCount() const {
+    return m_starts.size();
+}
 
 void mpPolylineReducer::Draw(wxDC& dc) {
     Break();

@@ -6,7 +6,9 @@ wxIMPLEMENT_ABSTRACT_CLASS(mpFXY, mpLayer);
 wxIMPLEMENT_ABSTRACT_CLASS(mpFXYArdo, mpLayer);
 
 namespace {
-void DrawLegendSample(wxDC& dc, int w, int y) { dc.DrawLine(55 - w / 2, y, 75 - w / 2, y); }
+void DrawLegendSample(wxDC& dc, int w, int y) {
+    dc.DrawLine(55 - w / 2, y, 75 - w / 2, y);
+}
 
 wxFont Sized(const wxFont& font, int points) {
     wxFont sized(font);
@@ -20,7 +22,9 @@ mpFXY::mpFXY(const wxString& name_, int cornerFlags_) : cornerFlags(cornerFlags_
     kind = mpKIND_CURVE;
 }
 
-bool mpFXY::SampleArrays(const float*&, const float*&, size_t&, bool&) const { return false; }
+bool mpFXY::SampleArrays(const float*&, const float*&, size_t&, bool&) const {
+    return false;
+}
 
 bool mpFXY::NearestSample(double x, double& sampleX, double& sampleY, double& sampleZ) {
     return mpFindNearestSample(*this, x, sampleX, sampleY, sampleZ);

@@ -33,7 +33,9 @@ void mpInfoLayer::Move(int dx, int dy) {
     rect.y = reference.y + dy;
 }
 
-void mpInfoLayer::UpdateReference() { reference = rect.GetPosition(); }
+void mpInfoLayer::UpdateReference() {
+    reference = rect.GetPosition();
+}
 
 bool mpInfoLayer::BeginPlot(wxDC& dc, mpWindow& canvas) {
     if (!visible)

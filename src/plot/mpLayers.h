@@ -36,9 +36,9 @@ public:
     virtual double MaxY() const { return 1; }
     virtual void Plot(wxDC& dc, mpWindow& canvas) = 0;
 
-    wxString zName;  // associated quantity (legend's second line)
+    wxString zName; // associated quantity (legend's second line)
     wxString zUnit;
-    wxString yName;  // the curve's own quantity (legend's first line)
+    wxString yName; // the curve's own quantity (legend's first line)
     wxString yUnit;
     bool markerShown = false;
     double markerY = 0;
@@ -79,7 +79,7 @@ public:
 
     int align;
     bool ticks;
-    bool reserveRight; // grid lines stop 50 px before the right edge
+    bool reserveRight;   // grid lines stop 50 px before the right edge
     wxString legendWord; // beside the curve's legend sample; the name up to its first blank
     wxString topNote;    // beside the reference line's legend sample
 

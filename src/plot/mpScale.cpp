@@ -21,7 +21,9 @@ void DrawDotted(wxDC& dc, const wxPen& pen, int x1, int y1, int x2, int y2) {
     dc.SetPen(pen);
 }
 
-wxString FirstWord(const wxString& text) { return text.BeforeFirst(' '); }
+wxString FirstWord(const wxString& text) {
+    return text.BeforeFirst(' ');
+}
 } // namespace
 
 mpScaleX::mpScaleX(const wxString& name_, int align_, bool ticks_, bool reserveRight_)
@@ -61,8 +63,8 @@ void mpScaleX::Plot(wxDC& dc, mpWindow& canvas) {
             dc.DrawLine(p, y, p, y + 4);
         else
             DrawDotted(dc, pen, p, 30 - h / 2, p, y);
-        const wxString label = absolute ? mpClockTimeLabel(canvas.GetTimeBase(), n)
-                                        : mpElapsedTimeLabel(n);
+        const wxString label =
+            absolute ? mpClockTimeLabel(canvas.GetTimeBase(), n) : mpElapsedTimeLabel(n);
         wxCoord tw = 0, th = 0;
         dc.GetTextExtent(label, &tw, &th);
         const int left = p - tw / 2;

@@ -1,25 +1,6 @@
 // The canvas's reactions to the mouse, the context menu, the scrollbars and resizing.
 #include "plot/mpWindow.h"
 
-// clang-format off
-wxBEGIN_EVENT_TABLE(mpWindow, wxScrolledWindow)
-    EVT_PAINT(mpWindow::OnPaint)
-    EVT_SIZE(mpWindow::OnSize)
-    EVT_SCROLLWIN(mpWindow::OnScroll)
-    EVT_RIGHT_DOWN(mpWindow::OnMouseRightDown)
-    EVT_RIGHT_UP(mpWindow::OnMouseRightUp)
-    EVT_MIDDLE_UP(mpWindow::OnMouseRightUp)
-    EVT_MOTION(mpWindow::OnMouseMotion)
-    EVT_LEFT_DOWN(mpWindow::OnMouseLeftDown)
-    EVT_LEFT_UP(mpWindow::OnMouseLeftUp)
-    EVT_MOUSEWHEEL(mpWindow::OnMouseWheel)
-    EVT_MENU(mpID_CENTER, mpWindow::OnCenter)
-    EVT_MENU(mpID_FIT, mpWindow::OnFit)
-    EVT_MENU(mpID_ZOOM_IN, mpWindow::OnZoomIn)
-    EVT_MENU(mpID_ZOOM_OUT, mpWindow::OnZoomOut)
-wxEND_EVENT_TABLE()
-// clang-format on
-
 void mpWindow::OnSize(wxSizeEvent& event) {
     RefreshView();
     event.Skip();
@@ -54,7 +35,9 @@ void mpWindow::OnMouseRightUp(wxMouseEvent& event) {
     }
 }
 
-void mpWindow::PopContextMenu(const wxPoint& at) { PopupMenu(&m_popupMenu, at); }
+void mpWindow::PopContextMenu(const wxPoint& at) {
+    PopupMenu(&m_popupMenu, at);
+}
 
 void mpWindow::OnMouseMotion(wxMouseEvent& event) {
     const wxPoint at = event.GetPosition();
@@ -108,11 +91,34 @@ void mpWindow::OnCenter(wxCommandEvent&) {
     RefreshView();
 }
 
-void mpWindow::OnFit(wxCommandEvent&) { FitToData(); }
+void mpWindow::OnFit(wxCommandEvent&) {
+    FitToData();
+}
 
 void mpWindow::OnZoomIn(wxCommandEvent&) {
     CenterAt(m_menuPoint);
     ZoomIn();
 }
 
-void mpWindow::OnZoomOut(wxCommandEvent&) { ZoomOut(); }
+void mpWindow::OnZoomOut(wxCommandEvent&) {
+    ZoomOut();
+}
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(mpWindow, wxScrolledWindow)
+    EVT_PAINT(mpWindow::OnPaint)
+    EVT_SIZE(mpWindow::OnSize)
+    EVT_SCROLLWIN(mpWindow::OnScroll)
+    EVT_RIGHT_DOWN(mpWindow::OnMouseRightDown)
+    EVT_RIGHT_UP(mpWindow::OnMouseRightUp)
+    EVT_MIDDLE_UP(mpWindow::OnMouseRightUp)
+    EVT_MOTION(mpWindow::OnMouseMotion)
+    EVT_LEFT_DOWN(mpWindow::OnMouseLeftDown)
+    EVT_LEFT_UP(mpWindow::OnMouseLeftUp)
+    EVT_MOUSEWHEEL(mpWindow::OnMouseWheel)
+    EVT_MENU(mpID_CENTER, mpWindow::OnCenter)
+    EVT_MENU(mpID_FIT, mpWindow::OnFit)
+    EVT_MENU(mpID_ZOOM_IN, mpWindow::OnZoomIn)
+    EVT_MENU(mpID_ZOOM_OUT, mpWindow::OnZoomOut)
+wxEND_EVENT_TABLE()
+    // clang-format on

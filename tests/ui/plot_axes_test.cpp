@@ -79,8 +79,8 @@ TEST(TickSpacing, IsTheLargestPowerOfFiveAtMost128Pixels) {
         double step;
         int exponent;
     } cases[] = {
-        {1, 125, 3},   {0.01, 3125, 5}, {128, 1, 0},  {127, 1, 0},
-        {129, 0.2, -1}, {26, 1, 0},     {25.6, 5, 1}, {1e-6, 48828125, 11},
+        {1, 125, 3},    {0.01, 3125, 5}, {128, 1, 0},  {127, 1, 0},
+        {129, 0.2, -1}, {26, 1, 0},      {25.6, 5, 1}, {1e-6, 48828125, 11},
     };
     for (const auto& c : cases) {
         const mpTickSpacing s = mpComputeTickSpacing(c.scale);
@@ -99,9 +99,8 @@ TEST(TimeLabels, ElapsedIgnoresTheTimeZoneAndWrapsAfterADay) {
     const struct {
         double seconds;
         const char* label;
-    } cases[] = {{59, "00:59"},        {3600, "01:00:00"},     {-10, "23:59:50"},
-                 {0, "00:00"},         {59.9, "00:59"},        {86400 + 61, "01:01"},
-                 {7322, "02:02:02"},   {-0.5, "00:00"}};
+    } cases[] = {{59, "00:59"},   {3600, "01:00:00"},    {-10, "23:59:50"},  {0, "00:00"},
+                 {59.9, "00:59"}, {86400 + 61, "01:01"}, {7322, "02:02:02"}, {-0.5, "00:00"}};
     for (const auto& c : cases)
         EXPECT_EQ(mpElapsedTimeLabel(c.seconds), c.label) << c.seconds;
 }
@@ -143,7 +142,7 @@ TEST_F(AxisTest, LinesSitAtTheirPlacesWithAndWithoutASecondaryCurve) {
         canvas->AppendLayer(&secondary);
         image = Paint(W, H);
         for (int y : {5, 100, 250}) {
-            EXPECT_TRUE(Ink(image, 50, y)) << y; // primary at 50 - w/2
+            EXPECT_TRUE(Ink(image, 50, y)) << y;  // primary at 50 - w/2
             EXPECT_TRUE(Ink(image, 350, y)) << y; // secondary at w/2 - 50
         }
         EXPECT_FALSE(Ink(image, 50, 275)); // stops bottomMargin above the bottom

@@ -24,7 +24,7 @@ struct View {
 };
 
 View ViewOf(const mpWindow& c) {
-    return {c.GetScaleX(), c.GetScaleY(), c.GetScaleY2(),
+    return {c.GetScaleX(),  c.GetScaleY(),  c.GetScaleY2(),
             c.GetCenterX(), c.GetCenterY(), c.GetCenterY2()};
 }
 } // namespace

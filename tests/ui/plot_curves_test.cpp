@@ -35,7 +35,8 @@ std::vector<float> RandomWalk(int n, unsigned seed) {
 // plain point-by-point interface for it (and a linear scan for the nearest sample).
 class PlainCurve : public mpFXY {
 public:
-    PlainCurve(std::vector<float> xs, std::vector<float> ys) : xs(std::move(xs)), ys(std::move(ys)) {}
+    PlainCurve(std::vector<float> xs, std::vector<float> ys)
+        : xs(std::move(xs)), ys(std::move(ys)) {}
     void Rewind() override { next = 0; }
     bool NextPoint(double& x, double& y) override {
         if (next >= xs.size())
@@ -187,7 +188,9 @@ TEST_F(PlotFixture, CurveDrawsItsPointsAndLegendSample) {
     const struct {
         bool reference, hideSample, secondary;
         int row; // -1: no sample
-    } samples[] = {{false, true, false, 22}, {true, false, false, 10}, {true, true, false, -1},
+    } samples[] = {{false, true, false, 22},
+                   {true, false, false, 10},
+                   {true, true, false, -1},
                    {false, true, true, 35}};
     for (const auto& s : samples) {
         mpFXYVector primary;
@@ -266,8 +269,8 @@ TEST_F(PlotFixture, DeepZoomClipsSegmentsInsteadOfOverflowing) {
     canvas->SetScaleX(100);
     canvas->SetScaleY(100);
     const wxImage broken = Render(400, 300, [&](wxDC& dc) { curve.Plot(dc, *canvas); });
-    EXPECT_TRUE(Ink(broken, 300, 150)); // the segment from 2 to 3
-    EXPECT_TRUE(Ink(broken, 50, 150));  // the lone first sample, as a dot
+    EXPECT_TRUE(Ink(broken, 300, 150));                        // the segment from 2 to 3
+    EXPECT_TRUE(Ink(broken, 50, 150));                         // the lone first sample, as a dot
     EXPECT_EQ(InkInRect(broken, wxRect(60, 140, 180, 20)), 0); // nothing across the gap
 }
 
@@ -406,7 +409,7 @@ TEST(LegendText, TwoDecimalsBelowThirty) {
     const struct {
         double value;
         const char* text;
-    } cases[] = {{29.999, " 30.00 "}, {30, " 30 "}, {12.6, " 12.60 "},
+    } cases[] = {{29.999, " 30.00 "}, {30, " 30 "},    {12.6, " 12.60 "},
                  {123.4, " 123 "},    {-5, " -5.00 "}, {0, " 0.00 "}};
     for (const auto& c : cases)
         EXPECT_EQ(mpInfoLegend::FormatValue(c.value), c.text) << c.value;
