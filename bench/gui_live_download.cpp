@@ -165,6 +165,11 @@ void BM_LiveTick864k(benchmark::State& state) {
     wxCommandEvent start(wxEVT_BUTTON, ID_LIVE_START);
     frame->OnLiveStart(start);
     frame->m_liveTimer.Stop(); // the benchmark drives the ticks
+    if (frame->m_workspace.empty()) {
+        state.SkipWithError("the live run did not start");
+        CloseWindow(frame);
+        return;
+    }
     Storage& live = frame->m_workspace[0];
     for (int i = 0; i < kDaySamples; ++i)
         AppendLiveSample(live, 400 + i % 1200, 300 + i % 500);
