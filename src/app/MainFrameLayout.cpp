@@ -196,7 +196,7 @@ void MainFrame::BuildControls() {
     auto* grid = new wxGridSizer(2, 3, 5, 5);
     wxWindow* eb = p;
     m_deleteButton = new wxButton(eb, ID_DELETE_RECORDING, "Vymazat", wxDefaultPosition, wxSize(10, 30));
-    m_deleteButton->SetToolTip("Odstranit nahraná data z práce");
+    m_deleteButton->SetToolTip(U8("Odstranit nahraná data z práce"));
     m_renameButton = new wxButton(eb, ID_RENAME_RECORDING, U8("Název"), wxDefaultPosition, wxSize(10, 30));
     m_renameButton->SetToolTip(U8("Pridat nebo zmenit název datového záznamu"));
     m_noteButton = new wxButton(eb, ID_NOTE, U8("Poznámka"), wxDefaultPosition, wxSize(10, 30));

@@ -41,7 +41,7 @@ void MainFrame::BuildMenuBar() {
     widths->Append(ID_LINE_PRESSURE, "Tlak", wxString::FromUTF8("Zmena tlouštky grafu tlaku"));
     auto* graph = new wxMenu;
     graph->AppendSubMenu(colours, "Barva grafu", "Zmena barvy grafu");
-    graph->AppendSubMenu(widths, wxString::FromUTF8("Styl Cáry"), "Zmena Cáry grafu");
+    graph->AppendSubMenu(widths, wxString::FromUTF8("Styl Cáry"), wxString::FromUTF8("Zmena Cáry grafu"));
     bar->Append(graph, "Graf");
 
     m_dataMenu = new wxMenu;

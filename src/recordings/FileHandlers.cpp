@@ -1,12 +1,116 @@
+// Opening and saving workspace files, and the CSV export of one recording.
+#include "app/AppSettings.h"
 #include "app/MainFrame.h"
+#include "recordings/CsvExport.h"
+#include "recordings/WorkspaceFile.h"
 
+#include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/listctrl.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
 
-// Not built yet.
-void MainFrame::OnOpenWorkspace(wxCommandEvent&) {}
-void MainFrame::OnSaveWorkspace(wxCommandEvent&) {}
-void MainFrame::OnSaveWorkspaceAs(wxCommandEvent&) {}
-bool MainFrame::SaveWorkspaceAs() { return false; }
-bool MainFrame::WriteWorkspace(const wxString&) { return false; }
-bool MainFrame::ReadWorkspace(const wxString&) { return false; }
-void MainFrame::OnExportCsv(wxCommandEvent&) {}
+namespace {
+wxString U8(const char* s) { return wxString::FromUTF8(s); }
+std::string Native(const wxString& path) { return std::string(path.fn_str()); }
+} // namespace
+
+void MainFrame::OnOpenWorkspace(wxCommandEvent&) {
+    wxFileDialog dialog(this, U8("Otevrít Zorq KTX pracovní plochu"), "", "",
+                        "Zorq files (*.zorq)|*.zorq", wxFD_OPEN, wxDefaultPosition,
+                        wxDefaultSize, "filedlg");
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    if (ReadWorkspace(dialog.GetPath()))
+        SetTitle(dialog.GetFilename());
+}
+
+bool MainFrame::ReadWorkspace(const wxString& path) {
+    // The file is read completely before anything is replaced, so a failed open keeps the
+    // recordings the user has.
+    Workspace read;
+    WorkspaceReadResult result = ReadWorkspaceFile(Native(path), read);
+    if (result.status == WorkspaceStatus::OpenFailed || (read.empty() && !result.Ok())) {
+        wxLogError("Cannot open File for Reading");
+        if (result.status != WorkspaceStatus::OpenFailed)
+            wxLogError("%s: line %d: %s", path, result.line, wxString::FromUTF8(result.description));
+        return false;
+    }
+    m_workspace = std::move(read);
+    m_selected = -1;
+    if (result.applySettings) {
+        AppSettings& s = TheSettings();
+        s.flowUnit = static_cast<uint8_t>(result.flowUnit);
+        s.metric = static_cast<uint8_t>(result.metric);
+        s.pressureUnit = static_cast<uint8_t>(result.pressureUnit);
+    }
+    UpdateFlowUnitChecks();
+    RefreshRecordingList();
+    wxListEvent none;
+    OnListItemDeselected(none);
+    if (!result.Ok()) {
+        // Damaged or truncated: keep what was whole, and make sure a plain Save cannot
+        // overwrite the damaged file with less than it holds.
+        wxLogError("The file is damaged at line %d (%s): the %zu complete recordings before "
+                   "it were read.",
+                   result.line, wxString::FromUTF8(result.description), m_workspace.size());
+        m_fileName.clear();
+        m_saved = false;
+        return true;
+    }
+    m_fileName = path;
+    m_saved = true;
+    return true;
+}
+
+void MainFrame::OnSaveWorkspace(wxCommandEvent&) {
+    if (m_fileName.empty())
+        SaveWorkspaceAs();
+    else
+        WriteWorkspace(m_fileName);
+}
+
+void MainFrame::OnSaveWorkspaceAs(wxCommandEvent&) { SaveWorkspaceAs(); }
+
+bool MainFrame::SaveWorkspaceAs() {
+    wxFileDialog dialog(this, U8("Uložit dialog pracovního prostoru"), "", "",
+                        "KTX files (*.zorq)|*.zorq||", wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
+                        wxDefaultPosition, wxDefaultSize, "filedlg");
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    const wxString path = AppendExtensionIfMissing(dialog.GetPath(), ".zorq");
+    if (!WriteWorkspace(path))
+        return false;
+    m_fileName = path;
+    SetTitle(dialog.GetFilename());
+    return true;
+}
+
+bool MainFrame::WriteWorkspace(const wxString& path) {
+    std::string error;
+    if (!WriteWorkspaceFile(Native(path), m_workspace, TheSettings().flowUnit, &error)) {
+        wxLogError("Cannot write File %s: %s", path, wxString::FromUTF8(error));
+        m_saved = false;
+        return false;
+    }
+    m_saved = true;
+    return true;
+}
+
+void MainFrame::OnExportCsv(wxCommandEvent&) {
+    const long row = m_list->GetFocusedItem();
+    if (row < 0 || row >= static_cast<long>(m_workspace.size()))
+        return;
+    const Storage& recording = m_workspace[static_cast<size_t>(row)];
+    wxFileDialog dialog(this, "Excel Export", "", ProposedCsvName(recording.GetStartText()),
+                        "Soubory aplikace Excel (*.csv)|*.csv||",
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
+                        "filedlg");
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    const wxString path = AppendExtensionIfMissing(dialog.GetPath(), ".csv");
+    if (!WriteCsvFile(Native(path), path, recording, TheSettings().flowUnit)) {
+        wxMessageBox(U8("Nelze otevrít soubor aplikace Excel: Muže být používán jinou aplikací"),
+                     "Message", wxOK | wxCENTRE, nullptr);
+    }
+}

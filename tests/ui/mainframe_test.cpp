@@ -1,0 +1,273 @@
+// The main window as it opens and closes: menus, enabled states, unit labels, the close
+// question and the settings written at exit.
+#include "app/AppSettings.h"
+#include "app/Application.h"
+#include "app/CommandIds.h"
+#include "app/MainFrame.h"
+#include "ui/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/bmpbuttn.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/stattext.h>
+#include <wx/testing.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+wxString U8(const char* s) { return wxString::FromUTF8(s); }
+
+// A top-level window that closes is queued for deletion at the next idle time.
+bool Closing(wxWindow* w) { return wxPendingDelete.Member(w); }
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Opens the main window with the given settings file lines and destroys it at the end.
+class MainWindow : public ::testing::Test {
+protected:
+    void Open(const std::vector<std::string>& settings = {"1", "98", "0", "0", "0", "0", "0"}) {
+        WriteTestSettings(settings);
+        frame = CreateMainWindow();
+    }
+    void TearDown() override {
+        if (frame && !Closing(frame)) {
+            frame->m_saved = true; // no question on the way out
+            frame->Destroy();
+        }
+        wxTheApp->ProcessIdle();
+    }
+    MainFrame* frame = nullptr;
+};
+
+TEST_F(MainWindow, OpensWithTitleMenusAndStatusText) {
+    Open();
+    EXPECT_EQ(frame->GetTitle(), U8("Bez názvu"));
+    EXPECT_EQ(frame->GetName(), "frame");
+    wxMenuBar* bar = frame->GetMenuBar();
+    ASSERT_EQ(bar->GetMenuCount(), 4u);
+    EXPECT_EQ(bar->GetMenuLabelText(0), "Soubor");
+    EXPECT_EQ(bar->GetMenuLabelText(1), "Graf");
+    EXPECT_EQ(bar->GetMenuLabelText(2), "Data");
+    EXPECT_EQ(bar->GetMenuLabelText(3), "Pomoc");
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), U8("Vítejte ve KTX-4.8 Hydrovista"));
+    EXPECT_EQ(frame->GetStatusBar()->GetName(), "status_line");
+}
+
+TEST_F(MainWindow, MenuItemsHaveTheirIdsLabelsAndHelp) {
+    Open();
+    struct Item {
+        int menu;
+        int id;
+        const char* label;
+        const char* help;
+    } items[] = {
+        {0, ID_OPEN_WORKSPACE, "Otevrít pracovní plochu", "Otevre uloženou pracovní plochu"},
+        {0, ID_SAVE_WORKSPACE, "Uložit pracovní plochu", "Uloží aktuální pracovní plochu"},
+        {0, ID_SAVE_WORKSPACE_AS, "Uložit pracovní plochu jako", "Uloží aktuální pracovní plochu"},
+        {0, ID_PRINT, "Vytisknout graf", "Vytiskne aktuální graf"},
+        {0, ID_PRINT_PREVIEW, "Tisk s náhledem", "Náhled a tisk aktuálního grafu"},
+        {0, ID_QUIT, "UkonCit", "Uzavre aplikaci"},
+        {1, ID_COLOUR_FLOW, "Prutok", "Zmena barvy prutoku"},
+        {1, ID_COLOUR_VOLUME, "Množství", "Zmena barvy množství"},
+        {1, ID_COLOUR_PRESSURE, "Tlak", "Zmena barvy tlaku"},
+        {1, ID_LINE_FLOW, "Prutok", "Zmena tlouštky grafu prutoku"},
+        {1, ID_LINE_VOLUME, "Množství", "Zmena tlouštky grafu množství"},
+        {1, ID_LINE_PRESSURE, "Tlak", "Zmena tlouštky grafu tlaku"},
+        {2, ID_FLOW_UNIT_LMIN, "Prutok jednotky L/M", "Prutok jednotky L/M"},
+        {2, ID_FLOW_UNIT_LS, "Prutok jednotky L/S", "Prutok jednotky L/S"},
+        {2, ID_FLOW_UNIT_M3H, "Prutok jednotky M³/h", "Prutok jednotky M³/h"},
+        {2, ID_FLOW_UNIT_GPM, "Prutok jednotky GPM", "Prutok jednotky GPM"},
+        {2, ID_ABSOLUTE_TIME, "Absolutní čas", "Absolutní čas"},
+        {2, ID_EXPORT_CSV, "Export do Excelu", "Exportuje aktuálne vybraná data do Excelu"},
+        {2, ID_FILTER_SETTINGS, "Nastavení filtru", "Zmenit nastavení filtru dat"},
+        {3, ID_TIPS, "Zobrazit tipy pro spuštení", "Zobrazte tipy pro nápovedu pri spuštení"},
+    };
+    wxMenuBar* bar = frame->GetMenuBar();
+    for (const Item& it : items) {
+        wxMenu* owner = nullptr;
+        wxMenuItem* item = bar->FindItem(it.id, &owner);
+        ASSERT_NE(item, nullptr) << it.id;
+        EXPECT_EQ(item->GetItemLabelText(), U8(it.label)) << it.id;
+        EXPECT_EQ(item->GetHelp(), U8(it.help)) << it.id;
+        wxMenu* top = owner;
+        while (top->GetParent())
+            top = top->GetParent();
+        EXPECT_EQ(top, bar->GetMenu(it.menu)) << it.id;
+    }
+    // Order of the Data menu: units in FlowUnit order, then absolute time, export, filter.
+    wxMenu* data = bar->GetMenu(2);
+    const int order[] = {ID_FLOW_UNIT_LMIN, ID_FLOW_UNIT_LS, ID_FLOW_UNIT_M3H, ID_FLOW_UNIT_GPM,
+                         ID_ABSOLUTE_TIME, ID_EXPORT_CSV, ID_FILTER_SETTINGS};
+    ASSERT_EQ(data->GetMenuItemCount(), 7u);
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_EQ(data->FindItemByPosition(i)->GetId(), order[i]);
+    EXPECT_TRUE(data->FindItemByPosition(0)->IsCheckable());
+    EXPECT_EQ(frame->m_dataMenu, data);
+    wxMenu* graph = bar->GetMenu(1);
+    ASSERT_EQ(graph->GetMenuItemCount(), 2u);
+    EXPECT_EQ(graph->FindItemByPosition(0)->GetItemLabelText(), "Barva grafu");
+    EXPECT_EQ(graph->FindItemByPosition(1)->GetItemLabelText(), U8("Styl Cáry"));
+    EXPECT_EQ(graph->FindItemByPosition(0)->GetHelp(), "Zmena barvy grafu");
+    EXPECT_EQ(graph->FindItemByPosition(1)->GetHelp(), U8("Zmena Cáry grafu"));
+}
+
+TEST_F(MainWindow, EnabledStatesAtStart) {
+    Open();
+    EXPECT_TRUE(frame->m_liveStartButton->IsEnabled());
+    EXPECT_FALSE(frame->m_liveStopButton->IsEnabled());
+    for (wxWindow* w : {static_cast<wxWindow*>(frame->m_deleteButton),
+                        static_cast<wxWindow*>(frame->m_renameButton),
+                        static_cast<wxWindow*>(frame->m_noteButton),
+                        static_cast<wxWindow*>(frame->m_textFieldButton),
+                        static_cast<wxWindow*>(frame->m_targetFlowButton)})
+        EXPECT_FALSE(w->IsEnabled()) << w->GetLabel();
+    EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(ID_EXPORT_CSV));
+    for (int id : {ID_OPEN_WORKSPACE, ID_SAVE_WORKSPACE, ID_SAVE_WORKSPACE_AS, ID_PRINT,
+                   ID_PRINT_PREVIEW, ID_QUIT, ID_FILTER_SETTINGS, ID_TIPS})
+        EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(id)) << id;
+    for (int id : {ID_DOWNLOAD, ID_ERASE_MEMORY, ID_DEVICE_SETTINGS, ID_ZOOM_IN, ID_FILTER})
+        EXPECT_TRUE(frame->FindWindow(id)->IsEnabled()) << id;
+    EXPECT_EQ(frame->m_selected, -1);
+    EXPECT_FALSE(frame->m_saved);
+    EXPECT_TRUE(frame->m_fileName.empty());
+    EXPECT_TRUE(frame->m_statusTimer.IsRunning());
+    EXPECT_EQ(frame->m_statusTimer.GetInterval(), 5000);
+    EXPECT_FALSE(frame->m_liveTimer.IsRunning());
+    EXPECT_EQ(frame->m_filterWidth, 2);
+    EXPECT_FALSE(frame->m_filterOn);
+}
+
+TEST_F(MainWindow, ControlsCarryTheirTooltipsAndNames) {
+    Open();
+    struct Control {
+        int id;
+        const char* tooltip;
+    } controls[] = {
+        {ID_OPEN_BUTTON, "Otevrít dríve uloženou práci"},
+        {ID_SAVE_WORKSPACE, "Uložit aktuální data"},
+        {ID_PREVIEW_BUTTON, "Vytisknout aktuální graf"},
+        {ID_CAPTURE, "Uložit obrázek s aktuálním grafem"},
+        {ID_SHOW_FLOW, "Zobrazit nebo skrýt údaje o prutoku"},
+        {ID_ZOOM_IN, "Priblížit na aktuální graf"},
+        {ID_FILTER, "Použít prumerování filtru na graf dat"},
+        {ID_LIVE_START, "Nahrávat živá data"},
+        {ID_LIVE_STOP, "Zastavit živé nahrávání"},
+        {ID_DEVICE_SETTINGS, "Zmena nastavení zarízení"},
+        {ID_ERASE_MEMORY, "Vymazat pamet zarízení"},
+        {ID_DOWNLOAD, "Nahrát všechna data ze zarízení"},
+        {ID_DELETE_RECORDING, "Odstranit nahraná data z práce"},
+        {ID_RENAME_RECORDING, "Pridat nebo zmenit název datového záznamu"},
+        {ID_NOTE, "Pridat další graf informací"},
+    };
+    for (const Control& c : controls) {
+        wxWindow* w = frame->FindWindow(c.id);
+        ASSERT_NE(w, nullptr) << c.id;
+        ASSERT_NE(w->GetToolTip(), nullptr) << c.id;
+        EXPECT_EQ(w->GetToolTipText(), U8(c.tooltip)) << c.id;
+    }
+    EXPECT_EQ(frame->FindWindow(ID_RECORDING_LIST)->GetName(), "listCtrl");
+    EXPECT_EQ(frame->FindWindow(ID_DOWNLOAD)->GetName(), "button");
+}
+
+TEST_F(MainWindow, UnitLabelsAndChecksFollowTheSettings) {
+    struct Case {
+        const char* flowLine;
+        const char* pressureLine;
+        const char* flowLabel;
+        const char* pressureLabel;
+        int checked; // -1: none
+    } cases[] = {
+        {"0", "98", "l/min", "Bar", 0},  {"1", "112", "l/s ", "PSI", 1},
+        {"2", "8", "M³/h ", "MtrH", 2},  {"3", "16", "GPM ", "KPa", 3},
+        {"7", "55", "l/min", "PSI", -1}, {"300", "98", "l/min", "Bar", -1},
+    };
+    for (const Case& c : cases) {
+        Open({"1", c.pressureLine, "0", "0", c.flowLine, "0", "0"});
+        EXPECT_EQ(frame->m_flowUnitLabel->GetLabel(), U8(c.flowLabel)) << c.flowLine;
+        EXPECT_EQ(frame->m_pressureUnitLabel->GetLabel(), U8(c.pressureLabel)) << c.pressureLine;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(frame->m_flowUnitItems[i]->IsChecked(), i == c.checked) << c.flowLine;
+        frame->Destroy();
+        frame = nullptr;
+        wxTheApp->ProcessIdle();
+    }
+}
+
+TEST_F(MainWindow, FlowUnitCommandChecksItsItemAndAsksForARestart) {
+    Open();
+    wxCommandEvent gpm(wxEVT_MENU, ID_FLOW_UNIT_GPM);
+    wxTEST_DIALOG(frame->ProcessWindowEvent(gpm),
+                  wxExpectModal<wxMessageDialog>(wxID_OK).Describe("restart message"));
+    EXPECT_EQ(TheSettings().flowUnit, 3);
+    EXPECT_FALSE(frame->m_flowUnitItems[0]->IsChecked());
+    EXPECT_TRUE(frame->m_flowUnitItems[3]->IsChecked());
+    // Choosing the checked item again keeps it the only one checked.
+    wxTEST_DIALOG(frame->ProcessWindowEvent(gpm), wxExpectModal<wxMessageDialog>(wxID_OK));
+    int checked = 0;
+    for (auto* item : frame->m_flowUnitItems)
+        checked += item->IsChecked();
+    EXPECT_EQ(checked, 1);
+}
+
+TEST_F(MainWindow, ClosingWithAnEmptyWorkspaceAsksNothing) {
+    Open();
+    wxTestingModalHook hook; // fails on any dialog
+    EXPECT_TRUE(frame->Close());
+    EXPECT_TRUE(Closing(frame));
+    frame = nullptr;
+    hook.CheckUnmetExpectations();
+}
+
+TEST_F(MainWindow, CloseQuestionYesKeepsTheWindowAndNoCloses) {
+    for (int quitByMenu = 0; quitByMenu < 2; ++quitByMenu) {
+        Open();
+        frame->m_workspace.emplace_back("28/02/2019 13:05:09", 1000, 1, false, 0, 1);
+        auto close = [&] {
+            if (quitByMenu) {
+                wxCommandEvent quit(wxEVT_MENU, ID_QUIT);
+                frame->ProcessWindowEvent(quit);
+            } else {
+                frame->Close();
+            }
+        };
+        wxTEST_DIALOG(close(), wxExpectModal<wxMessageDialog>(wxID_YES)
+                                   .Describe("Prejete si uložit data prd zavrením?"));
+        EXPECT_FALSE(Closing(frame)) << quitByMenu;
+        wxTEST_DIALOG(close(), wxExpectModal<wxMessageDialog>(wxID_NO));
+        EXPECT_TRUE(Closing(frame)) << quitByMenu;
+        frame = nullptr;
+        wxTheApp->ProcessIdle();
+    }
+}
+
+TEST_F(MainWindow, SavedWorkspaceClosesWithoutAsking) {
+    Open();
+    frame->m_workspace.emplace_back("28/02/2019 13:05:09", 1000, 1, false, 0, 1);
+    frame->m_saved = true;
+    wxTestingModalHook hook;
+    frame->Close();
+    EXPECT_TRUE(Closing(frame));
+    frame = nullptr;
+    hook.CheckUnmetExpectations();
+}
+
+TEST_F(MainWindow, DestroyingTheWindowWritesTheSettingsFile) {
+    Open({"1", "98", "0", "0", "0", "0", "0"});
+    TheSettings().flowUnit = 2;
+    TheSettings().absoluteTime = true;
+    frame->Destroy();
+    frame = nullptr;
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(ReadFile(TestSettingsPath()), "1\n98\n0\n0\n2\n0\n1\n");
+}
+
+} // namespace

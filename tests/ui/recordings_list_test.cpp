@@ -1,0 +1,228 @@
+// The recordings list and the commands that edit a recording in place.
+#include "app/Application.h"
+#include "app/CommandIds.h"
+#include "app/MainFrame.h"
+#include "graph/FilterDialog.h"
+#include "ui/ModalExpect.h"
+#include "ui/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/slider.h>
+#include <wx/stattext.h>
+
+namespace {
+
+wxString U8(const char* s) { return wxString::FromUTF8(s); }
+
+Storage Recording(const char* title, const char* start, int samples, int interval = 1000) {
+    Storage r(start, interval, 1, false, 0, 1);
+    r.SetTitle(title);
+    r.SetPressureCalibration(0, 1, 0, 112);
+    for (int i = 0; i < samples; ++i)
+        r.AddRawSample(i % 5 * 30, 100);
+    return r;
+}
+
+class RecordingsList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteTestSettings({"1", "98", "0", "0", "0", "0", "0"});
+        frame = CreateMainWindow();
+        frame->m_workspace.push_back(Recording("Hydrant A", "5/06/2023 14:07:09", 3600));
+        frame->m_workspace.push_back(Recording("Hydrant B", "6/06/2023 09:00:00", 3599));
+        frame->m_workspace.push_back(Recording("Pump", "nospace", 0, 500));
+        frame->RefreshRecordingList();
+    }
+    void TearDown() override {
+        frame->m_saved = true;
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
+    }
+    wxString Cell(long row, int column) { return frame->m_list->GetItemText(row, column); }
+    void SelectOnly(long row) {
+        // As a click does: the others lose their selection before the row gets it.
+        for (long i = 0; i < frame->m_list->GetItemCount(); ++i)
+            if (i != row)
+                frame->m_list->Select(i, false);
+        frame->m_list->Select(row);
+    }
+    void Command(int id) {
+        wxCommandEvent e(wxEVT_BUTTON, id);
+        frame->ProcessWindowEvent(e);
+    }
+    MainFrame* frame = nullptr;
+};
+
+TEST_F(RecordingsList, ColumnsAndRows) {
+    wxListView* list = frame->m_list;
+    ASSERT_EQ(list->GetColumnCount(), 5);
+    const char* headers[] = {"Nadpis", "Datum", "Čas", "Trvání", "Množství (L)"};
+    const int widths[] = {80, 80, 80, 80, 150};
+    for (int c = 0; c < 5; ++c) {
+        wxListItem col;
+        col.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_WIDTH);
+        list->GetColumn(c, col);
+        EXPECT_EQ(col.GetText(), U8(headers[c]));
+        EXPECT_EQ(list->GetColumnWidth(c), widths[c]);
+    }
+    EXPECT_TRUE(list->GetFont().GetWeight() == wxFONTWEIGHT_BOLD);
+    EXPECT_EQ(list->GetFont().GetPointSize(), 9);
+    EXPECT_FALSE(list->HasFlag(wxLC_SINGLE_SEL));
+    ASSERT_EQ(list->GetItemCount(), 3);
+    EXPECT_EQ(Cell(0, 0), "Hydrant A");
+    EXPECT_EQ(Cell(0, 1), "5/06/2023");
+    EXPECT_EQ(Cell(0, 2), "14:07:09");
+    EXPECT_EQ(Cell(0, 3), "01:00:00");
+    EXPECT_EQ(Cell(1, 3), "59:59");
+    EXPECT_EQ(Cell(2, 1), "nospace");
+    EXPECT_EQ(Cell(2, 2), "");
+    EXPECT_EQ(Cell(2, 3), "00:00");
+    EXPECT_EQ(Cell(2, 4), "0.00");
+    EXPECT_EQ(Cell(0, 4), wxString::Format("%.2f", frame->m_workspace[0].GetTotalVolume()));
+}
+
+TEST_F(RecordingsList, SelectingEnablesTheEditCommandsAndShowsTheRecording) {
+    SelectOnly(1);
+    EXPECT_EQ(frame->m_selected, 1);
+    for (wxWindow* w : {static_cast<wxWindow*>(frame->m_deleteButton),
+                        static_cast<wxWindow*>(frame->m_renameButton),
+                        static_cast<wxWindow*>(frame->m_noteButton),
+                        static_cast<wxWindow*>(frame->m_textFieldButton),
+                        static_cast<wxWindow*>(frame->m_targetFlowButton)})
+        EXPECT_TRUE(w->IsEnabled());
+    EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(ID_EXPORT_CSV));
+    frame->m_list->Select(1, false);
+    EXPECT_FALSE(frame->m_renameButton->IsEnabled());
+    EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(ID_EXPORT_CSV));
+}
+
+TEST_F(RecordingsList, EditCommandsStoreOnOkAndKeepOnCancel) {
+    SelectOnly(0);
+    TextEntrySeen seen;
+    frame->m_saved = true;
+    wxTEST_DIALOG(Command(ID_RENAME_RECORDING), ExpectTextEntry("Hydrant 7", wxID_OK, &seen));
+    EXPECT_EQ(seen.caption, U8("Zmenit název"));
+    EXPECT_EQ(seen.value, "Hydrant A");
+    EXPECT_EQ(frame->m_workspace[0].GetTitle(), "Hydrant 7");
+    EXPECT_EQ(Cell(0, 0), "Hydrant 7");
+    EXPECT_FALSE(frame->m_saved);
+    EXPECT_TRUE(frame->m_list->IsSelected(0));
+    EXPECT_EQ(frame->m_list->GetFocusedItem(), 0);
+
+    wxTEST_DIALOG(Command(ID_RENAME_RECORDING), ExpectTextEntry(""));
+    EXPECT_EQ(frame->m_workspace[0].GetTitle(), "-");
+
+    frame->m_saved = true;
+    wxTEST_DIALOG(Command(ID_NOTE), ExpectTextEntry("ignored", wxID_CANCEL, &seen));
+    EXPECT_EQ(seen.caption, U8("Poznámka"));
+    EXPECT_TRUE(frame->m_workspace[0].note.empty());
+    EXPECT_TRUE(frame->m_saved);
+
+    wxTEST_DIALOG(Command(ID_NOTE), ExpectTextEntry("after the pump service"));
+    EXPECT_EQ(frame->m_workspace[0].note, "after the pump service");
+
+    wxTEST_DIALOG(Command(ID_TEXT_FIELD), ExpectTextEntry("line 1\nline 2", wxID_OK, &seen));
+    EXPECT_TRUE(seen.multiline);
+    EXPECT_EQ(frame->m_workspace[0].textBox, "line 1\nline 2");
+
+    wxTEST_DIALOG(Command(ID_TARGET_FLOW), ExpectTextEntry("450.5", wxID_OK, &seen));
+    EXPECT_EQ(seen.caption, U8("Cílová Prutok"));
+    EXPECT_EQ(seen.value, "0.000000");
+    EXPECT_FLOAT_EQ(frame->m_workspace[0].GetTargetFlow(), 450.5f);
+
+    frame->m_saved = true;
+    wxTEST_DIALOG(Command(ID_TARGET_FLOW), ExpectTextEntry("fast", wxID_OK, &seen));
+    EXPECT_EQ(seen.value, "450.500000");
+    EXPECT_FLOAT_EQ(frame->m_workspace[0].GetTargetFlow(), 450.5f);
+    EXPECT_TRUE(frame->m_saved) << "a target that is not a number changes nothing";
+}
+
+TEST_F(RecordingsList, EditCommandsNeedExactlyOneSelectedRow) {
+    frame->m_list->Select(0);
+    frame->m_list->Select(1);
+    wxTestingModalHook hook; // no dialog may appear
+    Command(ID_RENAME_RECORDING);
+    Command(ID_DELETE_RECORDING);
+    hook.CheckUnmetExpectations();
+    EXPECT_EQ(frame->m_workspace.size(), 3u);
+}
+
+TEST_F(RecordingsList, DeleteSelectsTheRowBeforeAndFocusesTheSameIndex) {
+    SelectOnly(1);
+    frame->m_saved = true;
+    Command(ID_DELETE_RECORDING);
+    ASSERT_EQ(frame->m_workspace.size(), 2u);
+    EXPECT_EQ(frame->m_workspace[1].GetTitle(), "Pump");
+    EXPECT_FALSE(frame->m_saved);
+    EXPECT_TRUE(frame->m_list->IsSelected(0));
+    EXPECT_EQ(frame->m_list->GetFocusedItem(), 1);
+
+    SelectOnly(0);
+    Command(ID_DELETE_RECORDING);
+    ASSERT_EQ(frame->m_workspace.size(), 1u);
+    EXPECT_TRUE(frame->m_list->IsSelected(0));
+
+    SelectOnly(0);
+    Command(ID_DELETE_RECORDING);
+    EXPECT_TRUE(frame->m_workspace.empty());
+    EXPECT_EQ(frame->m_selected, -1);
+    EXPECT_FALSE(frame->m_deleteButton->IsEnabled());
+}
+
+TEST_F(RecordingsList, FilterToggleSmoothsTheFocusedRecordingAndSelectionRemovesIt) {
+    SelectOnly(0);
+    const std::vector<float> raw = frame->m_workspace[0].flow;
+    Command(ID_FILTER);
+    EXPECT_TRUE(frame->m_filterOn);
+    EXPECT_TRUE(frame->m_workspace[0].filtered);
+    EXPECT_NE(frame->m_workspace[0].flow, raw);
+    Command(ID_FILTER);
+    EXPECT_FALSE(frame->m_workspace[0].filtered);
+    EXPECT_EQ(frame->m_workspace[0].flow, raw);
+
+    Command(ID_FILTER);
+    SelectOnly(1); // another recording: the filter goes off for it
+    EXPECT_FALSE(frame->m_filterOn);
+    EXPECT_TRUE(frame->m_workspace[0].filtered) << "smoothing stays on the other recording";
+    SelectOnly(0);
+    EXPECT_FALSE(frame->m_workspace[0].filtered);
+}
+
+TEST_F(RecordingsList, FilterDialogReappliesSmoothingWithTheNewWidth) {
+    SelectOnly(0);
+    Command(ID_FILTER);
+    auto pick = [](int width) {
+        return ExpectModalDo<FilterDialog>([width](FilterDialog* d) {
+            EXPECT_EQ(d->GetTextLabel()->GetLabel(), U8("5 bod pohyblivý prumer filtru"));
+            d->GetSlider()->SetValue(width);
+            wxScrollEvent e(wxEVT_SCROLL_CHANGED);
+            d->OnSlider(e);
+            return static_cast<int>(FilterDialog::ID_OK);
+        });
+    };
+    wxTEST_DIALOG(frame->ProcessWindowEvent(*wxCommandEvent(wxEVT_MENU, ID_FILTER_SETTINGS).Clone()),
+                  pick(10));
+    EXPECT_EQ(frame->m_filterWidth, 10);
+    EXPECT_TRUE(frame->m_filterOn);
+    Storage expected = frame->m_workspace[0];
+    expected.Smooth(false, 10);
+    expected.Smooth(true, 10);
+    EXPECT_EQ(frame->m_workspace[0].flow, expected.flow);
+}
+
+TEST(FilterDialogLabel, ShowsTheWindowLength) {
+    FilterDialog dialog(nullptr, 2);
+    EXPECT_EQ(dialog.GetTitle(), U8("Nastavení filtru"));
+    EXPECT_EQ(dialog.GetTextLabel()->GetLabel(), U8("5 bod pohyblivý prumer filtru"));
+    EXPECT_EQ(dialog.GetSlider()->GetValue(), 2);
+    dialog.GetSlider()->SetValue(10);
+    wxScrollEvent e(wxEVT_SCROLL_THUMBTRACK);
+    dialog.OnSlider(e);
+    EXPECT_EQ(dialog.GetTextLabel()->GetLabel(), U8("21 bod pohyblivý prumer filtru"));
+    EXPECT_EQ(dialog.GetHalfWidth(), 10);
+}
+
+} // namespace
