@@ -1,0 +1,290 @@
+// The download of the logger's memory and its erasure in the main window, against the virtual
+// logger: the new Workspace and list, the questions that follow, and the messages of failed
+// reads, which must leave the Workspace, the list and the saved flag alone.
+#include "app/AppSettings.h"
+#include "app/Application.h"
+#include "app/CommandIds.h"
+#include "app/MainFrame.h"
+#include "ui/ModalExpect.h"
+#include "ui/UiTestSupport.h"
+
+#include <VirtualLogger.h>
+#include <gtest/gtest.h>
+#include <wx/filename.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+
+#include <cstdio>
+
+namespace {
+
+wxString U8(const char* s) {
+    return wxString::FromUTF8(s);
+}
+
+// What a message dialog showed.
+struct Shown {
+    wxString message, caption;
+    long style = 0;
+};
+ExpectModalDo<wxMessageDialog> Answer(int id, Shown* shown = nullptr) {
+    return ExpectModalDo<wxMessageDialog>([id, shown](wxMessageDialog* d) {
+        if (shown)
+            *shown = {d->GetMessage(), d->GetCaption(), d->GetMessageDialogStyle()};
+        return id;
+    });
+}
+
+// Answers the save dialog with a path. GTK's file chooser takes a path set before it is
+// shown only once its folder has loaded; until then GetPath() is empty.
+ExpectModalDo<wxFileDialog> SaveAs(const wxString& path) {
+    return ExpectModalDo<wxFileDialog>([path](wxFileDialog* d) {
+        d->SetPath(path);
+        for (int i = 0; i < 1000 && d->GetPath() != path; ++i)
+            wxYield();
+        return d->GetPath() == path ? wxID_OK : wxID_CANCEL;
+    });
+}
+
+// Collects warnings (LogCatcher keeps only errors).
+class WarningCatcher : public wxLog {
+public:
+    WarningCatcher() { previous = wxLog::SetActiveTarget(this); }
+    ~WarningCatcher() override { wxLog::SetActiveTarget(previous); }
+    std::vector<wxString> warnings, errors;
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override {
+        if (level <= wxLOG_Error)
+            errors.push_back(msg);
+        else if (level == wxLOG_Warning)
+            warnings.push_back(msg);
+    }
+
+private:
+    wxLog* previous;
+};
+
+class DownloadWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vlog::ResetToDefaultScenario();
+        WriteTestSettings({"1", "98", "0", "0", "0", "0", "0"});
+        frame = CreateMainWindow();
+        Storage old("1/01/2020 10:00:00", 1000, 1, false, 0, 1);
+        old.SetTitle("Old");
+        frame->m_workspace.push_back(old);
+        frame->RefreshRecordingList();
+        frame->m_saved = true;
+    }
+    void TearDown() override {
+        frame->m_saved = true;
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
+        if (!savedPath.empty())
+            std::remove(savedPath.c_str());
+    }
+    vlog::Logger& logger() { return vlog::Device().logger(); }
+    void Download() {
+        wxCommandEvent e(wxEVT_BUTTON, ID_DOWNLOAD);
+        frame->OnDownload(e);
+    }
+    // A download after which no question may come.
+    void DownloadAskingNothing() {
+        wxTestingModalHook hook(__FILE__, __LINE__);
+        Download();
+        hook.CheckUnmetExpectations();
+    }
+    void Erase() {
+        wxCommandEvent e(wxEVT_BUTTON, ID_ERASE_MEMORY);
+        frame->OnEraseMemory(e);
+    }
+    wxString Cell(long row, int column) { return frame->m_list->GetItemText(row, column); }
+    bool Untouched() {
+        return frame->m_workspace.size() == 1 && frame->m_workspace[0].GetTitle() == "Old" &&
+               frame->m_list->GetItemCount() == 1 && Cell(0, 0) == "Old" && frame->m_saved;
+    }
+    // Lets `reads` memory transfers through, then fails the next one.
+    void FailMemoryReadAfter(int reads) {
+        if (reads > 0)
+            vlog::Device().ShortNext(vlog::kReqMemory, reads, 255); // a no-op pass
+        vlog::Device().FailNext(vlog::kReqMemory, 1);
+    }
+    std::string TempPath(const char* name) {
+        savedPath = (wxFileName::GetTempDir() + "/" + name).ToStdString();
+        std::remove(savedPath.c_str());
+        return savedPath;
+    }
+
+    MainFrame* frame = nullptr;
+    std::string savedPath;
+};
+
+} // namespace
+
+TEST_F(DownloadWindow, TheIncidentsReplaceTheWorkspaceNewestFirst) {
+    vlog::Header h = logger().GetHeader();
+    h.flowUnitMarker = 5;
+    h.flowUnitCode = 4; // m3/h
+    logger().SetHeader(h);
+    LogCatcher log;
+    Shown question;
+    wxTEST_DIALOG(Download(), Answer(wxID_NO, &question));
+    EXPECT_TRUE(log.errors.empty());
+
+    const std::vector<vlog::TocEntry> incidents = logger().Incidents();
+    ASSERT_EQ(frame->m_workspace.size(), 3u);
+    ASSERT_EQ(frame->m_list->GetItemCount(), 3);
+    const char* titles[] = {"Pamet 3", "Pamet 2", "Pamet 1"};
+    for (long row = 0; row < 3; ++row) {
+        const vlog::DateTime& t = incidents[static_cast<size_t>(2 - row)].start;
+        EXPECT_EQ(Cell(row, 0), titles[row]);
+        EXPECT_EQ(Cell(row, 1), wxString::Format("%d/%02d/%d", t.day, t.month, t.year));
+        EXPECT_EQ(Cell(row, 2), wxString::Format("%d:%02d:%02d", t.hours, t.minutes, t.seconds));
+        const Storage& r = frame->m_workspace[static_cast<size_t>(row)];
+        EXPECT_EQ(r.GetSerial(), 2317);
+        EXPECT_EQ(r.flowUnit, 2);
+        EXPECT_EQ(static_cast<size_t>(r.GetSampleCount()),
+                  logger().IncidentSamples(static_cast<size_t>(2 - row)).size());
+    }
+    EXPECT_FALSE(frame->m_saved);
+    EXPECT_EQ(frame->m_selected, -1);
+    EXPECT_EQ(TheSettings().flowUnit, 2);
+    EXPECT_TRUE(frame->m_flowUnitItems[2]->IsChecked());
+    EXPECT_EQ(TheSettings().serialNumber, 2317);
+
+    EXPECT_EQ(question.message, U8("Uložit soubory na jednotku poCítaCe?"));
+    EXPECT_EQ(question.caption, U8("Uložit nová data?"));
+    EXPECT_TRUE(question.style & wxYES_NO);
+    EXPECT_TRUE(question.style & wxICON_INFORMATION);
+    EXPECT_TRUE(vlog::LogOf(vlog::kReqErase).empty());
+}
+
+TEST_F(DownloadWindow, AnEmptyLoggerEmptiesTheWorkspaceAndStillAsks) {
+    logger().MakeEmpty();
+    LogCatcher log;
+    wxTEST_DIALOG(Download(), wxExpectModal<wxMessageDialog>(wxID_NO));
+    EXPECT_TRUE(log.errors.empty());
+    EXPECT_TRUE(frame->m_workspace.empty());
+    EXPECT_EQ(frame->m_list->GetItemCount(), 0);
+    EXPECT_FALSE(frame->m_saved);
+}
+
+TEST_F(DownloadWindow, AFailedReadLeavesEverythingAndReports) {
+    struct Case {
+        int readsBefore; // 0: the header, 1: the table, 2: the samples
+        uint8_t code;
+        const char* message;
+    } cases[] = {
+        {0, 0, "Pripojení USB se nezdarilo"},
+        {1, 7, "Chyba Ctení Kód chyby: 7"},
+        {2, 3, "Chyba Ctení Kód chyby: 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.readsBefore);
+        vlog::ClearLog();
+        logger().SetLastError(c.code);
+        FailMemoryReadAfter(c.readsBefore);
+        LogCatcher log;
+        DownloadAskingNothing();
+        ASSERT_EQ(log.errors.size(), 1u);
+        EXPECT_EQ(log.errors[0], U8(c.message));
+        EXPECT_TRUE(Untouched());
+        EXPECT_EQ(vlog::LogOf(vlog::kReqMemory).size(), static_cast<size_t>(c.readsBefore + 1));
+    }
+}
+
+TEST_F(DownloadWindow, NoLoggerLeavesEverythingAndReports) {
+    vlog::RemoveAllDevices();
+    LogCatcher log;
+    DownloadAskingNothing();
+    ASSERT_EQ(log.errors.size(), 1u);
+    EXPECT_EQ(log.errors[0], U8("Pripojení USB se nezdarilo"));
+    EXPECT_TRUE(Untouched());
+}
+
+TEST_F(DownloadWindow, SavedDownloadIsFollowedByTheEraseQuestion) {
+    const std::string path = TempPath("pulvane-download-test.zorq");
+    LogCatcher log;
+    Shown erase;
+    wxTEST_DIALOG(Download(), wxExpectModal<wxMessageDialog>(wxID_YES), SaveAs(path),
+                  Answer(wxID_OK, &erase));
+    EXPECT_TRUE(log.errors.empty());
+    EXPECT_TRUE(frame->m_saved);
+    EXPECT_TRUE(wxFileExists(path));
+    EXPECT_EQ(erase.message, U8("Zvolte OK pro vymazání VŠECH dat na zarízení KTX-2"));
+    EXPECT_EQ(erase.caption, U8("Upozornení: Vymazat data"));
+    EXPECT_EQ(vlog::LogOf(vlog::kReqErase).size(), 1u);
+    EXPECT_EQ(logger().IncidentCount(), 0);
+    EXPECT_EQ(frame->m_workspace.size(), 3u); // erasing touches only the logger
+}
+
+TEST_F(DownloadWindow, CancelInTheFileDialogAsksNoMore) {
+    LogCatcher log;
+    wxTEST_DIALOG(Download(), wxExpectModal<wxMessageDialog>(wxID_YES),
+                  wxExpectModal<wxFileDialog>("", wxID_CANCEL));
+    EXPECT_TRUE(log.errors.empty());
+    EXPECT_FALSE(frame->m_saved);
+    EXPECT_EQ(frame->m_workspace.size(), 3u);
+    EXPECT_TRUE(vlog::LogOf(vlog::kReqErase).empty());
+}
+
+TEST_F(DownloadWindow, AHostileEndAddressReadsInsideTheMemoryAndWarns) {
+    logger().Poke(vlog::kMemoryTop - 9 * 3 + 6, {0xFF, 0xFF, 0xFF});
+    WarningCatcher log;
+    wxTEST_DIALOG(Download(), wxExpectModal<wxMessageDialog>(wxID_NO));
+    EXPECT_TRUE(log.errors.empty());
+    ASSERT_EQ(log.warnings.size(), 1u);
+    EXPECT_TRUE(log.warnings[0].Contains("inconsistent"));
+    for (const vlog::Transfer& t : vlog::LogOf(vlog::kReqMemory)) {
+        const uint32_t address = (static_cast<uint32_t>(t.index & 0xFF) << 16) | t.value;
+        EXPECT_LE(address + (t.index >> 8), vlog::kMemoryTop);
+    }
+    ASSERT_EQ(frame->m_workspace.size(), 3u);
+    EXPECT_EQ(frame->m_workspace[0].GetSampleCount(), 0);
+    EXPECT_GT(frame->m_workspace[2].GetSampleCount(), 0);
+}
+
+TEST_F(DownloadWindow, EraseAsksFirstAndSendsOneRequest) {
+    Shown shown;
+    {
+        LogCatcher log;
+        wxTEST_DIALOG(Erase(), Answer(wxID_CANCEL, &shown));
+        EXPECT_TRUE(log.errors.empty());
+    }
+    EXPECT_EQ(shown.message, U8("Zvolte OK pro vymazání VŠECH dat na zarízení KTX-2"));
+    EXPECT_EQ(shown.caption, U8("Upozornení: Vymazat data"));
+    EXPECT_TRUE(shown.style & wxOK);
+    EXPECT_TRUE(shown.style & wxCANCEL);
+    EXPECT_FALSE(shown.style &
+                 (wxICON_INFORMATION | wxICON_WARNING | wxICON_ERROR | wxICON_QUESTION));
+    EXPECT_TRUE(vlog::Log().empty()); // Cancel sends nothing
+    EXPECT_EQ(logger().IncidentCount(), 3);
+
+    LogCatcher log;
+    wxTEST_DIALOG(Erase(), wxExpectModal<wxMessageDialog>(wxID_OK));
+    EXPECT_TRUE(log.errors.empty());
+    EXPECT_EQ(vlog::LogOf(vlog::kReqErase).size(), 1u);
+    EXPECT_EQ(logger().IncidentCount(), 0);
+    EXPECT_TRUE(Untouched());
+}
+
+TEST_F(DownloadWindow, EraseFailures) {
+    {
+        vlog::Device().FailNext(vlog::kReqErase, -1);
+        logger().SetLastError(7);
+        LogCatcher log;
+        wxTEST_DIALOG(Erase(), wxExpectModal<wxMessageDialog>(wxID_OK));
+        ASSERT_EQ(log.errors.size(), 1u);
+        EXPECT_EQ(log.errors[0], U8("Chyba Ctení Kód chyby: 7"));
+        EXPECT_EQ(logger().IncidentCount(), 3);
+    }
+    vlog::RemoveAllDevices();
+    LogCatcher log;
+    wxTEST_DIALOG(Erase(), wxExpectModal<wxMessageDialog>(wxID_OK));
+    ASSERT_EQ(log.errors.size(), 1u);
+    EXPECT_EQ(log.errors[0], U8("Pripojení USB se nezdarilo"));
+    EXPECT_TRUE(Untouched());
+}
