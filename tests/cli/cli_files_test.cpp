@@ -1,0 +1,248 @@
+// pulvane-cli's file commands on the fixtures of every workspace format: show and its JSON
+// hold what the program's reader reads, export writes the program's CSV bytes, convert keeps
+// the recordings, and failures leave existing files whole.
+#include "CliTestSupport.h"
+#include "recordings/CsvExport.h"
+#include "recordings/SafeFile.h"
+#include "recordings/WorkspaceFile.h"
+
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+
+using namespace clitest;
+using Json = nlohmann::json;
+
+namespace {
+
+struct FormatFixture {
+    const char* name;
+    int32_t format;   // the mark show reports
+    int32_t flowUnit; // the flow-unit setting the file carries
+};
+
+const FormatFixture kFixtures[] = {
+    {"workspace_nomark.zorq", 0, 0},      {"workspace_410000.zorq", 410000, 0},
+    {"workspace_430000.zorq", 430000, 0}, {"workspace_cp1250.zorq", 430000, 0},
+    {"workspace_460000.zorq", 460000, 2}, {"workspace_480000.zorq", 480000, 0},
+};
+
+std::string FixtureName(const ::testing::TestParamInfo<FormatFixture>& info) {
+    std::string name = info.param.name;
+    return name.substr(10, name.size() - 15); // "workspace_" … ".zorq"
+}
+
+std::string U8(const wxString& s) {
+    return std::string(s.utf8_str());
+}
+
+// The JSON of one recording holds exactly what the program's reader made of it.
+void ExpectRecording(const Json& j, const Storage& s) {
+    EXPECT_EQ(j["title"], U8(s.title));
+    EXPECT_EQ(j["startText"], U8(s.startText));
+    EXPECT_EQ(j["note"], U8(s.note));
+    EXPECT_EQ(j["serial"], s.serial);
+    EXPECT_EQ(j["textBox"], U8(s.textBox));
+    EXPECT_EQ(j["textBoxX"], s.textBoxX);
+    EXPECT_EQ(j["textBoxY"], s.textBoxY);
+    EXPECT_EQ(j["targetFlow"].get<float>(), s.targetFlow);
+    EXPECT_EQ(j["interval"], s.interval);
+    EXPECT_EQ(j["pressureUnit"], s.pressureUnit);
+    EXPECT_EQ(j["metric"], s.metric);
+    EXPECT_EQ(j["spareFlag"], s.spareFlag);
+    EXPECT_EQ(j["sampleCount"], s.GetSampleCount());
+    EXPECT_EQ(j["totalVolume"].get<float>(), s.GetTotalVolume());
+    ASSERT_EQ(j["samples"].size(), static_cast<size_t>(s.GetSampleCount()));
+    for (int32_t i = 0; i < s.GetSampleCount(); ++i) {
+        float t, f, p, v;
+        s.GetSample(i, t, f, p, v);
+        const Json& sample = j["samples"][static_cast<size_t>(i)];
+        ASSERT_EQ(sample.size(), 4u);
+        EXPECT_EQ(sample[0].get<float>(), t) << "sample " << i;
+        EXPECT_EQ(sample[1].get<float>(), f) << "sample " << i;
+        EXPECT_EQ(sample[2].get<float>(), p) << "sample " << i;
+        EXPECT_EQ(sample[3].get<float>(), v) << "sample " << i;
+    }
+}
+
+// The first `lines` lines of a file, to cut it short.
+std::string FirstLines(const std::string& text, int lines) {
+    size_t end = 0;
+    for (int i = 0; i < lines; ++i)
+        end = text.find('\n', end) + 1;
+    return text.substr(0, end);
+}
+
+class EveryFormat : public CliTest, public ::testing::WithParamInterface<FormatFixture> {};
+
+} // namespace
+
+TEST_P(EveryFormat, ShowJsonHoldsWhatTheProgramReads) {
+    const std::string file = Fixture(GetParam().name);
+    Workspace want;
+    ASSERT_TRUE(ReadWorkspaceFile(file, want).Ok());
+
+    const CliRun r = Cli({"show", file, "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const Json doc = Json::parse(r.out);
+    EXPECT_EQ(doc["file"], file);
+    EXPECT_EQ(doc["format"], GetParam().format);
+    EXPECT_EQ(doc["flowUnit"], GetParam().flowUnit);
+    ASSERT_EQ(doc["recordings"].size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE("recording " + std::to_string(i + 1));
+        ExpectRecording(doc["recordings"][i], want[i]);
+    }
+}
+
+TEST_P(EveryFormat, ConvertThenShowGivesTheSameRecordings) {
+    const std::string file = Fixture(GetParam().name);
+    const std::string converted = Path("converted.zorq");
+    const CliRun c = Cli({"convert", file, "-o", converted});
+    ASSERT_EQ(c.status, 0) << c.err;
+    EXPECT_EQ(FirstLines(ReadAll(converted), 1), "480000\n");
+
+    const Json before = Json::parse(Cli({"show", file, "--json"}).out);
+    const Json after = Json::parse(Cli({"show", converted, "--json"}).out);
+    EXPECT_EQ(after["format"], 480000);
+    EXPECT_EQ(after["flowUnit"], before["flowUnit"]);
+    EXPECT_EQ(after["recordings"], before["recordings"]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, EveryFormat, ::testing::ValuesIn(kFixtures), FixtureName);
+
+TEST_F(CliTest, ShowTextListsEachRecording) {
+    const CliRun r = Cli({"show", Fixture("workspace_480000.zorq")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* line : {
+             "Format:          480000\n",
+             "Flow unit:       0 (L/min)\n",
+             "Recordings:      3\n",
+             "Recording 1\n  Title:           Pamet 3\n  Start:           8/06/2023 10:00:00\n",
+             "  Text box:        Ab\\nč\n  Text box at:     12, -4\n  Target flow:     25.5 "
+             "L/min\n",
+             "Recording 3\n",
+             "  Metric:          0 (US gallons)\n",
+         })
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin:\n" << r.out;
+
+    EXPECT_NE(
+        Cli({"show", Fixture("workspace_nomark.zorq")}).out.find("Format:          0 (no mark)"),
+        std::string::npos);
+}
+
+TEST_F(CliTest, ShowOfADamagedFileShowsTheCompleteRecordingsAndFails) {
+    const std::string damaged = Path("damaged.zorq");
+    // Format mark, count 3, recording 1 (12 lines and 2 samples), then half of recording 2.
+    WriteAll(damaged, FirstLines(ReadAll(Fixture("workspace_480000.zorq")), 2 + 14 + 6));
+    const CliRun r = Cli({"show", damaged, "--json"});
+    ExpectOneLineFailure(r, kCliFailure, "the file is damaged at line");
+    EXPECT_NE(r.err.find("the 1 complete recordings before it are shown"), std::string::npos);
+    EXPECT_EQ(Json::parse(r.out)["recordings"].size(), 1u);
+}
+
+TEST_F(CliTest, UnreadableFilesAreReportedAsTheProgramReportsThem) {
+    const std::string garbage = Path("garbage.zorq");
+    WriteAll(garbage, "not a workspace\n");
+    for (const std::string& file : {Path("missing.zorq"), garbage, dir}) {
+        SCOPED_TRACE(file);
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"show", file},
+                                                     {"export", file, "-o", Path("out.csv")},
+                                                     {"convert", file, "-o", Path("out.zorq")}}) {
+            const CliRun r = Cli(args);
+            ExpectOneLineFailure(r, kCliFailure, "Cannot open File for Reading: " + file);
+            EXPECT_EQ(r.out, "");
+        }
+        EXPECT_FALSE(Exists(Path("out.csv")));
+        EXPECT_FALSE(Exists(Path("out.zorq")));
+    }
+}
+
+TEST_F(CliTest, ExportWritesTheProgramsCsvBytes) {
+    settings = SettingsFileWithFlowUnit(dir, 1); // L/s in the settings file
+    struct Case {
+        const char* fixture;
+        int recording;
+        const char* option; // --flow-unit, or nothing
+        int flowUnit;       // the labels the program would give after opening the file
+    } cases[] = {
+        {"workspace_480000.zorq", 1, nullptr, 0}, // the file's own setting, not the settings file's
+        {"workspace_480000.zorq", 3, nullptr, 0}, // a gallon recording
+        {"workspace_460000.zorq", 1, nullptr, 2}, // a file saved in m3/h
+        {"workspace_410000.zorq", 1, nullptr, 0}, // old formats open as L/min
+        {"workspace_cp1250.zorq", 1, "m3h", 2},   // the option wins
+        {"workspace_480000.zorq", 2, "gpm", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " #" + std::to_string(c.recording));
+        const std::string out = Path("sub/../export.csv");
+        std::vector<std::string> args{"export", Fixture(c.fixture), "-o",
+                                      out,      "--recording",      std::to_string(c.recording)};
+        if (c.option)
+            args.insert(args.end(), {"--flow-unit", c.option});
+        ::mkdir(Path("sub").c_str(), 0700);
+        const CliRun r = Cli(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+
+        Workspace ws;
+        ReadWorkspaceFile(Fixture(c.fixture), ws);
+        const Storage& recording = ws[static_cast<size_t>(c.recording - 1)];
+        // The first line names the file as a file dialog would: absolute and tidy.
+        EXPECT_EQ(ReadAll(out),
+                  FormatCsv(wxString::FromUTF8(Path("export.csv")), recording, c.flowUnit));
+    }
+}
+
+TEST_F(CliTest, ExportOfAMissingRecordingWritesNothing) {
+    const std::string out = Path("export.csv");
+    for (const char* n : {"4", "99"}) {
+        const CliRun r = Cli({"export", Fixture("workspace_480000.zorq"), "-r", n, "-o", out});
+        ExpectOneLineFailure(r, kCliFailure,
+                             std::string("holds 3 recordings: there is no recording ") + n);
+    }
+    WriteAll(Path("empty.zorq"), "480000\n0\n");
+    ExpectOneLineFailure(Cli({"export", Path("empty.zorq"), "-o", out}), kCliFailure,
+                         "holds 0 recordings: there is no recording 1");
+    // 0 and words are no recording numbers at all.
+    for (const char* n : {"0", "-1", "two"})
+        ExpectOneLineFailure(Cli({"export", Fixture("workspace_480000.zorq"), "-r", n, "-o", out}),
+                             kCliUsage, "--recording");
+    EXPECT_FALSE(Exists(out));
+}
+
+TEST_F(CliTest, AFailedWriteLeavesTheExistingFileWhole) {
+    const std::string csv = Path("old.csv");
+    const std::string zorq = Path("old.zorq");
+    WriteAll(csv, "the old export\n");
+    WriteAll(zorq, "480000\n0\n");
+    SafeFile::SimulateFullDiskAfter(20);
+    const CliRun e = Cli({"export", Fixture("workspace_480000.zorq"), "-o", csv});
+    const CliRun c = Cli({"convert", Fixture("workspace_410000.zorq"), "-o", zorq});
+    SafeFile::SimulateFullDiskAfter(-1);
+
+    ExpectOneLineFailure(e, kCliFailure,
+                         "Nelze otevrít soubor aplikace Excel: Muže být používán jinou aplikací (" +
+                             csv + ": No space left on device)");
+    ExpectOneLineFailure(c, kCliFailure, "Cannot write File " + zorq + ": No space left on device");
+    EXPECT_EQ(ReadAll(csv), "the old export\n");
+    EXPECT_EQ(ReadAll(zorq), "480000\n0\n");
+
+    // A folder that does not exist.
+    ExpectOneLineFailure(
+        Cli({"export", Fixture("workspace_480000.zorq"), "-o", Path("no/such/folder.csv")}),
+        kCliFailure, "Nelze otevrít soubor aplikace Excel");
+}
+
+TEST_F(CliTest, ConvertRefusesADamagedFile) {
+    const std::string damaged = Path("damaged.zorq");
+    const std::string out = Path("out.zorq");
+    WriteAll(damaged, FirstLines(ReadAll(Fixture("workspace_480000.zorq")), 2 + 14 + 6));
+    WriteAll(out, "480000\n0\n");
+    ExpectOneLineFailure(Cli({"convert", damaged, "-o", out}), kCliFailure,
+                         "the file is damaged at line");
+    ExpectOneLineFailure(Cli({"export", damaged, "-o", Path("out.csv")}), kCliFailure,
+                         "nothing was written");
+    EXPECT_EQ(ReadAll(out), "480000\n0\n");
+    EXPECT_FALSE(Exists(Path("out.csv")));
+}

@@ -1,0 +1,150 @@
+// pulvane-cli live against the virtual logger, on its manual clock: a run of a few simulated
+// seconds saves the program's live recording, and a run that ends early (Ctrl-C, a lost
+// logger) still saves every sample received.
+#include "CliTestSupport.h"
+#include "device/Codec.h"
+#include "recordings/WorkspaceFile.h"
+
+using namespace clitest;
+
+namespace {
+
+vlog::Logger& logger() {
+    return vlog::Device().logger();
+}
+
+// Live sample n has flow n + 1 and a fixed pressure count, so a recording shows which it got.
+void CountingLiveSource() {
+    logger().SetLiveSource([](uint64_t n, uint32_t) {
+        return vlog::Sample{static_cast<uint16_t>(n + 1), 400};
+    });
+}
+
+Workspace ReadBack(const std::string& path) {
+    Workspace ws;
+    EXPECT_TRUE(ReadWorkspaceFile(path, ws).Ok());
+    return ws;
+}
+
+class CliLive : public CliTest {
+protected:
+    void SetUp() override {
+        CliTest::SetUp();
+        CountingLiveSource();
+    }
+};
+
+} // namespace
+
+TEST_F(CliLive, ARunOfFiveSecondsSavesTheProgramsLiveRecording) {
+    const std::string out = Path("live.zorq");
+    const CliRun r = Cli({"live", "--duration", "5", "-o", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(vlog::NowMs(), 5000);
+    // One status read a second, then the stop: logging off and one last read.
+    EXPECT_EQ(vlog::LogOf(vlog::kReqStatus).size(), 6u);
+    EXPECT_FALSE(logger().LiveLogging());
+
+    const Workspace ws = ReadBack(out);
+    ASSERT_EQ(ws.size(), 1u);
+    const Storage& s = ws[0];
+    EXPECT_EQ(s.title, wxString::FromUTF8("Žive 1"));
+    EXPECT_EQ(s.startText, wxDateTime(29, wxDateTime::Feb, 2024, 13, 5, 9)
+                               .Format("%d/%m/%Y %H:%M:%S", wxDateTime::UTC));
+    EXPECT_EQ(s.serial, 2317);
+    EXPECT_EQ(s.interval, 1000);
+    ASSERT_EQ(s.GetSampleCount(), 5);
+    for (int32_t i = 0; i < 5; ++i) {
+        float t, f, p, v;
+        s.GetSample(i, t, f, p, v);
+        EXPECT_FLOAT_EQ(t, static_cast<float>(i + 1));
+        EXPECT_FLOAT_EQ(f, static_cast<float>(i + 1));
+    }
+    EXPECT_NE(r.out.find("5 samples"), std::string::npos) << r.out;
+}
+
+TEST_F(CliLive, AShortDurationAndALongIntervalReadOnceAtTheEnd) {
+    vlog::Header h = logger().GetHeader();
+    h.rateWord = 0; // a sample every 16 s
+    logger().SetHeader(h);
+    ASSERT_EQ(Cli({"live", "-d", "40", "-o", Path("slow.zorq")}).status, 0);
+    // Reads at 16 s, 32 s and at the end (40 s), then the stop's read.
+    EXPECT_EQ(vlog::LogOf(vlog::kReqStatus).size(), 4u);
+    EXPECT_EQ(ReadBack(Path("slow.zorq"))[0].GetSampleCount(), 2);
+}
+
+TEST_F(CliLive, CtrlCSavesWhatWasReceivedIncludingTheLoggersLastSamples) {
+    vlog::Header h = logger().GetHeader();
+    h.rateWord = TenthsToRateWord(5); // a sample every 500 ms, read once a second
+    logger().SetHeader(h);
+    bool interrupt = false;
+    CliEnvironment env = Env();
+    bool armed = false;
+    env.catchInterrupts = [&](bool arm) { armed = arm; };
+    env.interrupted = [&] { return interrupt; };
+    env.waitMs = [&](int64_t ms) {
+        EXPECT_TRUE(armed);
+        // Ctrl-C half a second into the fourth wait.
+        if (vlog::NowMs() + ms > 3500) {
+            vlog::SetManualTime(3500);
+            interrupt = true;
+            return;
+        }
+        vlog::AdvanceTime(ms);
+    };
+    const CliRun r = RunWith({"live", "--duration", "60", "-o", Path("cut.zorq")}, env);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(armed);
+    EXPECT_NE(r.out.find("(stopped by Ctrl-C)"), std::string::npos);
+    EXPECT_FALSE(logger().LiveLogging());
+    // Six samples by the third read, and the one of the half second before Ctrl-C.
+    EXPECT_EQ(ReadBack(Path("cut.zorq"))[0].GetSampleCount(), 7);
+}
+
+TEST_F(CliLive, ALostLoggerStillLeavesTheSamplesReceived) {
+    CliEnvironment env = Env();
+    env.waitMs = [](int64_t ms) {
+        vlog::AdvanceTime(ms);
+        if (vlog::NowMs() >= 4000)
+            vlog::Device().Unplug();
+    };
+    const std::string out = Path("lost.zorq");
+    const CliRun r = RunWith({"live", "--duration", "10", "-o", out}, env);
+    ExpectOneLineFailure(
+        r, kCliFailure,
+        "USB Connection Lost: STOP operation immediately and Restart Flowmeter AND software");
+    EXPECT_EQ(ReadBack(out)[0].GetSampleCount(), 3);
+}
+
+TEST_F(CliLive, NothingStartsWhenTheRunCannotBeKept) {
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        std::string output;
+        const char* message;
+        bool nothingSent;
+    } cases[] = {
+        {"unwritable output", [] {}, "/no/such/folder/live.zorq",
+         "Cannot write File /no/such/folder/live.zorq", true},
+        {"no logger", [] { vlog::RemoveAllDevices(); }, "live.zorq",
+         "Nebylo zjišteno žádné pripojení USB: Znovu vložte kabel USB", false},
+        {"logging refused", [] { vlog::Device().FailNext(vlog::kReqLiveLogging, -1); }, "live.zorq",
+         "USB komunikace se nezdarila: 0 SetLogging selhal: Restartujte vše", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlog::Reset();
+        c.fault();
+        const std::string out = c.output[0] == '/' ? c.output : Path(c.output);
+        const CliRun r = Cli({"live", "--duration", "5", "-o", out});
+        ExpectOneLineFailure(r, kCliFailure, c.message);
+        EXPECT_FALSE(Exists(out));
+        EXPECT_FALSE(vlog::DeviceCount() > 0 && logger().LiveLogging());
+        EXPECT_EQ(vlog::NowMs(), 0) << "waited";
+        if (c.nothingSent) {
+            EXPECT_TRUE(vlog::Log().empty());
+        }
+        EXPECT_TRUE(vlog::LogOf(vlog::kReqStatus).empty());
+    }
+}

@@ -1,0 +1,257 @@
+// The command line: CLI11 parses it into the options of one subcommand, then the subcommand
+// runs with the settings the program's settings file holds.
+#include "Cli.h"
+#include "Commands.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cctype>
+#include <climits>
+#include <map>
+#include <ostream>
+#include <string>
+
+#ifndef PULVANE_VERSION
+#define PULVANE_VERSION "?"
+#endif
+
+namespace {
+
+const char* kDescription =
+    "pulvane-cli: the Pulvane logger program's downloads, exports and checks for scripts.\n"
+    "It reads and writes the program's own files (.zorq workspaces, CSV exports) and talks\n"
+    "to a logger on USB exactly as the program does. It reads the program's settings file\n"
+    "for the flow-unit setting and never writes it.\n";
+
+const char* kFooter =
+    "Exit status: 0 success, 1 failure (one line on stderr), 2 wrong command line.\n"
+    "\n"
+    "Examples:\n"
+    "  pulvane-cli info\n"
+    "  pulvane-cli download -o site12.zorq --erase\n"
+    "  pulvane-cli show site12.zorq --json\n"
+    "  pulvane-cli export site12.zorq --recording 2 -o hydrant.csv\n"
+    "  pulvane-cli live --duration 600 -o pump.zorq\n"
+    "\n"
+    "Run 'pulvane-cli COMMAND --help' for the options of one command.";
+
+// --flow-unit's names become the settings' codes 0 to 3.
+const CLI::Validator kFlowUnitName(
+    [](std::string& value) {
+        static const std::map<std::string, int> names = {
+            {"lmin", 0}, {"ls", 1}, {"m3h", 2}, {"gpm", 3}};
+        std::string key;
+        for (char ch : value)
+            key += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        const auto found = names.find(key);
+        if (found == names.end())
+            return "\"" + value + "\" is none of lmin, ls, m3h, gpm";
+        value = std::to_string(found->second);
+        return std::string();
+    },
+    "", "flow unit");
+
+const CLI::Validator kRecordingNumber(
+    [](std::string& value) {
+        long long n = 0;
+        if (!CLI::detail::lexical_cast(value, n) || n < 1 || n > INT_MAX)
+            return "\"" + value + "\" is no recording number (1, 2, ...)";
+        return std::string();
+    },
+    "", "recording number");
+
+const char* kFlowUnits = "UNIT: lmin (L/min), ls (L/s), m3h (m³/h) or gpm (US gal/min).";
+
+CLI::Option* AddFlowUnit(CLI::App* cmd, int& target, const char* what) {
+    return cmd->add_option("--flow-unit", target, what)
+        ->option_text("UNIT")
+        ->transform(kFlowUnitName);
+}
+
+} // namespace
+
+int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+           const CliEnvironment& env) {
+    CLI::App app{kDescription, "pulvane-cli"};
+    app.footer(kFooter);
+    app.set_version_flag("--version", std::string("pulvane-cli ") + PULVANE_VERSION);
+    app.require_subcommand(1);
+    app.fallthrough();
+    app.get_formatter()->column_width(26);
+
+    std::string settingsPath;
+    app.add_option("--settings", settingsPath,
+                   "Program settings file (default ~/.config/ktxv48.ini)")
+        ->option_text("FILE");
+
+    // ---- info
+    InfoOptions info;
+    CLI::App* infoCmd = app.add_subcommand(
+        "info", "Show the logger's identity, settings, memory, battery and clock");
+    infoCmd->add_flag("--json", info.json, "Print one JSON object instead of text");
+    infoCmd->footer("Reads the logger only; nothing is changed on it.");
+
+    // ---- download
+    DownloadOptions download;
+    CLI::App* downloadCmd =
+        app.add_subcommand("download", "Download the logger's memory into a workspace file");
+    downloadCmd->add_option("-o,--output", download.output, "The workspace file to write")
+        ->option_text("FILE.zorq")
+        ->required();
+    AddFlowUnit(downloadCmd, download.flowUnit, "Flow unit (default: the settings file's)");
+    downloadCmd->add_flag("--erase", download.erase, "Then erase the logger's memory");
+    downloadCmd->footer(
+        std::string(kFlowUnits) +
+        "\n\n"
+        "As the program's download: the logger's settings are applied (a logger that fixes\n"
+        "its flow unit overrides --flow-unit), one recording per incident, newest first, and\n"
+        "the file is saved as the program saves it; an existing file is replaced only once\n"
+        "the new one is complete. --erase erases only after the file was written, and not\n"
+        "at all when the logger's table of recordings does not add up.");
+
+    // ---- show
+    ShowOptions show;
+    CLI::App* showCmd = app.add_subcommand("show", "Print what a workspace file holds");
+    showCmd->add_option("FILE", show.file, "Workspace file (.zorq) of any format")
+        ->option_text(" ")
+        ->required();
+    showCmd->add_flag("--json", show.json, "Print JSON, with every sample");
+    showCmd->footer(
+        "Prints the format mark (0 for the format without one), the flow-unit setting the\n"
+        "file carries and, per recording, its texts, settings, sample count and total\n"
+        "volume, as the program holds them after opening the file. --json adds every\n"
+        "sample as [time, flow, pressure, volume]. A damaged file shows the complete\n"
+        "recordings before the damage and exits with status 1.");
+
+    // ---- export
+    ExportOptions exportOpts;
+    CLI::App* exportCmd =
+        app.add_subcommand("export", "Export one recording of a workspace file as CSV");
+    exportCmd->add_option("FILE", exportOpts.file, "Workspace file (.zorq)")
+        ->option_text(" ")
+        ->required();
+    exportCmd->add_option("-o,--output", exportOpts.output, "The CSV file to write")
+        ->option_text("OUT.csv")
+        ->required();
+    exportCmd
+        ->add_option("-r,--recording", exportOpts.recording,
+                     "Recording number, from 1 in the file's order (default 1)")
+        ->option_text("N")
+        ->check(kRecordingNumber);
+    AddFlowUnit(exportCmd, exportOpts.flowUnit, "Flow unit (default: the file's own)");
+    exportCmd->footer(
+        std::string(kFlowUnits) +
+        "\n\n"
+        "Writes the bytes the program's \"Export do Excelu\" writes after opening the file.\n"
+        "The flow unit only names the columns: the file's values stay as they were saved.");
+
+    // ---- convert
+    ConvertOptions convert;
+    CLI::App* convertCmd =
+        app.add_subcommand("convert", "Rewrite a workspace file in the current format");
+    convertCmd->add_option("IN", convert.input, "Workspace file (.zorq) of any format")
+        ->option_text(" ")
+        ->required();
+    convertCmd->add_option("-o,--output", convert.output, "Workspace file to write")
+        ->option_text("OUT.zorq")
+        ->required();
+    convertCmd->footer("As the program's open followed by its save, in format 480000.\n"
+                       "A damaged file is not converted.");
+
+    // ---- live
+    LiveOptions live;
+    CLI::App* liveCmd = app.add_subcommand("live", "Record the logger's live flow and pressure");
+    liveCmd->add_option("-d,--duration", live.durationSeconds, "How long to record")
+        ->option_text("SECONDS")
+        ->required()
+        ->check(CLI::Range(int64_t{1}, int64_t{366} * 24 * 3600));
+    liveCmd->add_option("-o,--output", live.output, "The workspace file to write")
+        ->option_text("FILE.zorq")
+        ->required();
+    AddFlowUnit(liveCmd, live.flowUnit, "Flow unit (default: the settings file's)");
+    liveCmd->footer(
+        std::string(kFlowUnits) +
+        "\n\n"
+        "As the program's live recording: the logger's status is read every second, or\n"
+        "every sample interval when that is longer. The recording is saved when the\n"
+        "duration ends, on Ctrl-C, or when the logger is lost; nothing received is lost.\n"
+        "The output is checked to be writable before live logging is switched on.");
+
+    // ---- set-clock
+    SetClockOptions setClock;
+    bool now = false;
+    CLI::App* setClockCmd = app.add_subcommand("set-clock", "Set the logger's clock");
+    setClockCmd->add_flag("--now", now, "To this computer's local time (the default)");
+    setClockCmd->add_option("--time", setClock.time, "To this local time, 2000 to 2099")
+        ->option_text("\"YYYY-MM-DD HH:MM:SS\"");
+    setClockCmd->footer("As the program's device settings: a logger that fixes its own flow "
+                        "unit keeps\nits clock.");
+
+    // ---- erase
+    EraseOptions erase;
+    CLI::App* eraseCmd = app.add_subcommand("erase", "Erase the incidents in the logger's memory");
+    eraseCmd->add_flag("-y,--yes", erase.yes, "Do not ask first");
+    eraseCmd->footer("Without --yes it asks on the terminal; without a terminal it needs --yes.");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e, out, err);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e, out, err);
+    } catch (const CLI::CallForVersion&) {
+        out << "pulvane-cli " << PULVANE_VERSION << "\n";
+        return kCliOk;
+    } catch (const CLI::ParseError& e) {
+        std::string hint = "pulvane-cli --help";
+        for (const CLI::App* sub : app.get_subcommands())
+            hint = "pulvane-cli " + sub->get_name() + " --help";
+        std::string what = e.what();
+        // CLI11 calls a misspelt command a missing one.
+        if (app.get_subcommands().empty()) {
+            for (int i = 1; i < argc; ++i) {
+                if (argv[i][0] != '-' && (i == 1 || std::string(argv[i - 1]) != "--settings")) {
+                    what = std::string("\"") + argv[i] + "\" is not a command";
+                    break;
+                }
+            }
+        }
+        err << "pulvane-cli: " << what << " (see " << hint << ")\n";
+        return kCliUsage;
+    }
+
+    if (now && !setClock.time.empty()) {
+        err << "pulvane-cli: give either --now or --time (see pulvane-cli set-clock --help)\n";
+        return kCliUsage;
+    }
+
+    CliContext c{out, err, env, AppSettings()};
+    // Nothing may escape as an exception: a failure of the libraries (memory, JSON) is one
+    // more failure message.
+    try {
+        if (settingsPath.empty())
+            settingsPath = env.settingsPath.empty() ? SettingsFilePath() : env.settingsPath;
+        // A missing or short settings file leaves the program's defaults, as the program starts.
+        LoadSettingsFile(settingsPath, c.settings);
+
+        if (app.got_subcommand(infoCmd))
+            return RunInfo(c, info);
+        if (app.got_subcommand(downloadCmd))
+            return RunDownload(c, download);
+        if (app.got_subcommand(showCmd))
+            return RunShow(c, show);
+        if (app.got_subcommand(exportCmd))
+            return RunExport(c, exportOpts);
+        if (app.got_subcommand(convertCmd))
+            return RunConvert(c, convert);
+        if (app.got_subcommand(liveCmd))
+            return RunLive(c, live);
+        if (app.got_subcommand(setClockCmd))
+            return RunSetClock(c, setClock);
+        if (app.got_subcommand(eraseCmd))
+            return RunErase(c, erase);
+    } catch (const std::exception& e) {
+        return c.Fail(wxString::FromUTF8(e.what()));
+    }
+    return kCliUsage;
+}

@@ -1,0 +1,99 @@
+// What the subcommands share: messages, the environment's clocks, paths and number texts.
+#include "Commands.h"
+#include "recordings/TextCodec.h"
+
+#include <wx/strconv.h>
+
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+int CliContext::Fail(const wxString& message) {
+    err << "pulvane-cli: " << Utf8(message) << "\n";
+    return kCliFailure;
+}
+
+void CliContext::Warn(const wxString& message) {
+    err << "pulvane-cli: " << Utf8(message) << "\n";
+}
+
+int64_t CliContext::MonotonicMs() const {
+    if (env.monotonicMs)
+        return env.monotonicMs();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void CliContext::WaitMs(int64_t ms) const {
+    if (ms <= 0)
+        return;
+    if (env.waitMs) {
+        env.waitMs(ms);
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+bool CliContext::Interrupted() const {
+    return env.interrupted && env.interrupted();
+}
+
+wxDateTime CliContext::Now() const {
+    return env.now ? env.now() : wxDateTime::Now();
+}
+
+wxString PathText(const std::string& nativePath) {
+    if (IsValidUtf8(nativePath.data(), nativePath.size()))
+        return wxString::FromUTF8(nativePath.data(), nativePath.size());
+    return wxString(nativePath.c_str(), *wxConvFileName);
+}
+
+std::string AbsolutePath(const std::string& nativePath) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(nativePath, ec);
+    if (ec)
+        return nativePath;
+    return p.lexically_normal().string();
+}
+
+std::string FloatText(float v) {
+    char text[64];
+    auto r = std::to_chars(text, text + sizeof text, v);
+    return std::string(text, r.ptr);
+}
+
+double FloatForJson(float v) {
+    return std::strtod(FloatText(v).c_str(), nullptr);
+}
+
+const char* FlowUnitOptionName(int code) {
+    switch (code) {
+    case 0:
+        return "lmin";
+    case 1:
+        return "ls";
+    case 2:
+        return "m3h";
+    case 3:
+        return "gpm";
+    default:
+        return "?";
+    }
+}
+
+wxString FlowUnitText(int code) {
+    switch (code) {
+    case 0:
+        return "L/min";
+    case 1:
+        return "L/s";
+    case 2:
+        return wxString::FromUTF8("m³/h");
+    case 3:
+        return "US gal/min";
+    default:
+        return wxString::Format("unknown (%d)", code);
+    }
+}

@@ -1,0 +1,105 @@
+#pragma once
+// The subcommands of pulvane-cli behind the argument parser: each takes its parsed options and
+// the context, writes its results and returns a CliExit value.
+
+#include "Cli.h"
+#include "app/AppSettings.h"
+#include "recordings/WorkspaceFile.h"
+
+#include <wx/string.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+struct CliContext {
+    std::ostream& out;
+    std::ostream& err;
+    const CliEnvironment& env;
+    AppSettings settings; // as the settings file holds them; never written back
+
+    // The one-line failure message ("pulvane-cli: ..."); returns kCliFailure.
+    int Fail(const wxString& message);
+    void Warn(const wxString& message);
+    int64_t MonotonicMs() const;
+    void WaitMs(int64_t ms) const;
+    bool Interrupted() const;
+    wxDateTime Now() const;
+};
+
+// No flow unit given on the command line.
+constexpr int kNoFlowUnit = -1;
+
+struct ShowOptions {
+    std::string file;
+    bool json = false;
+};
+struct ExportOptions {
+    std::string file;
+    std::string output;
+    int recording = 1; // 1-based
+    int flowUnit = kNoFlowUnit;
+};
+struct ConvertOptions {
+    std::string input;
+    std::string output;
+};
+struct InfoOptions {
+    bool json = false;
+};
+struct DownloadOptions {
+    std::string output;
+    int flowUnit = kNoFlowUnit;
+    bool erase = false;
+};
+struct LiveOptions {
+    std::string output;
+    int64_t durationSeconds = 0;
+    int flowUnit = kNoFlowUnit;
+};
+struct SetClockOptions {
+    std::string time; // "YYYY-MM-DD HH:MM:SS"; empty means now
+};
+struct EraseOptions {
+    bool yes = false;
+};
+
+int RunShow(CliContext& c, const ShowOptions& o);
+int RunExport(CliContext& c, const ExportOptions& o);
+int RunConvert(CliContext& c, const ConvertOptions& o);
+int RunInfo(CliContext& c, const InfoOptions& o);
+int RunDownload(CliContext& c, const DownloadOptions& o);
+int RunLive(CliContext& c, const LiveOptions& o);
+int RunSetClock(CliContext& c, const SetClockOptions& o);
+int RunErase(CliContext& c, const EraseOptions& o);
+
+// ---- shared by the commands
+
+// Text for the terminal and JSON: UTF-8 bytes.
+inline std::string Utf8(const wxString& s) {
+    return std::string(s.utf8_str());
+}
+// A path given on the command line as text for messages and the CSV's first line.
+wxString PathText(const std::string& nativePath);
+// The path made absolute and tidied, as a file dialog would report it.
+std::string AbsolutePath(const std::string& nativePath);
+// The shortest decimal text that reads back as the same float ("0.1", "1500").
+std::string FloatText(float v);
+// The JSON number of that text (so 0.1f prints as 0.1, not 0.10000000149011612).
+double FloatForJson(float v);
+
+// A workspace file as the program's open reads it. False, after the failure message, when
+// nothing could be read or, unless acceptDamaged, when the file is damaged.
+struct LoadedWorkspace {
+    Workspace recordings;
+    WorkspaceReadResult result;
+    // The program's flow-unit setting after the open: the file's, when it carries one.
+    int flowUnit = 0;
+};
+bool LoadWorkspace(CliContext& c, const std::string& path, bool acceptDamaged,
+                   LoadedWorkspace& loaded);
+wxString DamageText(const std::string& path, const WorkspaceReadResult& result);
+
+// Flow unit codes of the settings (0 L/min, 1 L/s, 2 m3/h, 3 GPM) and their option names.
+const char* FlowUnitOptionName(int code);
+wxString FlowUnitText(int code);

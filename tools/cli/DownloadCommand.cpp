@@ -1,0 +1,81 @@
+// download: the program's download, its save and, when asked, its erase.
+#include "Commands.h"
+#include "Progress.h"
+#include "device/ArdoUSB.h"
+#include "recordings/LoggerDownload.h"
+
+#include <ostream>
+
+namespace {
+
+void ShowPhase(TerminalProgress& bar, DownloadPhase phase, uint32_t count) {
+    const std::string incidents = std::to_string(count) + (count == 1 ? " incident" : " incidents");
+    switch (phase) {
+    case DownloadPhase::HeaderRead:
+        bar.Bar(0.05, "reading the table of " + incidents);
+        break;
+    case DownloadPhase::TableRead:
+        bar.Bar(0.15, "reading the samples of " + incidents);
+        break;
+    case DownloadPhase::SamplesRead:
+        bar.Bar(0.95, "decoding " + incidents);
+        break;
+    case DownloadPhase::Decoded:
+        bar.Bar(1.0, "done");
+        break;
+    }
+}
+
+} // namespace
+
+int RunDownload(CliContext& c, const DownloadOptions& o) {
+    AppSettings settings = c.settings;
+    if (o.flowUnit != kNoFlowUnit)
+        settings.flowUnit = static_cast<uint8_t>(o.flowUnit);
+    ArdoUSB usb;
+    LoggerDownloadResult r;
+    {
+        TerminalProgress bar(c.err, c.env.stderrIsTerminal);
+        bar.Bar(0, "reading the logger's settings");
+        r = DownloadLoggerMemory(usb, settings, [&](DownloadPhase phase, uint32_t count) {
+            ShowPhase(bar, phase, count);
+        });
+    }
+    if (!r.ok())
+        return c.Fail(LoggerFailureMessage(r.errorCode));
+
+    const bool consistent = r.decoded.status == DownloadStatus::Ok;
+    if (!consistent) {
+        c.Warn("The logger's table of recordings is inconsistent: " +
+               wxString::FromUTF8(r.decoded.description));
+    }
+    if (o.flowUnit != kNoFlowUnit && settings.flowUnit != o.flowUnit) {
+        c.Warn("The logger fixes its flow unit: the recordings are in " +
+               FlowUnitText(settings.flowUnit));
+    }
+
+    const Workspace& recordings = r.decoded.recordings;
+    std::string error;
+    if (!WriteWorkspaceFile(o.output, recordings, settings.flowUnit, &error)) {
+        return c.Fail(wxString::Format("Cannot write File %s: %s", PathText(o.output),
+                                       wxString::FromUTF8(error)));
+    }
+    int64_t samples = 0;
+    for (const Storage& s : recordings)
+        samples += s.GetSampleCount();
+    c.out << "Wrote " << o.output << ": " << recordings.size() << " recording"
+          << (recordings.size() == 1 ? "" : "s") << ", " << samples << " samples, "
+          << Utf8(FlowUnitText(settings.flowUnit)) << "\n";
+
+    if (!o.erase)
+        return kCliOk;
+    if (!consistent) {
+        return c.Fail("The logger's memory was not erased: its table of recordings does not add "
+                      "up, so some of what it holds may not be in the file");
+    }
+    uint8_t errorCode = 0;
+    if (!EraseLoggerMemory(usb, errorCode))
+        return c.Fail(LoggerFailureMessage(errorCode));
+    c.out << "The logger's memory was erased.\n";
+    return kCliOk;
+}

@@ -1,0 +1,88 @@
+// export and convert: the program's open followed by its CSV export or its save.
+#include "Commands.h"
+#include "recordings/CsvExport.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <ostream>
+
+wxString DamageText(const std::string& path, const WorkspaceReadResult& result) {
+    return wxString::Format("%s: the file is damaged at line %d (%s)", PathText(path), result.line,
+                            wxString::FromUTF8(result.description));
+}
+
+bool LoadWorkspace(CliContext& c, const std::string& path, bool acceptDamaged,
+                   LoadedWorkspace& loaded) {
+    // ReadWorkspaceFile sizes its buffer by seeking to the end, which a folder answers with
+    // a nonsense size: a folder is refused here, as a file that cannot be opened.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        c.Fail(wxString::Format("Cannot open File for Reading: %s (%s)", PathText(path),
+                                std::strerror(EISDIR)));
+        return false;
+    }
+    loaded.result = ReadWorkspaceFile(path, loaded.recordings);
+    const WorkspaceReadResult& r = loaded.result;
+    if (r.status == WorkspaceStatus::OpenFailed) {
+        c.Fail(wxString::Format("Cannot open File for Reading: %s (%s)", PathText(path),
+                                wxString::FromUTF8(r.description)));
+        return false;
+    }
+    // As the program's open: a file of which no recording could be read is not opened.
+    if (!r.Ok() && loaded.recordings.empty()) {
+        c.Fail(wxString::Format("Cannot open File for Reading: %s: line %d: %s", PathText(path),
+                                r.line, wxString::FromUTF8(r.description)));
+        return false;
+    }
+    if (!r.Ok() && !acceptDamaged) {
+        // Converting or exporting the part before the damage would pass for the whole file.
+        c.Fail(DamageText(path, r) + "; nothing was written");
+        return false;
+    }
+    loaded.flowUnit = r.applySettings ? r.flowUnit : c.settings.flowUnit;
+    return true;
+}
+
+int RunExport(CliContext& c, const ExportOptions& o) {
+    LoadedWorkspace loaded;
+    if (!LoadWorkspace(c, o.file, false, loaded))
+        return kCliFailure;
+    const size_t count = loaded.recordings.size();
+    if (o.recording < 1 || static_cast<size_t>(o.recording) > count) {
+        return c.Fail(wxString::Format("%s holds %zu recording%s: there is no recording %d",
+                                       PathText(o.file), count, count == 1 ? "" : "s",
+                                       o.recording));
+    }
+    const Storage& recording = loaded.recordings[static_cast<size_t>(o.recording - 1)];
+    // The labels follow the flow-unit setting the program holds once it has opened the file:
+    // the file's own, in which its flow values were saved.
+    const int flowUnit = o.flowUnit != kNoFlowUnit ? o.flowUnit : loaded.flowUnit;
+    const std::string target = AbsolutePath(o.output);
+    std::string error;
+    if (!WriteCsvFile(o.output, PathText(target), recording, flowUnit, &error)) {
+        return c.Fail(wxString::FromUTF8("Nelze otevrít soubor aplikace Excel: Muže být "
+                                         "používán jinou aplikací") +
+                      wxString::Format(" (%s: %s)", PathText(o.output), wxString::FromUTF8(error)));
+    }
+    c.out << "Wrote " << o.output << ": recording " << o.recording << " \""
+          << Utf8(recording.GetTitle()) << "\", " << recording.GetSampleCount() << " samples, "
+          << Utf8(FlowUnitText(flowUnit)) << "\n";
+    return kCliOk;
+}
+
+int RunConvert(CliContext& c, const ConvertOptions& o) {
+    LoadedWorkspace loaded;
+    if (!LoadWorkspace(c, o.input, false, loaded))
+        return kCliFailure;
+    std::string error;
+    if (!WriteWorkspaceFile(o.output, loaded.recordings, loaded.flowUnit, &error)) {
+        return c.Fail(wxString::Format("Cannot write File %s: %s", PathText(o.output),
+                                       wxString::FromUTF8(error)));
+    }
+    const int32_t from = loaded.result.format;
+    c.out << "Wrote " << o.output << ": " << loaded.recordings.size() << " recording"
+          << (loaded.recordings.size() == 1 ? "" : "s") << ", format " << from << " -> "
+          << kWorkspaceFormat << "\n";
+    return kCliOk;
+}

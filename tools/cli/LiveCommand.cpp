@@ -1,0 +1,105 @@
+// live: the program's live recording for a given time, saved however it ends.
+#include "Commands.h"
+#include "Progress.h"
+#include "device/ArdoUSB.h"
+#include "live/LiveSession.h"
+#include "recordings/CsvExport.h"
+#include "recordings/SafeFile.h"
+
+#include <algorithm>
+#include <ostream>
+
+namespace {
+
+// The program's live timer never fires more often than once a second.
+constexpr int64_t kShortestTickMs = 1000;
+
+std::string ReadOut(const Storage& s, const LiveTickResult& t, int flowUnit) {
+    const CsvUnitLabels labels = CsvLabels(s.metric, flowUnit, s.pressureUnit);
+    const int64_t seconds = static_cast<int64_t>(t.time);
+    const wxString clock =
+        wxString::Format("%02d:%02d:%02d", static_cast<int>(seconds / 3600 % 24),
+                         static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+    return Utf8(wxString::Format("live %s  %d samples  flow %s %s  pressure %.1f %s", clock,
+                                 s.GetSampleCount(), wxString::Format("%.2f", t.flow),
+                                 labels.flow, t.pressure, labels.pressure));
+}
+
+} // namespace
+
+int RunLive(CliContext& c, const LiveOptions& o) {
+    AppSettings settings = c.settings;
+    if (o.flowUnit != kNoFlowUnit)
+        settings.flowUnit = static_cast<uint8_t>(o.flowUnit);
+
+    // Once logging is on, a file that cannot be written would lose the whole run: find out
+    // before anything is sent to the logger.
+    {
+        SafeFile probe(o.output);
+        if (!probe.Open()) {
+            return c.Fail(wxString::Format("Cannot write File %s: %s", PathText(o.output),
+                                           wxString::FromUTF8(probe.Error())));
+        }
+    }
+
+    ArdoUSB usb;
+    LiveStartResult start = StartLiveRun(usb, settings, 0, [&] { return c.Now(); });
+    if (start.status == LiveStartStatus::NoLogger)
+        return c.Fail(
+            wxString::FromUTF8("Nebylo zjišteno žádné pripojení USB: Znovu vložte kabel USB"));
+    if (start.status == LiveStartStatus::LoggingRefused)
+        return c.Fail(wxString::FromUTF8(
+            "USB komunikace se nezdarila: 0 SetLogging selhal: Restartujte vše"));
+    Workspace workspace;
+    workspace.push_back(std::move(*start.recording));
+    Storage& recording = workspace.front();
+
+    const int64_t tickMs = std::max<int64_t>(start.intervalMs, kShortestTickMs);
+    const int64_t begin = c.MonotonicMs();
+    const int64_t deadline = begin + o.durationSeconds * 1000;
+    int64_t next = begin + tickMs;
+    bool lost = false;
+    bool interrupted = false;
+    if (c.env.catchInterrupts)
+        c.env.catchInterrupts(true);
+    {
+        TerminalProgress line(c.err, c.env.stderrIsTerminal);
+        line.Line("live: waiting for the first samples");
+        for (;;) {
+            c.WaitMs(std::min(next, deadline) - c.MonotonicMs());
+            // Ctrl-C still takes what the logger holds so far.
+            interrupted = c.Interrupted();
+            const LiveTickResult tick = LiveTick(usb, recording);
+            if (tick.linkLost) {
+                lost = true;
+                break;
+            }
+            if (tick.added > 0)
+                line.Line(ReadOut(recording, tick, settings.flowUnit));
+            const int64_t now = c.MonotonicMs();
+            if (interrupted || now >= deadline)
+                break;
+            next = std::max(next + tickMs, now);
+        }
+    }
+    if (c.env.catchInterrupts)
+        c.env.catchInterrupts(false);
+
+    const bool stopped = StopLiveRun(usb);
+
+    std::string error;
+    if (!WriteWorkspaceFile(o.output, workspace, settings.flowUnit, &error)) {
+        return c.Fail(wxString::Format("Cannot write File %s: %s", PathText(o.output),
+                                       wxString::FromUTF8(error)));
+    }
+    c.out << "Wrote " << o.output << ": recording \"" << Utf8(recording.GetTitle()) << "\", "
+          << recording.GetSampleCount() << " samples, " << Utf8(FlowUnitText(settings.flowUnit))
+          << (interrupted ? " (stopped by Ctrl-C)" : "") << "\n";
+    if (lost)
+        return c.Fail("USB Connection Lost: STOP operation immediately and Restart Flowmeter AND "
+                      "software");
+    if (!stopped)
+        return c.Fail(wxString::FromUTF8(
+            "Chyba USB: SetLogging selhalo: Vypnete prutokomer a restartujte software"));
+    return kCliOk;
+}

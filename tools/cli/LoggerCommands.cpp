@@ -1,0 +1,241 @@
+// info, set-clock and erase: the logger's own requests, as the program makes them.
+#include "Commands.h"
+#include "device/ArdoUSB.h"
+#include "device/Codec.h"
+#include "live/LiveSession.h"
+#include "live/StatusPoll.h"
+#include "recordings/CsvExport.h"
+#include "recordings/LoggerDownload.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <istream>
+#include <ostream>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+wxString NoLoggerMessage() {
+    return wxString::FromUTF8("Nebylo zjišteno žádné pripojení USB: Znovu vložte kabel USB");
+}
+wxString ClockFailedMessage() {
+    return wxString::FromUTF8("Zmena Casu se nezdarila");
+}
+
+// A BCD date of the settings block as 2021-03-12.
+std::string BcdDate(uint8_t day, uint8_t month, uint8_t year) {
+    return Utf8(wxString::Format("20%02d-%02d-%02d", FromBcd(year), FromBcd(month), FromBcd(day)));
+}
+
+std::string ClockText(const ClockReading& k) {
+    return Utf8(wxString::Format("%04d-%02d-%02d %02d:%02d:%02d", 2000 + k.year, k.month, k.day,
+                                 k.hours, k.minutes, k.seconds));
+}
+
+// "3 days 4 h 10 min" or "2 h 46 min".
+std::string DurationText(int64_t seconds) {
+    const int64_t days = seconds / 86400;
+    const int hours = static_cast<int>(seconds % 86400 / 3600);
+    const int minutes = static_cast<int>(seconds % 3600 / 60);
+    wxString text = wxString::Format("%d h %d min", hours, minutes);
+    if (days > 0)
+        text = wxString::Format("%lld day%s ", static_cast<long long>(days), days == 1 ? "" : "s") +
+               text;
+    return Utf8(text);
+}
+
+const char* BatteryLevel(uint16_t battery) {
+    const Rgb bar = BatteryBarColour(battery);
+    if (bar == kBatteryRed)
+        return "very low";
+    if (bar == kBatteryOrange)
+        return "low";
+    return "good";
+}
+
+struct LoggerFacts {
+    int firmware = 0;
+    SettingsBlock block;
+    AppSettings applied; // the settings as the program holds them after reading the block
+    GaugeReading gauges;
+    ClockReading clock;
+};
+
+void PrintInfoJson(std::ostream& out, const LoggerFacts& f) {
+    const SettingsBlock& b = f.block;
+    const bool longBlock = b.length == 41;
+    const uint32_t interval = RateWordToIntervalMs(b.rateWord);
+    const int64_t remaining = RemainingRecordingSeconds(f.gauges.freeMemory, f.gauges.rateWord);
+    Json j;
+    j["firmwareVersion"] = f.firmware;
+    j["serialNumber"] = longBlock ? Json(b.serial) : Json(nullptr);
+    j["manufactured"] = longBlock
+                            ? Json(BcdDate(b.manufactureDay, b.manufactureMonth, b.manufactureYear))
+                            : Json(nullptr);
+    j["calibrated"] = longBlock
+                          ? Json(BcdDate(b.calibrationDay, b.calibrationMonth, b.calibrationYear))
+                          : Json(nullptr);
+    j["sampleIntervalMs"] = interval;
+    j["litreLogger"] = b.litreLogger;
+    j["loggerFlowUnit"] = f.applied.loggerFixesFlowUnit ? Json(f.applied.flowUnit) : Json(nullptr);
+    j["pressureUnit"] = b.pressureUnit;
+    j["autoLogging"] = {
+        {"on", b.autoLogging},    {"onLevel", b.onLevel},          {"onDelaySamples", b.onDelay},
+        {"offLevel", b.offLevel}, {"offDelaySamples", b.offDelay},
+    };
+    j["incidents"] = b.incidentCount;
+    j["freeMemory"] = f.gauges.freeMemory;
+    j["battery"] = f.gauges.battery;
+    j["remainingRecordingSeconds"] = remaining;
+    j["clock"] = ClockText(f.clock);
+    out << j.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+}
+
+void PrintInfoText(std::ostream& out, const LoggerFacts& f) {
+    const SettingsBlock& b = f.block;
+    const bool longBlock = b.length == 41;
+    const uint32_t interval = RateWordToIntervalMs(b.rateWord);
+    const std::string levelUnit = b.litreLogger ? "L/min" : "G/min";
+    const auto seconds = [&](uint16_t samples) {
+        return FloatText(static_cast<float>(samples * static_cast<double>(interval) / 1000.0));
+    };
+    const std::string none = "- (not in the 21-byte settings block)";
+    out << "Firmware version:   " << Utf8(wxString::Format("%x", f.firmware)) << " (" << f.firmware
+        << ")\n";
+    out << "Serial number:      " << (longBlock ? std::to_string(b.serial) : none) << "\n";
+    out << "Manufactured:       "
+        << (longBlock ? BcdDate(b.manufactureDay, b.manufactureMonth, b.manufactureYear) : none)
+        << "\n";
+    out << "Calibrated:         "
+        << (longBlock ? BcdDate(b.calibrationDay, b.calibrationMonth, b.calibrationYear) : none)
+        << "\n";
+    out << "Sample interval:    " << interval << " ms\n";
+    out << "Logger:             "
+        << (b.litreLogger ? "litre (L/min, litres)" : "gallon (US gal/min, gallons)") << "\n";
+    out << "Flow unit:          "
+        << (f.applied.loggerFixesFlowUnit
+                ? "fixed by the logger: " + Utf8(FlowUnitText(f.applied.flowUnit))
+                : std::string("not fixed by the logger"))
+        << "\n";
+    out << "Pressure unit:      " << static_cast<int>(b.pressureUnit) << " ("
+        << Utf8(CsvLabels(1, 0, b.pressureUnit).pressure) << ")\n";
+    out << "Automatic logging:  " << (b.autoLogging ? "on" : "off") << "\n";
+    out << "  starts above:     " << b.onLevel << " " << levelUnit << " for " << b.onDelay
+        << " samples (" << seconds(b.onDelay) << " s)\n";
+    out << "  stops below:      " << b.offLevel << " " << levelUnit << " for " << b.offDelay
+        << " samples (" << seconds(b.offDelay) << " s)\n";
+    out << "Incidents:          " << b.incidentCount << "\n";
+    out << "Free memory:        " << f.gauges.freeMemory << " bytes\n";
+    out << "Battery:            " << f.gauges.battery << " (" << BatteryLevel(f.gauges.battery)
+        << ")\n";
+    out << "Memory full in:     "
+        << DurationText(RemainingRecordingSeconds(f.gauges.freeMemory, f.gauges.rateWord)) << "\n";
+    out << "Clock:              " << ClockText(f.clock) << "\n";
+}
+
+// "YYYY-MM-DD HH:MM:SS" from 2000 to 2099, the whole text and nothing else.
+bool ParseClockTime(const std::string& text, wxDateTime& time) {
+    wxString::const_iterator end;
+    const wxString s = wxString::FromUTF8(text);
+    if (!time.ParseFormat(s, "%Y-%m-%d %H:%M:%S", &end) || end != s.end())
+        return false;
+    return time.GetYear() >= 2000 && time.GetYear() <= 2099;
+}
+
+bool IsYes(std::string answer) {
+    for (char& ch : answer)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return answer == "y" || answer == "yes" || answer == "a" || answer == "ano";
+}
+
+} // namespace
+
+int RunInfo(CliContext& c, const InfoOptions& o) {
+    ArdoUSB usb;
+    LoggerFacts f;
+    if (!ReadLoggerSettings(usb, f.firmware, f.block))
+        return c.Fail(NoLoggerMessage());
+    f.applied = c.settings;
+    ApplySettingsBlock(f.block, f.firmware, f.applied);
+    const uint8_t* gauges = usb.ReadGauges();
+    if (!gauges || !DecodeGauges(gauges, 7, f.gauges))
+        return c.Fail(LoggerFailureMessage(0));
+    const uint8_t* clock = usb.ReadClock();
+    if (!clock || !DecodeClock(clock, 8, f.clock))
+        return c.Fail(LoggerFailureMessage(0));
+    if (o.json)
+        PrintInfoJson(c.out, f);
+    else
+        PrintInfoText(c.out, f);
+    return kCliOk;
+}
+
+int RunSetClock(CliContext& c, const SetClockOptions& o) {
+    wxDateTime time = c.Now();
+    if (!o.time.empty() && !ParseClockTime(o.time, time)) {
+        c.err << "pulvane-cli: --time \"" << o.time
+              << "\" is not a time \"YYYY-MM-DD HH:MM:SS\" from 2000 to 2099 (see pulvane-cli "
+                 "set-clock --help)\n";
+        return kCliUsage;
+    }
+    if (!time.IsValid() || time.GetYear() < 2000 || time.GetYear() > 2099)
+        return c.Fail("The logger's clock runs from 2000 to 2099");
+
+    // The program's device settings: read the settings block and the clock, configure the
+    // clock, then write the time and the date.
+    ArdoUSB usb;
+    int firmware = 0;
+    SettingsBlock block;
+    if (!ReadLoggerSettings(usb, firmware, block))
+        return c.Fail(NoLoggerMessage());
+    AppSettings applied = c.settings;
+    ApplyFlowUnitRule(block, applied);
+    if (applied.loggerFixesFlowUnit) {
+        // The program locks its clock controls for such a logger.
+        return c.Fail("This logger fixes its own flow unit, and the program does not set its "
+                      "clock: nothing was changed");
+    }
+    const uint8_t* reading = usb.ReadClock();
+    ClockReading before;
+    if (!reading || !DecodeClock(reading, 8, before))
+        return c.Fail(ClockFailedMessage());
+    usb.WriteClockConfig(0, 171);
+    if (!usb.SetClockTime(ToBcd(time.GetSecond()), ToBcd(time.GetMinute()), ToBcd(time.GetHour()),
+                          before.raw[3]) ||
+        !usb.SetClockDate(ToBcd(time.GetDay()), ToBcd(time.GetMonth() + 1),
+                          ToBcd(time.GetYear() - 2000)))
+        return c.Fail(ClockFailedMessage());
+
+    const uint8_t* after = usb.ReadClock();
+    ClockReading now;
+    if (after && DecodeClock(after, 8, now))
+        c.out << "The logger's clock now reads " << ClockText(now) << "\n";
+    else
+        c.out << "The logger's clock was set to " << Utf8(time.Format("%Y-%m-%d %H:%M:%S")) << "\n";
+    return kCliOk;
+}
+
+int RunErase(CliContext& c, const EraseOptions& o) {
+    if (!o.yes) {
+        if (!c.env.stdinIsTerminal || !c.env.in) {
+            c.err << "pulvane-cli: erase asks before erasing: run it from a terminal or give "
+                     "--yes (see pulvane-cli erase --help)\n";
+            return kCliUsage;
+        }
+        c.err << Utf8(wxString::FromUTF8("Upozornení: Vymazat data. Zvolte OK pro vymazání "
+                                         "VŠECH dat na zarízení KTX-2"))
+              << " [y/N] " << std::flush;
+        std::string answer;
+        std::getline(*c.env.in, answer);
+        if (!IsYes(answer))
+            return c.Fail("Nothing was erased");
+    }
+    ArdoUSB usb;
+    uint8_t errorCode = 0;
+    if (!EraseLoggerMemory(usb, errorCode))
+        return c.Fail(LoggerFailureMessage(errorCode));
+    c.out << "The logger's memory was erased.\n";
+    return kCliOk;
+}

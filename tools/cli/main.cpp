@@ -1,0 +1,65 @@
+// pulvane-cli's entry: the real terminal, clock and Ctrl-C around RunCli.
+#include "Cli.h"
+
+#include <wx/init.h>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <iostream>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+extern "C" void OnInterrupt(int) {
+    g_interrupted = 1;
+}
+
+// Ctrl-C, a closed terminal and a polite kill end a live run with its recording saved; other
+// commands keep the default (immediate) end.
+void CatchInterrupts(bool arm) {
+    if (arm)
+        g_interrupted = 0;
+    struct sigaction action = {};
+    action.sa_handler = arm ? OnInterrupt : SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(sig, &action, nullptr);
+}
+
+int64_t SteadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Sleeps in short steps so that Ctrl-C ends the wait at once.
+void Wait(int64_t ms) {
+    const int64_t end = SteadyMs() + ms;
+    for (int64_t left = ms; left > 0 && !g_interrupted; left = end - SteadyMs())
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(left, 50)));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // File names and terminal text in the user's encoding; numbers stay in the C locale.
+    std::setlocale(LC_CTYPE, "");
+    wxInitializer wx; // wxWidgets base only: no display is opened
+    if (!wx.IsOk()) {
+        std::cerr << "pulvane-cli: wxWidgets could not be initialised\n";
+        return kCliFailure;
+    }
+    CliEnvironment env;
+    env.stderrIsTerminal = ::isatty(STDERR_FILENO) != 0;
+    env.stdinIsTerminal = ::isatty(STDIN_FILENO) != 0;
+    env.in = &std::cin;
+    env.monotonicMs = SteadyMs;
+    env.waitMs = Wait;
+    env.catchInterrupts = CatchInterrupts;
+    env.interrupted = [] { return g_interrupted != 0; };
+    return RunCli(argc, argv, std::cout, std::cerr, env);
+}
