@@ -20,10 +20,29 @@ std::string ReadOut(const Storage& s, const LiveTickResult& t, int flowUnit) {
     const wxString clock =
         wxString::Format("%02d:%02d:%02d", static_cast<int>(seconds / 3600 % 24),
                          static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
-    return Utf8(wxString::Format("live %s  %d samples  flow %s %s  pressure %.1f %s", clock,
+    return Utf8(wxString::Format("live %s  samples %d  flow %s %s  pressure %.1f %s", clock,
                                  s.GetSampleCount(), wxString::Format("%.2f", t.flow),
                                  labels.flow, t.pressure, labels.pressure));
 }
+
+// Ctrl-C ends the run instead of the program from the moment logging may be switched on until
+// the recording is saved, so that the logger is always switched off again.
+class InterruptGuard {
+public:
+    explicit InterruptGuard(const CliEnvironment& env) : env(env) {
+        if (env.catchInterrupts)
+            env.catchInterrupts(true);
+    }
+    ~InterruptGuard() {
+        if (env.catchInterrupts)
+            env.catchInterrupts(false);
+    }
+    InterruptGuard(const InterruptGuard&) = delete;
+    InterruptGuard& operator=(const InterruptGuard&) = delete;
+
+private:
+    const CliEnvironment& env;
+};
 
 } // namespace
 
@@ -42,6 +61,7 @@ int RunLive(CliContext& c, const LiveOptions& o) {
         }
     }
 
+    InterruptGuard guard(c.env);
     ArdoUSB usb;
     LiveStartResult start = StartLiveRun(usb, settings, 0, [&] { return c.Now(); });
     if (start.status == LiveStartStatus::NoLogger)
@@ -60,8 +80,6 @@ int RunLive(CliContext& c, const LiveOptions& o) {
     int64_t next = begin + tickMs;
     bool lost = false;
     bool interrupted = false;
-    if (c.env.catchInterrupts)
-        c.env.catchInterrupts(true);
     {
         TerminalProgress line(c.err, c.env.stderrIsTerminal);
         line.Line("live: waiting for the first samples");
@@ -82,9 +100,6 @@ int RunLive(CliContext& c, const LiveOptions& o) {
             next = std::max(next + tickMs, now);
         }
     }
-    if (c.env.catchInterrupts)
-        c.env.catchInterrupts(false);
-
     const bool stopped = StopLiveRun(usb);
 
     std::string error;
