@@ -204,7 +204,7 @@ TEST_F(CliTest, InfoShowsTheLoggersFactsAndChangesNothing) {
     ASSERT_EQ(text.status, 0);
     for (const char* line :
          {"Firmware version:   403 (1027)\n", "Serial number:      2317\n",
-          "Automatic logging:  on\n", "  starts above:     50 L/min for 5 samples (5 s)\n",
+          "Automatic logging:  on\n", "  starts above:     50 L/min for 5 samples\n",
           "Battery:            200 (good)\n", "Clock:              2024-06-05 10:00:00\n"})
         EXPECT_NE(text.out.find(line), std::string::npos) << line << "\nin:\n" << text.out;
 }

@@ -98,9 +98,6 @@ void PrintInfoText(std::ostream& out, const LoggerFacts& f) {
     const bool longBlock = b.length == 41;
     const uint32_t interval = RateWordToIntervalMs(b.rateWord);
     const std::string levelUnit = b.litreLogger ? "L/min" : "G/min";
-    const auto seconds = [&](uint16_t samples) {
-        return FloatText(static_cast<float>(samples * static_cast<double>(interval) / 1000.0));
-    };
     const std::string none = "- (not in the 21-byte settings block)";
     out << "Firmware version:   " << Utf8(wxString::Format("%x", f.firmware)) << " (" << f.firmware
         << ")\n";
@@ -123,9 +120,9 @@ void PrintInfoText(std::ostream& out, const LoggerFacts& f) {
         << Utf8(CsvLabels(1, 0, b.pressureUnit).pressure) << ")\n";
     out << "Automatic logging:  " << (b.autoLogging ? "on" : "off") << "\n";
     out << "  starts above:     " << b.onLevel << " " << levelUnit << " for " << b.onDelay
-        << " samples (" << seconds(b.onDelay) << " s)\n";
+        << " samples\n";
     out << "  stops below:      " << b.offLevel << " " << levelUnit << " for " << b.offDelay
-        << " samples (" << seconds(b.offDelay) << " s)\n";
+        << " samples\n";
     out << "Incidents:          " << b.incidentCount << "\n";
     out << "Free memory:        " << f.gauges.freeMemory << " bytes\n";
     out << "Battery:            " << f.gauges.battery << " (" << BatteryLevel(f.gauges.battery)
