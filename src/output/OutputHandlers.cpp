@@ -1,8 +1,45 @@
+// Printing, the print preview and saving the graph as a picture.
 #include "app/MainFrame.h"
+#include "output/MyPrintout.h"
+#include "output/PictureFile.h"
+#include "plot/mpWindow.h"
 
-#include <wx/listctrl.h>
+#include <wx/filedlg.h>
+#include <wx/image.h>
+#include <wx/log.h>
 
-// Not built yet.
-void MainFrame::OnPrint(wxCommandEvent&) {}
-void MainFrame::OnPrintPreview(wxCommandEvent&) {}
-void MainFrame::OnCapture(wxCommandEvent&) {}
+void MainFrame::OnPrint(wxCommandEvent&) {
+    PrintSetup setup = MakePrintSetup();
+    wxPrinter printer(&setup.printDialogData);
+    MyPrintout printout("Vytisknout", m_plot, setup.pageSetup);
+    if (!printer.Print(this, &printout, true))
+        ReportPrintFailure(this, wxPrinter::GetLastError());
+}
+
+void MainFrame::OnPrintPreview(wxCommandEvent&) {
+    PrintSetup setup = MakePrintSetup();
+    // The preview owns both printouts; the second one prints from the preview window.
+    auto* preview =
+        new wxPrintPreview(new MyPrintout(wxString::FromUTF8("První"), m_plot, setup.pageSetup),
+                           new MyPrintout(wxString::FromUTF8("Druhý"), m_plot, setup.pageSetup),
+                           &setup.printDialogData);
+    OpenPreviewFrame(this, preview);
+}
+
+void MainFrame::OnCapture(wxCommandEvent&) {
+    // Taken before the dialog opens so that the dialog never covers the graph.
+    m_plot->RefreshView();
+    wxBitmap picture = m_plot->CaptureImage();
+    wxFileDialog dialog(this, wxString::FromUTF8("Uložit obrázek jako"), "", "",
+                        wxString::FromUTF8("Soubor obrázku (*.bmp)|*.bmp"),
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
+                        "filedlg");
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    const wxString path = dialog.GetPath();
+    std::string error;
+    if (!WriteBmpFile(picture, path, error))
+        wxLogError("%s", wxString::Format(wxString::FromUTF8("Obrázek nelze uložit do souboru "
+                                                             "%s: %s"),
+                                          path, wxString::FromUTF8(error)));
+}

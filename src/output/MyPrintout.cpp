@@ -1,0 +1,86 @@
+#include "output/MyPrintout.h"
+
+#include "plot/mpWindow.h"
+
+#include <wx/msgdlg.h>
+#include <wx/printdlg.h>
+
+const char* const kPrintHeader = "Zorq Dadevuzuzi Ziv. Hydrovista, KTX2";
+
+MyPrintout::MyPrintout(const wxString& title, mpWindow* canvas, const wxPageSetupDialogData& setup)
+    : wxPrintout(title), pageSetup(setup), plot(canvas) {}
+
+bool MyPrintout::OnBeginDocument(int startPage, int endPage) {
+    return wxPrintout::OnBeginDocument(startPage, endPage);
+}
+
+bool MyPrintout::HasPage(int page) {
+    return page == 1 || page == 2;
+}
+
+void MyPrintout::GetPageInfo(int* minPage, int* maxPage, int* selPageFrom, int* selPageTo) {
+    *minPage = 1;
+    *maxPage = 1;
+    *selPageFrom = 1;
+    *selPageTo = 1;
+}
+
+bool MyPrintout::OnPrintPage(int) {
+    wxDC* dc = GetDC();
+    if (!dc)
+        return false;
+    if (plot) {
+        int w = 0, h = 0;
+        dc->GetSize(&w, &h);
+        // The graph spans the page's width and keeps the canvas's proportions.
+        const int screenWidth = plot->GetScreenWidth();
+        if (screenWidth > 0) {
+            const float scale = static_cast<float>(static_cast<double>(w) / screenWidth);
+            dc->SetUserScale(scale, scale);
+        }
+        // Layers draw around the origin, which the canvas keeps at its centre.
+        dc->SetDeviceOrigin(w / 2, h / 2);
+        plot->DrawLayers(*dc);
+        dc->SetDeviceOrigin(0, 0);
+    }
+    // The header at the size it would have on the screen.
+    MapScreenSizeToPage();
+    dc->DrawText(kPrintHeader, 10, 10);
+    return true;
+}
+
+PrintSetup MakePrintSetup() {
+    PrintSetup setup;
+    setup.printData.SetPaperId(wxPAPER_A4);
+    setup.pageSetup = wxPageSetupDialogData(setup.printData);
+    setup.pageSetup.SetMarginTopLeft(wxPoint(15, 15));
+    setup.pageSetup.SetMarginBottomRight(wxPoint(15, 15));
+    setup.printDialogData = wxPrintDialogData(setup.printData);
+    return setup;
+}
+
+void ShowPrintProblem(wxWindow* parent, const wxString& caption) {
+    wxMessageBox(wxString::FromUTF8("Došlo k problému s náhledem.\n Možná, že vaše souCasná "
+                                    "tiskárna není nastavena správne?"),
+                 caption, wxOK, parent);
+}
+
+void ReportPrintFailure(wxWindow* parent, wxPrinterError error) {
+    if (error == wxPRINTER_ERROR)
+        ShowPrintProblem(parent, "Tisk");
+}
+
+wxPreviewFrame* OpenPreviewFrame(wxWindow* parent, wxPrintPreviewBase* preview) {
+    if (!preview->IsOk()) {
+        delete preview;
+        ShowPrintProblem(parent, wxString::FromUTF8("Náhled"));
+        return nullptr;
+    }
+    auto* frame = new wxPreviewFrame(preview, parent, wxString::FromUTF8("Náhled pred tiskem"),
+                                     wxPoint(100, 100), wxSize(600, 650),
+                                     wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT, "frame");
+    // Initialize() alone would disable every other window while the preview is open.
+    frame->InitializeWithModality(wxPreviewFrame_NonModal);
+    frame->Show(true);
+    return frame;
+}
