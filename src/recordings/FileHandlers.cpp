@@ -1,5 +1,6 @@
 // Opening and saving workspace files, and the CSV export of one recording.
 #include "app/AppSettings.h"
+#include "app/FileDialogs.h"
 #include "app/MainFrame.h"
 #include "recordings/CsvExport.h"
 #include "recordings/WorkspaceFile.h"
@@ -19,9 +20,9 @@ void MainFrame::OnOpenWorkspace(wxCommandEvent&) {
     wxFileDialog dialog(this, U8("Otevrít Zorq KTX pracovní plochu"), "", "",
                         "Zorq files (*.zorq)|*.zorq", wxFD_OPEN, wxDefaultPosition,
                         wxDefaultSize, "filedlg");
-    if (dialog.ShowModal() != wxID_OK)
+    if (dialog.ShowModal() != wxID_OK || ChosenPath(dialog).empty())
         return;
-    if (ReadWorkspace(dialog.GetPath()))
+    if (ReadWorkspace(ChosenPath(dialog)))
         SetTitle(dialog.GetFilename());
 }
 
@@ -76,9 +77,9 @@ bool MainFrame::SaveWorkspaceAs() {
     wxFileDialog dialog(this, U8("Uložit dialog pracovního prostoru"), "", "",
                         "KTX files (*.zorq)|*.zorq||", wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
                         wxDefaultPosition, wxDefaultSize, "filedlg");
-    if (dialog.ShowModal() != wxID_OK)
+    if (dialog.ShowModal() != wxID_OK || ChosenPath(dialog).empty())
         return false;
-    const wxString path = AppendExtensionIfMissing(dialog.GetPath(), ".zorq");
+    const wxString path = AppendExtensionIfMissing(ChosenPath(dialog), ".zorq");
     if (!WriteWorkspace(path))
         return false;
     m_fileName = path;
@@ -106,9 +107,9 @@ void MainFrame::OnExportCsv(wxCommandEvent&) {
                         "Soubory aplikace Excel (*.csv)|*.csv||",
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
                         "filedlg");
-    if (dialog.ShowModal() != wxID_OK)
+    if (dialog.ShowModal() != wxID_OK || ChosenPath(dialog).empty())
         return;
-    const wxString path = AppendExtensionIfMissing(dialog.GetPath(), ".csv");
+    const wxString path = AppendExtensionIfMissing(ChosenPath(dialog), ".csv");
     if (!WriteCsvFile(Native(path), path, recording, TheSettings().flowUnit)) {
         wxMessageBox(U8("Nelze otevrít soubor aplikace Excel: Muže být používán jinou aplikací"),
                      "Message", wxOK | wxCENTRE, nullptr);

@@ -1,0 +1,209 @@
+// Opening, saving and exporting through the main window's commands and their dialogs.
+#include "app/AppSettings.h"
+#include "app/Application.h"
+#include "app/CommandIds.h"
+#include "app/MainFrame.h"
+#include "recordings/CsvExport.h"
+#include "recordings/SafeFile.h"
+#include "recordings/WorkspaceFile.h"
+#include "ui/ModalExpect.h"
+#include "ui/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <wx/filedlg.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+wxString U8(const char* s) { return wxString::FromUTF8(s); }
+
+std::string TempDir() {
+    char pattern[] = "/tmp/pulvane-files-XXXXXX";
+    return ::mkdtemp(pattern);
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteAll(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+Storage Recording(const char* title, int samples) {
+    Storage r("5/06/2023 14:07:09", 1000, 1, false, 0, 1);
+    r.SetTitle(title);
+    r.SetPressureCalibration(102, 4, 9, 98);
+    for (int i = 0; i < samples; ++i)
+        r.AddRawSample(100 + i, 300);
+    return r;
+}
+
+class WorkspaceFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteTestSettings({"1", "98", "0", "0", "0", "0", "0"});
+        TheSettings() = AppSettings();
+        frame = CreateMainWindow();
+        dir = TempDir();
+    }
+    void TearDown() override {
+        frame->m_saved = true;
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
+    }
+    void Command(int id) {
+        wxCommandEvent e(wxEVT_MENU, id);
+        frame->ProcessWindowEvent(e);
+    }
+    MainFrame* frame = nullptr;
+    std::string dir;
+};
+
+TEST_F(WorkspaceFiles, SaveAsAppendsTheExtensionAndOpenReadsItBack) {
+    frame->m_workspace.push_back(Recording("Hydrant A", 5));
+    frame->m_workspace.push_back(Recording("Hydrant B", 0));
+    wxTEST_DIALOG(Command(ID_SAVE_WORKSPACE_AS), wxExpectModal<wxFileDialog>(dir + "/run1"));
+    EXPECT_TRUE(frame->m_saved);
+    EXPECT_EQ(frame->m_fileName, dir + "/run1.zorq");
+    EXPECT_EQ(frame->GetTitle(), "run1");
+    EXPECT_EQ(ReadAll(dir + "/run1.zorq"), FormatWorkspace(frame->m_workspace, 0));
+
+    // Save writes to the same file without asking.
+    frame->m_workspace[0].note = "after service";
+    frame->m_saved = false;
+    {
+        wxTestingModalHook hook;
+        Command(ID_SAVE_WORKSPACE);
+        hook.CheckUnmetExpectations();
+    }
+    EXPECT_TRUE(frame->m_saved);
+    EXPECT_NE(ReadAll(dir + "/run1.zorq").find("after service"), std::string::npos);
+
+    frame->m_workspace.clear();
+    wxTEST_DIALOG(Command(ID_OPEN_WORKSPACE), wxExpectModal<wxFileDialog>(dir + "/run1.zorq"));
+    ASSERT_EQ(frame->m_workspace.size(), 2u);
+    EXPECT_EQ(frame->m_workspace[0].GetTitle(), "Hydrant A");
+    EXPECT_EQ(frame->m_workspace[0].note, "after service");
+    EXPECT_EQ(frame->m_list->GetItemCount(), 2);
+    EXPECT_TRUE(frame->m_saved);
+    EXPECT_EQ(frame->GetTitle(), "run1.zorq");
+    EXPECT_EQ(frame->m_selected, -1);
+}
+
+TEST_F(WorkspaceFiles, SaveAsKeepsANameThatAlreadyHoldsTheExtension) {
+    wxTEST_DIALOG(Command(ID_SAVE_WORKSPACE_AS),
+                  wxExpectModal<wxFileDialog>(dir + "/run.zorq.old"));
+    EXPECT_EQ(ReadAll(dir + "/run.zorq.old"), "480000\n0\n");
+}
+
+TEST_F(WorkspaceFiles, SaveWithoutAFileNameAsksForOneAndCancelChangesNothing) {
+    frame->m_workspace.push_back(Recording("Hydrant A", 2));
+    wxTEST_DIALOG(Command(ID_SAVE_WORKSPACE),
+                  wxExpectModal<wxFileDialog>(dir + "/never", wxID_CANCEL));
+    EXPECT_FALSE(frame->m_saved);
+    EXPECT_TRUE(frame->m_fileName.empty());
+    EXPECT_EQ(frame->GetTitle(), U8("Bez názvu"));
+}
+
+TEST_F(WorkspaceFiles, AFailedSaveIsReportedAndKeepsThePreviousFile) {
+    frame->m_workspace.push_back(Recording("Hydrant A", 50));
+    const std::string path = dir + "/kept.zorq";
+    WriteAll(path, "480000\n0\n");
+    frame->m_fileName = path;
+    LogCatcher log;
+    SafeFile::SimulateFullDiskAfter(10);
+    Command(ID_SAVE_WORKSPACE);
+    SafeFile::SimulateFullDiskAfter(-1);
+    EXPECT_FALSE(frame->m_saved);
+    EXPECT_EQ(ReadAll(path), "480000\n0\n");
+    ASSERT_EQ(log.errors.size(), 1u);
+}
+
+TEST_F(WorkspaceFiles, AFailedOpenKeepsTheWorkspaceNameAndTitle) {
+    frame->m_workspace.push_back(Recording("Keep me", 3));
+    frame->m_fileName = "/somewhere/mine.zorq";
+    frame->SetTitle("mine.zorq");
+    for (const std::string& bad : {dir + "/missing.zorq", dir + "/garbage.zorq"}) {
+        WriteAll(dir + "/garbage.zorq", "not a workspace at all\n");
+        LogCatcher log;
+        wxTEST_DIALOG(Command(ID_OPEN_WORKSPACE), wxExpectModal<wxFileDialog>(bad));
+        ASSERT_EQ(frame->m_workspace.size(), 1u) << bad;
+        EXPECT_EQ(frame->m_workspace[0].GetTitle(), "Keep me");
+        EXPECT_EQ(frame->m_fileName, "/somewhere/mine.zorq");
+        EXPECT_EQ(frame->GetTitle(), "mine.zorq");
+        ASSERT_FALSE(log.errors.empty()) << bad;
+        EXPECT_EQ(log.errors[0], "Cannot open File for Reading");
+    }
+}
+
+TEST_F(WorkspaceFiles, ADamagedFileKeepsItsCompleteRecordingsAndIsNotSavedOver) {
+    Workspace two = {Recording("First", 3), Recording("Second", 3)};
+    std::string text = FormatWorkspace(two, 0);
+    text.resize(text.size() - 20); // cut into the last sample lines
+    const std::string path = dir + "/cut.zorq";
+    WriteAll(path, text);
+    LogCatcher log;
+    wxTEST_DIALOG(Command(ID_OPEN_WORKSPACE), wxExpectModal<wxFileDialog>(path));
+    ASSERT_EQ(frame->m_workspace.size(), 1u);
+    EXPECT_EQ(frame->m_workspace[0].GetTitle(), "First");
+    ASSERT_EQ(log.errors.size(), 1u);
+    EXPECT_NE(log.errors[0].Find("line"), wxNOT_FOUND);
+    EXPECT_FALSE(frame->m_saved);
+    EXPECT_TRUE(frame->m_fileName.empty()) << "a plain Save must not overwrite the damaged file";
+}
+
+TEST_F(WorkspaceFiles, OpeningTakesTheUnitsOfTheFile) {
+    std::ifstream probe(std::string(PULVANE_TEST_DATA) + "/workspace_460000.zorq");
+    ASSERT_TRUE(probe.good());
+    TheSettings().flowUnit = 3;
+    wxTEST_DIALOG(Command(ID_OPEN_WORKSPACE),
+                  wxExpectModal<wxFileDialog>(std::string(PULVANE_TEST_DATA) +
+                                              "/workspace_460000.zorq"));
+    Workspace expected;
+    WorkspaceReadResult r =
+        ReadWorkspaceFile(std::string(PULVANE_TEST_DATA) + "/workspace_460000.zorq", expected);
+    ASSERT_TRUE(r.Ok());
+    EXPECT_EQ(TheSettings().flowUnit, r.flowUnit);
+    EXPECT_EQ(TheSettings().pressureUnit, r.pressureUnit);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(frame->m_flowUnitItems[i]->IsChecked(), i == r.flowUnit);
+}
+
+TEST_F(WorkspaceFiles, CsvExportOfTheFocusedRecording) {
+    frame->m_workspace.push_back(Recording("Hydrant A", 4));
+    frame->RefreshRecordingList();
+    frame->m_list->Select(0);
+    frame->m_list->Focus(0);
+    auto expectName = [](const wxString& proposed, const wxString& answer) {
+        return ExpectModalDo<wxFileDialog>([=](wxFileDialog* d) {
+            EXPECT_EQ(d->GetFilename(), proposed);
+            EXPECT_EQ(d->GetMessage(), "Excel Export");
+            d->SetPath(answer);
+            return static_cast<int>(wxID_OK);
+        });
+    };
+    const std::string path = dir + "/data.CSV";
+    wxTEST_DIALOG(Command(ID_EXPORT_CSV), expectName("5_06_2023 14_07_09", path));
+    EXPECT_EQ(ReadAll(path + ".csv"),
+              FormatCsv(wxString(path + ".csv"), frame->m_workspace[0], 0));
+
+    // A folder that cannot be written.
+    wxTEST_DIALOG(Command(ID_EXPORT_CSV),
+                  expectName("5_06_2023 14_07_09", dir + "/no/such/folder/out.csv"),
+                  wxExpectModal<wxMessageDialog>(wxID_OK).Describe(
+                      "Nelze otevrít soubor aplikace Excel: Muže být používán jinou aplikací"));
+}
+
+} // namespace
