@@ -85,7 +85,25 @@ TEST_F(CliTest, DownloadWritesWhatTheProgramsDownloadAndSaveWrite) {
                       static_cast<int32_t>(logger().IncidentSamples(n - 1 - i).size()));
         }
         EXPECT_EQ(logger().IncidentCount(), n) << "erased without --erase";
+        // The logger's settings block changed the settings in memory only.
+        EXPECT_EQ(ReadAll(settings), FormatSettings([&] {
+                      AppSettings s;
+                      s.flowUnit = static_cast<uint8_t>(c.settingsFlowUnit);
+                      return s;
+                  }()));
     }
+}
+
+TEST_F(CliTest, DownloadShowsAProgressBarOnATerminalOnly) {
+    vlog::ResetToDefaultScenario();
+    CliEnvironment env = Env();
+    env.stderrIsTerminal = true;
+    const CliRun r = RunWith({"download", "-o", Path("d.zorq")}, env);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("] 100% done"), std::string::npos) << r.err;
+    // The bar's line is cleared before anything else is written.
+    EXPECT_EQ(r.err.substr(r.err.size() - 4), "\r\033[K");
+    EXPECT_EQ(Cli({"download", "-o", Path("d.zorq")}).err, "");
 }
 
 TEST_F(CliTest, DownloadErasesOnlyOnceTheFileIsWritten) {
