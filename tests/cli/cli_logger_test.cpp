@@ -61,6 +61,7 @@ TEST_F(CliTest, DownloadWritesWhatTheProgramsDownloadAndSaveWrite) {
             logger().SetHeader(h);
         }
         settings = SettingsFileWithFlowUnit(dir, c.settingsFlowUnit);
+        const std::string settingsBefore = ReadAll(settings);
         const std::string out = Path("download.zorq");
         std::vector<std::string> args{"download", "-o", out};
         if (c.option)
@@ -86,11 +87,7 @@ TEST_F(CliTest, DownloadWritesWhatTheProgramsDownloadAndSaveWrite) {
         }
         EXPECT_EQ(logger().IncidentCount(), n) << "erased without --erase";
         // The logger's settings block changed the settings in memory only.
-        EXPECT_EQ(ReadAll(settings), FormatSettings([&] {
-                      AppSettings s;
-                      s.flowUnit = static_cast<uint8_t>(c.settingsFlowUnit);
-                      return s;
-                  }()));
+        EXPECT_EQ(ReadAll(settings), settingsBefore);
     }
 }
 
