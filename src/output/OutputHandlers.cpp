@@ -1,4 +1,5 @@
 // Printing, the print preview and saving the graph as a picture.
+#include "app/FileDialogs.h"
 #include "app/MainFrame.h"
 #include "output/MyPrintout.h"
 #include "output/PictureFile.h"
@@ -34,9 +35,10 @@ void MainFrame::OnCapture(wxCommandEvent&) {
                         wxString::FromUTF8("Soubor obrázku (*.bmp)|*.bmp"),
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
                         "filedlg");
+    dialog.SetName("filedlg"); // GTK's dialog replaces the name given to the constructor
     if (dialog.ShowModal() != wxID_OK)
         return;
-    const wxString path = dialog.GetPath();
+    const wxString path = ChosenPath(dialog);
     std::string error;
     if (!WriteBmpFile(picture, path, error))
         wxLogError("%s", wxString::Format(wxString::FromUTF8("Obrázek nelze uložit do souboru "

@@ -1,0 +1,247 @@
+// Saving the graph as a picture: the save dialog, the BMP file at the canvas's size, Cancel,
+// and a write that fails.
+#include "app/Application.h"
+#include "app/CommandIds.h"
+#include "app/MainFrame.h"
+#include "plot/mpWindow.h"
+#include "recordings/Download.h"
+#include "recordings/SafeFile.h"
+#include "recordings/Storage.h"
+#include "ui/UiTestSupport.h"
+
+#include "VirtualLogger.h"
+
+#include <gtest/gtest.h>
+#include <wx/dir.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/testing.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+wxString U8(const char* s) {
+    return wxString::FromUTF8(s);
+}
+
+std::vector<unsigned char> ReadBytes(const wxString& path) {
+    std::ifstream in(path.utf8_string(), std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+uint32_t Le32(const std::vector<unsigned char>& b, size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+// What the save dialog was opened with; answers it with a path or with Cancel.
+struct DialogSeen {
+    wxString message, wildcard, directory, file, name;
+    long style = 0;
+    int shown = 0;
+};
+class AnswerFileDialog : public wxExpectModalBase<wxFileDialog, AnswerFileDialog> {
+public:
+    AnswerFileDialog(DialogSeen& seen, const wxString& path, int answer = wxID_OK)
+        : m_seen(seen), m_path(path), m_answer(answer) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override {
+        m_seen.message = dialog->GetMessage();
+        m_seen.wildcard = dialog->GetWildcard();
+        m_seen.directory = dialog->GetDirectory();
+        m_seen.file = dialog->GetFilename();
+        m_seen.name = dialog->GetName();
+        m_seen.style = dialog->GetWindowStyle();
+        ++m_seen.shown;
+        if (m_answer == wxID_OK)
+            dialog->SetPath(m_path);
+        return m_answer;
+    }
+
+private:
+    DialogSeen& m_seen;
+    wxString m_path;
+    int m_answer;
+};
+
+// The newest hydrant test of the virtual logger's default scenario, decoded as a download
+// decodes the logger's memory.
+Storage ScenarioRecording() {
+    const std::vector<uint8_t> image = vlog::DefaultScenarioImage();
+    const uint8_t* memory = image.data();
+    DownloadPlan plan = PlanTableRead(memory, vlog::kLongHeader);
+    PlanSampleRead(plan, memory + plan.table.address, plan.table.length);
+    DownloadResult download =
+        DecodeDownload(memory, vlog::kLongHeader, memory + plan.table.address, plan.table.length,
+                       memory + plan.samples.address, plan.samples.length, 0);
+    EXPECT_FALSE(download.recordings.empty());
+    return download.recordings.empty() ? Storage("", 1000, 1, false, 0, 1)
+                                       : download.recordings.front();
+}
+
+class Capture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wxInitAllImageHandlers();
+        dir = wxGetHomeDir() + "/capture";
+        if (wxDirExists(dir))
+            wxFileName::Rmdir(dir, wxPATH_RMDIR_RECURSIVE);
+        wxMkdir(dir);
+        frame = CreateMainWindow();
+        frame->SetClientSize(900, 650);
+        frame->Layout();
+    }
+    void TearDown() override {
+        SafeFile::SimulateFullDiskAfter(-1);
+        frame->m_saved = true;
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
+    }
+    // The capture button, answered by the save dialog expectation.
+    void PressCapture(DialogSeen& seen, const wxString& path, int answer = wxID_OK) {
+        wxCommandEvent press(wxEVT_BUTTON, ID_CAPTURE);
+        wxTEST_DIALOG(frame->GetEventHandler()->ProcessEvent(press),
+                      AnswerFileDialog(seen, path, answer));
+    }
+    std::vector<wxString> FilesInDir() const {
+        wxArrayString files;
+        wxDir::GetAllFiles(dir, &files);
+        return std::vector<wxString>(files.begin(), files.end());
+    }
+    wxString dir;
+    MainFrame* frame = nullptr;
+};
+
+TEST_F(Capture, SavesABmpOfTheCanvasSizeThroughTheSaveDialog) {
+    const wxString path = dir + "/graf.bmp";
+    const wxSize client = frame->m_plot->GetClientSize();
+    ASSERT_GT(client.x, 64);
+    ASSERT_GT(client.y, 64);
+    DialogSeen seen;
+    LogCatcher log;
+    PressCapture(seen, path);
+    EXPECT_TRUE(log.errors.empty());
+
+    EXPECT_EQ(seen.shown, 1);
+    EXPECT_EQ(seen.message, U8("Uložit obrázek jako"));
+    EXPECT_EQ(seen.wildcard, U8("Soubor obrázku (*.bmp)|*.bmp"));
+    EXPECT_EQ(seen.file, "");
+    EXPECT_EQ(seen.name, "filedlg");
+    EXPECT_TRUE(seen.style & wxFD_SAVE);
+    EXPECT_TRUE(seen.style & wxFD_OVERWRITE_PROMPT);
+
+    // A plain Windows bitmap: 24 bits per pixel, no palette, the canvas's client size.
+    const std::vector<unsigned char> bytes = ReadBytes(path);
+    ASSERT_GT(bytes.size(), 54u);
+    EXPECT_EQ(bytes[0], 'B');
+    EXPECT_EQ(bytes[1], 'M');
+    EXPECT_EQ(Le32(bytes, 2), bytes.size());
+    EXPECT_EQ(Le32(bytes, 10), 54u); // pixels right after the headers: no palette
+    EXPECT_EQ(Le32(bytes, 18), static_cast<uint32_t>(client.x));
+    EXPECT_EQ(Le32(bytes, 22), static_cast<uint32_t>(client.y));
+    EXPECT_EQ(bytes[28], 24);
+    EXPECT_EQ(Le32(bytes, 30), 0u); // uncompressed
+
+    // The picture is the canvas as it paints: its axes are in it.
+    wxImage picture(path, wxBITMAP_TYPE_BMP);
+    ASSERT_TRUE(picture.IsOk());
+    int ink = 0;
+    for (int y = 0; y < picture.GetHeight(); ++y)
+        for (int x = 0; x < picture.GetWidth(); ++x)
+            ink += picture.GetRed(x, y) < 160;
+    EXPECT_GT(ink, 200);
+
+    // A larger window gives a larger picture, again of the canvas's client size.
+    frame->SetClientSize(1200, 800);
+    frame->Layout();
+    const wxSize larger = frame->m_plot->GetClientSize();
+    ASSERT_NE(larger, client);
+    const wxString second = dir + "/vetsi.bmp";
+    PressCapture(seen, second);
+    wxImage bigger(second, wxBITMAP_TYPE_BMP);
+    ASSERT_TRUE(bigger.IsOk());
+    EXPECT_EQ(bigger.GetSize(), larger);
+}
+
+TEST_F(Capture, CancelWritesNothing) {
+    DialogSeen seen;
+    LogCatcher log;
+    PressCapture(seen, dir + "/nic.bmp", wxID_CANCEL);
+    EXPECT_EQ(seen.shown, 1);
+    EXPECT_TRUE(FilesInDir().empty());
+    EXPECT_TRUE(log.errors.empty());
+}
+
+TEST_F(Capture, FailedWriteIsReportedAndKeepsTheOldFile) {
+    // A folder that does not exist.
+    {
+        DialogSeen seen;
+        LogCatcher log;
+        const wxString path = dir + "/chybi/graf.bmp";
+        PressCapture(seen, path);
+        ASSERT_EQ(log.errors.size(), 1u);
+        EXPECT_NE(log.errors[0].find(path), wxString::npos) << log.errors[0];
+        EXPECT_FALSE(wxFileExists(path));
+    }
+    // A disk that fills up while an existing picture is overwritten: the old file stays.
+    {
+        const wxString path = dir + "/stary.bmp";
+        {
+            std::ofstream old(path.utf8_string(), std::ios::binary);
+            old << "old picture";
+        }
+        SafeFile::SimulateFullDiskAfter(100);
+        DialogSeen seen;
+        LogCatcher log;
+        PressCapture(seen, path);
+        SafeFile::SimulateFullDiskAfter(-1);
+        ASSERT_EQ(log.errors.size(), 1u);
+        EXPECT_NE(log.errors[0].find(path), wxString::npos) << log.errors[0];
+        const std::vector<unsigned char> bytes = ReadBytes(path);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "old picture");
+        EXPECT_EQ(FilesInDir().size(), 1u); // no temporary file left behind
+    }
+}
+
+TEST_F(Capture, PictureOfARecording) {
+    frame->m_workspace.push_back(ScenarioRecording());
+    frame->RefreshRecordingList();
+    wxCommandEvent pressure(wxEVT_BUTTON, ID_SHOW_PRESSURE);
+    frame->GetEventHandler()->ProcessEvent(pressure);
+    frame->ShowRecording(0);
+    const wxString path = dir + "/zaznam.bmp";
+    DialogSeen seen;
+    PressCapture(seen, path);
+    wxImage picture(path, wxBITMAP_TYPE_BMP);
+    ASSERT_TRUE(picture.IsOk());
+    ASSERT_EQ(picture.GetSize(), frame->m_plot->GetClientSize());
+    // Curves in the recording's colours: blue flow and red pressure.
+    int blue = 0, red = 0;
+    for (int y = 0; y < picture.GetHeight(); ++y)
+        for (int x = 0; x < picture.GetWidth(); ++x) {
+            const int r = picture.GetRed(x, y), g = picture.GetGreen(x, y),
+                      b = picture.GetBlue(x, y);
+            blue += b > 150 && r < 100 && g < 100;
+            red += r > 150 && g < 100 && b < 100;
+        }
+    EXPECT_GT(blue, 300);
+    EXPECT_GT(red, 300);
+    // The file is what the canvas showed when the button was pressed.
+    const wxImage shown = frame->m_plot->CaptureImage().ConvertToImage();
+    EXPECT_EQ(0, std::memcmp(shown.GetData(), picture.GetData(),
+                             static_cast<size_t>(picture.GetWidth()) * picture.GetHeight() * 3));
+    const wxString png = dir + "/zaznam.png";
+    const std::string convert =
+        "/usr/bin/convert '" + path.utf8_string() + "' '" + png.utf8_string() + "'";
+    EXPECT_EQ(std::system(convert.c_str()), 0);
+    std::printf("captured picture: %s\n", static_cast<const char*>(png.utf8_str()));
+}
+
+} // namespace
