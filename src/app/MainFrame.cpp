@@ -127,7 +127,11 @@ void MainFrame::InitState() {
 }
 
 void MainFrame::ShowSplash() {
-    wxInitAllImageHandlers();
+    static const bool handlersReady = [] {
+        wxInitAllImageHandlers();
+        return true;
+    }();
+    (void)handlersReady;
     new wxSplashScreen(SplashImage(), wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_TIMEOUT, 2000,
                        nullptr, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                        wxBORDER_SIMPLE | wxSTAY_ON_TOP);

@@ -19,7 +19,9 @@ mpTickSpacing mpComputeTickSpacing(double scale) {
     if (!(scale > 0) || !std::isfinite(scale))
         return spacing;
     const double d = std::floor(std::log(128.0 / scale) / kLn5);
-    const double step = std::exp(kLn5 * d);
+    // The exact power of 5: e^(kLn5 * d) falls a hair short of it (124.9999999 for 125),
+    // which put ticks a pixel off and made whole-second labels read 02:04 instead of 02:05.
+    const double step = std::pow(5.0, d);
     if (!std::isfinite(step) || !(step > 0) || std::fabs(d) > 1000)
         return spacing;
     spacing.valid = true;
