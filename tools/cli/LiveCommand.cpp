@@ -21,8 +21,8 @@ std::string ReadOut(const Storage& s, const LiveTickResult& t, int flowUnit) {
         wxString::Format("%02d:%02d:%02d", static_cast<int>(seconds / 3600 % 24),
                          static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
     return Utf8(wxString::Format("live %s  samples %d  flow %s %s  pressure %.1f %s", clock,
-                                 s.GetSampleCount(), wxString::Format("%.2f", t.flow),
-                                 labels.flow, t.pressure, labels.pressure));
+                                 s.GetSampleCount(), wxString::Format("%.2f", t.flow), labels.flow,
+                                 t.pressure, labels.pressure));
 }
 
 // Ctrl-C ends the run instead of the program from the moment logging may be switched on until
