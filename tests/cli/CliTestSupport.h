@@ -8,6 +8,7 @@
 #include <VirtualLogger.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -85,14 +86,18 @@ inline void ExpectOneLineFailure(const CliRun& r, int status, const std::string&
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
 }
 
-// Fixture base: a temporary folder with a settings file (flow unit L/min) and a fresh
-// virtual logger.
+// Fixture base: a temporary folder (removed afterwards) with a settings file (flow unit L/min)
+// and a fresh virtual logger.
 class CliTest : public ::testing::Test {
 protected:
     void SetUp() override {
         vlog::Reset();
         dir = TempDir();
         settings = SettingsFileWithFlowUnit(dir, 0);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
     }
     CliRun Cli(const std::vector<std::string>& args) { return RunWith(args, Env()); }
     CliEnvironment Env() const { return TestEnvironment(settings); }
