@@ -11,6 +11,8 @@
 #include <limits>
 #include <vector>
 
+#include <sys/stat.h>
+
 // ---------------------------------------------------------------------------------------------
 // Writing
 
@@ -519,6 +521,18 @@ WorkspaceReadResult ParseWorkspace(const char* data, size_t size, Workspace& wor
 WorkspaceReadResult ReadWorkspaceFile(const std::string& path, Workspace& workspace) {
     workspace.clear();
     WorkspaceReadResult result;
+    // Only a regular file: a folder opens on Linux and reports a nonsense size.
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        result.status = WorkspaceStatus::OpenFailed;
+        result.description = std::strerror(errno);
+        return result;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        result.status = WorkspaceStatus::OpenFailed;
+        result.description = "not a regular file";
+        return result;
+    }
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
         result.status = WorkspaceStatus::OpenFailed;
@@ -527,12 +541,8 @@ WorkspaceReadResult ReadWorkspaceFile(const std::string& path, Workspace& worksp
     }
     // One read into a buffer of the file's size (growing only if the file grows meanwhile).
     std::string data;
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-        long size = std::ftell(f);
-        if (size > 0)
-            data.resize(static_cast<size_t>(size));
-        std::rewind(f);
-    }
+    if (st.st_size > 0 && static_cast<unsigned long long>(st.st_size) < data.max_size())
+        data.resize(static_cast<size_t>(st.st_size));
     size_t got = std::fread(&data[0], 1, data.size(), f);
     data.resize(got);
     char chunk[1 << 16];

@@ -445,3 +445,13 @@ TEST(WorkspaceFile, ExtensionIsAppendedUnlessContained) {
     EXPECT_EQ(AppendExtensionIfMissing("data.CSV", ".csv"), "data.CSV.csv");
     EXPECT_EQ(AppendExtensionIfMissing("data.csv", ".csv"), "data.csv");
 }
+
+TEST(WorkspaceFileOpen, AFolderIsRefusedNotRead) {
+    char pattern[] = "/tmp/pulvane-ws-dir-XXXXXX";
+    const std::string dir = ::mkdtemp(pattern);
+    Workspace ws;
+    WorkspaceReadResult r = ReadWorkspaceFile(dir, ws);
+    EXPECT_EQ(r.status, WorkspaceStatus::OpenFailed);
+    EXPECT_TRUE(ws.empty());
+    ::rmdir(dir.c_str());
+}
