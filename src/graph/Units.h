@@ -1,0 +1,69 @@
+#pragma once
+// Units of flow, volume and pressure: the codes, their factors and the texts the graph and the
+// read-outs show. Pure functions; the graph view applies their results to its layers.
+
+#include <wx/string.h>
+
+#include <cstdint>
+#include <optional>
+
+// The flow unit of the program settings and of a recording.
+enum FlowUnit : uint8_t {
+    FlowUnitLitresPerMinute = 0,
+    FlowUnitLitresPerSecond = 1,
+    FlowUnitCubicMetresPerHour = 2,
+    FlowUnitGallonsPerMinute = 3,
+};
+
+// The logger's pressure unit code.
+enum PressureUnit : uint8_t {
+    PressureUnitMetresOfWater = 8,
+    PressureUnitKilopascal = 16,
+    PressureUnitBar = 98,  // 'b'
+    PressureUnitPsi = 112, // 'p'
+};
+
+// One row of the flow unit table (a metric logger).
+struct FlowUnitInfo {
+    double factorFromLitresPerMinute; // flow = litres per minute × factor
+    wxString flowAxisTitle;
+    wxString volumeAxisTitle;
+    wxString flowUnitText; // some carry a trailing blank: it belongs to the text
+    wxString volumeUnitText;
+};
+
+// One row of the pressure unit table.
+struct PressureUnitInfo {
+    double divisorFromPsi; // pressure = PSI / divisor
+    wxString axisTitle;
+    wxString unitText;
+};
+
+// The row of a flow unit code; nothing for a code the table does not list.
+std::optional<FlowUnitInfo> LookUpFlowUnit(int code);
+// The row of a pressure unit code; nothing for a code the table does not list.
+std::optional<PressureUnitInfo> LookUpPressureUnit(int code);
+
+// Every text the unit setting decides on the graph and beside the read-outs. A field left
+// empty (nullopt) keeps whatever its target shows.
+struct UnitTexts {
+    std::optional<wxString> flowAxisTitle;
+    std::optional<wxString> volumeAxisTitle;
+    std::optional<wxString> flowUnitLabel; // beside the flow display
+    std::optional<wxString> flowCurveUnit;
+    std::optional<wxString> flowCurveAssociatedUnit; // the volume beside a marked flow
+    std::optional<wxString> volumeCurveUnit;
+    std::optional<wxString> volumeCurveAssociatedUnit; // the flow beside a marked volume
+    std::optional<wxString> pressureAxisTitle;         // both pressure axes
+    std::optional<wxString> pressureUnit;              // label and both pressure curves
+};
+
+// The texts for a logger's unit system (metric 1, otherwise US gallons), its pressure code
+// and the flow unit setting, in the graph mode given.
+UnitTexts ComputeUnitTexts(int metric, int pressureCode, int flowUnit, bool showFlow,
+                           bool showVolume);
+
+// The text a flow read-out shows (flow display and the stored flow measurement): whole litres
+// per minute, hundredths of litres per second and of cubic metres per hour, tenths of US
+// gallons per minute. An unknown code reads like litres per minute, as its label does.
+wxString FormatFlowReading(double value, int flowUnit);

@@ -1,0 +1,219 @@
+// The measurement tools: switching them, the sample a click picks, the read-outs and what the
+// recording keeps.
+#include "app/CommandIds.h"
+#include "lcd/LCDDisplay.h"
+#include "plot/PlotEvents.h"
+#include "ui/graph_fixture.h"
+
+using namespace graphtest;
+
+namespace {
+
+class Measuring : public GraphWindow {
+protected:
+    // flowUnit is the settings file's flow unit line.
+    void OpenWith(const char* flowUnit = "0") {
+        Open({"1", "98", "0", "0", flowUnit, "0", "0"});
+        // Samples at 1, 2, 3 and 4 s.
+        shown = Add(MakeRecording("Pamet 1", {10, 20, 30, 25}, {2.0f, 2.5f, 3.25f, 2.75f}));
+        other = Add(MakeRecording("Pamet 2", {12.6f, 12.6f}, {1.0f, 1.0f}));
+        Paint();
+        frame->ShowRecording(shown);
+        Paint();
+    }
+    // A view where abscissa 2.5 is at the centre and one second is 10 px.
+    void FixView() {
+        Plot().SetScaleX(10);
+        Plot().SetCenterX(2.5);
+        Paint();
+    }
+    wxString FlowShown() { return frame->m_flowDisplay->GetValue(); }
+    wxString PressureShown() { return frame->m_pressureDisplay->GetValue(); }
+    wxString ClockShown() { return frame->m_clock->GetValue(); }
+    const Storage& Shown() { return frame->m_workspace[shown]; }
+    int MiddleY() { return Plot().GetScreenHeight() / 2; }
+
+    int shown = 0, other = 0;
+};
+
+TEST_F(Measuring, AtMostOneToolIsOn) {
+    OpenWith();
+    Command(&MainFrame::OnMeasureFlow, ID_MEASURE_FLOW);
+    EXPECT_TRUE(frame->m_measureFlow);
+    EXPECT_TRUE(Plot().GetCursorPrimary());
+    EXPECT_TRUE(LooksPressed(frame->m_measureFlowButton));
+
+    Command(&MainFrame::OnMeasurePressure, ID_MEASURE_PRESSURE);
+    EXPECT_TRUE(frame->m_measurePressure);
+    EXPECT_TRUE(Plot().GetCursorSecondary());
+    EXPECT_TRUE(LooksPressed(frame->m_measurePressureButton));
+    EXPECT_FALSE(frame->m_measureFlow);
+    EXPECT_FALSE(Plot().GetCursorPrimary());
+    EXPECT_FALSE(LooksPressed(frame->m_measureFlowButton));
+
+    Command(&MainFrame::OnMeasureFlow, ID_MEASURE_FLOW);
+    EXPECT_TRUE(frame->m_measureFlow);
+    EXPECT_FALSE(frame->m_measurePressure);
+    EXPECT_FALSE(Plot().GetCursorSecondary());
+
+    Command(&MainFrame::OnMeasureFlow, ID_MEASURE_FLOW);
+    EXPECT_FALSE(frame->m_measureFlow || frame->m_measurePressure);
+    EXPECT_FALSE(Plot().GetCursorPrimary() || Plot().GetCursorSecondary());
+    EXPECT_FALSE(LooksPressed(frame->m_measureFlowButton));
+    // The graph mode is kept throughout.
+    EXPECT_EQ(Layers().size(), 6u);
+}
+
+TEST_F(Measuring, AClickPicksTheSampleNearestInTime) {
+    OpenWith();
+    Command(&MainFrame::OnMeasureFlow, ID_MEASURE_FLOW);
+    FixView();
+    struct Case {
+        int x; // window x
+        const char* flow;
+        long seconds;
+    } cases[] = {
+        {Plot().GetScreenWidth() / 2, "20", 2}, // 2.5 s: halfway, the earlier sample wins
+        {5, "10", 1},                           // left of the first sample
+        {Plot().GetScreenWidth() - 5, "25", 4}, // right of the last
+        {WindowX(2.9), "30", 3},
+    };
+    for (const Case& c : cases) {
+        ClickAt(c.x, MiddleY());
+        EXPECT_EQ(FlowShown(), c.flow) << c.x;
+        EXPECT_EQ(ClockShown(), kwxLCDClock::FormatSeconds(c.seconds)) << c.x;
+        EXPECT_EQ(Shown().flowMeasurement, c.flow) << c.x;
+    }
+    // The marker sits at the pointer's x and the sample's height; the legend lists it.
+    EXPECT_TRUE(frame->m_flowCurve->markerShown);
+    EXPECT_DOUBLE_EQ(frame->m_flowCurve->markerY, 30);
+    EXPECT_FLOAT_EQ(static_cast<float>(frame->m_flowCurve->markerZ), Shown().volume[2]);
+    EXPECT_GT(frame->m_legend->GetSize().y, 20);
+
+    // Dragging moves the cursor along the curve.
+    DragTo(5, MiddleY());
+    EXPECT_EQ(FlowShown(), "10");
+    EXPECT_EQ(frame->m_workspace[other].flowMeasurement, "");
+}
+
+TEST_F(Measuring, FlowReadOutFollowsTheFlowUnit) {
+    struct Case {
+        const char* unit;
+        const char* text;
+    } cases[] = {{"0", "13"}, {"1", "12.60"}, {"2", "12.60"}, {"3", "12.6"}};
+    for (const Case& c : cases) {
+        OpenWith(c.unit);
+        frame->ShowRecording(other); // flow 12.6
+        Command(&MainFrame::OnMeasureFlow, ID_MEASURE_FLOW);
+        ClickAt(Plot().GetScreenWidth() / 2, MiddleY());
+        EXPECT_EQ(FlowShown(), c.text) << c.unit;
+        EXPECT_EQ(frame->m_workspace[other].flowMeasurement, c.text) << c.unit;
+        TearDown();
+        frame = nullptr;
+    }
+}
+
+TEST_F(Measuring, VolumeGraphShowsTheVolumeButKeepsNothing) {
+    OpenWith("1");
+    Command(&MainFrame::OnShowVolume, ID_SHOW_VOLUME);
+    Command(&MainFrame::OnMeasureFlow, ID_MEASURE_FLOW);
+    FixView();
+    ClickAt(5, MiddleY());
+    EXPECT_EQ(FlowShown(), wxString::Format("%.2f", Shown().volume[0]));
+    EXPECT_EQ(ClockShown(), kwxLCDClock::FormatSeconds(1));
+    EXPECT_TRUE(Shown().flowMeasurement.empty());
+    EXPECT_TRUE(frame->m_volumeCurve->markerShown);
+}
+
+TEST_F(Measuring, PressureAloneIsMeasuredByTheFlowTool) {
+    OpenWith();
+    Command(&MainFrame::OnShowFlow, ID_SHOW_FLOW);         // flow off
+    Command(&MainFrame::OnShowPressure, ID_SHOW_PRESSURE); // pressure alone
+    FixView();
+    // The pressure tool has nothing to act on here.
+    Command(&MainFrame::OnMeasurePressure, ID_MEASURE_PRESSURE);
+    ClickAt(WindowX(3), MiddleY());
+    EXPECT_EQ(PressureShown(), "0.0");
+    EXPECT_TRUE(Shown().pressureMeasurement.empty());
+
+    Command(&MainFrame::OnMeasureFlow, ID_MEASURE_FLOW);
+    FixView();
+    ClickAt(WindowX(3), MiddleY());
+    EXPECT_EQ(PressureShown(), "3.25");
+    EXPECT_EQ(Shown().pressureMeasurement, "3.25");
+    EXPECT_EQ(ClockShown(), kwxLCDClock::FormatSeconds(3));
+    EXPECT_EQ(FlowShown(), "0.0");
+    EXPECT_TRUE(Shown().flowMeasurement.empty());
+    EXPECT_TRUE(frame->m_pressureCurve->markerShown);
+    EXPECT_EQ(frame->m_pressureCurve->markerZ, -1); // one legend line only
+}
+
+TEST_F(Measuring, PressureToolReadsTheRightHandCurve) {
+    OpenWith();
+    Command(&MainFrame::OnShowPressure, ID_SHOW_PRESSURE); // flow with pressure
+    Command(&MainFrame::OnMeasurePressure, ID_MEASURE_PRESSURE);
+    FixView();
+    ClickAt(WindowX(4), MiddleY());
+    EXPECT_EQ(PressureShown(), "2.75");
+    EXPECT_EQ(Shown().pressureMeasurement, "2.75");
+    EXPECT_EQ(FlowShown(), "0.0");
+    EXPECT_EQ(ClockShown(), kwxLCDClock::FormatSeconds(0));
+    EXPECT_TRUE(Shown().flowMeasurement.empty());
+    EXPECT_TRUE(frame->m_pressureCurveRight->markerShown);
+    EXPECT_DOUBLE_EQ(frame->m_pressureCurveRight->markerY, 2.75);
+    EXPECT_FALSE(frame->m_flowCurve->markerShown);
+}
+
+TEST_F(Measuring, MarkerAndLegendOutliveTheToolButNotTheRecording) {
+    OpenWith();
+    Command(&MainFrame::OnMeasureFlow, ID_MEASURE_FLOW);
+    FixView();
+    ClickAt(WindowX(3), MiddleY());
+    const wxSize legend = frame->m_legend->GetSize();
+    ASSERT_GT(legend.y, 20);
+
+    Command(&MainFrame::OnMeasureFlow, ID_MEASURE_FLOW); // tool off
+    const wxImage image = Paint();
+    EXPECT_TRUE(frame->m_flowCurve->markerShown);
+    EXPECT_EQ(frame->m_legend->GetSize(), legend);
+    // The marker square is drawn in the curve's pen where the cursor left it.
+    const int mx = frame->m_flowCurve->markerPx + Plot().GetScreenWidth() / 2;
+    const int my = frame->m_flowCurve->markerPy + Plot().GetScreenHeight() / 2;
+    EXPECT_GT(CountColour(image, *wxBLUE, wxRect(mx - 6, my - 6, 13, 13)), 20);
+
+    frame->ShowRecording(other);
+    Paint();
+    EXPECT_FALSE(frame->m_flowCurve->markerShown);
+    EXPECT_EQ(frame->m_legend->GetSize().y, 10); // nothing listed
+}
+
+TEST_F(Measuring, NothingIsStoredWithoutAShownRecording) {
+    OpenWith();
+    frame->m_selected = -1;
+    wxCommandEvent primary(mpEVT_MEASUREMENT, wxID_ANY);
+    primary.SetString("3.000000 12.600000");
+    primary.SetInt(1);
+    frame->OnMeasurement(primary);
+    EXPECT_EQ(FlowShown(), "13");
+    EXPECT_EQ(ClockShown(), kwxLCDClock::FormatSeconds(3));
+    wxCommandEvent secondary(mpEVT_MEASUREMENT, wxID_ANY);
+    secondary.SetString("4.500000 ");
+    secondary.SetInt(2);
+    frame->OnMeasurement(secondary);
+    EXPECT_EQ(PressureShown(), "4.50");
+    for (const Storage& s : frame->m_workspace) {
+        EXPECT_TRUE(s.flowMeasurement.empty());
+        EXPECT_TRUE(s.pressureMeasurement.empty());
+    }
+}
+
+TEST_F(Measuring, AClickOnAnEmptyGraphSendsNothing) {
+    Open();
+    Paint();
+    Command(&MainFrame::OnMeasureFlow, ID_MEASURE_FLOW);
+    ClickAt(Plot().GetScreenWidth() / 2, Plot().GetScreenHeight() / 2);
+    EXPECT_EQ(FlowShown(), "0.0");
+    EXPECT_FALSE(frame->m_flowCurve->markerShown);
+}
+
+} // namespace

@@ -1,0 +1,131 @@
+// Unit texts on the graph's axes and curves and beside the read-outs, from the program settings
+// or from the recording shown.
+#include "app/CommandIds.h"
+#include "ui/graph_fixture.h"
+
+#include <wx/stattext.h>
+
+using namespace graphtest;
+
+namespace {
+
+class Units : public GraphWindow {
+protected:
+    // Settings with the given flow unit and pressure code (a metric logger).
+    void OpenWith(const char* flowUnit, const char* pressureCode = "98") {
+        Open({"1", pressureCode, "0", "0", flowUnit, "0", "0"});
+    }
+    wxString FlowLabel() { return frame->m_flowUnitLabel->GetLabel(); }
+    wxString PressureLabel() { return frame->m_pressureUnitLabel->GetLabel(); }
+};
+
+TEST_F(Units, FlowTextsFollowTheFlowUnitAndTheGraph) {
+    struct Case {
+        const char* flowUnit;
+        const char *flowAxis, *volumeAxis, *flowLabel, *volumeLabel, *flowUnitText, *volumeUnitText,
+            *volumeAssociated;
+    } cases[] = {
+        {"0", "Prutok (litr/min)", "Litry", "l/min", "Litry", "l/min", "Litry", "l/min"},
+        {"1", "Prutok (litr/sec)", "Litry", "l/s ", "Litry", "l/s ", "Litry", "l/s "},
+        {"2", "Prutok (M³/h)", "Metru³", "M³/h ", "Metru³", "M³/h ", "Metru³", "M³/h "},
+        {"3", "Prutok (galon/min)", "Galony", "GPM ", "Galony", "GPM ", "Galony", "GPM "},
+        // Unknown: the flow texts stay as created, the volume graph still names litres.
+        {"7", "Prutok", "Množství", "l/min", "Litry", "", "", "l/min"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flowUnit);
+        OpenWith(c.flowUnit);
+        const int index = Add(MakeRecording("1", {10, 20}, {1, 2}));
+        frame->ShowRecording(index);
+        EXPECT_EQ(frame->m_flowAxis->name, U8(c.flowAxis));
+        EXPECT_EQ(frame->m_volumeAxis->name, U8(c.volumeAxis));
+        EXPECT_EQ(FlowLabel(), U8(c.flowLabel));
+        EXPECT_EQ(frame->m_flowCurve->yUnit, U8(c.flowUnitText));
+        EXPECT_EQ(frame->m_flowCurve->zUnit, U8(c.volumeUnitText));
+
+        Command(&MainFrame::OnShowVolume, ID_SHOW_VOLUME);
+        EXPECT_EQ(FlowLabel(), U8(c.volumeLabel));
+        EXPECT_EQ(frame->m_volumeCurve->yUnit, U8(c.volumeLabel));
+        EXPECT_EQ(frame->m_volumeCurve->zUnit, U8(c.volumeAssociated));
+
+        // Pressure alone leaves the flow label as it was.
+        Command(&MainFrame::OnShowFlow, ID_SHOW_FLOW);
+        Command(&MainFrame::OnShowFlow, ID_SHOW_FLOW);
+        const wxString before = FlowLabel();
+        Command(&MainFrame::OnShowPressure, ID_SHOW_PRESSURE);
+        EXPECT_EQ(FlowLabel(), before);
+        TearDown();
+        frame = nullptr;
+    }
+}
+
+TEST_F(Units, AUsLoggerShowsGallonsWhateverTheFlowUnit) {
+    OpenWith("2");
+    Storage us = MakeRecording("US", {10, 20}, {1, 2});
+    us.metric = 0;
+    const int index = Add(std::move(us));
+    frame->ShowRecording(index);
+    EXPECT_EQ(frame->m_flowAxis->name, "Prutok (galon/min)");
+    EXPECT_EQ(frame->m_volumeAxis->name, "Galony");
+    EXPECT_EQ(FlowLabel(), "GPM");
+    EXPECT_EQ(frame->m_flowCurve->yUnit, "GPM");
+    EXPECT_EQ(frame->m_volumeCurve->yUnit, "Galony");
+
+    // The graph commands take the unit system of the settings (metric here).
+    Command(&MainFrame::OnShowVolume, ID_SHOW_VOLUME);
+    EXPECT_EQ(FlowLabel(), U8("Metru³"));
+    EXPECT_EQ(frame->m_flowAxis->name, U8("Prutok (M³/h)"));
+    // Shown again: gallons.
+    frame->ShowRecording(index);
+    EXPECT_EQ(FlowLabel(), "Galony");
+}
+
+TEST_F(Units, PressureTextsComeFromTheRecordingOrTheSettings) {
+    OpenWith("0", "98");
+    EXPECT_EQ(PressureLabel(), "Bar");
+    struct Case {
+        int code;
+        const char *axis, *unit;
+    } cases[] = {
+        {16, "Tlak (KPa)", "KPa"}, {112, "Tlak (PSI)", "PSI"}, {8, "Tlak (MtrH)", "MtrH"},
+        {98, "Tlak (Bar)", "Bar"}, {55, "Tlak (Bar)", "Bar"}, // unknown: left as it was
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        Storage s = MakeRecording("P", {10, 20}, {1, 2});
+        s.pressureUnit = static_cast<uint8_t>(c.code);
+        frame->ShowRecording(Add(std::move(s)));
+        EXPECT_EQ(frame->m_pressureAxis->name, c.axis);
+        EXPECT_EQ(frame->m_pressureAxisRight->name, c.axis);
+        EXPECT_EQ(PressureLabel(), c.unit);
+        EXPECT_EQ(frame->m_pressureCurve->yUnit, c.unit);
+        EXPECT_EQ(frame->m_pressureCurveRight->yUnit, c.unit);
+    }
+
+    // A kilopascal recording, then a graph command: the settings' unit (bar) until the
+    // recording is shown again.
+    Storage kpa = MakeRecording("K", {10, 20}, {68.9f, 70});
+    kpa.pressureUnit = 16;
+    const int index = Add(std::move(kpa));
+    frame->ShowRecording(index);
+    EXPECT_EQ(PressureLabel(), "KPa");
+    Command(&MainFrame::OnShowPressure, ID_SHOW_PRESSURE);
+    EXPECT_EQ(frame->m_pressureAxisRight->name, "Tlak (Bar)");
+    EXPECT_EQ(PressureLabel(), "Bar");
+    frame->ShowRecording(index);
+    EXPECT_EQ(frame->m_pressureAxisRight->name, "Tlak (KPa)");
+}
+
+TEST_F(Units, ApplyUnitsWithoutARecordingUsesTheSettings) {
+    OpenWith("1", "16");
+    EXPECT_EQ(FlowLabel(), "l/s ");
+    EXPECT_EQ(PressureLabel(), "KPa");
+    EXPECT_EQ(frame->m_flowAxis->name, "Prutok (litr/sec)");
+    EXPECT_EQ(frame->m_pressureAxis->name, "Tlak (KPa)");
+    // An index past the workspace falls back to the settings too.
+    TheSettings().pressureUnit = 112;
+    frame->ApplyUnits(5);
+    EXPECT_EQ(PressureLabel(), "PSI");
+}
+
+} // namespace

@@ -1,0 +1,404 @@
+// The graph view: which layers each graph mode puts on the canvas, how a recording is shown,
+// and the grid, sample-point, zoom, absolute-time and note-position commands.
+#include "app/CommandIds.h"
+#include "ui/graph_fixture.h"
+
+#include <wx/menuitem.h>
+
+using namespace graphtest;
+
+namespace {
+
+TEST_F(GraphWindow, StartsWithTheEmptyFlowGraph) {
+    Open();
+    EXPECT_TRUE(frame->m_showFlow);
+    EXPECT_FALSE(frame->m_showVolume || frame->m_showPressure || frame->m_grid ||
+                 frame->m_samples || frame->m_measureFlow || frame->m_measurePressure);
+    const std::vector<mpLayer*> expected = {frame->m_timeAxis,  frame->m_flowAxis,
+                                            frame->m_flowCurve, frame->m_targetLine,
+                                            frame->m_legend,    frame->m_textBox};
+    EXPECT_EQ(Layers(), expected);
+    EXPECT_TRUE(LooksPressed(frame->m_flowButton));
+    EXPECT_FALSE(LooksPressed(frame->m_volumeButton));
+    EXPECT_FALSE(LooksPressed(frame->m_pressureButton));
+    EXPECT_EQ(frame->m_flowCurve->yName, "Prutok");
+    EXPECT_EQ(frame->m_flowCurve->zName, U8("Množství"));
+    EXPECT_TRUE(frame->m_targetLine->continuous);
+    EXPECT_TRUE(frame->m_targetLine->referenceLine);
+    EXPECT_TRUE(frame->m_flowAxis->topNote.empty());
+    EXPECT_EQ(frame->m_timeAxis->name, U8("Cas (h:m:s)"));
+    EXPECT_EQ(frame->m_pointWidth, 6);
+    EXPECT_EQ(frame->m_lineWidth, 2);
+
+    // Pens and fonts as created.
+    EXPECT_EQ(frame->m_flowCurve->pen.GetColour(), *wxBLUE);
+    EXPECT_EQ(frame->m_flowCurve->pen.GetWidth(), 2);
+    EXPECT_EQ(frame->m_pressureCurveRight->pen.GetColour(), *wxRED);
+    EXPECT_EQ(frame->m_targetLine->pen.GetStyle(), wxPENSTYLE_LONG_DASH);
+    EXPECT_EQ(frame->m_targetLine->pen.GetWidth(), 3);
+    EXPECT_EQ(frame->m_flowAxis->font.GetPointSize(), 9);
+    EXPECT_EQ(frame->m_flowAxis->font.GetWeight(), wxFONTWEIGHT_BOLD);
+    EXPECT_EQ(frame->m_legend->font.GetPointSize(), 12);
+
+    // Nothing but the flow legend sample is drawn in blue: the curve has no points.
+    const wxImage image = Paint();
+    const int w = image.GetWidth(), h = image.GetHeight();
+    EXPECT_GT(CountColour(image, *wxBLUE, wxRect(54, 20, 22, 5)), 10);
+    EXPECT_EQ(CountColour(image, *wxBLUE, wxRect(100, 60, w - 100, h - 60)), 0);
+}
+
+TEST_F(GraphWindow, EachGraphModePutsItsLayersOnTheCanvas) {
+    Open();
+    MainFrame* f = frame;
+    auto show = [&](bool flow, bool volume, bool pressure) {
+        // From the start-up state (flow on) through the commands only.
+        if (f->m_showPressure != pressure)
+            Command(&MainFrame::OnShowPressure, ID_SHOW_PRESSURE);
+        if (volume && !f->m_showVolume)
+            Command(&MainFrame::OnShowVolume, ID_SHOW_VOLUME);
+        if (flow && !f->m_showFlow)
+            Command(&MainFrame::OnShowFlow, ID_SHOW_FLOW);
+        if (!flow && !volume && (f->m_showFlow || f->m_showVolume)) {
+            if (!f->m_showFlow)
+                Command(&MainFrame::OnShowFlow, ID_SHOW_FLOW);
+            Command(&MainFrame::OnShowFlow, ID_SHOW_FLOW);
+        }
+        ASSERT_EQ(f->m_showFlow, flow);
+        ASSERT_EQ(f->m_showVolume, volume);
+        ASSERT_EQ(f->m_showPressure, pressure);
+    };
+
+    show(true, false, true);
+    EXPECT_EQ(Layers(),
+              (std::vector<mpLayer*>{f->m_timeAxis, f->m_flowAxis, f->m_flowCurve, f->m_targetLine,
+                                     f->m_pressureAxisRight, f->m_pressureCurveRight, f->m_legend,
+                                     f->m_textBox}));
+    EXPECT_TRUE(f->m_timeAxis->reserveRight);
+    EXPECT_TRUE(f->m_flowAxis->reserveRight);
+    EXPECT_EQ(f->m_pressureCurveRight->yName, "Tlak");
+    EXPECT_TRUE(LooksPressed(f->m_pressureButton));
+    EXPECT_TRUE(Plot().HasSecondaryCurve());
+
+    show(false, true, true);
+    EXPECT_EQ(Layers(), (std::vector<mpLayer*>{f->m_timeAxis, f->m_volumeAxis, f->m_volumeCurve,
+                                               f->m_pressureAxisRight, f->m_pressureCurveRight,
+                                               f->m_legend, f->m_textBox}));
+    EXPECT_TRUE(f->m_volumeAxis->reserveRight);
+    EXPECT_EQ(f->m_volumeCurve->yName, U8("Množství"));
+    EXPECT_EQ(f->m_volumeCurve->zName, "Prutok");
+    EXPECT_TRUE(LooksPressed(f->m_volumeButton));
+    EXPECT_FALSE(LooksPressed(f->m_flowButton));
+    EXPECT_EQ(f->m_measureFlowButton->GetButtonLabel(), U8("Zmerit objemu"));
+
+    // The volume button does not switch the volume graph off.
+    Command(&MainFrame::OnShowVolume, ID_SHOW_VOLUME);
+    EXPECT_TRUE(f->m_showVolume);
+
+    show(false, true, false);
+    EXPECT_EQ(Layers(), (std::vector<mpLayer*>{f->m_timeAxis, f->m_volumeAxis, f->m_volumeCurve,
+                                               f->m_legend, f->m_textBox}));
+    EXPECT_FALSE(f->m_timeAxis->reserveRight);
+    EXPECT_FALSE(f->m_volumeAxis->reserveRight);
+
+    show(true, false, false);
+    EXPECT_EQ(f->m_measureFlowButton->GetButtonLabel(), U8("Merení prutoku"));
+    EXPECT_TRUE(LooksPressed(f->m_flowButton));
+    EXPECT_FALSE(LooksPressed(f->m_volumeButton));
+
+    // Pressure as its own graph, against the left axis.
+    show(false, false, true);
+    EXPECT_EQ(Layers(), (std::vector<mpLayer*>{f->m_timeAxis, f->m_pressureAxis, f->m_pressureCurve,
+                                               f->m_legend, f->m_textBox}));
+    EXPECT_FALSE(f->m_timeAxis->reserveRight);
+    EXPECT_EQ(f->m_pressureAxis->legendWord, "Tlak");
+    EXPECT_EQ(f->m_pressureCurve->yName, "Tlak");
+    EXPECT_FALSE(LooksPressed(f->m_flowButton));
+
+    // No time graph at all.
+    show(false, false, false);
+    EXPECT_TRUE(Layers().empty());
+}
+
+TEST_F(GraphWindow, ADownloadedRecordingIsShownWithItsSerialAndUnits) {
+    Open();
+    for (Storage& s : ScenarioRecordings())
+        Add(std::move(s));
+    ASSERT_EQ(frame->m_workspace.size(), 3u);
+    Paint();
+    Command(&MainFrame::OnShowPressure, ID_SHOW_PRESSURE);
+    frame->ShowRecording(0);
+    const Storage& s = frame->m_workspace[0];
+    EXPECT_EQ(s.GetSerial(), 2317);
+    EXPECT_EQ(frame->m_flowCurve->name, s.GetTitle() + " " + s.GetStartText());
+    EXPECT_EQ(frame->m_flowCurve->footnote, "Pulvane Serial No. 2317");
+    EXPECT_EQ(frame->m_flowCurve->PointCount(), static_cast<size_t>(s.GetSampleCount()));
+    EXPECT_EQ(frame->m_pressureCurveRight->GetYs(), s.pressure);
+    EXPECT_EQ(frame->m_pressureAxisRight->name, "Tlak (Bar)");
+    EXPECT_EQ(frame->m_flowAxis->name, "Prutok (litr/min)");
+    EXPECT_EQ(Plot().GetTimeBase(), s.start);
+    // Flow fills the primary axis, pressure the secondary one.
+    EXPECT_DOUBLE_EQ(Plot().GetBoundsMaxY(), frame->m_flowCurve->MaxY());
+    EXPECT_DOUBLE_EQ(Plot().GetBoundsMaxY2(), frame->m_pressureCurveRight->MaxY());
+    const wxImage image = Paint();
+    EXPECT_GT(CountColour(image, *wxBLUE), 300);
+    EXPECT_GT(CountColour(image, *wxRED), 300);
+}
+
+class ShownRecording : public GraphWindow {
+protected:
+    void SetUp() override {
+        Open();
+        Storage first = MakeRecording("Pamet 1", {10, 20, 30, 25}, {2.0f, 2.5f, 3.0f, 2.8f},
+                                      "03/05/2018 14:05:00");
+        first.note = "Hydrant 7";
+        first.textBox = "Ulice\nDruhy radek";
+        first.textBoxX = -100;
+        first.textBoxY = 40;
+        first.SetSerial(1234);
+        first.pressureUnit = 98;
+        second = Add(MakeRecording("Pamet 2", {5, 6}, {1.0f, 1.5f}));
+        firstIndex = Add(std::move(first));
+        Paint(); // the canvas knows its size, as it does once the window has been shown
+    }
+    int second = 0, firstIndex = 0;
+};
+
+TEST_F(ShownRecording, CurvesCarryTheRecordingsSamplesAndTexts) {
+    frame->ShowRecording(firstIndex);
+    const Storage& s = frame->m_workspace[firstIndex];
+    EXPECT_EQ(frame->m_selected, firstIndex);
+
+    EXPECT_EQ(frame->m_flowCurve->GetXs(), s.time);
+    EXPECT_EQ(frame->m_flowCurve->GetYs(), s.flow);
+    EXPECT_EQ(frame->m_flowCurve->GetZs(), s.volume);
+    EXPECT_EQ(frame->m_volumeCurve->GetYs(), s.volume);
+    EXPECT_EQ(frame->m_volumeCurve->GetZs(), s.flow);
+    EXPECT_EQ(frame->m_pressureCurve->GetYs(), s.pressure);
+    EXPECT_EQ(frame->m_pressureCurveRight->GetXs(), s.time);
+    EXPECT_EQ(frame->m_pressureCurveRight->GetYs(), s.pressure);
+    // Associated values: volume for flow, flow for volume, none for pressure.
+    double x = 0, y = 0, z = 0;
+    ASSERT_TRUE(frame->m_flowCurve->PointAt(2, x, y, z));
+    EXPECT_FLOAT_EQ(static_cast<float>(z), s.volume[2]);
+    ASSERT_TRUE(frame->m_volumeCurve->PointAt(2, x, y, z));
+    EXPECT_FLOAT_EQ(static_cast<float>(z), 30.0f);
+    ASSERT_TRUE(frame->m_pressureCurveRight->PointAt(2, x, y, z));
+    EXPECT_EQ(z, -1);
+
+    for (mpLayer* curve :
+         {static_cast<mpLayer*>(frame->m_flowCurve), static_cast<mpLayer*>(frame->m_volumeCurve),
+          static_cast<mpLayer*>(frame->m_pressureCurve),
+          static_cast<mpLayer*>(frame->m_pressureCurveRight)}) {
+        EXPECT_EQ(curve->name, "Pamet 1 03/05/2018 14:05:00");
+        EXPECT_EQ(curve->subtitle, "Hydrant 7");
+        EXPECT_EQ(curve->footnote, "Pulvane Serial No. 1234");
+    }
+    EXPECT_EQ(frame->m_textBox->text, "Ulice\nDruhy radek");
+    EXPECT_EQ(frame->m_textBox->GetPosition(), wxPoint(-100, 40));
+
+    // The time axis counts from the recording's start, in the mode the settings ask for.
+    EXPECT_EQ(Plot().GetTimeBase(), wxDateTime(3, wxDateTime::May, 2018, 14, 5, 0));
+    EXPECT_FALSE(Plot().GetAbsoluteTime());
+    EXPECT_EQ(Plot().GetBottomMargin(), 35);
+    TheSettings().absoluteTime = true;
+    frame->ShowRecording(firstIndex);
+    EXPECT_TRUE(Plot().GetAbsoluteTime());
+    EXPECT_EQ(Plot().GetBottomMargin(), 45);
+
+    // The view is fitted to the data.
+    EXPECT_DOUBLE_EQ(Plot().GetBoundsMinX(), 0.5);
+    EXPECT_DOUBLE_EQ(Plot().GetBoundsMaxX(), 4.5);
+    EXPECT_DOUBLE_EQ(Plot().GetCenterX(), 2.5);
+
+    // The flow curve is drawn in blue across the canvas.
+    const wxImage image = Paint();
+    EXPECT_GT(CountColour(image, *wxBLUE,
+                          wxRect(100, 60, image.GetWidth() - 200, image.GetHeight() - 120)),
+              100);
+}
+
+TEST_F(ShownRecording, TargetLineOnlyWithATargetFlowAndInsideTheView) {
+    frame->m_workspace[second].SetTargetFlow(50); // flows 5 and 6
+    frame->ShowRecording(second);
+    EXPECT_TRUE(frame->m_targetLine->visible);
+    EXPECT_FALSE(frame->m_targetLine->hideLegendSample);
+    EXPECT_EQ(frame->m_flowAxis->topNote, U8("Cílová Prutok"));
+    EXPECT_EQ(frame->m_targetLine->GetXs(), (std::vector<float>{1, 2, 2}));
+    EXPECT_EQ(frame->m_targetLine->GetYs(), (std::vector<float>{50, 50, 50}));
+    EXPECT_TRUE(frame->m_targetLine->name.empty());
+    // The view reaches up to the line: the top of the plotting area is above 50.
+    const double top =
+        Plot().GetCenterY() +
+        (Plot().GetClientSize().y / 2.0 - Plot().GetBottomMargin()) / Plot().GetScaleY();
+    EXPECT_GE(top, 50.0);
+    EXPECT_LE(Plot().GetBoundsMinY(), 4.5);
+    // And the dashed green line is drawn.
+    const wxImage image = Paint();
+    EXPECT_GT(CountColour(image, *wxGREEN,
+                          wxRect(60, 40, image.GetWidth() - 120, image.GetHeight() - 80)),
+              50);
+
+    frame->ShowRecording(firstIndex);
+    EXPECT_FALSE(frame->m_targetLine->visible);
+    EXPECT_TRUE(frame->m_targetLine->hideLegendSample);
+    EXPECT_TRUE(frame->m_flowAxis->topNote.empty());
+    EXPECT_EQ(CountColour(Paint(), *wxGREEN), 0);
+}
+
+TEST_F(ShownRecording, SerialFootnoteIsClearedByARecordingWithoutSerial) {
+    frame->ShowRecording(firstIndex);
+    EXPECT_EQ(frame->m_flowCurve->footnote, "Pulvane Serial No. 1234");
+    frame->ShowRecording(second);
+    for (mpLayer* curve :
+         {static_cast<mpLayer*>(frame->m_flowCurve), static_cast<mpLayer*>(frame->m_volumeCurve),
+          static_cast<mpLayer*>(frame->m_pressureCurve),
+          static_cast<mpLayer*>(frame->m_pressureCurveRight)})
+        EXPECT_TRUE(curve->footnote.empty());
+    EXPECT_TRUE(frame->m_flowCurve->subtitle.empty());
+}
+
+TEST_F(ShownRecording, MarkersStayWithTheirRecording) {
+    frame->ShowRecording(firstIndex);
+    frame->m_flowCurve->markerShown = true;
+    frame->m_pressureCurveRight->markerShown = true;
+    // Shown again (a live tick, an edit): the markers stay.
+    frame->ShowRecording(firstIndex);
+    EXPECT_TRUE(frame->m_flowCurve->markerShown);
+    EXPECT_TRUE(frame->m_pressureCurveRight->markerShown);
+    // Another recording: gone.
+    frame->ShowRecording(second);
+    EXPECT_FALSE(frame->m_flowCurve->markerShown);
+    EXPECT_FALSE(frame->m_pressureCurveRight->markerShown);
+    EXPECT_EQ(frame->m_markedRecording, second);
+}
+
+TEST_F(ShownRecording, IndexOutsideTheWorkspaceChangesNothing) {
+    frame->ShowRecording(second);
+    const std::vector<float> ys = frame->m_flowCurve->GetYs();
+    for (int index : {-1, -5, 2, 99}) {
+        frame->ShowRecording(index);
+        EXPECT_EQ(frame->m_selected, second) << index;
+        EXPECT_EQ(frame->m_flowCurve->GetYs(), ys) << index;
+    }
+}
+
+TEST_F(ShownRecording, AnEmptyRecordingGivesTheDefaultRangeEvenWithATarget) {
+    Storage empty("05/06/2024 10:00:00", 1000, 1, false, 0, 3);
+    empty.SetTargetFlow(50);
+    const int index = Add(std::move(empty));
+    frame->ShowRecording(index);
+    EXPECT_EQ(frame->m_flowCurve->PointCount(), 0u);
+    EXPECT_DOUBLE_EQ(frame->m_flowCurve->MaxY(), 1);
+    EXPECT_DOUBLE_EQ(frame->m_flowCurve->MinY(), -1);
+    Paint(); // draws without points
+}
+
+TEST_F(ShownRecording, GridAndSamplePointsSwitchTheAxesAndPens) {
+    frame->ShowRecording(firstIndex);
+    Command(&MainFrame::OnShowPressure, ID_SHOW_PRESSURE);
+    Command(&MainFrame::OnGrid, ID_GRID);
+    EXPECT_TRUE(frame->m_grid);
+    EXPECT_TRUE(LooksPressed(frame->m_gridButton));
+    for (mpScaleY* axis : {frame->m_flowAxis, frame->m_volumeAxis, frame->m_pressureAxis})
+        EXPECT_FALSE(axis->ticks);
+    EXPECT_FALSE(frame->m_timeAxis->ticks);
+    EXPECT_TRUE(frame->m_pressureAxisRight->ticks);
+    Paint();
+    Command(&MainFrame::OnGrid, ID_GRID);
+    EXPECT_TRUE(frame->m_flowAxis->ticks);
+    EXPECT_TRUE(frame->m_timeAxis->ticks);
+    EXPECT_FALSE(LooksPressed(frame->m_gridButton));
+
+    frame->m_flowCurve->pen = wxPen(wxColour(10, 120, 30), 5);
+    Command(&MainFrame::OnSamples, ID_SAMPLES);
+    EXPECT_TRUE(LooksPressed(frame->m_samplesButton));
+    for (mpLayer* curve :
+         {static_cast<mpLayer*>(frame->m_flowCurve), static_cast<mpLayer*>(frame->m_volumeCurve),
+          static_cast<mpLayer*>(frame->m_pressureCurve),
+          static_cast<mpLayer*>(frame->m_pressureCurveRight)}) {
+        EXPECT_EQ(curve->pen.GetWidth(), 6);
+        EXPECT_FALSE(curve->continuous);
+    }
+    EXPECT_EQ(frame->m_flowCurve->pen.GetColour(), wxColour(10, 120, 30));
+    // The canvas keeps its layers in the same mode.
+    EXPECT_EQ(Layers().size(), 8u);
+    Paint();
+    Command(&MainFrame::OnSamples, ID_SAMPLES);
+    EXPECT_EQ(frame->m_flowCurve->pen.GetWidth(), 2);
+    EXPECT_TRUE(frame->m_flowCurve->continuous);
+    EXPECT_TRUE(frame->m_targetLine->continuous);
+    EXPECT_FALSE(LooksPressed(frame->m_samplesButton));
+}
+
+TEST_F(ShownRecording, ZoomButtonsScaleAboutTheCentre) {
+    frame->ShowRecording(firstIndex);
+    const double sx = Plot().GetScaleX(), sy = Plot().GetScaleY(), cx = Plot().GetCenterX();
+    Command(&MainFrame::OnZoomIn, ID_ZOOM_IN);
+    EXPECT_DOUBLE_EQ(Plot().GetScaleX(), sx * 1.1);
+    EXPECT_DOUBLE_EQ(Plot().GetScaleY(), sy * 1.1);
+    Command(&MainFrame::OnZoomOut, ID_ZOOM_OUT);
+    EXPECT_NEAR(Plot().GetScaleX(), sx, 1e-9);
+    EXPECT_DOUBLE_EQ(Plot().GetCenterX(), cx);
+}
+
+TEST_F(ShownRecording, AbsoluteTimeCommandFlipsTheSettingItemAndCanvas) {
+    frame->ShowRecording(firstIndex);
+    ASSERT_NE(frame->m_absoluteTimeItem, nullptr);
+    Command(&MainFrame::OnAbsoluteTime, ID_ABSOLUTE_TIME);
+    EXPECT_TRUE(TheSettings().absoluteTime);
+    EXPECT_TRUE(frame->m_absoluteTimeItem->IsChecked());
+    EXPECT_TRUE(Plot().GetAbsoluteTime());
+    EXPECT_EQ(Plot().GetBottomMargin(), 45);
+    Plot().ZoomIn();
+    const double zoomed = Plot().GetScaleX();
+    Command(&MainFrame::OnAbsoluteTime, ID_ABSOLUTE_TIME);
+    EXPECT_FALSE(TheSettings().absoluteTime);
+    EXPECT_FALSE(frame->m_absoluteTimeItem->IsChecked());
+    EXPECT_FALSE(Plot().GetAbsoluteTime());
+    EXPECT_EQ(Plot().GetBottomMargin(), 35);
+    // And the view is fitted again.
+    EXPECT_NEAR(Plot().GetScaleX() * 1.1, zoomed, 1e-9);
+}
+
+TEST_F(ShownRecording, DraggedNotePositionIsKeptInTheShownRecording) {
+    frame->m_list->Select(firstIndex);
+    frame->m_list->Focus(firstIndex);
+    ASSERT_EQ(frame->m_selected, firstIndex);
+    frame->m_saved = true;
+    Paint();
+    const wxPoint start = frame->m_textBox->GetPosition();
+    const wxSize box = frame->m_textBox->GetSize();
+    ASSERT_GT(box.y, 30);
+    // Press inside the box (window coordinates) and drag it 30 px right and 20 px up.
+    const int w = Plot().GetScreenWidth(), h = Plot().GetScreenHeight();
+    const wxPoint grip(start.x + w / 2 + 10, start.y + h / 2 + box.y - 8);
+    ClickAt(grip.x, grip.y);
+    DragTo(grip.x + 30, grip.y - 20);
+    EXPECT_EQ(frame->m_textBox->GetPosition(), start + wxPoint(30, -20));
+    const Storage& s = frame->m_workspace[firstIndex];
+    EXPECT_EQ(s.textBoxX, start.x + 30);
+    EXPECT_EQ(s.textBoxY, start.y - 20);
+    EXPECT_TRUE(frame->m_saved);
+
+    // The same recording shown again keeps the new place.
+    frame->ShowRecording(firstIndex);
+    EXPECT_EQ(frame->m_textBox->GetPosition(), start + wxPoint(30, -20));
+}
+
+TEST_F(ShownRecording, NotePositionIsNotWrittenIntoAnotherRecording) {
+    // A live run redraws its recording while the user has another row focused.
+    frame->m_list->Select(second);
+    frame->m_list->Focus(second);
+    frame->m_workspace[second].textBoxX = 7;
+    frame->m_workspace[second].textBoxY = 8;
+    frame->ShowRecording(firstIndex);
+    Paint();
+    EXPECT_EQ(frame->m_workspace[second].textBoxX, 7);
+    EXPECT_EQ(frame->m_workspace[second].textBoxY, 8);
+    // Nothing focused: nothing stored, nothing breaks.
+    frame->m_list->DeleteAllItems();
+    Paint();
+    EXPECT_EQ(frame->m_workspace[second].textBoxX, 7);
+}
+
+} // namespace
