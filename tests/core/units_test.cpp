@@ -73,35 +73,36 @@ TEST(UnitTables, PressureUnitsHaveTheirDivisorsAndTexts) {
 TEST(UnitTexts, FlowSideByUnitSystemFlowUnitAndGraph) {
     struct Case {
         int metric, flowUnit;
-        bool showFlow, showVolume;
+        char graph; // 'F' flow, 'V' volume, 'P' pressure alone
         // flow axis, volume axis, label, flow y, flow z, volume y, volume z ("-" = unchanged)
         const char* expected[7];
     } cases[] = {
         // clang-format off
-        {1, 0, true, false,  {"Prutok (litr/min)", "Litry", "l/min", "l/min", "Litry", "-", "-"}},
-        {1, 1, true, false,  {"Prutok (litr/sec)", "Litry", "l/s ", "l/s ", "Litry", "-", "-"}},
-        {1, 2, true, false,  {"Prutok (M³/h)", "Metru³", "M³/h ", "M³/h ", "Metru³", "-", "-"}},
-        {1, 3, true, false,  {"Prutok (galon/min)", "Galony", "GPM ", "GPM ", "Galony", "-", "-"}},
+        {1, 0, 'F', {"Prutok (litr/min)", "Litry", "l/min", "l/min", "Litry", "-", "-"}},
+        {1, 1, 'F', {"Prutok (litr/sec)", "Litry", "l/s ", "l/s ", "Litry", "-", "-"}},
+        {1, 2, 'F', {"Prutok (M³/h)", "Metru³", "M³/h ", "M³/h ", "Metru³", "-", "-"}},
+        {1, 3, 'F', {"Prutok (galon/min)", "Galony", "GPM ", "GPM ", "Galony", "-", "-"}},
         // The volume graph names the volume beside the flow display.
-        {1, 0, false, true,  {"Prutok (litr/min)", "Litry", "Litry", "l/min", "Litry", "Litry", "l/min"}},
-        {1, 1, false, true,  {"Prutok (litr/sec)", "Litry", "Litry", "l/s ", "Litry", "Litry", "l/s "}},
-        {1, 2, false, true,  {"Prutok (M³/h)", "Metru³", "Metru³", "M³/h ", "Metru³", "Metru³", "M³/h "}},
-        {1, 3, false, true,  {"Prutok (galon/min)", "Galony", "Galony", "GPM ", "Galony", "Galony", "GPM "}},
+        {1, 0, 'V', {"Prutok (litr/min)", "Litry", "Litry", "l/min", "Litry", "Litry", "l/min"}},
+        {1, 1, 'V', {"Prutok (litr/sec)", "Litry", "Litry", "l/s ", "Litry", "Litry", "l/s "}},
+        {1, 2, 'V', {"Prutok (M³/h)", "Metru³", "Metru³", "M³/h ", "Metru³", "Metru³", "M³/h "}},
+        {1, 3, 'V', {"Prutok (galon/min)", "Galony", "Galony", "GPM ", "Galony", "Galony", "GPM "}},
         // Pressure alone: the flow label is left alone.
-        {1, 2, false, false, {"Prutok (M³/h)", "Metru³", "-", "M³/h ", "Metru³", "-", "-"}},
+        {1, 2, 'P', {"Prutok (M³/h)", "Metru³", "-", "M³/h ", "Metru³", "-", "-"}},
         // An unknown flow unit changes no flow text, except in the volume graph.
-        {1, 7, true, false,  {"-", "-", "-", "-", "-", "-", "-"}},
-        {1, 7, false, true,  {"-", "-", "Litry", "-", "-", "Litry", "l/min"}},
+        {1, 7, 'F', {"-", "-", "-", "-", "-", "-", "-"}},
+        {1, 7, 'V', {"-", "-", "Litry", "-", "-", "Litry", "l/min"}},
         // A US logger: gallons whatever the flow unit; associated units left alone.
-        {0, 0, true, false,  {"Prutok (galon/min)", "Galony", "GPM", "GPM", "-", "Galony", "-"}},
-        {0, 2, false, true,  {"Prutok (galon/min)", "Galony", "Galony", "GPM", "-", "Galony", "-"}},
-        {0, 9, false, false, {"Prutok (galon/min)", "Galony", "-", "GPM", "-", "Galony", "-"}},
+        {0, 0, 'F', {"Prutok (galon/min)", "Galony", "GPM", "GPM", "-", "Galony", "-"}},
+        {0, 2, 'V', {"Prutok (galon/min)", "Galony", "Galony", "GPM", "-", "Galony", "-"}},
+        {0, 9, 'P', {"Prutok (galon/min)", "Galony", "-", "GPM", "-", "Galony", "-"}},
         // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "metric " << c.metric << " flow unit " << c.flowUnit
-                                        << " flow " << c.showFlow << " volume " << c.showVolume);
-        const UnitTexts t = ComputeUnitTexts(c.metric, 98, c.flowUnit, c.showFlow, c.showVolume);
+                                        << " graph " << c.graph);
+        const UnitTexts t =
+            ComputeUnitTexts(c.metric, 98, c.flowUnit, c.graph == 'F', c.graph == 'V');
         EXPECT_EQ(Shown(t.flowAxisTitle), U8(c.expected[0]));
         EXPECT_EQ(Shown(t.volumeAxisTitle), U8(c.expected[1]));
         EXPECT_EQ(Shown(t.flowUnitLabel), U8(c.expected[2]));
