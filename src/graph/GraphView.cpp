@@ -9,6 +9,7 @@
 #include <wx/clntdata.h>
 #include <wx/stattext.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -17,19 +18,28 @@ wxString U8(const char* text) {
     return wxString::FromUTF8(text);
 }
 
-// Keeps the graph's layers alive exactly as long as the main window: the window deletes its
-// client object last, after its children (the canvas that refers to the layers) are gone.
-class GraphLayerOwner : public wxClientData {
+// What the graph view keeps beyond the window's members: its layers, alive exactly as long as
+// the main window (the window deletes its client object last, after its children, among them
+// the canvas that refers to the layers), and which recording the markers were set on.
+class GraphViewState : public wxClientData {
 public:
     void Keep(mpLayer* layer) { m_layers.emplace_back(layer); }
+
+    // An index alone does not name a recording: opening a workspace, a download, a deletion
+    // or the start of a live run put another recording at the same index.
+    uint64_t markedUid = 0;
 
 private:
     std::vector<std::unique_ptr<mpLayer>> m_layers;
 };
+
+GraphViewState* StateOf(MainFrame& frame) {
+    return static_cast<GraphViewState*>(frame.GetClientObject());
+}
 } // namespace
 
 void MainFrame::BuildGraphLayers() {
-    auto* owner = new GraphLayerOwner;
+    auto* owner = new GraphViewState;
     SetClientObject(owner);
 
     m_timeAxis = new mpScaleX(U8("Cas (h:m:s)"), 2, true, false);
@@ -159,13 +169,16 @@ void MainFrame::ShowRecording(int index) {
     m_targetLine->hideLegendSample = !s.HasTargetFlow();
     m_flowAxis->topNote = s.HasTargetFlow() ? U8("Cílová Prutok") : wxString();
 
-    // Markers belong to the recording they were set on; showing it again (a live tick) keeps
-    // them.
-    if (index != m_markedRecording) {
+    // Markers belong to the recording they were set on; showing it again (a live tick, an
+    // edit) keeps them.
+    GraphViewState* state = StateOf(*this);
+    if (index != m_markedRecording || (state && state->markedUid != s.GetUid())) {
         for (mpLayer* curve : dataCurves)
             curve->markerShown = false;
         m_markedRecording = index;
     }
+    if (state)
+        state->markedUid = s.GetUid();
 
     const wxString footnote =
         s.GetSerial() != 0 ? wxString::Format("Pulvane Serial No. %d", s.GetSerial()) : wxString();

@@ -270,6 +270,19 @@ TEST_F(ShownRecording, MarkersStayWithTheirRecording) {
     EXPECT_FALSE(frame->m_flowCurve->markerShown);
     EXPECT_FALSE(frame->m_pressureCurveRight->markerShown);
     EXPECT_EQ(frame->m_markedRecording, second);
+
+    // Another recording at the same index (a workspace opened, a download, a live run
+    // started): gone too.
+    frame->m_flowCurve->markerShown = true;
+    frame->m_workspace[second] = MakeRecording("Pamet 9", {7, 8, 9}, {1, 1, 1});
+    frame->ShowRecording(second);
+    EXPECT_FALSE(frame->m_flowCurve->markerShown);
+    // A copy is the same recording (an edit stores the recording back).
+    frame->m_flowCurve->markerShown = true;
+    const Storage copy = frame->m_workspace[second];
+    frame->m_workspace[second] = copy;
+    frame->ShowRecording(second);
+    EXPECT_TRUE(frame->m_flowCurve->markerShown);
 }
 
 TEST_F(ShownRecording, IndexOutsideTheWorkspaceChangesNothing) {
