@@ -1,9 +1,112 @@
+// Live recording and the status poll: the main window's side. The device steps are in
+// LiveSession and the poll's figures in StatusPoll; here they meet the buttons, timers,
+// displays and gauges.
+#include "app/AppSettings.h"
+#include "app/GaugeLook.h"
 #include "app/MainFrame.h"
+#include "device/ArdoUSB.h"
+#include "graph/Units.h"
+#include "lcd/LCDDisplay.h"
+#include "live/LiveSession.h"
+#include "live/StatusPoll.h"
 
-#include <wx/listctrl.h>
+#include <wx/bmpbuttn.h>
+#include <wx/gauge.h>
+#include <wx/log.h>
+#include <wx/stattext.h>
 
-// Not built yet.
-void MainFrame::OnLiveStart(wxCommandEvent&) {}
-void MainFrame::OnLiveStop(wxCommandEvent&) {}
-void MainFrame::OnLiveTick(wxTimerEvent&) {}
-void MainFrame::OnStatusTick(wxTimerEvent&) {}
+#include <algorithm>
+#include <cmath>
+
+namespace {
+wxString U8(const char* s) {
+    return wxString::FromUTF8(s);
+}
+wxColour ToColour(const Rgb& c) {
+    return wxColour(c.r, c.g, c.b);
+}
+} // namespace
+
+void MainFrame::OnLiveStart(wxCommandEvent&) {
+    m_lastLiveTime = 0;
+    LiveStartResult run =
+        StartLiveRun(*m_usb, TheSettings(), m_workspace.size(), [] { return wxDateTime::UNow(); });
+    if (run.status == LiveStartStatus::NoLogger) {
+        wxLogError("%s", U8("Nebylo zjišteno žádné pripojení USB: Znovu vložte kabel USB"));
+        return;
+    }
+    UpdateFlowUnitChecks();
+    m_liveStartButton->Enable(false);
+    m_liveStopButton->Enable(true);
+    if (run.status == LiveStartStatus::LoggingRefused) {
+        // The buttons stay as for a running live recording: stop brings them back.
+        wxLogError(U8("USB komunikace se nezdarila: %d SetLogging selhal: Restartujte vše"), 0);
+        return;
+    }
+
+    m_workspace.insert(m_workspace.begin(), std::move(*run.recording));
+    m_liveRecordingUid = m_workspace.front().GetUid();
+    // The recording shown moved down one row with the insertion; keep pointing at it.
+    if (m_selected >= 0)
+        ++m_selected;
+    ApplyUnits(-1);
+    m_liveInterval = std::max<int>(static_cast<int>(run.intervalMs), 1000);
+    m_liveTimer.Start(m_liveInterval, wxTIMER_CONTINUOUS);
+    RefreshRecordingList();
+}
+
+void MainFrame::OnLiveTick(wxTimerEvent&) {
+    // The run appends only to the recording it created. When that one has left the Workspace
+    // (deleted, or the Workspace replaced by an open or a download), the run ends as if the
+    // user had pressed stop: its samples would have nowhere to go.
+    const int index = FindRecordingByUid(m_workspace, m_liveRecordingUid);
+    if (index < 0) {
+        wxCommandEvent stop;
+        OnLiveStop(stop);
+        return;
+    }
+    const LiveTickResult tick = LiveTick(*m_usb, m_workspace[static_cast<size_t>(index)]);
+    if (tick.linkLost) {
+        wxLogError("%s", "USB Connection Lost: STOP operation immediately and Restart Flowmeter "
+                         "AND software");
+        wxCommandEvent stop;
+        OnLiveStop(stop);
+        return;
+    }
+    if (tick.added > 0) {
+        // Only the newest sample of the block is visible once the tick returns.
+        m_lastLiveTime = tick.time;
+        m_clock->SetSeconds(static_cast<long>(std::trunc(tick.time)));
+        m_flowDisplay->SetValue(FormatFlowReading(tick.flow, TheSettings().flowUnit));
+        m_pressureDisplay->SetValue(wxString::Format("%.1f", tick.pressure));
+    }
+    RefreshRecordingList();
+    ShowRecording(index);
+    m_saved = false;
+}
+
+void MainFrame::OnLiveStop(wxCommandEvent&) {
+    m_liveStartButton->Enable(true);
+    m_liveStopButton->Enable(false);
+    m_liveTimer.Stop();
+    if (!StopLiveRun(*m_usb)) {
+        wxLogError("%s",
+                   "Chyba USB: SetLogging selhalo: Vypnete prutokomer a restartujte software");
+        return;
+    }
+    RefreshRecordingList();
+}
+
+void MainFrame::OnStatusTick(wxTimerEvent&) {
+    GaugeReading reading;
+    const uint8_t* reply = m_usb->ReadGauges();
+    const bool ok = reply && DecodeGauges(reply, 7, reading);
+    const StatusView view = StatusViewFor(ok ? &reading : nullptr);
+    m_deviceStatus->SetLabel(view.text);
+    m_memoryGauge->SetValue(view.memoryGauge);
+    m_batteryGauge->SetValue(view.batteryGauge);
+    if (view.setColours) {
+        SetGaugeColours(m_batteryGauge, ToColour(kGaugeBackground), ToColour(view.batteryBar));
+        m_batteryGauge->Refresh();
+    }
+}

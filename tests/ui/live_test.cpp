@@ -1,0 +1,354 @@
+// Live recording and the status poll in the main window, against the virtual logger. The
+// timers are driven by calling their handlers while the logger's clock is moved on.
+#include "app/AppSettings.h"
+#include "app/Application.h"
+#include "app/CommandIds.h"
+#include "app/MainFrame.h"
+#include "graph/Units.h"
+#include "lcd/LCDDisplay.h"
+#include "ui/UiTestSupport.h"
+
+#include <VirtualLogger.h>
+#include <gtest/gtest.h>
+#include <wx/bmpbuttn.h>
+#include <wx/button.h>
+#include <wx/gauge.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/stattext.h>
+
+namespace {
+
+wxString U8(const char* s) {
+    return wxString::FromUTF8(s);
+}
+
+constexpr uint16_t kTenPerSecond = static_cast<uint16_t>(-409);
+
+vlog::Sample Numbered(uint64_t n, uint32_t) {
+    return {static_cast<uint16_t>((n * 7 + 3) % 16384),
+            static_cast<uint16_t>((n * 13 + 200) % 1024)};
+}
+
+class LiveWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vlog::Reset();
+        logger().SetLiveSource(Numbered);
+        WriteTestSettings({"1", "98", "0", "0", "0", "0", "0"});
+        frame = CreateMainWindow();
+    }
+    void TearDown() override {
+        frame->m_liveTimer.Stop();
+        frame->m_saved = true;
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
+    }
+    vlog::Logger& logger() { return vlog::Device().logger(); }
+    void SetHeader(void (*edit)(vlog::Header&)) {
+        vlog::Header h = vlog::DefaultHeader();
+        edit(h);
+        logger().SetHeader(h);
+    }
+    void Start() {
+        wxCommandEvent e(wxEVT_BUTTON, ID_LIVE_START);
+        frame->OnLiveStart(e);
+    }
+    void Stop() {
+        wxCommandEvent e(wxEVT_BUTTON, ID_LIVE_STOP);
+        frame->OnLiveStop(e);
+    }
+    void Tick(int64_t advanceMs) {
+        vlog::AdvanceTime(advanceMs);
+        wxTimerEvent e(frame->m_liveTimer);
+        frame->OnLiveTick(e);
+    }
+    void StatusTick() {
+        wxTimerEvent e(frame->m_statusTimer);
+        frame->OnStatusTick(e);
+    }
+    bool Running() {
+        return !frame->m_liveStartButton->IsEnabled() && frame->m_liveStopButton->IsEnabled() &&
+               frame->m_liveTimer.IsRunning();
+    }
+    bool Idle() {
+        return frame->m_liveStartButton->IsEnabled() && !frame->m_liveStopButton->IsEnabled() &&
+               !frame->m_liveTimer.IsRunning();
+    }
+    // What a recording like `like` holds after the logger produced samples 0 .. count - 1.
+    Storage Expected(const Storage& like, uint64_t count) {
+        Storage s("", like.GetInterval(), like.GetMetric(), false, like.flowUnit, 0);
+        s.SetPressureCalibration(like.pressureOffset, like.pressureGain,
+                                 like.pressureGainHundredths, like.pressureUnit);
+        for (uint64_t n = 0; n < count; ++n)
+            s.AddRawSample(Numbered(n, 0).flow, Numbered(n, 0).pressure);
+        return s;
+    }
+    Storage Recording(const char* title) {
+        Storage r("5/06/2023 14:07:09", 1000, 1, false, 0, 1);
+        r.SetTitle(title);
+        r.SetPressureCalibration(0, 1, 0, 112);
+        r.AddRawSample(10, 20);
+        return r;
+    }
+
+    MainFrame* frame = nullptr;
+    LogCatcher log;
+};
+
+} // namespace
+
+TEST_F(LiveWindow, StartAppliesTheBlockAndPutsTheRecordingAtTheFront) {
+    SetHeader([](vlog::Header& h) {
+        h.flowUnitMarker = 5;
+        h.flowUnitCode = 2; // L/s
+        h.pressureUnit = 112;
+    });
+    frame->m_workspace.push_back(Recording("Old"));
+    frame->m_workspace[0].pressureUnit = 98;
+    frame->RefreshRecordingList();
+    frame->ShowRecording(0);
+    const wxString barLabel = frame->m_pressureUnitLabel->GetLabel();
+
+    Start();
+    EXPECT_TRUE(log.errors.empty());
+    EXPECT_TRUE(Running());
+    EXPECT_EQ(frame->m_liveTimer.GetInterval(), 1000);
+    EXPECT_EQ(frame->m_liveInterval, 1000);
+
+    const AppSettings& s = TheSettings();
+    EXPECT_EQ(s.firmwareVersion, 1027);
+    EXPECT_EQ(s.flowUnit, 1);
+    EXPECT_TRUE(s.loggerFixesFlowUnit);
+    EXPECT_EQ(s.pressureUnit, 112);
+    EXPECT_EQ(s.serialNumber, 2317);
+    EXPECT_TRUE(frame->m_flowUnitItems[1]->IsChecked());
+    EXPECT_FALSE(frame->m_flowUnitItems[0]->IsChecked());
+
+    ASSERT_EQ(frame->m_workspace.size(), 2u);
+    const Storage& r = frame->m_workspace[0];
+    EXPECT_EQ(r.GetTitle(), U8("Žive 2"));
+    EXPECT_EQ(r.GetInterval(), 1000);
+    EXPECT_EQ(r.GetSerial(), 2317);
+    EXPECT_EQ(r.flowUnit, 1);
+    EXPECT_EQ(r.pressureOffset, 102);
+    EXPECT_EQ(r.pressureGain, 4);
+    EXPECT_EQ(r.pressureGainHundredths, 9);
+    EXPECT_EQ(r.pressureUnit, 112);
+    EXPECT_EQ(frame->m_liveRecordingUid, r.GetUid());
+    EXPECT_EQ(frame->m_workspace[1].GetTitle(), "Old");
+    EXPECT_EQ(frame->m_selected, 1); // still the recording the graph shows
+    ASSERT_EQ(frame->m_list->GetItemCount(), 2);
+    EXPECT_EQ(frame->m_list->GetItemText(0, 0), U8("Žive 2"));
+
+    // The displays' unit labels follow the block's units.
+    const UnitTexts units = ComputeUnitTexts(1, 112, 1, true, false);
+    ASSERT_TRUE(units.pressureUnit && units.flowUnitLabel);
+    EXPECT_EQ(frame->m_pressureUnitLabel->GetLabel(), *units.pressureUnit);
+    EXPECT_NE(frame->m_pressureUnitLabel->GetLabel(), barLabel);
+    EXPECT_EQ(frame->m_flowUnitLabel->GetLabel(), *units.flowUnitLabel);
+}
+
+TEST_F(LiveWindow, TicksAppendEverySampleOnceAndShowTheNewest) {
+    SetHeader([](vlog::Header& h) { h.rateWord = kTenPerSecond; });
+    Start();
+    ASSERT_TRUE(Running());
+    EXPECT_EQ(frame->m_liveTimer.GetInterval(), 1000); // never faster than a second
+    EXPECT_EQ(frame->m_workspace[0].GetInterval(), 100);
+
+    frame->m_saved = true;
+    for (int i = 0; i < 30; ++i)
+        Tick(1000);
+    for (int64_t gap : {9000, 0, 0, 1000})
+        Tick(gap); // 90 waiting: a full block of 74, then the rest
+    const Storage& r = frame->m_workspace[0];
+    ASSERT_EQ(r.GetSampleCount(), 400);
+    EXPECT_EQ(logger().LivePending(), 0u);
+    const Storage expected = Expected(r, 400);
+    EXPECT_EQ(r.time, expected.time);
+    EXPECT_EQ(r.flow, expected.flow);
+    EXPECT_EQ(r.pressure, expected.pressure);
+    EXPECT_EQ(r.volume, expected.volume);
+
+    EXPECT_FALSE(frame->m_saved);
+    EXPECT_EQ(frame->m_selected, 0);
+    EXPECT_FLOAT_EQ(frame->m_lastLiveTime, 40.0f);
+    EXPECT_EQ(frame->m_clock->GetValue(), "00:00:40");
+    EXPECT_EQ(frame->m_flowDisplay->GetValue(), wxString::Format("%.0f", r.flow.back()));
+    EXPECT_EQ(frame->m_pressureDisplay->GetValue(), wxString::Format("%.1f", r.pressure.back()));
+    EXPECT_EQ(frame->m_list->GetItemText(0, 3), "00:40");
+}
+
+TEST_F(LiveWindow, FlowDisplayFollowsTheFlowUnit) {
+    struct Case {
+        uint8_t code;
+        const char* flow;
+    } cases[] = {{1, "1234"}, {2, "20.57"}, {4, "74.04"}, {8, "326.0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flow);
+        vlog::Reset();
+        logger().SetLiveSource([](uint64_t, uint32_t) { return vlog::Sample{1234, 600}; });
+        vlog::Header h = vlog::DefaultHeader();
+        h.flowUnitMarker = 5;
+        h.flowUnitCode = c.code;
+        logger().SetHeader(h);
+        Start();
+        Tick(2000);
+        EXPECT_EQ(frame->m_flowDisplay->GetValue(), c.flow);
+        EXPECT_EQ(frame->m_flowDisplay->GetValue(),
+                  FormatFlowReading(frame->m_workspace[0].flow.back(), TheSettings().flowUnit));
+        // (600 - 102) / 4.09 PSI in bar
+        EXPECT_EQ(frame->m_pressureDisplay->GetValue(), "8.4");
+        Stop();
+    }
+}
+
+TEST_F(LiveWindow, ClockHoursCountModuloADay) {
+    Start();
+    // A run that has lasted 25 hours: the next sample stands at 90001 s.
+    frame->m_workspace[0].sampleCount = 90000;
+    Tick(1000);
+    EXPECT_EQ(frame->m_clock->GetValue(), "01:00:01");
+    EXPECT_FLOAT_EQ(frame->m_lastLiveTime, 90001.0f);
+}
+
+TEST_F(LiveWindow, AnEmptyBlockStillRefreshesAndMarksUnsaved) {
+    Start();
+    frame->m_saved = true;
+    Tick(0);
+    EXPECT_EQ(frame->m_workspace[0].GetSampleCount(), 0);
+    EXPECT_FALSE(frame->m_saved);
+    EXPECT_EQ(frame->m_selected, 0);
+}
+
+TEST_F(LiveWindow, StopSwitchesLoggingOffAndDiscardsTheLastBlock) {
+    Start();
+    Tick(3000);
+    vlog::AdvanceTime(2000);
+    vlog::ClearLog();
+    Stop();
+    EXPECT_TRUE(Idle());
+    EXPECT_TRUE(log.errors.empty());
+    EXPECT_FALSE(logger().LiveLogging());
+    EXPECT_EQ(vlog::LogOf(vlog::kReqStatus).size(), 1u);
+    EXPECT_EQ(logger().LiveDelivered(), 5u);
+    EXPECT_EQ(frame->m_workspace[0].GetSampleCount(), 3);
+}
+
+TEST_F(LiveWindow, AnUnplugDuringTheRunReportsAndStops) {
+    Start();
+    Tick(2000);
+    vlog::Device().Unplug();
+    Tick(1000);
+    ASSERT_EQ(log.errors.size(), 2u);
+    EXPECT_EQ(log.errors[0],
+              "USB Connection Lost: STOP operation immediately and Restart Flowmeter AND software");
+    EXPECT_EQ(log.errors[1],
+              "Chyba USB: SetLogging selhalo: Vypnete prutokomer a restartujte software");
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(frame->m_workspace[0].GetSampleCount(), 2); // what arrived is kept
+}
+
+TEST_F(LiveWindow, NoLoggerAtStartChangesNothing) {
+    vlog::RemoveAllDevices();
+    frame->m_workspace.push_back(Recording("Old"));
+    Start();
+    ASSERT_EQ(log.errors.size(), 1u);
+    EXPECT_EQ(log.errors[0], U8("Nebylo zjišteno žádné pripojení USB: Znovu vložte kabel USB"));
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(frame->m_workspace.size(), 1u);
+}
+
+TEST_F(LiveWindow, ARefusedLoggingStartReportsZeroAndMakesNoRecording) {
+    vlog::Device().FailNext(vlog::kReqLiveLogging, -1);
+    Start();
+    ASSERT_EQ(log.errors.size(), 1u);
+    EXPECT_EQ(log.errors[0],
+              U8("USB komunikace se nezdarila: 0 SetLogging selhal: Restartujte vše"));
+    EXPECT_TRUE(frame->m_workspace.empty());
+    EXPECT_FALSE(frame->m_liveStartButton->IsEnabled());
+    EXPECT_TRUE(frame->m_liveStopButton->IsEnabled());
+    EXPECT_FALSE(frame->m_liveTimer.IsRunning());
+    vlog::Device().ClearFaults();
+    Stop();
+    EXPECT_TRUE(Idle());
+}
+
+TEST_F(LiveWindow, DeletingTheLiveRecordingEndsTheRun) {
+    frame->m_workspace.push_back(Recording("Old"));
+    Start();
+    Tick(2000);
+    // The user deletes the live recording (row 0) during the run.
+    frame->m_list->Select(0);
+    frame->m_list->Focus(0);
+    wxCommandEvent del(wxEVT_BUTTON, ID_DELETE_RECORDING);
+    frame->OnDeleteRecording(del);
+    ASSERT_EQ(frame->m_workspace.size(), 1u);
+    Tick(2000);
+    EXPECT_TRUE(log.errors.empty());
+    EXPECT_TRUE(Idle());
+    EXPECT_FALSE(logger().LiveLogging());
+    EXPECT_EQ(frame->m_workspace[0].GetTitle(), "Old");
+    EXPECT_EQ(frame->m_workspace[0].GetSampleCount(), 1); // nothing appended to it
+}
+
+TEST_F(LiveWindow, AReplacedWorkspaceEndsTheRunAndAMovedRecordingIsStillFound) {
+    Start();
+    Tick(2000);
+    // Something puts a recording in front: the tick still appends to the run's own one.
+    frame->m_workspace.insert(frame->m_workspace.begin(), Recording("Front"));
+    Tick(1000);
+    EXPECT_EQ(frame->m_workspace[1].GetSampleCount(), 3);
+    EXPECT_EQ(frame->m_workspace[0].GetSampleCount(), 1);
+    EXPECT_EQ(frame->m_selected, 1);
+    EXPECT_TRUE(Running());
+
+    // An open or a download replaces the Workspace.
+    Workspace opened;
+    opened.push_back(Recording("Opened"));
+    frame->m_workspace = std::move(opened);
+    frame->RefreshRecordingList();
+    Tick(1000);
+    EXPECT_TRUE(Idle());
+    EXPECT_TRUE(log.errors.empty());
+    EXPECT_EQ(frame->m_workspace[0].GetSampleCount(), 1);
+}
+
+TEST_F(LiveWindow, StatusPollShowsGaugesColoursAndRemainingTime) {
+    struct Case {
+        uint16_t battery;
+        int value;
+        wxColour bar;
+    } cases[] = {{117, 351, wxColour(0, 255, 0)},
+                 {116, 348, wxColour(240, 160, 0)},
+                 {58, 174, wxColour(255, 0, 0)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.battery);
+        logger().SetBattery(c.battery);
+        StatusTick();
+        EXPECT_EQ(frame->m_batteryGauge->GetValue(), c.value);
+        EXPECT_EQ(frame->m_batteryGauge->GetForegroundColour(), c.bar);
+        EXPECT_EQ(frame->m_batteryGauge->GetBackgroundColour(), wxColour(236, 233, 216));
+    }
+    // An empty logger at one sample a second.
+    EXPECT_EQ(frame->m_memoryGauge->GetValue(), 0);
+    EXPECT_EQ(frame->m_deviceStatus->GetLabel(), U8("12:08Zbývající poCet hodin záznamu"));
+
+    // 30000 bytes free: 101062 sample bytes and one table entry.
+    vlog::ImageBuilder image;
+    image.AddIncidentBytes({2024, 1, 1, 0, 0, 0}, std::vector<uint8_t>(101062, 0));
+    ASSERT_TRUE(logger().SetMemory(image.Build()));
+    ASSERT_EQ(logger().FreeMemory(), 30000u);
+    StatusTick();
+    EXPECT_EQ(frame->m_deviceStatus->GetLabel(), U8("02:46Zbývající poCet hodin záznamu"));
+    EXPECT_EQ(frame->m_memoryGauge->GetValue(), 539);
+
+    // The logger goes away: blank text, empty gauges, colours as they were.
+    vlog::Device().Unplug();
+    StatusTick();
+    EXPECT_EQ(frame->m_deviceStatus->GetLabel(), " ");
+    EXPECT_EQ(frame->m_memoryGauge->GetValue(), 0);
+    EXPECT_EQ(frame->m_batteryGauge->GetValue(), 0);
+    EXPECT_EQ(frame->m_batteryGauge->GetForegroundColour(), wxColour(255, 0, 0));
+    EXPECT_TRUE(log.errors.empty());
+}
