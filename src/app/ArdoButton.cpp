@@ -46,8 +46,11 @@ wxArdoButton::wxArdoButton(wxWindow* parent, wxWindowID id, const wxBitmap& bitm
     StripGtkPadding(GetHandle());
 #endif
     if (size != wxDefaultSize) {
-        SetMinSize(size);
-        SetSize(size);
+        // A label wider than the button widens it, so it is never cut off.
+        const wxSize fitted(std::max(size.x, m_drawn[Normal].IsOk() ? m_drawn[Normal].GetWidth() : 0),
+                            size.y);
+        SetMinSize(fitted);
+        SetSize(fitted);
     }
     SetBackgroundColour(kPanelColour);
 }

@@ -3,6 +3,7 @@
 #include "app/AppEvents.h"
 #include "app/AppSettings.h"
 #include "app/CommandIds.h"
+#include "app/GaugeLook.h"
 #include "app/Images.h"
 #include "device/ArdoUSB.h"
 #include "plot/PlotEvents.h"
@@ -107,8 +108,8 @@ void MainFrame::InitState() {
     BuildGraphLayers();
     SetUpRecordingList();
     m_batteryGauge->SetValue(0);
-    m_batteryGauge->SetForegroundColour(wxColour(255, 0, 0));
-    m_batteryGauge->SetBackgroundColour(wxColour(50, 50, 50));
+    SetGaugeColours(m_batteryGauge, wxColour(50, 50, 50), wxColour(255, 0, 0));
+    SetGaugeColours(m_memoryGauge, wxColour(255, 255, 255), wxColour(40, 110, 200));
     m_showFlow = m_showVolume = m_showPressure = false;
     m_grid = m_samples = m_measureFlow = m_measurePressure = false;
     wxCommandEvent showFlow(wxEVT_BUTTON, ID_SHOW_FLOW);
