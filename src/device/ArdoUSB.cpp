@@ -1,4 +1,4 @@
-// The USB transport (Part 2.1) and the typed logger requests (Part 2.2) on libusb 0.1.
+// The USB transport and the typed logger requests on libusb 0.1.
 //
 // Two departures from the design, both for the real library:
 //  - libusb 0.1 frees the records of vanished devices whenever anyone enumerates again, and
@@ -28,7 +28,7 @@ constexpr int kMemoryTimeoutMs = 1000;
 constexpr int kClockConfigTimeoutMs = 100;
 constexpr uint32_t kMaxMemoryChunk = 128;
 
-// Requests of Part 2.2.
+// The logger's requests.
 enum : uint8_t {
     kReqErrorCode = 1,
     kReqAutoLogging = 3,

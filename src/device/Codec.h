@@ -98,7 +98,7 @@ bool DecodeGauges(const uint8_t* data, size_t length, GaugeReading& out);
 constexpr uint32_t kLoggerMemorySize = 0x20000;
 constexpr uint32_t kLoggerMemoryTop = 0x1FFFF;
 
-// ---- Table of contents (Part 4.3): n entries of 9 bytes growing down from 0x1FFFF; the
+// ---- Table of contents: n entries of 9 bytes growing down from 0x1FFFF; the
 // entry at 0x1FFFF - 9 is the oldest incident, the one at 0x1FFFF - 9n the newest.
 constexpr int kTocEntryLength = 9;
 // Where the table of n entries starts (its lowest address): 0x1FFFF - 9n.

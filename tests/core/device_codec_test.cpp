@@ -1,4 +1,4 @@
-// The pure decoders and encoders of the logger's bytes (Part 2.2, Part 4.3), by table.
+// The pure decoders and encoders of the logger's bytes, by table.
 #include "app/AppSettings.h"
 #include "device/Codec.h"
 
@@ -18,7 +18,7 @@ struct RateCase {
 const RateCase kRateCases[] = {
     {0xF000, 1000, 10}, {static_cast<uint16_t>(-409), 100, 1}, // 0xFE67
     {65535, 1, 1},      {0, 16000, 160},
-    {0xF100, 938, 10}, // 256 above 0xF000: still 10 tenths (Part 7.1)
+    {0xF100, 938, 10}, // 256 above 0xF000: still 10 tenths
 };
 
 TEST(DeviceCodecTest, RateWordConversions) {
@@ -69,7 +69,7 @@ TEST(DeviceCodecTest, ClockIgnoresItsSpareBits) {
 }
 
 TEST(DeviceCodecTest, ClockEncodingExample) {
-    // 14:05:09 on 28 February 2019 (Part 2.2)
+    // 14:05:09 on 28 February 2019
     SetupWords t = EncodeClockTime(0x09, 0x05, 0x14, 0x04);
     EXPECT_EQ(t.value, 0x0509);
     EXPECT_EQ(t.index, (0x04 << 8) | 0x14);

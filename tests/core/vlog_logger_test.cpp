@@ -184,7 +184,7 @@ TEST_F(VlogTest, EraseEmptiesTheTableAndRestoresFreeMemory) {
 TEST_F(VlogTest, TheDefaultScenarioReadsBackAsStored) {
     vlog::ResetToDefaultScenario();
     ArdoUSB usb;
-    // Read as the download does (Part 4.3).
+    // Read as the download does.
     const uint8_t* v = usb.ReadFirmwareVersion();
     ASSERT_NE(v, nullptr);
     const int firmware = ReadU16(v);

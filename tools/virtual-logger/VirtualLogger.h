@@ -71,7 +71,7 @@ constexpr uint8_t kVendorIn = 0xC0;
 constexpr uint8_t kVendorOut = 0x40;
 constexpr uint8_t kStandardOut = 0x00;
 
-// bRequest numbers (Part 2.2) and the one standard request the program sends.
+// bRequest numbers and the one standard request the program sends.
 enum : uint8_t {
     kReqErrorCode = 1,
     kReqAutoLogging = 3,
@@ -127,7 +127,7 @@ struct Date {
     int day = 1, month = 1, year = 2000;
 };
 
-// The settings block (logger memory from address 0), field by field as Part 2.2 lays it out.
+// The settings block (logger memory from address 0), field by field as the logger lays it out.
 struct Header {
     uint16_t rateWord = 0xF000;     // 0: sample period (0xF000 = 1 s)
     uint16_t incidentCount = 0;     // 2: ImageBuilder writes its own count here
