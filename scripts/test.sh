@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 export GTK_OVERLAY_SCROLLING=0
+# Let ccache reuse objects built from another checkout of the same sources.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
 jobs=$(nproc)
 
