@@ -2,6 +2,7 @@
 #include "recordings/SafeFile.h"
 #include "recordings/WorkspaceFile.h"
 
+#include "TestFiles.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -26,13 +27,6 @@ Storage Small() {
     s.AddSample(1.5f, 12.25f, 2.5f, 0.25f);
     s.AddSample(2.0f, 1000.005f, -0.004f, 1234567.0f);
     return s;
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 } // namespace

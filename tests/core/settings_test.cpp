@@ -1,6 +1,7 @@
 #include "app/AppSettings.h"
 #include "recordings/SafeFile.h"
 
+#include "TestFiles.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,17 +15,7 @@
 
 namespace {
 
-std::string TempDir() {
-    char pattern[] = "/tmp/pulvane-settings-XXXXXX";
-    return ::mkdtemp(pattern);
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string TempDir() { return MakeTempDir("pulvane-settings"); }
 
 AppSettings Parse(const std::string& text) {
     AppSettings s;

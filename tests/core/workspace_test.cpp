@@ -2,6 +2,7 @@
 #include "recordings/TextCodec.h"
 #include "recordings/WorkspaceFile.h"
 
+#include "TestFiles.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,27 +18,14 @@
 namespace {
 
 std::string Fixture(const std::string& name) {
-    std::ifstream in(std::string(PULVANE_TEST_DATA) + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return ReadAll(std::string(PULVANE_TEST_DATA) + "/" + name);
 }
 
 WorkspaceReadResult Parse(const std::string& text, Workspace& ws) {
     return ParseWorkspace(text.data(), text.size(), ws);
 }
 
-std::string TempPath(const char* name) {
-    char pattern[] = "/tmp/pulvane-ws-XXXXXX";
-    return std::string(::mkdtemp(pattern)) + "/" + name;
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string TempPath(const char* name) { return MakeTempDir("pulvane-ws") + "/" + name; }
 
 wxString U8(const char* s) {
     return wxString::FromUTF8(s);

@@ -6,6 +6,7 @@
 #include "app/MainFrame.h"
 #include "ui/UiTestSupport.h"
 
+#include "TestFiles.h"
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/bmpbuttn.h>
@@ -23,13 +24,6 @@ wxString U8(const char* s) { return wxString::FromUTF8(s); }
 
 // A top-level window that closes is queued for deletion at the next idle time.
 bool Closing(wxWindow* w) { return wxPendingDelete.Member(w); }
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Opens the main window with the given settings file lines and destroys it at the end.
 class MainWindow : public ::testing::Test {
@@ -267,7 +261,7 @@ TEST_F(MainWindow, DestroyingTheWindowWritesTheSettingsFile) {
     frame->Destroy();
     frame = nullptr;
     wxTheApp->ProcessIdle();
-    EXPECT_EQ(ReadFile(TestSettingsPath()), "1\n98\n0\n0\n2\n0\n1\n");
+    EXPECT_EQ(ReadAll(TestSettingsPath()), "1\n98\n0\n0\n2\n0\n1\n");
 }
 
 } // namespace

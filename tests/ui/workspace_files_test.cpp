@@ -9,6 +9,7 @@
 #include "ui/ModalExpect.h"
 #include "ui/UiTestSupport.h"
 
+#include "TestFiles.h"
 #include <gtest/gtest.h>
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
@@ -24,22 +25,7 @@ namespace {
 
 wxString U8(const char* s) { return wxString::FromUTF8(s); }
 
-std::string TempDir() {
-    char pattern[] = "/tmp/pulvane-files-XXXXXX";
-    return ::mkdtemp(pattern);
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteAll(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+std::string TempDir() { return MakeTempDir("pulvane-files"); }
 
 Storage Recording(const char* title, int samples) {
     Storage r("5/06/2023 14:07:09", 1000, 1, false, 0, 1);
