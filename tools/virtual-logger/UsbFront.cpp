@@ -41,6 +41,16 @@ struct Front {
     std::vector<struct usb_bus*> busGraveyard;
     std::set<usb_dev_handle*> handles;
     char error[256] = "no error";
+
+    // The records kept aside would become unreachable when these sets go at exit.
+    ~Front() {
+        for (struct usb_device* d : graveyard)
+            std::free(d);
+        for (struct usb_bus* b : busGraveyard)
+            std::free(b);
+        for (usb_dev_handle* h : handles)
+            delete h;
+    }
 };
 Front& F() {
     static Front f;
