@@ -44,5 +44,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
 echo "== all tests"
-xvfb-run -a -s "-screen 0 1280x800x24" \
+# -noreset: Xvfb otherwise resets whenever its last client leaves, and a test process that
+# connects during that reset fails to open the display.
+xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
   ctest --test-dir build/ci --output-on-failure -j "$jobs"
