@@ -105,13 +105,12 @@ MainFrame::~MainFrame() {
 
 void MainFrame::InitState() {
     m_fileName.clear();
-    BuildGraphLayers();
+    m_graph.BuildGraphLayers(*m_plot);
     SetUpRecordingList();
     m_batteryGauge->SetValue(0);
     SetGaugeColours(m_batteryGauge, wxColour(50, 50, 50), wxColour(255, 0, 0));
     SetGaugeColours(m_memoryGauge, wxColour(255, 255, 255), wxColour(40, 110, 200));
-    m_showFlow = m_showVolume = m_showPressure = false;
-    m_grid = m_samples = m_measureFlow = m_measurePressure = false;
+    // The graph view starts with no graph and every button off; then the flow graph.
     wxCommandEvent showFlow(wxEVT_BUTTON, ID_SHOW_FLOW);
     OnShowFlow(showFlow);
     m_liveStartButton->Enable(true);

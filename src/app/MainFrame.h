@@ -3,6 +3,7 @@
 // Its handlers live with their rooms (live/, recordings/, graph/, output/, dialogs/); the
 // members are public because those rooms, and the tests, reach them directly.
 
+#include "graph/GraphView.h"
 #include "recordings/Storage.h"
 
 #include <wx/colour.h>
@@ -23,13 +24,6 @@ class kwxLCDDisplay;
 class kwxLCDClock;
 class ArdoUSB;
 class mpWindow;
-class mpScaleX;
-class mpScaleY;
-class mpScaleYArdo;
-class mpFXYVector;
-class mpFXYVectorArdo;
-class mpInfoLegend;
-class mpInfoTextBox;
 
 class MainFrame : public wxFrame {
 public:
@@ -80,10 +74,9 @@ public:
     void EraseMemory();
 
     // ---- graph/ --------------------------------------------------------------------------
-    void BuildGraphLayers();
-    void RebuildGraph();
     void ShowRecording(int index);
     void ApplyUnits(int index);
+    void ShowGraphButtons();
     void OnShowFlow(wxCommandEvent& event);
     void OnShowVolume(wxCommandEvent& event);
     void OnShowPressure(wxCommandEvent& event);
@@ -124,34 +117,11 @@ public:
     wxColour m_seriesColour;
     wxString m_fileName;
 
-    // Graph layers, owned by the window for its whole life (graph/).
-    mpScaleX* m_timeAxis = nullptr;
-    mpScaleY* m_flowAxis = nullptr;
-    mpScaleY* m_volumeAxis = nullptr;
-    mpScaleYArdo* m_pressureAxisRight = nullptr;
-    mpScaleY* m_pressureAxis = nullptr;
-    mpFXYVector* m_flowCurve = nullptr;
-    mpFXYVector* m_volumeCurve = nullptr;
-    mpFXYVector* m_pressureCurve = nullptr;
-    mpFXYVectorArdo* m_pressureCurveRight = nullptr;
-    mpFXYVector* m_targetLine = nullptr;
-    mpInfoLegend* m_legend = nullptr;
-    mpInfoTextBox* m_textBox = nullptr;
     mpWindow* m_plot = nullptr;
+    // The graph on m_plot: its layers, mode, button state and markers (graph/).
+    GraphView m_graph;
 
     Workspace m_workspace;
-
-    // Graph mode.
-    bool m_showFlow = false;
-    bool m_showVolume = false;
-    bool m_showPressure = false;
-    bool m_grid = false;
-    bool m_samples = false;
-    bool m_measureFlow = false;
-    bool m_measurePressure = false;
-    int m_pointWidth = 6;
-    int m_lineWidth = 2;
-    int m_markedRecording = 0;
 
     // Button row, graph buttons and tool column.
     wxArdoButton* m_openButton = nullptr;

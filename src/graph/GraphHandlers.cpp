@@ -1,82 +1,112 @@
-// The graph buttons: graph selection, grid, sample points, zoom, absolute time, and the text
-// box's position reported back from the canvas.
+// The main window's side of the graph view: showing a recording and its units, the graph
+// buttons (graph selection, grid, sample points, zoom, absolute time), and the text box's
+// position reported back from the canvas.
 #include "app/AppSettings.h"
 #include "app/ArdoButton.h"
 #include "app/Images.h"
 #include "app/MainFrame.h"
+#include "graph/Units.h"
 #include "plot/mpLayers.h"
 #include "plot/mpWindow.h"
 
 #include <wx/listctrl.h>
 #include <wx/menuitem.h>
+#include <wx/stattext.h>
 
 namespace {
 wxString U8(const char* text) {
     return wxString::FromUTF8(text);
 }
+} // namespace
+
+void MainFrame::ShowRecording(int index) {
+    // An index past the end (a stale row, a workspace replaced meanwhile) is treated like -1.
+    if (index < 0 || index >= static_cast<int>(m_workspace.size()))
+        return;
+    m_selected = index;
+    ApplyUnits(index);
+    m_graph.ShowRecording(m_workspace[static_cast<size_t>(index)], index,
+                          TheSettings().absoluteTime);
+}
+
+void MainFrame::ApplyUnits(int index) {
+    int metric = TheSettings().metric;
+    int pressureCode = TheSettings().pressureUnit;
+    if (index >= 0 && index < static_cast<int>(m_workspace.size())) {
+        const Storage& s = m_workspace[static_cast<size_t>(index)];
+        metric = s.GetMetric();
+        pressureCode = s.pressureUnit;
+    }
+    const GraphMode mode = m_graph.Mode();
+    const UnitTexts texts = ComputeUnitTexts(metric, pressureCode, TheSettings().flowUnit,
+                                             mode.ShowsFlow(), mode.ShowsVolume());
+    m_graph.ApplyUnits(texts);
+    if (texts.flowUnitLabel)
+        m_flowUnitLabel->SetLabel(*texts.flowUnitLabel);
+    if (texts.pressureUnit)
+        m_pressureUnitLabel->SetLabel(*texts.pressureUnit);
+}
 
 // A toggle button shows its state by its resting picture: the pressed one while on.
-void ShowPressed(wxArdoButton* button, Art art, bool pressed) {
-    button->SetNormalImage(ButtonImage(art, pressed ? ArtState::Pressed : ArtState::Normal));
+void MainFrame::ShowGraphButtons() {
+    const struct {
+        GraphButton button;
+        wxArdoButton* control;
+        Art art;
+    } buttons[] = {
+        {GraphButton::Flow, m_flowButton, Art::FlowGraph},
+        {GraphButton::Volume, m_volumeButton, Art::VolumeGraph},
+        {GraphButton::Pressure, m_pressureButton, Art::PressureGraph},
+        {GraphButton::Grid, m_gridButton, Art::Grid},
+        {GraphButton::Samples, m_samplesButton, Art::Samples},
+        {GraphButton::MeasureFlow, m_measureFlowButton, Art::MeasureFlow},
+        {GraphButton::MeasurePressure, m_measurePressureButton, Art::MeasurePressure},
+    };
+    const GraphState& state = m_graph.State();
+    for (const auto& b : buttons)
+        b.control->SetNormalImage(
+            ButtonImage(b.art, state.IsPressed(b.button) ? ArtState::Pressed : ArtState::Normal));
+    // The primary-axis tool measures the volume in the volume graph.
+    const wxString measureLabel =
+        state.mode.ShowsVolume() ? U8("Zmerit objemu") : U8("Merení prutoku");
+    if (m_measureFlowButton->GetButtonLabel() != measureLabel)
+        m_measureFlowButton->SetButtonLabel(measureLabel);
+}
+
+namespace {
+// Graph selection: the units of the program settings (not of the shown recording), the
+// mode's layers and a view of all data.
+void SelectGraph(MainFrame& frame, GraphButton button) {
+    frame.m_graph.Press(button);
+    frame.ShowGraphButtons();
+    frame.ApplyUnits(-1);
+    frame.m_graph.RebuildGraph();
+    frame.m_plot->FitToData();
 }
 } // namespace
 
 void MainFrame::OnShowFlow(wxCommandEvent&) {
-    if (m_showFlow) {
-        m_showFlow = false;
-        m_showVolume = false;
-        ShowPressed(m_flowButton, Art::FlowGraph, false);
-    } else {
-        m_showFlow = true;
-        m_showVolume = false;
-        ShowPressed(m_flowButton, Art::FlowGraph, true);
-        ShowPressed(m_volumeButton, Art::VolumeGraph, false);
-        m_measureFlowButton->SetButtonLabel(U8("Merení prutoku"));
-    }
-    ApplyUnits(-1);
-    RebuildGraph();
-    m_plot->FitToData();
+    SelectGraph(*this, GraphButton::Flow);
 }
 
 void MainFrame::OnShowVolume(wxCommandEvent&) {
-    // The volume button only switches the volume graph on; the flow button switches it off.
-    if (!m_showVolume) {
-        m_showVolume = true;
-        m_showFlow = false;
-        ShowPressed(m_volumeButton, Art::VolumeGraph, true);
-        ShowPressed(m_flowButton, Art::FlowGraph, false);
-        m_measureFlowButton->SetButtonLabel(U8("Zmerit objemu"));
-    }
-    ApplyUnits(-1);
-    RebuildGraph();
-    m_plot->FitToData();
+    SelectGraph(*this, GraphButton::Volume);
 }
 
 void MainFrame::OnShowPressure(wxCommandEvent&) {
-    m_showPressure = !m_showPressure;
-    ShowPressed(m_pressureButton, Art::PressureGraph, m_showPressure);
-    ApplyUnits(-1);
-    RebuildGraph();
-    m_plot->FitToData();
+    SelectGraph(*this, GraphButton::Pressure);
 }
 
 void MainFrame::OnGrid(wxCommandEvent&) {
-    m_grid = !m_grid;
-    ShowPressed(m_gridButton, Art::Grid, m_grid);
-    RebuildGraph();
+    m_graph.Press(GraphButton::Grid);
+    ShowGraphButtons();
+    m_graph.RebuildGraph();
 }
 
 void MainFrame::OnSamples(wxCommandEvent&) {
-    m_samples = !m_samples;
-    const int width = m_samples ? m_pointWidth : m_lineWidth;
-    for (mpLayer* curve :
-         {static_cast<mpLayer*>(m_flowCurve), static_cast<mpLayer*>(m_volumeCurve),
-          static_cast<mpLayer*>(m_pressureCurve), static_cast<mpLayer*>(m_pressureCurveRight)}) {
-        curve->pen = wxPen(curve->pen.GetColour(), width, wxPENSTYLE_SOLID);
-        curve->continuous = !m_samples;
-    }
-    ShowPressed(m_samplesButton, Art::Samples, m_samples);
-    RebuildGraph();
+    m_graph.Press(GraphButton::Samples);
+    ShowGraphButtons();
+    m_graph.RebuildGraph();
 }
 
 void MainFrame::OnZoomIn(wxCommandEvent&) {
@@ -92,9 +122,7 @@ void MainFrame::OnAbsoluteTime(wxCommandEvent&) {
     settings.absoluteTime = !settings.absoluteTime;
     if (m_absoluteTimeItem)
         m_absoluteTimeItem->Check(settings.absoluteTime);
-    m_plot->SetAbsoluteTime(settings.absoluteTime);
-    // The absolute time axis has a second label line (the date).
-    m_plot->SetBottomMargin(settings.absoluteTime ? 45 : 35);
+    m_graph.ShowAbsoluteTime(settings.absoluteTime);
     m_plot->RefreshView();
     m_plot->FitToData();
 }
@@ -102,7 +130,7 @@ void MainFrame::OnAbsoluteTime(wxCommandEvent&) {
 void MainFrame::OnNoteMoved(wxCommandEvent& event) {
     auto* box = static_cast<mpInfoTextBox*>(event.GetClientData());
     if (!box)
-        box = m_textBox;
+        box = m_graph.TextBox();
     const long row = m_list->GetFocusedItem();
     if (row < 0 || row >= static_cast<long>(m_workspace.size()))
         return;

@@ -1,235 +1,308 @@
-// The graph view: the fixed set of layers, which of them the graph mode puts on the canvas,
-// and how one recording is shown on them.
-#include "app/AppSettings.h"
-#include "app/MainFrame.h"
+#include "graph/GraphView.h"
+
 #include "graph/Units.h"
 #include "plot/mpLayers.h"
 #include "plot/mpWindow.h"
-
-#include <wx/clntdata.h>
-#include <wx/stattext.h>
-
-#include <cstdint>
-#include <memory>
-#include <vector>
+#include "recordings/Storage.h"
 
 namespace {
 wxString U8(const char* text) {
     return wxString::FromUTF8(text);
 }
 
-// What the graph view keeps beyond the window's members: its layers, alive exactly as long as
-// the main window (the window deletes its client object last, after its children, among them
-// the canvas that refers to the layers), and which recording the markers were set on.
-class GraphViewState : public wxClientData {
-public:
-    void Keep(mpLayer* layer) { m_layers.emplace_back(layer); }
-
-    // An index alone does not name a recording: opening a workspace, a download, a deletion
-    // or the start of a live run put another recording at the same index.
-    uint64_t markedUid = 0;
-
-private:
-    std::vector<std::unique_ptr<mpLayer>> m_layers;
-};
-
-GraphViewState* StateOf(MainFrame& frame) {
-    return static_cast<GraphViewState*>(frame.GetClientObject());
+size_t Slot(GraphLayer layer) {
+    return static_cast<size_t>(layer);
 }
 } // namespace
 
-void MainFrame::BuildGraphLayers() {
-    auto* owner = new GraphViewState;
-    SetClientObject(owner);
+GraphView::GraphView() = default;
 
-    m_timeAxis = new mpScaleX(U8("Cas (h:m:s)"), 2, true, false);
-    m_flowAxis = new mpScaleY("Prutok", 2, true, false);
-    m_volumeAxis = new mpScaleY(U8("Množství"), 2, true, false);
-    m_pressureAxisRight = new mpScaleYArdo("Tlak", 5, true);
-    m_pressureAxis = new mpScaleY("Tlak", 2, true, false);
-    m_flowCurve = new mpFXYVector(wxEmptyString, 0);
-    m_volumeCurve = new mpFXYVector(wxEmptyString, 0);
-    m_pressureCurve = new mpFXYVector(wxEmptyString, 0);
-    m_pressureCurveRight = new mpFXYVectorArdo(wxEmptyString, 0);
-    m_targetLine = new mpFXYVector(wxEmptyString, 0);
-    m_targetLine->referenceLine = true;
-    m_targetLine->hideLegendSample = true;
-    m_legend = new mpInfoLegend(wxRect(200, 20, 40, 40), *wxTRANSPARENT_BRUSH);
-    m_textBox = new mpInfoTextBox(wxRect(200, 20, 40, 40), *wxTRANSPARENT_BRUSH);
+GraphView::~GraphView() {
+    if (m_canvas)
+        TakeLayersOff();
+}
+
+void GraphView::TakeLayersOff() {
+    std::vector<int> keys;
+    for (const auto& entry : m_canvas->GetLayers())
+        keys.push_back(entry.first);
+    for (int key : keys)
+        m_canvas->RemoveLayer(key);
+}
+
+void GraphView::BuildGraphLayers(mpWindow& canvas) {
+    m_canvas = &canvas;
+    auto create = [this](GraphLayer slot, mpLayer* layer) { m_layers[Slot(slot)].reset(layer); };
+    create(GraphLayer::TimeAxis, new mpScaleX(U8("Cas (h:m:s)"), 2, true, false));
+    create(GraphLayer::FlowAxis, new mpScaleY("Prutok", 2, true, false));
+    create(GraphLayer::VolumeAxis, new mpScaleY(U8("Množství"), 2, true, false));
+    create(GraphLayer::PressureAxisRight, new mpScaleYArdo("Tlak", 5, true));
+    create(GraphLayer::PressureAxis, new mpScaleY("Tlak", 2, true, false));
+    create(GraphLayer::FlowCurve, new mpFXYVector(wxEmptyString, 0));
+    create(GraphLayer::VolumeCurve, new mpFXYVector(wxEmptyString, 0));
+    create(GraphLayer::PressureCurve, new mpFXYVector(wxEmptyString, 0));
+    create(GraphLayer::PressureCurveRight, new mpFXYVectorArdo(wxEmptyString, 0));
+    create(GraphLayer::TargetLine, new mpFXYVector(wxEmptyString, 0));
+    create(GraphLayer::Legend, new mpInfoLegend(wxRect(200, 20, 40, 40), *wxTRANSPARENT_BRUSH));
+    create(GraphLayer::TextBox, new mpInfoTextBox(wxRect(200, 20, 40, 40), *wxTRANSPARENT_BRUSH));
 
     const wxFont layerFont(9, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD);
     const wxFont boxFont(12, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD);
-    mpLayer* const axesAndCurves[] = {
-        m_timeAxis,  m_flowAxis,    m_volumeAxis,    m_pressureAxisRight,  m_pressureAxis,
-        m_flowCurve, m_volumeCurve, m_pressureCurve, m_pressureCurveRight, m_targetLine};
-    for (mpLayer* layer : axesAndCurves) {
-        layer->font = layerFont;
-        owner->Keep(layer);
-    }
-    for (mpLayer* box : {static_cast<mpLayer*>(m_legend), static_cast<mpLayer*>(m_textBox)}) {
-        box->font = boxFont;
-        owner->Keep(box);
-    }
+    for (const auto& layer : m_layers)
+        layer->font = layer->kind == mpKIND_INFO ? boxFont : layerFont;
 
-    m_flowCurve->pen = wxPen(*wxBLUE, 2, wxPENSTYLE_SOLID);
-    m_volumeCurve->pen = wxPen(*wxBLUE, 2, wxPENSTYLE_SOLID);
-    m_pressureCurve->pen = wxPen(*wxRED, 2, wxPENSTYLE_SOLID);
-    m_pressureCurveRight->pen = wxPen(*wxRED, 2, wxPENSTYLE_SOLID);
-    m_targetLine->pen = wxPen(*wxGREEN, 3, wxPENSTYLE_LONG_DASH);
-    for (mpLayer* curve :
-         {static_cast<mpLayer*>(m_flowCurve), static_cast<mpLayer*>(m_volumeCurve),
-          static_cast<mpLayer*>(m_pressureCurve), static_cast<mpLayer*>(m_pressureCurveRight)})
+    TargetLine()->referenceLine = true;
+    TargetLine()->hideLegendSample = true;
+    TargetLine()->pen = wxPen(*wxGREEN, 3, wxPENSTYLE_LONG_DASH);
+    FlowCurve()->pen = wxPen(*wxBLUE, 2, wxPENSTYLE_SOLID);
+    VolumeCurve()->pen = wxPen(*wxBLUE, 2, wxPENSTYLE_SOLID);
+    PressureCurve()->pen = wxPen(*wxRED, 2, wxPENSTYLE_SOLID);
+    PressureCurveRight()->pen = wxPen(*wxRED, 2, wxPENSTYLE_SOLID);
+    for (mpFXYVector* curve : DataCurves())
         curve->continuous = true;
 
-    m_plot->SetAbsoluteTime(true);
-    m_plot->SetBottomMargin(45);
-    m_plot->AppendLayer(m_timeAxis);
-    m_flowAxis->topNote = wxEmptyString;
+    canvas.SetAbsoluteTime(true);
+    canvas.SetBottomMargin(45);
+    canvas.AppendLayer(TimeAxis());
+    FlowAxis()->topNote = wxEmptyString;
 }
 
-void MainFrame::RebuildGraph() {
-    for (int key = 0; key <= 8; ++key)
-        m_plot->RemoveLayer(key);
+void GraphView::RebuildGraph() {
+    TakeLayersOff();
 
     // Grid on: the axes draw dotted grid lines instead of tick marks (the right-hand pressure
     // axis always keeps its ticks).
-    for (mpScaleY* axis : {m_flowAxis, m_volumeAxis, m_pressureAxis})
-        axis->ticks = !m_grid;
-    m_timeAxis->ticks = !m_grid;
+    for (mpScaleY* axis : {FlowAxis(), VolumeAxis(), PressureAxis()})
+        axis->ticks = !m_state.grid;
+    TimeAxis()->ticks = !m_state.grid;
 
-    if (m_showFlow) {
-        m_targetLine->yName = wxEmptyString;
-        m_targetLine->continuous = true;
-        m_flowCurve->yName = "Prutok";
-        m_flowCurve->zName = U8("Množství");
-        m_timeAxis->reserveRight = m_showPressure;
-        m_flowAxis->reserveRight = m_showPressure;
-        m_plot->AppendLayer(m_timeAxis);
-        m_plot->AppendLayer(m_flowAxis);
-        m_plot->AppendLayer(m_flowCurve);
-        m_plot->AppendLayer(m_targetLine);
-        if (m_showPressure) {
-            m_pressureCurveRight->yName = "Tlak";
-            m_plot->AppendLayer(m_pressureAxisRight);
-            m_plot->AppendLayer(m_pressureCurveRight);
+    // The texts and settings a layer needs while it is on the canvas in this mode.
+    const GraphMode mode = m_state.mode;
+    const bool reserveRight = mode.PressureOnRight();
+    for (GraphLayer id : LayersFor(mode)) {
+        switch (id) {
+        case GraphLayer::TimeAxis:
+            TimeAxis()->reserveRight = reserveRight;
+            break;
+        case GraphLayer::FlowAxis:
+            FlowAxis()->reserveRight = reserveRight;
+            break;
+        case GraphLayer::VolumeAxis:
+            VolumeAxis()->reserveRight = reserveRight;
+            break;
+        case GraphLayer::PressureAxis:
+            PressureAxis()->visible = true;
+            PressureAxis()->legendWord = "Tlak";
+            break;
+        case GraphLayer::FlowCurve:
+            FlowCurve()->yName = "Prutok";
+            FlowCurve()->zName = U8("Množství");
+            break;
+        case GraphLayer::VolumeCurve:
+            VolumeCurve()->yName = U8("Množství");
+            VolumeCurve()->zName = "Prutok";
+            break;
+        case GraphLayer::PressureCurve:
+            PressureCurve()->yName = "Tlak";
+            break;
+        case GraphLayer::PressureCurveRight:
+            PressureCurveRight()->yName = "Tlak";
+            break;
+        case GraphLayer::TargetLine:
+            TargetLine()->yName = wxEmptyString;
+            TargetLine()->continuous = true;
+            break;
+        default:
+            break;
         }
-        m_plot->AppendLayer(m_legend);
-        m_plot->AppendLayer(m_textBox);
-    } else if (m_showVolume) {
-        m_volumeCurve->yName = U8("Množství");
-        m_volumeCurve->zName = "Prutok";
-        m_timeAxis->reserveRight = m_showPressure;
-        m_volumeAxis->reserveRight = m_showPressure;
-        m_plot->AppendLayer(m_timeAxis);
-        m_plot->AppendLayer(m_volumeAxis);
-        m_plot->AppendLayer(m_volumeCurve);
-        if (m_showPressure) {
-            m_pressureCurveRight->yName = "Tlak";
-            m_plot->AppendLayer(m_pressureAxisRight);
-            m_plot->AppendLayer(m_pressureCurveRight);
-        }
-        m_plot->AppendLayer(m_legend);
-        m_plot->AppendLayer(m_textBox);
-    } else if (m_showPressure) {
-        m_timeAxis->reserveRight = false;
-        m_pressureAxis->visible = true;
-        m_pressureAxis->legendWord = "Tlak";
-        m_pressureCurve->yName = "Tlak";
-        m_plot->AppendLayer(m_timeAxis);
-        m_plot->AppendLayer(m_pressureAxis);
-        m_plot->AppendLayer(m_pressureCurve);
-        m_plot->AppendLayer(m_legend);
-        m_plot->AppendLayer(m_textBox);
+        m_canvas->AppendLayer(Layer(id));
     }
 }
 
-void MainFrame::ShowRecording(int index) {
-    // An index past the end (a stale row, a workspace replaced meanwhile) is treated like -1.
-    if (index < 0 || index >= static_cast<int>(m_workspace.size()))
-        return;
-    m_selected = index;
-    const Storage& s = m_workspace[static_cast<size_t>(index)];
-
+void GraphView::ShowRecording(const Storage& s, int index, bool absoluteTime) {
     // The flow graph always reaches up to the target flow.
-    m_flowCurve->SetPoints(s.time, s.flow, s.volume, s.targetFlow);
+    FlowCurve()->SetPoints(s.time, s.flow, s.volume, s.targetFlow);
+    VolumeCurve()->SetPoints(s.time, s.volume, s.flow, 0);
+    PressureCurve()->SetPointsXY(s.time, s.pressure, 0);
+    PressureCurveRight()->SetPointsXY(s.time, s.pressure);
     const wxString title = s.GetTitle() + " " + s.GetStartText();
-    m_volumeCurve->SetPoints(s.time, s.volume, s.flow, 0);
-    m_pressureCurve->SetPointsXY(s.time, s.pressure, 0);
-    m_pressureCurveRight->SetPointsXY(s.time, s.pressure);
-    mpLayer* const dataCurves[] = {m_flowCurve, m_volumeCurve, m_pressureCurve,
-                                   m_pressureCurveRight};
-    for (mpLayer* curve : dataCurves) {
+    for (mpFXYVector* curve : DataCurves()) {
         curve->name = title;
         curve->subtitle = s.note;
     }
 
-    m_targetLine->SetPointsXY(s.GetTargetLineX(), s.GetTargetLineY(), 0);
-    m_targetLine->name = wxEmptyString;
-    m_targetLine->visible = s.HasTargetFlow();
-    m_targetLine->hideLegendSample = !s.HasTargetFlow();
-    m_flowAxis->topNote = s.HasTargetFlow() ? U8("Cílová Prutok") : wxString();
+    TargetLine()->SetPointsXY(s.GetTargetLineX(), s.GetTargetLineY(), 0);
+    TargetLine()->name = wxEmptyString;
+    TargetLine()->visible = s.HasTargetFlow();
+    TargetLine()->hideLegendSample = !s.HasTargetFlow();
+    FlowAxis()->topNote = s.HasTargetFlow() ? U8("Cílová Prutok") : wxString();
 
     // Markers belong to the recording they were set on; showing it again (a live tick, an
     // edit) keeps them.
-    GraphViewState* state = StateOf(*this);
-    if (index != m_markedRecording || (state && state->markedUid != s.GetUid())) {
-        for (mpLayer* curve : dataCurves)
+    if (index != m_markedRecording || m_markedUid != s.GetUid()) {
+        for (mpFXYVector* curve : DataCurves())
             curve->markerShown = false;
         m_markedRecording = index;
     }
-    if (state)
-        state->markedUid = s.GetUid();
+    m_markedUid = s.GetUid();
 
     const wxString footnote =
         s.GetSerial() != 0 ? wxString::Format("Pulvane Serial No. %d", s.GetSerial()) : wxString();
-    for (mpLayer* curve : dataCurves)
+    for (mpFXYVector* curve : DataCurves())
         curve->footnote = footnote;
 
-    ApplyUnits(index);
+    TextBox()->text = s.textBox;
+    TextBox()->SetPosition(*m_canvas, s.textBoxX, s.textBoxY);
 
-    m_textBox->text = s.textBox;
-    m_textBox->SetPosition(*m_plot, s.textBoxX, s.textBoxY);
-
-    const bool absolute = TheSettings().absoluteTime;
-    m_plot->SetTimeBase(s.start);
-    m_plot->SetAbsoluteTime(absolute);
-    m_plot->SetBottomMargin(absolute ? 45 : 35);
-
-    m_plot->RefreshView();
-    m_plot->FitToData();
+    m_canvas->SetTimeBase(s.start);
+    ShowAbsoluteTime(absoluteTime);
+    m_canvas->RefreshView();
+    m_canvas->FitToData();
 }
 
-void MainFrame::ApplyUnits(int index) {
-    int metric = TheSettings().metric;
-    int pressureCode = TheSettings().pressureUnit;
-    if (index >= 0 && index < static_cast<int>(m_workspace.size())) {
-        const Storage& s = m_workspace[static_cast<size_t>(index)];
-        metric = s.GetMetric();
-        pressureCode = s.pressureUnit;
-    }
-    const UnitTexts t =
-        ComputeUnitTexts(metric, pressureCode, TheSettings().flowUnit, m_showFlow, m_showVolume);
+void GraphView::ApplyUnits(const UnitTexts& t) {
     if (t.flowAxisTitle)
-        m_flowAxis->name = *t.flowAxisTitle;
+        FlowAxis()->name = *t.flowAxisTitle;
     if (t.volumeAxisTitle)
-        m_volumeAxis->name = *t.volumeAxisTitle;
-    if (t.flowUnitLabel)
-        m_flowUnitLabel->SetLabel(*t.flowUnitLabel);
+        VolumeAxis()->name = *t.volumeAxisTitle;
     if (t.flowCurveUnit)
-        m_flowCurve->yUnit = *t.flowCurveUnit;
+        FlowCurve()->yUnit = *t.flowCurveUnit;
     if (t.flowCurveAssociatedUnit)
-        m_flowCurve->zUnit = *t.flowCurveAssociatedUnit;
+        FlowCurve()->zUnit = *t.flowCurveAssociatedUnit;
     if (t.volumeCurveUnit)
-        m_volumeCurve->yUnit = *t.volumeCurveUnit;
+        VolumeCurve()->yUnit = *t.volumeCurveUnit;
     if (t.volumeCurveAssociatedUnit)
-        m_volumeCurve->zUnit = *t.volumeCurveAssociatedUnit;
+        VolumeCurve()->zUnit = *t.volumeCurveAssociatedUnit;
     if (t.pressureAxisTitle) {
-        m_pressureAxisRight->name = *t.pressureAxisTitle;
-        m_pressureAxis->name = *t.pressureAxisTitle;
+        PressureAxisRight()->name = *t.pressureAxisTitle;
+        PressureAxis()->name = *t.pressureAxisTitle;
     }
     if (t.pressureUnit) {
-        m_pressureUnitLabel->SetLabel(*t.pressureUnit);
-        m_pressureCurve->yUnit = *t.pressureUnit;
-        m_pressureCurveRight->yUnit = *t.pressureUnit;
+        PressureCurve()->yUnit = *t.pressureUnit;
+        PressureCurveRight()->yUnit = *t.pressureUnit;
     }
+}
+
+void GraphView::ShowAbsoluteTime(bool on) {
+    m_canvas->SetAbsoluteTime(on);
+    // The absolute time axis has a second label line (the date).
+    m_canvas->SetBottomMargin(on ? 45 : 35);
+}
+
+void GraphView::Press(GraphButton button) {
+    switch (button) {
+    case GraphButton::Flow:
+        m_state.PressFlow();
+        break;
+    case GraphButton::Volume:
+        m_state.PressVolume();
+        break;
+    case GraphButton::Pressure:
+        m_state.PressPressure();
+        break;
+    case GraphButton::Grid:
+        m_state.PressGrid();
+        break;
+    case GraphButton::Samples: {
+        m_state.PressSamples();
+        const int width = m_state.samples ? m_pointWidth : m_lineWidth;
+        for (mpFXYVector* curve : DataCurves()) {
+            curve->pen = wxPen(curve->pen.GetColour(), width, wxPENSTYLE_SOLID);
+            curve->continuous = !m_state.samples;
+        }
+        break;
+    }
+    case GraphButton::MeasureFlow:
+    case GraphButton::MeasurePressure:
+        if (button == GraphButton::MeasureFlow)
+            m_state.PressMeasureFlow();
+        else
+            m_state.PressMeasurePressure();
+        m_canvas->SetCursorPrimary(m_state.measureFlow);
+        m_canvas->SetCursorSecondary(m_state.measurePressure);
+        break;
+    case GraphButton::Count:
+        break;
+    }
+}
+
+int GraphView::CurveWidth(GraphQuantity quantity) const {
+    const std::vector<mpFXYVector*> curves = CurvesOf(quantity);
+    return curves.empty() ? 0 : curves.front()->pen.GetWidth();
+}
+
+void GraphView::SetCurvePen(GraphQuantity quantity, const wxPen& pen) {
+    for (mpFXYVector* curve : CurvesOf(quantity))
+        curve->pen = pen;
+}
+
+void GraphView::SetCurveWidth(GraphQuantity quantity, int width) {
+    const std::vector<mpFXYVector*> curves = CurvesOf(quantity);
+    if (curves.empty())
+        return;
+    // The pressure width is not remembered.
+    if (quantity != GraphQuantity::Pressure)
+        (m_state.samples ? m_pointWidth : m_lineWidth) = width;
+    wxPen pen = curves.front()->pen;
+    pen.SetWidth(width);
+    SetCurvePen(quantity, pen);
+}
+
+mpLayer* GraphView::Layer(GraphLayer layer) const {
+    return layer < GraphLayer::Count ? m_layers[Slot(layer)].get() : nullptr;
+}
+
+mpScaleX* GraphView::TimeAxis() const {
+    return As<mpScaleX>(GraphLayer::TimeAxis);
+}
+mpScaleY* GraphView::FlowAxis() const {
+    return As<mpScaleY>(GraphLayer::FlowAxis);
+}
+mpScaleY* GraphView::VolumeAxis() const {
+    return As<mpScaleY>(GraphLayer::VolumeAxis);
+}
+mpScaleYArdo* GraphView::PressureAxisRight() const {
+    return As<mpScaleYArdo>(GraphLayer::PressureAxisRight);
+}
+mpScaleY* GraphView::PressureAxis() const {
+    return As<mpScaleY>(GraphLayer::PressureAxis);
+}
+mpFXYVector* GraphView::FlowCurve() const {
+    return As<mpFXYVector>(GraphLayer::FlowCurve);
+}
+mpFXYVector* GraphView::VolumeCurve() const {
+    return As<mpFXYVector>(GraphLayer::VolumeCurve);
+}
+mpFXYVector* GraphView::PressureCurve() const {
+    return As<mpFXYVector>(GraphLayer::PressureCurve);
+}
+mpFXYVectorArdo* GraphView::PressureCurveRight() const {
+    return As<mpFXYVectorArdo>(GraphLayer::PressureCurveRight);
+}
+mpFXYVector* GraphView::TargetLine() const {
+    return As<mpFXYVector>(GraphLayer::TargetLine);
+}
+mpInfoLegend* GraphView::Legend() const {
+    return As<mpInfoLegend>(GraphLayer::Legend);
+}
+mpInfoTextBox* GraphView::TextBox() const {
+    return As<mpInfoTextBox>(GraphLayer::TextBox);
+}
+
+std::array<mpFXYVector*, 4> GraphView::DataCurves() const {
+    return {FlowCurve(), VolumeCurve(), PressureCurve(), PressureCurveRight()};
+}
+
+std::vector<mpFXYVector*> GraphView::CurvesOf(GraphQuantity quantity) const {
+    switch (quantity) {
+    case GraphQuantity::Flow:
+        return {FlowCurve()};
+    case GraphQuantity::Volume:
+        return {VolumeCurve()};
+    case GraphQuantity::Pressure:
+        return {PressureCurve(), PressureCurveRight()};
+    case GraphQuantity::None:
+        break;
+    }
+    return {};
 }

@@ -2,9 +2,6 @@
 // is the only graph) or on the right-hand pressure curve, and the read-out of the sample it
 // marks.
 #include "app/AppSettings.h"
-#include "app/ArdoButton.h"
-#include "app/CommandIds.h"
-#include "app/Images.h"
 #include "app/MainFrame.h"
 #include "graph/Units.h"
 #include "lcd/LCDDisplay.h"
@@ -21,40 +18,15 @@ double ReadNumber(const wxString& text) {
 } // namespace
 
 void MainFrame::OnMeasureFlow(wxCommandEvent&) {
-    if (m_measureFlow) {
-        m_measureFlow = false;
-        m_measureFlowButton->SetNormalImage(ButtonImage(Art::MeasureFlow, ArtState::Normal));
-        m_plot->SetCursorPrimary(false);
-    } else {
-        m_measureFlow = true;
-        m_measureFlowButton->SetNormalImage(ButtonImage(Art::MeasureFlow, ArtState::Pressed));
-        m_plot->SetCursorPrimary(true);
-        // One tool at a time.
-        if (m_measurePressure) {
-            wxCommandEvent off(wxEVT_BUTTON, ID_MEASURE_PRESSURE);
-            OnMeasurePressure(off);
-        }
-    }
-    RebuildGraph();
+    m_graph.Press(GraphButton::MeasureFlow);
+    ShowGraphButtons();
+    m_graph.RebuildGraph();
 }
 
 void MainFrame::OnMeasurePressure(wxCommandEvent&) {
-    if (m_measurePressure) {
-        m_measurePressure = false;
-        m_measurePressureButton->SetNormalImage(
-            ButtonImage(Art::MeasurePressure, ArtState::Normal));
-        m_plot->SetCursorSecondary(false);
-    } else {
-        m_measurePressure = true;
-        m_measurePressureButton->SetNormalImage(
-            ButtonImage(Art::MeasurePressure, ArtState::Pressed));
-        m_plot->SetCursorSecondary(true);
-        if (m_measureFlow) {
-            wxCommandEvent off(wxEVT_BUTTON, ID_MEASURE_FLOW);
-            OnMeasureFlow(off);
-        }
-    }
-    RebuildGraph();
+    m_graph.Press(GraphButton::MeasurePressure);
+    ShowGraphButtons();
+    m_graph.RebuildGraph();
 }
 
 void MainFrame::OnMeasurement(wxCommandEvent& event) {
@@ -76,21 +48,29 @@ void MainFrame::OnMeasurement(wxCommandEvent& event) {
 
     const double x = ReadNumber(values.BeforeFirst(' '));
     const double y = ReadNumber(values.AfterFirst(' '));
-    if (m_showFlow) {
+    switch (m_graph.Mode().LeftAxis()) {
+    case GraphQuantity::Flow: {
         const wxString text = FormatFlowReading(y, TheSettings().flowUnit);
         m_flowDisplay->SetValue(text);
         m_clock->SetSeconds(static_cast<long>(x));
         if (shown)
             shown->flowMeasurement = text;
-    } else if (m_showPressure && !m_showVolume) {
+        break;
+    }
+    case GraphQuantity::Pressure: {
         const wxString text = wxString::Format("%.2f", y);
         m_pressureDisplay->SetValue(text);
         m_clock->SetSeconds(static_cast<long>(x));
         if (shown)
             shown->pressureMeasurement = text;
-    } else if (m_showVolume) {
+        break;
+    }
+    case GraphQuantity::Volume:
         // The volume is read out on the flow display but not kept as a measurement.
         m_flowDisplay->SetValue(FormatFlowReading(y, TheSettings().flowUnit));
         m_clock->SetSeconds(static_cast<long>(x));
+        break;
+    case GraphQuantity::None:
+        break;
     }
 }

@@ -2,7 +2,6 @@
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "graph/PenDialog.h"
-#include "plot/mpLayers.h"
 #include "plot/mpWindow.h"
 
 #include <wx/colordlg.h>
@@ -20,57 +19,40 @@ bool MainFrame::ChooseColour() {
     return true;
 }
 
-void MainFrame::OnColour(wxCommandEvent& event) {
-    if (!ChooseColour())
-        return;
-    const wxPen pen(m_seriesColour, 5, wxPENSTYLE_SOLID);
-    switch (event.GetId()) {
+namespace {
+// The quantity whose curves a colour or line command restyles.
+GraphQuantity StyledQuantity(int id) {
+    switch (id) {
     case ID_COLOUR_FLOW:
-        m_flowCurve->pen = pen;
-        break;
+    case ID_LINE_FLOW:
+        return GraphQuantity::Flow;
     case ID_COLOUR_VOLUME:
-        m_volumeCurve->pen = pen;
-        break;
+    case ID_LINE_VOLUME:
+        return GraphQuantity::Volume;
     case ID_COLOUR_PRESSURE:
-        m_pressureCurve->pen = pen;
-        m_pressureCurveRight->pen = pen;
-        break;
+    case ID_LINE_PRESSURE:
+        return GraphQuantity::Pressure;
     default:
-        return;
+        return GraphQuantity::None;
     }
+}
+} // namespace
+
+void MainFrame::OnColour(wxCommandEvent& event) {
+    const GraphQuantity quantity = StyledQuantity(event.GetId());
+    if (quantity == GraphQuantity::None || !ChooseColour())
+        return;
+    m_graph.SetCurvePen(quantity, wxPen(m_seriesColour, 5, wxPENSTYLE_SOLID));
     m_plot->RefreshView();
 }
 
 void MainFrame::OnLineWidth(wxCommandEvent& event) {
-    mpLayer* curve = nullptr;
-    switch (event.GetId()) {
-    case ID_LINE_FLOW:
-        curve = m_flowCurve;
-        break;
-    case ID_LINE_VOLUME:
-        curve = m_volumeCurve;
-        break;
-    case ID_LINE_PRESSURE:
-        curve = m_pressureCurve;
-        break;
-    default:
+    const GraphQuantity quantity = StyledQuantity(event.GetId());
+    if (quantity == GraphQuantity::None)
         return;
-    }
-    int width = curve->pen.GetWidth();
+    int width = m_graph.CurveWidth(quantity);
     if (!ChooseWidth(this, width))
         return;
-    // The width is remembered for the drawing mode it was chosen in, and comes back the next
-    // time sample points are switched. The pressure width is not remembered.
-    if (event.GetId() != ID_LINE_PRESSURE) {
-        if (m_samples)
-            m_pointWidth = width;
-        else
-            m_lineWidth = width;
-    }
-    wxPen pen = curve->pen;
-    pen.SetWidth(width);
-    curve->pen = pen;
-    if (event.GetId() == ID_LINE_PRESSURE)
-        m_pressureCurveRight->pen = pen;
+    m_graph.SetCurveWidth(quantity, width);
     m_plot->RefreshView();
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Drawing steps shared by the curves of both vertical axes (mpFXY, mpFXYArdo), written once
-// against their common interface.
+// Drawing steps of a curve (mpFXY on either vertical axis): its samples, the nearest sample
+// and the measurement cursor.
 
 #include "plot/CurveRaster.h"
 #include "plot/PlotEvents.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 wxIMPLEMENT_ABSTRACT_CLASS(mpFXYVector, mpFXY);
-wxIMPLEMENT_ABSTRACT_CLASS(mpFXYVectorArdo, mpFXYArdo);
+wxIMPLEMENT_ABSTRACT_CLASS(mpFXYVectorArdo, mpFXYVector);
 
 void mpPointStore::Set(const std::vector<float>& x, const std::vector<float>& y,
                        const std::vector<float>* z, const double* floorY) {
@@ -59,7 +59,8 @@ bool mpPointStore::PointAt(size_t i, double& x, double& y, double& z) const {
     return true;
 }
 
-mpFXYVector::mpFXYVector(const wxString& name_, int cornerFlags_) : mpFXY(name_, cornerFlags_) {}
+mpFXYVector::mpFXYVector(const wxString& name_, int cornerFlags_, mpYAxis axis)
+    : mpFXY(name_, cornerFlags_, axis) {}
 
 void mpFXYVector::SetPoints(const std::vector<float>& xs, const std::vector<float>& ys,
                             const std::vector<float>& zs, double floorY) {
@@ -69,6 +70,11 @@ void mpFXYVector::SetPoints(const std::vector<float>& xs, const std::vector<floa
 void mpFXYVector::SetPointsXY(const std::vector<float>& xs, const std::vector<float>& ys,
                               double floorY) {
     m_points.Set(xs, ys, nullptr, &floorY);
+}
+
+void mpFXYVector::SetPointsOnly(const std::vector<float>& xs, const std::vector<float>& ys) {
+    static const std::vector<float> none;
+    m_points.Set(xs, ys, &none, nullptr);
 }
 
 bool mpFXYVector::SampleArrays(const float*& xs, const float*& ys, size_t& count,
@@ -81,18 +87,4 @@ bool mpFXYVector::SampleArrays(const float*& xs, const float*& ys, size_t& count
 }
 
 mpFXYVectorArdo::mpFXYVectorArdo(const wxString& name_, int cornerFlags_)
-    : mpFXYArdo(name_, cornerFlags_) {}
-
-void mpFXYVectorArdo::SetPointsXY(const std::vector<float>& xs, const std::vector<float>& ys) {
-    static const std::vector<float> none;
-    m_points.Set(xs, ys, &none, nullptr);
-}
-
-bool mpFXYVectorArdo::SampleArrays(const float*& xs, const float*& ys, size_t& count,
-                                   bool& increasing) const {
-    xs = m_points.xs.data();
-    ys = m_points.ys.data();
-    count = m_points.xs.size();
-    increasing = m_points.increasing;
-    return true;
-}
+    : mpFXYVector(name_, cornerFlags_, mpYAxis::Secondary) {}

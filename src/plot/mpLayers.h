@@ -98,13 +98,24 @@ public:
     wxDECLARE_ABSTRACT_CLASS(mpScaleYArdo);
 };
 
-// A curve on the primary vertical axis. Subclasses deliver the points.
+// Which vertical axis a curve is drawn against.
+enum class mpYAxis {
+    Primary,   // the left-hand axis: centerY, scaleY
+    Secondary, // the right-hand axis of a curve drawn over another graph: centerY2, scaleY2
+};
+
+// A curve. Subclasses deliver the points. On the secondary axis a curve is an overlay: it
+// draws no titles (the graph's primary curve does), its legend sample sits on the third
+// legend row, the canvas's secondary cursor measures it and its marker keeps no associated
+// value.
 class mpFXY : public mpLayer {
 public:
-    explicit mpFXY(const wxString& name = wxEmptyString, int cornerFlags = 0);
+    explicit mpFXY(const wxString& name = wxEmptyString, int cornerFlags = 0,
+                   mpYAxis axis = mpYAxis::Primary);
 
     bool HasBounds() const override { return true; }
     void Plot(wxDC& dc, mpWindow& canvas) override;
+    bool OnSecondaryAxis() const { return kind == mpKIND_CURVE_SECONDARY; }
 
     virtual void Rewind() = 0;
     virtual bool NextPoint(double& x, double& y) = 0;
@@ -125,35 +136,22 @@ public:
     int markerPx = 0;
     int markerPy = 0;
 
+private:
+    void DrawTitles(wxDC& dc, int w, int h);
+
     wxDECLARE_ABSTRACT_CLASS(mpFXY);
 };
 
-// A curve on the secondary vertical axis.
-class mpFXYArdo : public mpLayer {
+// A curve of one's own points on the secondary vertical axis.
+class mpFXYArdo : public mpFXY {
 public:
     explicit mpFXYArdo(const wxString& name = wxEmptyString, int cornerFlags = 0);
-
-    bool HasBounds() const override { return true; }
-    void Plot(wxDC& dc, mpWindow& canvas) override;
-
-    virtual void Rewind() = 0;
-    virtual bool NextPoint(double& x, double& y) = 0;
-    virtual bool PointAt(size_t i, double& x, double& y, double& z) const = 0;
-    virtual size_t PointCount() const = 0;
-    virtual bool SampleArrays(const float*& xs, const float*& ys, size_t& count,
-                              bool& increasing) const;
-
-    bool NearestSample(double x, double& sampleX, double& sampleY, double& sampleZ);
-
-    int cornerFlags;
-    int markerPx = 0;
-    int markerPy = 0;
 
     wxDECLARE_ABSTRACT_CLASS(mpFXYArdo);
 };
 
-// Point storage shared by the two vector curves: single-precision samples as the recordings
-// hold them, and the bounds computed when they are set.
+// Point storage of the vector curves: single-precision samples as the recordings hold them,
+// and the bounds computed when they are set.
 class mpPointStore {
 public:
     // Copies the points and computes the bounds: the data range widened by 0.5 on every side;
@@ -174,9 +172,11 @@ private:
     void ComputeBounds(const double* floorY);
 };
 
+// A curve that keeps its points in vectors, on either vertical axis.
 class mpFXYVector : public mpFXY {
 public:
-    explicit mpFXYVector(const wxString& name = wxEmptyString, int cornerFlags = 0);
+    explicit mpFXYVector(const wxString& name = wxEmptyString, int cornerFlags = 0,
+                         mpYAxis axis = mpYAxis::Primary);
 
     void SetPoints(const std::vector<float>& xs, const std::vector<float>& ys,
                    const std::vector<float>& zs, double floorY);
@@ -200,37 +200,25 @@ public:
     const std::vector<float>& GetYs() const { return m_points.ys; }
     const std::vector<float>& GetZs() const { return m_points.zs; }
 
+protected:
+    // Points without associated values (zs emptied) and without a floor.
+    void SetPointsOnly(const std::vector<float>& xs, const std::vector<float>& ys);
+
 private:
     mpPointStore m_points;
 
     wxDECLARE_ABSTRACT_CLASS(mpFXYVector);
 };
 
-class mpFXYVectorArdo : public mpFXYArdo {
+// The vector curve on the secondary vertical axis.
+class mpFXYVectorArdo : public mpFXYVector {
 public:
     explicit mpFXYVectorArdo(const wxString& name = wxEmptyString, int cornerFlags = 0);
 
     // Empties zs; no floor.
-    void SetPointsXY(const std::vector<float>& xs, const std::vector<float>& ys);
-
-    void Rewind() override { m_points.Rewind(); }
-    bool NextPoint(double& x, double& y) override { return m_points.NextPoint(x, y); }
-    bool PointAt(size_t i, double& x, double& y, double& z) const override {
-        return m_points.PointAt(i, x, y, z);
+    void SetPointsXY(const std::vector<float>& xs, const std::vector<float>& ys) {
+        SetPointsOnly(xs, ys);
     }
-    size_t PointCount() const override { return m_points.PointCount(); }
-    bool SampleArrays(const float*& xs, const float*& ys, size_t& count,
-                      bool& increasing) const override;
-    double MinX() const override { return m_points.minX; }
-    double MaxX() const override { return m_points.maxX; }
-    double MinY() const override { return m_points.minY; }
-    double MaxY() const override { return m_points.maxY; }
-
-    const std::vector<float>& GetXs() const { return m_points.xs; }
-    const std::vector<float>& GetYs() const { return m_points.ys; }
-
-private:
-    mpPointStore m_points;
 
     wxDECLARE_ABSTRACT_CLASS(mpFXYVectorArdo);
 };

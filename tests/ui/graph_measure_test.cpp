@@ -39,25 +39,25 @@ protected:
 TEST_F(Measuring, AtMostOneToolIsOn) {
     OpenWith();
     Command(&MainFrame::OnMeasureFlow, ID_MEASURE_FLOW);
-    EXPECT_TRUE(frame->m_measureFlow);
+    EXPECT_TRUE(frame->m_graph.State().measureFlow);
     EXPECT_TRUE(Plot().GetCursorPrimary());
     EXPECT_TRUE(LooksPressed(frame->m_measureFlowButton));
 
     Command(&MainFrame::OnMeasurePressure, ID_MEASURE_PRESSURE);
-    EXPECT_TRUE(frame->m_measurePressure);
+    EXPECT_TRUE(frame->m_graph.State().measurePressure);
     EXPECT_TRUE(Plot().GetCursorSecondary());
     EXPECT_TRUE(LooksPressed(frame->m_measurePressureButton));
-    EXPECT_FALSE(frame->m_measureFlow);
+    EXPECT_FALSE(frame->m_graph.State().measureFlow);
     EXPECT_FALSE(Plot().GetCursorPrimary());
     EXPECT_FALSE(LooksPressed(frame->m_measureFlowButton));
 
     Command(&MainFrame::OnMeasureFlow, ID_MEASURE_FLOW);
-    EXPECT_TRUE(frame->m_measureFlow);
-    EXPECT_FALSE(frame->m_measurePressure);
+    EXPECT_TRUE(frame->m_graph.State().measureFlow);
+    EXPECT_FALSE(frame->m_graph.State().measurePressure);
     EXPECT_FALSE(Plot().GetCursorSecondary());
 
     Command(&MainFrame::OnMeasureFlow, ID_MEASURE_FLOW);
-    EXPECT_FALSE(frame->m_measureFlow || frame->m_measurePressure);
+    EXPECT_FALSE(frame->m_graph.State().measureFlow || frame->m_graph.State().measurePressure);
     EXPECT_FALSE(Plot().GetCursorPrimary() || Plot().GetCursorSecondary());
     EXPECT_FALSE(LooksPressed(frame->m_measureFlowButton));
     // The graph mode is kept throughout.
@@ -85,10 +85,10 @@ TEST_F(Measuring, AClickPicksTheSampleNearestInTime) {
         EXPECT_EQ(Shown().flowMeasurement, c.flow) << c.x;
     }
     // The marker sits at the pointer's x and the sample's height; the legend lists it.
-    EXPECT_TRUE(frame->m_flowCurve->markerShown);
-    EXPECT_DOUBLE_EQ(frame->m_flowCurve->markerY, 30);
-    EXPECT_FLOAT_EQ(static_cast<float>(frame->m_flowCurve->markerZ), Shown().volume[2]);
-    EXPECT_GT(frame->m_legend->GetSize().y, 20);
+    EXPECT_TRUE(frame->m_graph.FlowCurve()->markerShown);
+    EXPECT_DOUBLE_EQ(frame->m_graph.FlowCurve()->markerY, 30);
+    EXPECT_FLOAT_EQ(static_cast<float>(frame->m_graph.FlowCurve()->markerZ), Shown().volume[2]);
+    EXPECT_GT(frame->m_graph.Legend()->GetSize().y, 20);
 
     // Dragging moves the cursor along the curve.
     DragTo(5, MiddleY());
@@ -122,7 +122,7 @@ TEST_F(Measuring, VolumeGraphShowsTheVolumeButKeepsNothing) {
     EXPECT_EQ(FlowShown(), wxString::Format("%.2f", Shown().volume[0]));
     EXPECT_EQ(ClockShown(), kwxLCDClock::FormatSeconds(1));
     EXPECT_TRUE(Shown().flowMeasurement.empty());
-    EXPECT_TRUE(frame->m_volumeCurve->markerShown);
+    EXPECT_TRUE(frame->m_graph.VolumeCurve()->markerShown);
 }
 
 TEST_F(Measuring, PressureAloneIsMeasuredByTheFlowTool) {
@@ -144,8 +144,8 @@ TEST_F(Measuring, PressureAloneIsMeasuredByTheFlowTool) {
     EXPECT_EQ(ClockShown(), kwxLCDClock::FormatSeconds(3));
     EXPECT_EQ(FlowShown(), "0.0");
     EXPECT_TRUE(Shown().flowMeasurement.empty());
-    EXPECT_TRUE(frame->m_pressureCurve->markerShown);
-    EXPECT_EQ(frame->m_pressureCurve->markerZ, -1); // one legend line only
+    EXPECT_TRUE(frame->m_graph.PressureCurve()->markerShown);
+    EXPECT_EQ(frame->m_graph.PressureCurve()->markerZ, -1); // one legend line only
 }
 
 TEST_F(Measuring, PressureToolReadsTheRightHandCurve) {
@@ -159,9 +159,9 @@ TEST_F(Measuring, PressureToolReadsTheRightHandCurve) {
     EXPECT_EQ(FlowShown(), "0.0");
     EXPECT_EQ(ClockShown(), kwxLCDClock::FormatSeconds(0));
     EXPECT_TRUE(Shown().flowMeasurement.empty());
-    EXPECT_TRUE(frame->m_pressureCurveRight->markerShown);
-    EXPECT_DOUBLE_EQ(frame->m_pressureCurveRight->markerY, 2.75);
-    EXPECT_FALSE(frame->m_flowCurve->markerShown);
+    EXPECT_TRUE(frame->m_graph.PressureCurveRight()->markerShown);
+    EXPECT_DOUBLE_EQ(frame->m_graph.PressureCurveRight()->markerY, 2.75);
+    EXPECT_FALSE(frame->m_graph.FlowCurve()->markerShown);
 }
 
 TEST_F(Measuring, MarkerAndLegendOutliveTheToolButNotTheRecording) {
@@ -169,22 +169,22 @@ TEST_F(Measuring, MarkerAndLegendOutliveTheToolButNotTheRecording) {
     Command(&MainFrame::OnMeasureFlow, ID_MEASURE_FLOW);
     FixView();
     ClickAt(WindowX(3), MiddleY());
-    const wxSize legend = frame->m_legend->GetSize();
+    const wxSize legend = frame->m_graph.Legend()->GetSize();
     ASSERT_GT(legend.y, 20);
 
     Command(&MainFrame::OnMeasureFlow, ID_MEASURE_FLOW); // tool off
     const wxImage image = Paint();
-    EXPECT_TRUE(frame->m_flowCurve->markerShown);
-    EXPECT_EQ(frame->m_legend->GetSize(), legend);
+    EXPECT_TRUE(frame->m_graph.FlowCurve()->markerShown);
+    EXPECT_EQ(frame->m_graph.Legend()->GetSize(), legend);
     // The marker square is drawn in the curve's pen where the cursor left it.
-    const int mx = frame->m_flowCurve->markerPx + Plot().GetScreenWidth() / 2;
-    const int my = frame->m_flowCurve->markerPy + Plot().GetScreenHeight() / 2;
+    const int mx = frame->m_graph.FlowCurve()->markerPx + Plot().GetScreenWidth() / 2;
+    const int my = frame->m_graph.FlowCurve()->markerPy + Plot().GetScreenHeight() / 2;
     EXPECT_GT(CountColour(image, *wxBLUE, wxRect(mx - 6, my - 6, 13, 13)), 20);
 
     frame->ShowRecording(other);
     Paint();
-    EXPECT_FALSE(frame->m_flowCurve->markerShown);
-    EXPECT_EQ(frame->m_legend->GetSize().y, 10); // nothing listed
+    EXPECT_FALSE(frame->m_graph.FlowCurve()->markerShown);
+    EXPECT_EQ(frame->m_graph.Legend()->GetSize().y, 10); // nothing listed
 }
 
 TEST_F(Measuring, NothingIsStoredWithoutAShownRecording) {
@@ -213,7 +213,7 @@ TEST_F(Measuring, AClickOnAnEmptyGraphSendsNothing) {
     Command(&MainFrame::OnMeasureFlow, ID_MEASURE_FLOW);
     ClickAt(Plot().GetScreenWidth() / 2, Plot().GetScreenHeight() / 2);
     EXPECT_EQ(FlowShown(), "0.0");
-    EXPECT_FALSE(frame->m_flowCurve->markerShown);
+    EXPECT_FALSE(frame->m_graph.FlowCurve()->markerShown);
 }
 
 } // namespace

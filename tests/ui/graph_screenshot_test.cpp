@@ -62,12 +62,12 @@ TEST_F(GraphWindow, MainWindowShowsAHydrantTest) {
     EXPECT_EQ(frame->m_pressureDisplay->GetValue(), wxString::Format("%.2f", test.pressure[early]));
     EXPECT_EQ(test.flowMeasurement, frame->m_flowDisplay->GetValue());
     EXPECT_EQ(test.pressureMeasurement, frame->m_pressureDisplay->GetValue());
-    EXPECT_TRUE(frame->m_pressureCurveRight->markerShown);
-    EXPECT_TRUE(frame->m_flowCurve->markerShown);
+    EXPECT_TRUE(frame->m_graph.PressureCurveRight()->markerShown);
+    EXPECT_TRUE(frame->m_graph.FlowCurve()->markerShown);
     // The legend opens at its usual place right of the centre; the user drags it, in small
     // steps as the mouse moves, into the free space under the full-flow plateau.
     const wxPoint centre(Plot().GetScreenWidth() / 2, Plot().GetScreenHeight() / 2);
-    const wxPoint legendBefore = frame->m_legend->GetPosition();
+    const wxPoint legendBefore = frame->m_graph.Legend()->GetPosition();
     const wxPoint grip = legendBefore + centre + wxPoint(40, 30);
     const wxPoint target = wxPoint(-165, -90) + centre + wxPoint(40, 30);
     Command(&MainFrame::OnMeasureFlow, ID_MEASURE_FLOW); // tool off: dragging moves no cursor
@@ -75,8 +75,8 @@ TEST_F(GraphWindow, MainWindowShowsAHydrantTest) {
     const int steps = 40;
     for (int i = 1; i <= steps; ++i)
         DragTo(grip.x + (target.x - grip.x) * i / steps, grip.y + (target.y - grip.y) * i / steps);
-    EXPECT_EQ(frame->m_legend->GetPosition(), legendBefore + (target - grip));
-    EXPECT_TRUE(frame->m_flowCurve->markerShown);
+    EXPECT_EQ(frame->m_graph.Legend()->GetPosition(), legendBefore + (target - grip));
+    EXPECT_TRUE(frame->m_graph.FlowCurve()->markerShown);
     // The flow tool on again for the picture, with its cross-hair on the second step.
     Command(&MainFrame::OnMeasureFlow, ID_MEASURE_FLOW);
     ClickAt(WindowX(200), Plot().GetScreenHeight() / 2);

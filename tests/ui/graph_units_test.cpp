@@ -37,16 +37,16 @@ TEST_F(Units, FlowTextsFollowTheFlowUnitAndTheGraph) {
         OpenWith(c.flowUnit);
         const int index = Add(MakeRecording("1", {10, 20}, {1, 2}));
         frame->ShowRecording(index);
-        EXPECT_EQ(frame->m_flowAxis->name, U8(c.flowAxis));
-        EXPECT_EQ(frame->m_volumeAxis->name, U8(c.volumeAxis));
+        EXPECT_EQ(frame->m_graph.FlowAxis()->name, U8(c.flowAxis));
+        EXPECT_EQ(frame->m_graph.VolumeAxis()->name, U8(c.volumeAxis));
         EXPECT_EQ(FlowLabel(), U8(c.flowLabel));
-        EXPECT_EQ(frame->m_flowCurve->yUnit, U8(c.flowUnitText));
-        EXPECT_EQ(frame->m_flowCurve->zUnit, U8(c.volumeUnitText));
+        EXPECT_EQ(frame->m_graph.FlowCurve()->yUnit, U8(c.flowUnitText));
+        EXPECT_EQ(frame->m_graph.FlowCurve()->zUnit, U8(c.volumeUnitText));
 
         Command(&MainFrame::OnShowVolume, ID_SHOW_VOLUME);
         EXPECT_EQ(FlowLabel(), U8(c.volumeLabel));
-        EXPECT_EQ(frame->m_volumeCurve->yUnit, U8(c.volumeLabel));
-        EXPECT_EQ(frame->m_volumeCurve->zUnit, U8(c.volumeAssociated));
+        EXPECT_EQ(frame->m_graph.VolumeCurve()->yUnit, U8(c.volumeLabel));
+        EXPECT_EQ(frame->m_graph.VolumeCurve()->zUnit, U8(c.volumeAssociated));
 
         // Pressure alone leaves the flow label as it was.
         Command(&MainFrame::OnShowFlow, ID_SHOW_FLOW);
@@ -65,16 +65,16 @@ TEST_F(Units, AUsLoggerShowsGallonsWhateverTheFlowUnit) {
     us.metric = 0;
     const int index = Add(std::move(us));
     frame->ShowRecording(index);
-    EXPECT_EQ(frame->m_flowAxis->name, "Prutok (galon/min)");
-    EXPECT_EQ(frame->m_volumeAxis->name, "Galony");
+    EXPECT_EQ(frame->m_graph.FlowAxis()->name, "Prutok (galon/min)");
+    EXPECT_EQ(frame->m_graph.VolumeAxis()->name, "Galony");
     EXPECT_EQ(FlowLabel(), "GPM");
-    EXPECT_EQ(frame->m_flowCurve->yUnit, "GPM");
-    EXPECT_EQ(frame->m_volumeCurve->yUnit, "Galony");
+    EXPECT_EQ(frame->m_graph.FlowCurve()->yUnit, "GPM");
+    EXPECT_EQ(frame->m_graph.VolumeCurve()->yUnit, "Galony");
 
     // The graph commands take the unit system of the settings (metric here).
     Command(&MainFrame::OnShowVolume, ID_SHOW_VOLUME);
     EXPECT_EQ(FlowLabel(), U8("Metru³"));
-    EXPECT_EQ(frame->m_flowAxis->name, U8("Prutok (M³/h)"));
+    EXPECT_EQ(frame->m_graph.FlowAxis()->name, U8("Prutok (M³/h)"));
     // Shown again: gallons.
     frame->ShowRecording(index);
     EXPECT_EQ(FlowLabel(), "Galony");
@@ -95,11 +95,11 @@ TEST_F(Units, PressureTextsComeFromTheRecordingOrTheSettings) {
         Storage s = MakeRecording("P", {10, 20}, {1, 2});
         s.pressureUnit = static_cast<uint8_t>(c.code);
         frame->ShowRecording(Add(std::move(s)));
-        EXPECT_EQ(frame->m_pressureAxis->name, c.axis);
-        EXPECT_EQ(frame->m_pressureAxisRight->name, c.axis);
+        EXPECT_EQ(frame->m_graph.PressureAxis()->name, c.axis);
+        EXPECT_EQ(frame->m_graph.PressureAxisRight()->name, c.axis);
         EXPECT_EQ(PressureLabel(), c.unit);
-        EXPECT_EQ(frame->m_pressureCurve->yUnit, c.unit);
-        EXPECT_EQ(frame->m_pressureCurveRight->yUnit, c.unit);
+        EXPECT_EQ(frame->m_graph.PressureCurve()->yUnit, c.unit);
+        EXPECT_EQ(frame->m_graph.PressureCurveRight()->yUnit, c.unit);
     }
 
     // A kilopascal recording, then a graph command: the settings' unit (bar) until the
@@ -110,18 +110,18 @@ TEST_F(Units, PressureTextsComeFromTheRecordingOrTheSettings) {
     frame->ShowRecording(index);
     EXPECT_EQ(PressureLabel(), "KPa");
     Command(&MainFrame::OnShowPressure, ID_SHOW_PRESSURE);
-    EXPECT_EQ(frame->m_pressureAxisRight->name, "Tlak (Bar)");
+    EXPECT_EQ(frame->m_graph.PressureAxisRight()->name, "Tlak (Bar)");
     EXPECT_EQ(PressureLabel(), "Bar");
     frame->ShowRecording(index);
-    EXPECT_EQ(frame->m_pressureAxisRight->name, "Tlak (KPa)");
+    EXPECT_EQ(frame->m_graph.PressureAxisRight()->name, "Tlak (KPa)");
 }
 
 TEST_F(Units, ApplyUnitsWithoutARecordingUsesTheSettings) {
     OpenWith("1", "16");
     EXPECT_EQ(FlowLabel(), "l/s ");
     EXPECT_EQ(PressureLabel(), "KPa");
-    EXPECT_EQ(frame->m_flowAxis->name, "Prutok (litr/sec)");
-    EXPECT_EQ(frame->m_pressureAxis->name, "Tlak (KPa)");
+    EXPECT_EQ(frame->m_graph.FlowAxis()->name, "Prutok (litr/sec)");
+    EXPECT_EQ(frame->m_graph.PressureAxis()->name, "Tlak (KPa)");
     // An index past the workspace falls back to the settings too.
     TheSettings().pressureUnit = 112;
     frame->ApplyUnits(5);

@@ -11,34 +11,35 @@ namespace {
 
 TEST_F(GraphWindow, StartsWithTheEmptyFlowGraph) {
     Open();
-    EXPECT_TRUE(frame->m_showFlow);
-    EXPECT_FALSE(frame->m_showVolume || frame->m_showPressure || frame->m_grid ||
-                 frame->m_samples || frame->m_measureFlow || frame->m_measurePressure);
-    const std::vector<mpLayer*> expected = {frame->m_timeAxis,  frame->m_flowAxis,
-                                            frame->m_flowCurve, frame->m_targetLine,
-                                            frame->m_legend,    frame->m_textBox};
+    EXPECT_TRUE(frame->m_graph.Mode().ShowsFlow());
+    EXPECT_FALSE(frame->m_graph.Mode().ShowsVolume() || frame->m_graph.Mode().ShowsPressure() ||
+                 frame->m_graph.State().grid || frame->m_graph.State().samples ||
+                 frame->m_graph.State().measureFlow || frame->m_graph.State().measurePressure);
+    const std::vector<mpLayer*> expected = {frame->m_graph.TimeAxis(),  frame->m_graph.FlowAxis(),
+                                            frame->m_graph.FlowCurve(), frame->m_graph.TargetLine(),
+                                            frame->m_graph.Legend(),    frame->m_graph.TextBox()};
     EXPECT_EQ(Layers(), expected);
     EXPECT_TRUE(LooksPressed(frame->m_flowButton));
     EXPECT_FALSE(LooksPressed(frame->m_volumeButton));
     EXPECT_FALSE(LooksPressed(frame->m_pressureButton));
-    EXPECT_EQ(frame->m_flowCurve->yName, "Prutok");
-    EXPECT_EQ(frame->m_flowCurve->zName, U8("Množství"));
-    EXPECT_TRUE(frame->m_targetLine->continuous);
-    EXPECT_TRUE(frame->m_targetLine->referenceLine);
-    EXPECT_TRUE(frame->m_flowAxis->topNote.empty());
-    EXPECT_EQ(frame->m_timeAxis->name, U8("Cas (h:m:s)"));
-    EXPECT_EQ(frame->m_pointWidth, 6);
-    EXPECT_EQ(frame->m_lineWidth, 2);
+    EXPECT_EQ(frame->m_graph.FlowCurve()->yName, "Prutok");
+    EXPECT_EQ(frame->m_graph.FlowCurve()->zName, U8("Množství"));
+    EXPECT_TRUE(frame->m_graph.TargetLine()->continuous);
+    EXPECT_TRUE(frame->m_graph.TargetLine()->referenceLine);
+    EXPECT_TRUE(frame->m_graph.FlowAxis()->topNote.empty());
+    EXPECT_EQ(frame->m_graph.TimeAxis()->name, U8("Cas (h:m:s)"));
+    EXPECT_EQ(frame->m_graph.PointWidth(), 6);
+    EXPECT_EQ(frame->m_graph.LineWidth(), 2);
 
     // Pens and fonts as created.
-    EXPECT_EQ(frame->m_flowCurve->pen.GetColour(), *wxBLUE);
-    EXPECT_EQ(frame->m_flowCurve->pen.GetWidth(), 2);
-    EXPECT_EQ(frame->m_pressureCurveRight->pen.GetColour(), *wxRED);
-    EXPECT_EQ(frame->m_targetLine->pen.GetStyle(), wxPENSTYLE_LONG_DASH);
-    EXPECT_EQ(frame->m_targetLine->pen.GetWidth(), 3);
-    EXPECT_EQ(frame->m_flowAxis->font.GetPointSize(), 9);
-    EXPECT_EQ(frame->m_flowAxis->font.GetWeight(), wxFONTWEIGHT_BOLD);
-    EXPECT_EQ(frame->m_legend->font.GetPointSize(), 12);
+    EXPECT_EQ(frame->m_graph.FlowCurve()->pen.GetColour(), *wxBLUE);
+    EXPECT_EQ(frame->m_graph.FlowCurve()->pen.GetWidth(), 2);
+    EXPECT_EQ(frame->m_graph.PressureCurveRight()->pen.GetColour(), *wxRED);
+    EXPECT_EQ(frame->m_graph.TargetLine()->pen.GetStyle(), wxPENSTYLE_LONG_DASH);
+    EXPECT_EQ(frame->m_graph.TargetLine()->pen.GetWidth(), 3);
+    EXPECT_EQ(frame->m_graph.FlowAxis()->font.GetPointSize(), 9);
+    EXPECT_EQ(frame->m_graph.FlowAxis()->font.GetWeight(), wxFONTWEIGHT_BOLD);
+    EXPECT_EQ(frame->m_graph.Legend()->font.GetPointSize(), 12);
 
     // Nothing but the flow legend sample is drawn in blue: the curve has no points.
     const wxImage image = Paint();
@@ -52,53 +53,58 @@ TEST_F(GraphWindow, EachGraphModePutsItsLayersOnTheCanvas) {
     MainFrame* f = frame;
     auto show = [&](bool flow, bool volume, bool pressure) {
         // From the start-up state (flow on) through the commands only.
-        if (f->m_showPressure != pressure)
+        if (f->m_graph.Mode().ShowsPressure() != pressure)
             Command(&MainFrame::OnShowPressure, ID_SHOW_PRESSURE);
-        if (volume && !f->m_showVolume)
+        if (volume && !f->m_graph.Mode().ShowsVolume())
             Command(&MainFrame::OnShowVolume, ID_SHOW_VOLUME);
-        if (flow && !f->m_showFlow)
+        if (flow && !f->m_graph.Mode().ShowsFlow())
             Command(&MainFrame::OnShowFlow, ID_SHOW_FLOW);
-        if (!flow && !volume && (f->m_showFlow || f->m_showVolume)) {
-            if (!f->m_showFlow)
+        if (!flow && !volume &&
+            (f->m_graph.Mode().ShowsFlow() || f->m_graph.Mode().ShowsVolume())) {
+            if (!f->m_graph.Mode().ShowsFlow())
                 Command(&MainFrame::OnShowFlow, ID_SHOW_FLOW);
             Command(&MainFrame::OnShowFlow, ID_SHOW_FLOW);
         }
-        ASSERT_EQ(f->m_showFlow, flow);
-        ASSERT_EQ(f->m_showVolume, volume);
-        ASSERT_EQ(f->m_showPressure, pressure);
+        ASSERT_EQ(f->m_graph.Mode().ShowsFlow(), flow);
+        ASSERT_EQ(f->m_graph.Mode().ShowsVolume(), volume);
+        ASSERT_EQ(f->m_graph.Mode().ShowsPressure(), pressure);
     };
 
     show(true, false, true);
-    EXPECT_EQ(Layers(),
-              (std::vector<mpLayer*>{f->m_timeAxis, f->m_flowAxis, f->m_flowCurve, f->m_targetLine,
-                                     f->m_pressureAxisRight, f->m_pressureCurveRight, f->m_legend,
-                                     f->m_textBox}));
-    EXPECT_TRUE(f->m_timeAxis->reserveRight);
-    EXPECT_TRUE(f->m_flowAxis->reserveRight);
-    EXPECT_EQ(f->m_pressureCurveRight->yName, "Tlak");
+    EXPECT_EQ(Layers(), (std::vector<mpLayer*>{f->m_graph.TimeAxis(), f->m_graph.FlowAxis(),
+                                               f->m_graph.FlowCurve(), f->m_graph.TargetLine(),
+                                               f->m_graph.PressureAxisRight(),
+                                               f->m_graph.PressureCurveRight(), f->m_graph.Legend(),
+                                               f->m_graph.TextBox()}));
+    EXPECT_TRUE(f->m_graph.TimeAxis()->reserveRight);
+    EXPECT_TRUE(f->m_graph.FlowAxis()->reserveRight);
+    EXPECT_EQ(f->m_graph.PressureCurveRight()->yName, "Tlak");
     EXPECT_TRUE(LooksPressed(f->m_pressureButton));
     EXPECT_TRUE(Plot().HasSecondaryCurve());
 
     show(false, true, true);
-    EXPECT_EQ(Layers(), (std::vector<mpLayer*>{f->m_timeAxis, f->m_volumeAxis, f->m_volumeCurve,
-                                               f->m_pressureAxisRight, f->m_pressureCurveRight,
-                                               f->m_legend, f->m_textBox}));
-    EXPECT_TRUE(f->m_volumeAxis->reserveRight);
-    EXPECT_EQ(f->m_volumeCurve->yName, U8("Množství"));
-    EXPECT_EQ(f->m_volumeCurve->zName, "Prutok");
+    EXPECT_EQ(Layers(),
+              (std::vector<mpLayer*>{f->m_graph.TimeAxis(), f->m_graph.VolumeAxis(),
+                                     f->m_graph.VolumeCurve(), f->m_graph.PressureAxisRight(),
+                                     f->m_graph.PressureCurveRight(), f->m_graph.Legend(),
+                                     f->m_graph.TextBox()}));
+    EXPECT_TRUE(f->m_graph.VolumeAxis()->reserveRight);
+    EXPECT_EQ(f->m_graph.VolumeCurve()->yName, U8("Množství"));
+    EXPECT_EQ(f->m_graph.VolumeCurve()->zName, "Prutok");
     EXPECT_TRUE(LooksPressed(f->m_volumeButton));
     EXPECT_FALSE(LooksPressed(f->m_flowButton));
     EXPECT_EQ(f->m_measureFlowButton->GetButtonLabel(), U8("Zmerit objemu"));
 
     // The volume button does not switch the volume graph off.
     Command(&MainFrame::OnShowVolume, ID_SHOW_VOLUME);
-    EXPECT_TRUE(f->m_showVolume);
+    EXPECT_TRUE(f->m_graph.Mode().ShowsVolume());
 
     show(false, true, false);
-    EXPECT_EQ(Layers(), (std::vector<mpLayer*>{f->m_timeAxis, f->m_volumeAxis, f->m_volumeCurve,
-                                               f->m_legend, f->m_textBox}));
-    EXPECT_FALSE(f->m_timeAxis->reserveRight);
-    EXPECT_FALSE(f->m_volumeAxis->reserveRight);
+    EXPECT_EQ(Layers(), (std::vector<mpLayer*>{f->m_graph.TimeAxis(), f->m_graph.VolumeAxis(),
+                                               f->m_graph.VolumeCurve(), f->m_graph.Legend(),
+                                               f->m_graph.TextBox()}));
+    EXPECT_FALSE(f->m_graph.TimeAxis()->reserveRight);
+    EXPECT_FALSE(f->m_graph.VolumeAxis()->reserveRight);
 
     show(true, false, false);
     EXPECT_EQ(f->m_measureFlowButton->GetButtonLabel(), U8("Merení prutoku"));
@@ -107,11 +113,12 @@ TEST_F(GraphWindow, EachGraphModePutsItsLayersOnTheCanvas) {
 
     // Pressure as its own graph, against the left axis.
     show(false, false, true);
-    EXPECT_EQ(Layers(), (std::vector<mpLayer*>{f->m_timeAxis, f->m_pressureAxis, f->m_pressureCurve,
-                                               f->m_legend, f->m_textBox}));
-    EXPECT_FALSE(f->m_timeAxis->reserveRight);
-    EXPECT_EQ(f->m_pressureAxis->legendWord, "Tlak");
-    EXPECT_EQ(f->m_pressureCurve->yName, "Tlak");
+    EXPECT_EQ(Layers(), (std::vector<mpLayer*>{f->m_graph.TimeAxis(), f->m_graph.PressureAxis(),
+                                               f->m_graph.PressureCurve(), f->m_graph.Legend(),
+                                               f->m_graph.TextBox()}));
+    EXPECT_FALSE(f->m_graph.TimeAxis()->reserveRight);
+    EXPECT_EQ(f->m_graph.PressureAxis()->legendWord, "Tlak");
+    EXPECT_EQ(f->m_graph.PressureCurve()->yName, "Tlak");
     EXPECT_FALSE(LooksPressed(f->m_flowButton));
 
     // No time graph at all.
@@ -129,16 +136,16 @@ TEST_F(GraphWindow, ADownloadedRecordingIsShownWithItsSerialAndUnits) {
     frame->ShowRecording(0);
     const Storage& s = frame->m_workspace[0];
     EXPECT_EQ(s.GetSerial(), 2317);
-    EXPECT_EQ(frame->m_flowCurve->name, s.GetTitle() + " " + s.GetStartText());
-    EXPECT_EQ(frame->m_flowCurve->footnote, "Pulvane Serial No. 2317");
-    EXPECT_EQ(frame->m_flowCurve->PointCount(), static_cast<size_t>(s.GetSampleCount()));
-    EXPECT_EQ(frame->m_pressureCurveRight->GetYs(), s.pressure);
-    EXPECT_EQ(frame->m_pressureAxisRight->name, "Tlak (Bar)");
-    EXPECT_EQ(frame->m_flowAxis->name, "Prutok (litr/min)");
+    EXPECT_EQ(frame->m_graph.FlowCurve()->name, s.GetTitle() + " " + s.GetStartText());
+    EXPECT_EQ(frame->m_graph.FlowCurve()->footnote, "Pulvane Serial No. 2317");
+    EXPECT_EQ(frame->m_graph.FlowCurve()->PointCount(), static_cast<size_t>(s.GetSampleCount()));
+    EXPECT_EQ(frame->m_graph.PressureCurveRight()->GetYs(), s.pressure);
+    EXPECT_EQ(frame->m_graph.PressureAxisRight()->name, "Tlak (Bar)");
+    EXPECT_EQ(frame->m_graph.FlowAxis()->name, "Prutok (litr/min)");
     EXPECT_EQ(Plot().GetTimeBase(), s.start);
     // Flow fills the primary axis, pressure the secondary one.
-    EXPECT_DOUBLE_EQ(Plot().GetBoundsMaxY(), frame->m_flowCurve->MaxY());
-    EXPECT_DOUBLE_EQ(Plot().GetBoundsMaxY2(), frame->m_pressureCurveRight->MaxY());
+    EXPECT_DOUBLE_EQ(Plot().GetBoundsMaxY(), frame->m_graph.FlowCurve()->MaxY());
+    EXPECT_DOUBLE_EQ(Plot().GetBoundsMaxY2(), frame->m_graph.PressureCurveRight()->MaxY());
     const wxImage image = Paint();
     EXPECT_GT(CountColour(image, *wxBLUE), 300);
     EXPECT_GT(CountColour(image, *wxRED), 300);
@@ -168,33 +175,33 @@ TEST_F(ShownRecording, CurvesCarryTheRecordingsSamplesAndTexts) {
     const Storage& s = frame->m_workspace[firstIndex];
     EXPECT_EQ(frame->m_selected, firstIndex);
 
-    EXPECT_EQ(frame->m_flowCurve->GetXs(), s.time);
-    EXPECT_EQ(frame->m_flowCurve->GetYs(), s.flow);
-    EXPECT_EQ(frame->m_flowCurve->GetZs(), s.volume);
-    EXPECT_EQ(frame->m_volumeCurve->GetYs(), s.volume);
-    EXPECT_EQ(frame->m_volumeCurve->GetZs(), s.flow);
-    EXPECT_EQ(frame->m_pressureCurve->GetYs(), s.pressure);
-    EXPECT_EQ(frame->m_pressureCurveRight->GetXs(), s.time);
-    EXPECT_EQ(frame->m_pressureCurveRight->GetYs(), s.pressure);
+    EXPECT_EQ(frame->m_graph.FlowCurve()->GetXs(), s.time);
+    EXPECT_EQ(frame->m_graph.FlowCurve()->GetYs(), s.flow);
+    EXPECT_EQ(frame->m_graph.FlowCurve()->GetZs(), s.volume);
+    EXPECT_EQ(frame->m_graph.VolumeCurve()->GetYs(), s.volume);
+    EXPECT_EQ(frame->m_graph.VolumeCurve()->GetZs(), s.flow);
+    EXPECT_EQ(frame->m_graph.PressureCurve()->GetYs(), s.pressure);
+    EXPECT_EQ(frame->m_graph.PressureCurveRight()->GetXs(), s.time);
+    EXPECT_EQ(frame->m_graph.PressureCurveRight()->GetYs(), s.pressure);
     // Associated values: volume for flow, flow for volume, none for pressure.
     double x = 0, y = 0, z = 0;
-    ASSERT_TRUE(frame->m_flowCurve->PointAt(2, x, y, z));
+    ASSERT_TRUE(frame->m_graph.FlowCurve()->PointAt(2, x, y, z));
     EXPECT_FLOAT_EQ(static_cast<float>(z), s.volume[2]);
-    ASSERT_TRUE(frame->m_volumeCurve->PointAt(2, x, y, z));
+    ASSERT_TRUE(frame->m_graph.VolumeCurve()->PointAt(2, x, y, z));
     EXPECT_FLOAT_EQ(static_cast<float>(z), 30.0f);
-    ASSERT_TRUE(frame->m_pressureCurveRight->PointAt(2, x, y, z));
+    ASSERT_TRUE(frame->m_graph.PressureCurveRight()->PointAt(2, x, y, z));
     EXPECT_EQ(z, -1);
 
-    for (mpLayer* curve :
-         {static_cast<mpLayer*>(frame->m_flowCurve), static_cast<mpLayer*>(frame->m_volumeCurve),
-          static_cast<mpLayer*>(frame->m_pressureCurve),
-          static_cast<mpLayer*>(frame->m_pressureCurveRight)}) {
+    for (mpLayer* curve : {static_cast<mpLayer*>(frame->m_graph.FlowCurve()),
+                           static_cast<mpLayer*>(frame->m_graph.VolumeCurve()),
+                           static_cast<mpLayer*>(frame->m_graph.PressureCurve()),
+                           static_cast<mpLayer*>(frame->m_graph.PressureCurveRight())}) {
         EXPECT_EQ(curve->name, "Pamet 1 03/05/2018 14:05:00");
         EXPECT_EQ(curve->subtitle, "Hydrant 7");
         EXPECT_EQ(curve->footnote, "Pulvane Serial No. 1234");
     }
-    EXPECT_EQ(frame->m_textBox->text, "Ulice\nDruhy radek");
-    EXPECT_EQ(frame->m_textBox->GetPosition(), wxPoint(-100, 40));
+    EXPECT_EQ(frame->m_graph.TextBox()->text, "Ulice\nDruhy radek");
+    EXPECT_EQ(frame->m_graph.TextBox()->GetPosition(), wxPoint(-100, 40));
 
     // The time axis counts from the recording's start, in the mode the settings ask for.
     EXPECT_EQ(Plot().GetTimeBase(), wxDateTime(3, wxDateTime::May, 2018, 14, 5, 0));
@@ -220,12 +227,12 @@ TEST_F(ShownRecording, CurvesCarryTheRecordingsSamplesAndTexts) {
 TEST_F(ShownRecording, TargetLineOnlyWithATargetFlowAndInsideTheView) {
     frame->m_workspace[second].SetTargetFlow(50); // flows 5 and 6
     frame->ShowRecording(second);
-    EXPECT_TRUE(frame->m_targetLine->visible);
-    EXPECT_FALSE(frame->m_targetLine->hideLegendSample);
-    EXPECT_EQ(frame->m_flowAxis->topNote, U8("Cílová Prutok"));
-    EXPECT_EQ(frame->m_targetLine->GetXs(), (std::vector<float>{1, 2, 2}));
-    EXPECT_EQ(frame->m_targetLine->GetYs(), (std::vector<float>{50, 50, 50}));
-    EXPECT_TRUE(frame->m_targetLine->name.empty());
+    EXPECT_TRUE(frame->m_graph.TargetLine()->visible);
+    EXPECT_FALSE(frame->m_graph.TargetLine()->hideLegendSample);
+    EXPECT_EQ(frame->m_graph.FlowAxis()->topNote, U8("Cílová Prutok"));
+    EXPECT_EQ(frame->m_graph.TargetLine()->GetXs(), (std::vector<float>{1, 2, 2}));
+    EXPECT_EQ(frame->m_graph.TargetLine()->GetYs(), (std::vector<float>{50, 50, 50}));
+    EXPECT_TRUE(frame->m_graph.TargetLine()->name.empty());
     // The view reaches up to the line: the top of the plotting area is above 50.
     const double top =
         Plot().GetCenterY() +
@@ -239,59 +246,59 @@ TEST_F(ShownRecording, TargetLineOnlyWithATargetFlowAndInsideTheView) {
               50);
 
     frame->ShowRecording(firstIndex);
-    EXPECT_FALSE(frame->m_targetLine->visible);
-    EXPECT_TRUE(frame->m_targetLine->hideLegendSample);
-    EXPECT_TRUE(frame->m_flowAxis->topNote.empty());
+    EXPECT_FALSE(frame->m_graph.TargetLine()->visible);
+    EXPECT_TRUE(frame->m_graph.TargetLine()->hideLegendSample);
+    EXPECT_TRUE(frame->m_graph.FlowAxis()->topNote.empty());
     EXPECT_EQ(CountColour(Paint(), *wxGREEN), 0);
 }
 
 TEST_F(ShownRecording, SerialFootnoteIsClearedByARecordingWithoutSerial) {
     frame->ShowRecording(firstIndex);
-    EXPECT_EQ(frame->m_flowCurve->footnote, "Pulvane Serial No. 1234");
+    EXPECT_EQ(frame->m_graph.FlowCurve()->footnote, "Pulvane Serial No. 1234");
     frame->ShowRecording(second);
-    for (mpLayer* curve :
-         {static_cast<mpLayer*>(frame->m_flowCurve), static_cast<mpLayer*>(frame->m_volumeCurve),
-          static_cast<mpLayer*>(frame->m_pressureCurve),
-          static_cast<mpLayer*>(frame->m_pressureCurveRight)})
+    for (mpLayer* curve : {static_cast<mpLayer*>(frame->m_graph.FlowCurve()),
+                           static_cast<mpLayer*>(frame->m_graph.VolumeCurve()),
+                           static_cast<mpLayer*>(frame->m_graph.PressureCurve()),
+                           static_cast<mpLayer*>(frame->m_graph.PressureCurveRight())})
         EXPECT_TRUE(curve->footnote.empty());
-    EXPECT_TRUE(frame->m_flowCurve->subtitle.empty());
+    EXPECT_TRUE(frame->m_graph.FlowCurve()->subtitle.empty());
 }
 
 TEST_F(ShownRecording, MarkersStayWithTheirRecording) {
     frame->ShowRecording(firstIndex);
-    frame->m_flowCurve->markerShown = true;
-    frame->m_pressureCurveRight->markerShown = true;
+    frame->m_graph.FlowCurve()->markerShown = true;
+    frame->m_graph.PressureCurveRight()->markerShown = true;
     // Shown again (a live tick, an edit): the markers stay.
     frame->ShowRecording(firstIndex);
-    EXPECT_TRUE(frame->m_flowCurve->markerShown);
-    EXPECT_TRUE(frame->m_pressureCurveRight->markerShown);
+    EXPECT_TRUE(frame->m_graph.FlowCurve()->markerShown);
+    EXPECT_TRUE(frame->m_graph.PressureCurveRight()->markerShown);
     // Another recording: gone.
     frame->ShowRecording(second);
-    EXPECT_FALSE(frame->m_flowCurve->markerShown);
-    EXPECT_FALSE(frame->m_pressureCurveRight->markerShown);
-    EXPECT_EQ(frame->m_markedRecording, second);
+    EXPECT_FALSE(frame->m_graph.FlowCurve()->markerShown);
+    EXPECT_FALSE(frame->m_graph.PressureCurveRight()->markerShown);
+    EXPECT_EQ(frame->m_graph.MarkedRecording(), second);
 
     // Another recording at the same index (a workspace opened, a download, a live run
     // started): gone too.
-    frame->m_flowCurve->markerShown = true;
+    frame->m_graph.FlowCurve()->markerShown = true;
     frame->m_workspace[second] = MakeRecording("Pamet 9", {7, 8, 9}, {1, 1, 1});
     frame->ShowRecording(second);
-    EXPECT_FALSE(frame->m_flowCurve->markerShown);
+    EXPECT_FALSE(frame->m_graph.FlowCurve()->markerShown);
     // A copy is the same recording (an edit stores the recording back).
-    frame->m_flowCurve->markerShown = true;
+    frame->m_graph.FlowCurve()->markerShown = true;
     const Storage copy = frame->m_workspace[second];
     frame->m_workspace[second] = copy;
     frame->ShowRecording(second);
-    EXPECT_TRUE(frame->m_flowCurve->markerShown);
+    EXPECT_TRUE(frame->m_graph.FlowCurve()->markerShown);
 }
 
 TEST_F(ShownRecording, IndexOutsideTheWorkspaceChangesNothing) {
     frame->ShowRecording(second);
-    const std::vector<float> ys = frame->m_flowCurve->GetYs();
+    const std::vector<float> ys = frame->m_graph.FlowCurve()->GetYs();
     for (int index : {-1, -5, 2, 99}) {
         frame->ShowRecording(index);
         EXPECT_EQ(frame->m_selected, second) << index;
-        EXPECT_EQ(frame->m_flowCurve->GetYs(), ys) << index;
+        EXPECT_EQ(frame->m_graph.FlowCurve()->GetYs(), ys) << index;
     }
 }
 
@@ -300,9 +307,9 @@ TEST_F(ShownRecording, AnEmptyRecordingGivesTheDefaultRangeEvenWithATarget) {
     empty.SetTargetFlow(50);
     const int index = Add(std::move(empty));
     frame->ShowRecording(index);
-    EXPECT_EQ(frame->m_flowCurve->PointCount(), 0u);
-    EXPECT_DOUBLE_EQ(frame->m_flowCurve->MaxY(), 1);
-    EXPECT_DOUBLE_EQ(frame->m_flowCurve->MinY(), -1);
+    EXPECT_EQ(frame->m_graph.FlowCurve()->PointCount(), 0u);
+    EXPECT_DOUBLE_EQ(frame->m_graph.FlowCurve()->MaxY(), 1);
+    EXPECT_DOUBLE_EQ(frame->m_graph.FlowCurve()->MinY(), -1);
     Paint(); // draws without points
 }
 
@@ -310,36 +317,37 @@ TEST_F(ShownRecording, GridAndSamplePointsSwitchTheAxesAndPens) {
     frame->ShowRecording(firstIndex);
     Command(&MainFrame::OnShowPressure, ID_SHOW_PRESSURE);
     Command(&MainFrame::OnGrid, ID_GRID);
-    EXPECT_TRUE(frame->m_grid);
+    EXPECT_TRUE(frame->m_graph.State().grid);
     EXPECT_TRUE(LooksPressed(frame->m_gridButton));
-    for (mpScaleY* axis : {frame->m_flowAxis, frame->m_volumeAxis, frame->m_pressureAxis})
+    for (mpScaleY* axis :
+         {frame->m_graph.FlowAxis(), frame->m_graph.VolumeAxis(), frame->m_graph.PressureAxis()})
         EXPECT_FALSE(axis->ticks);
-    EXPECT_FALSE(frame->m_timeAxis->ticks);
-    EXPECT_TRUE(frame->m_pressureAxisRight->ticks);
+    EXPECT_FALSE(frame->m_graph.TimeAxis()->ticks);
+    EXPECT_TRUE(frame->m_graph.PressureAxisRight()->ticks);
     Paint();
     Command(&MainFrame::OnGrid, ID_GRID);
-    EXPECT_TRUE(frame->m_flowAxis->ticks);
-    EXPECT_TRUE(frame->m_timeAxis->ticks);
+    EXPECT_TRUE(frame->m_graph.FlowAxis()->ticks);
+    EXPECT_TRUE(frame->m_graph.TimeAxis()->ticks);
     EXPECT_FALSE(LooksPressed(frame->m_gridButton));
 
-    frame->m_flowCurve->pen = wxPen(wxColour(10, 120, 30), 5);
+    frame->m_graph.FlowCurve()->pen = wxPen(wxColour(10, 120, 30), 5);
     Command(&MainFrame::OnSamples, ID_SAMPLES);
     EXPECT_TRUE(LooksPressed(frame->m_samplesButton));
-    for (mpLayer* curve :
-         {static_cast<mpLayer*>(frame->m_flowCurve), static_cast<mpLayer*>(frame->m_volumeCurve),
-          static_cast<mpLayer*>(frame->m_pressureCurve),
-          static_cast<mpLayer*>(frame->m_pressureCurveRight)}) {
+    for (mpLayer* curve : {static_cast<mpLayer*>(frame->m_graph.FlowCurve()),
+                           static_cast<mpLayer*>(frame->m_graph.VolumeCurve()),
+                           static_cast<mpLayer*>(frame->m_graph.PressureCurve()),
+                           static_cast<mpLayer*>(frame->m_graph.PressureCurveRight())}) {
         EXPECT_EQ(curve->pen.GetWidth(), 6);
         EXPECT_FALSE(curve->continuous);
     }
-    EXPECT_EQ(frame->m_flowCurve->pen.GetColour(), wxColour(10, 120, 30));
+    EXPECT_EQ(frame->m_graph.FlowCurve()->pen.GetColour(), wxColour(10, 120, 30));
     // The canvas keeps its layers in the same mode.
     EXPECT_EQ(Layers().size(), 8u);
     Paint();
     Command(&MainFrame::OnSamples, ID_SAMPLES);
-    EXPECT_EQ(frame->m_flowCurve->pen.GetWidth(), 2);
-    EXPECT_TRUE(frame->m_flowCurve->continuous);
-    EXPECT_TRUE(frame->m_targetLine->continuous);
+    EXPECT_EQ(frame->m_graph.FlowCurve()->pen.GetWidth(), 2);
+    EXPECT_TRUE(frame->m_graph.FlowCurve()->continuous);
+    EXPECT_TRUE(frame->m_graph.TargetLine()->continuous);
     EXPECT_FALSE(LooksPressed(frame->m_samplesButton));
 }
 
@@ -379,15 +387,15 @@ TEST_F(ShownRecording, DraggedNotePositionIsKeptInTheShownRecording) {
     ASSERT_EQ(frame->m_selected, firstIndex);
     frame->m_saved = true;
     Paint();
-    const wxPoint start = frame->m_textBox->GetPosition();
-    const wxSize box = frame->m_textBox->GetSize();
+    const wxPoint start = frame->m_graph.TextBox()->GetPosition();
+    const wxSize box = frame->m_graph.TextBox()->GetSize();
     ASSERT_GT(box.y, 30);
     // Press inside the box (window coordinates) and drag it 30 px right and 20 px up.
     const int w = Plot().GetScreenWidth(), h = Plot().GetScreenHeight();
     const wxPoint grip(start.x + w / 2 + 10, start.y + h / 2 + box.y - 8);
     ClickAt(grip.x, grip.y);
     DragTo(grip.x + 30, grip.y - 20);
-    EXPECT_EQ(frame->m_textBox->GetPosition(), start + wxPoint(30, -20));
+    EXPECT_EQ(frame->m_graph.TextBox()->GetPosition(), start + wxPoint(30, -20));
     const Storage& s = frame->m_workspace[firstIndex];
     EXPECT_EQ(s.textBoxX, start.x + 30);
     EXPECT_EQ(s.textBoxY, start.y - 20);
@@ -395,7 +403,7 @@ TEST_F(ShownRecording, DraggedNotePositionIsKeptInTheShownRecording) {
 
     // The same recording shown again keeps the new place.
     frame->ShowRecording(firstIndex);
-    EXPECT_EQ(frame->m_textBox->GetPosition(), start + wxPoint(30, -20));
+    EXPECT_EQ(frame->m_graph.TextBox()->GetPosition(), start + wxPoint(30, -20));
 }
 
 TEST_F(ShownRecording, NotePositionIsNotWrittenIntoAnotherRecording) {

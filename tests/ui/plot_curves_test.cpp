@@ -211,6 +211,27 @@ TEST_F(PlotFixture, CurveDrawsItsPointsAndLegendSample) {
     EXPECT_EQ(InkInRect(hidden, wxRect(0, 0, 400, 300)), 0);
 }
 
+// Titles belong to the graph's primary curve; a curve drawn over it on the secondary axis
+// carries the same texts but must not write them a second time.
+TEST_F(PlotFixture, OnlyAPrimaryCurveDrawsItsTitles) {
+    for (mpYAxis axis : {mpYAxis::Primary, mpYAxis::Secondary}) {
+        mpFXYVector curve(wxEmptyString, 1, axis); // title in the top left corner
+        EXPECT_EQ(curve.kind, axis == mpYAxis::Primary ? mpKIND_CURVE : mpKIND_CURVE_SECONDARY);
+        curve.name = "Pamet 1 05/06/2024 10:00:00";
+        curve.subtitle = "Hydrant 7";
+        curve.footnote = "Pulvane Serial No. 1234";
+        const wxImage image = Render(400, 300, [&](wxDC& dc) { curve.Plot(dc, *canvas); });
+        const int title = InkInRect(image, wxRect(0, 0, 400, 20));
+        const int footnote = InkInRect(image, wxRect(50, 270, 350, 30));
+        if (axis == mpYAxis::Primary) {
+            EXPECT_GT(title, 50);
+            EXPECT_GT(footnote, 50);
+        } else {
+            EXPECT_EQ(title + footnote, 0);
+        }
+    }
+}
+
 // The long-recording drawing must give the picture of one DrawLines through every point.
 TEST_F(PlotFixture, LongCurveLooksLikeEveryPointDrawn) {
     const int w = 1200, h = 600, n = 1000000;

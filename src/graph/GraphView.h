@@ -1,0 +1,97 @@
+#pragma once
+// The graph view: owns the graph's layers for the main window's whole life, the state of the
+// graph buttons (mode, grid, sample points, measurement tools), the pen widths and the
+// measurement markers, and shows one recording on the canvas. The canvas only refers to the
+// layers; which of them it holds follows the mode (LayersFor).
+
+#include "graph/GraphMode.h"
+
+#include <wx/pen.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class mpWindow;
+class mpLayer;
+class mpScaleX;
+class mpScaleY;
+class mpScaleYArdo;
+class mpFXYVector;
+class mpFXYVectorArdo;
+class mpInfoLegend;
+class mpInfoTextBox;
+class Storage;
+struct UnitTexts;
+
+class GraphView {
+public:
+    GraphView();
+    // Takes the layers off the canvas, which outlives the view (a child window is destroyed
+    // after the members of its frame).
+    ~GraphView();
+    GraphView(const GraphView&) = delete;
+    GraphView& operator=(const GraphView&) = delete;
+
+    // Creates the layers with their fonts and pens and puts the time axis on `canvas`. Once.
+    void BuildGraphLayers(mpWindow& canvas);
+    // Puts the layers of the current mode on the canvas.
+    void RebuildGraph();
+    // Gives the curves the samples and texts of `s`, which stands at `index` in the
+    // workspace, and fits the view to them. The markers stay only while the same recording is
+    // shown again.
+    void ShowRecording(const Storage& s, int index, bool absoluteTime);
+    // Axis titles and the curves' unit texts; a text left empty keeps what is there.
+    void ApplyUnits(const UnitTexts& texts);
+    // Clock time and date on the time axis (with room for the date line), or elapsed time.
+    void ShowAbsoluteTime(bool on);
+
+    // A graph button: the state changes and the layers and canvas cursors follow it. The
+    // caller rebuilds the graph.
+    void Press(GraphButton button);
+    const GraphState& State() const { return m_state; }
+    GraphMode Mode() const { return m_state.mode; }
+
+    // Line style. The curves of a quantity (pressure has one on each axis) share their pen.
+    int CurveWidth(GraphQuantity quantity) const;
+    void SetCurvePen(GraphQuantity quantity, const wxPen& pen);
+    // Keeps colour and style. A flow or volume width is also remembered for the drawing mode
+    // it was chosen in (points or lines) and comes back at the next switch of sample points.
+    void SetCurveWidth(GraphQuantity quantity, int width);
+    int PointWidth() const { return m_pointWidth; }
+    int LineWidth() const { return m_lineWidth; }
+    int MarkedRecording() const { return m_markedRecording; }
+
+    mpLayer* Layer(GraphLayer layer) const;
+    mpScaleX* TimeAxis() const;
+    mpScaleY* FlowAxis() const;
+    mpScaleY* VolumeAxis() const;
+    mpScaleYArdo* PressureAxisRight() const;
+    mpScaleY* PressureAxis() const;
+    mpFXYVector* FlowCurve() const;
+    mpFXYVector* VolumeCurve() const;
+    mpFXYVector* PressureCurve() const;
+    mpFXYVectorArdo* PressureCurveRight() const;
+    mpFXYVector* TargetLine() const;
+    mpInfoLegend* Legend() const;
+    mpInfoTextBox* TextBox() const;
+    // The curves that carry a recording's samples: flow, volume, pressure on either axis.
+    std::array<mpFXYVector*, 4> DataCurves() const;
+    std::vector<mpFXYVector*> CurvesOf(GraphQuantity quantity) const;
+
+private:
+    void TakeLayersOff();
+    template <class T> T* As(GraphLayer layer) const { return static_cast<T*>(Layer(layer)); }
+
+    mpWindow* m_canvas = nullptr;
+    std::array<std::unique_ptr<mpLayer>, static_cast<size_t>(GraphLayer::Count)> m_layers;
+    GraphState m_state;
+    int m_pointWidth = 6; // pen width of the curves while sample points are shown
+    int m_lineWidth = 2;  // and while lines are shown
+    // The recording the markers were set on. An index alone does not name it: opening a
+    // workspace, a download, a deletion or a live start put another recording at the same
+    // index.
+    int m_markedRecording = 0;
+    uint64_t m_markedUid = 0;
+};
