@@ -5,7 +5,6 @@
 #include "app/MainFrame.h"
 #include "graph/Units.h"
 #include "lcd/LCDDisplay.h"
-#include "plot/mpWindow.h"
 
 namespace {
 // A number the canvas wrote with "%f"; 0 when the text is not one.
