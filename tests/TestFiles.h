@@ -23,3 +23,10 @@ inline void WriteAll(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
 }
+
+#ifdef PULVANE_TEST_DATA
+// The path of a file in tests/data.
+inline std::string TestDataFile(const std::string& name) {
+    return std::string(PULVANE_TEST_DATA) + "/" + name;
+}
+#endif

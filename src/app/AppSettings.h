@@ -2,16 +2,18 @@
 // Program-wide preferences and facts about the logger last read, kept in a seven-line text
 // file in the user's configuration directory.
 
+#include "units/Units.h"
+
 #include <cstdint>
 #include <string>
 
 struct AppSettings {
-    uint8_t metric = 1;        // 1 litres / cubic metres, 0 US gallons
-    uint8_t pressureUnit = 98; // 98 bar, 112 PSI, 8 metres of water, 16 kPa
+    uint8_t metric = 1;                     // 1 litres / cubic metres, 0 US gallons
+    uint8_t pressureUnit = PressureUnitBar; // a PressureUnit code
     int32_t firmwareVersion = 0;
     int32_t serialNumber = 0; // not stored
     bool showTips = true;
-    uint8_t flowUnit = 0; // 0 L/min, 1 L/s, 2 m3/h, 3 GPM
+    uint8_t flowUnit = FlowUnitLitresPerMinute; // a FlowUnit code
     bool loggerFixesFlowUnit = false;
     bool absoluteTime = false;
 };

@@ -7,6 +7,7 @@
 #include "app/Images.h"
 #include "device/ArdoUSB.h"
 #include "plot/PlotEvents.h"
+#include "units/Units.h"
 
 #include <wx/button.h>
 #include <wx/bmpbuttn.h>
@@ -160,19 +161,19 @@ void MainFrame::OnQuit(wxCommandEvent&) {
 
 void MainFrame::UpdateFlowUnitChecks() {
     int unit = TheSettings().flowUnit;
-    if (unit > 3)
+    if (unit >= kFlowUnitCount)
         return;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < kFlowUnitCount; ++i)
         if (m_flowUnitItems[i])
             m_flowUnitItems[i]->Check(i == unit);
 }
 
 void MainFrame::OnFlowUnit(wxCommandEvent& event) {
     switch (event.GetId()) {
-    case ID_FLOW_UNIT_LMIN: TheSettings().flowUnit = 0; break;
-    case ID_FLOW_UNIT_LS: TheSettings().flowUnit = 1; break;
-    case ID_FLOW_UNIT_M3H: TheSettings().flowUnit = 2; break;
-    case ID_FLOW_UNIT_GPM: TheSettings().flowUnit = 3; break;
+    case ID_FLOW_UNIT_LMIN: TheSettings().flowUnit = FlowUnitLitresPerMinute; break;
+    case ID_FLOW_UNIT_LS: TheSettings().flowUnit = FlowUnitLitresPerSecond; break;
+    case ID_FLOW_UNIT_M3H: TheSettings().flowUnit = FlowUnitCubicMetresPerHour; break;
+    case ID_FLOW_UNIT_GPM: TheSettings().flowUnit = FlowUnitGallonsPerMinute; break;
     default: return;
     }
     UpdateFlowUnitChecks();

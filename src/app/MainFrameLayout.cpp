@@ -6,6 +6,7 @@
 #include "app/MainFrame.h"
 #include "lcd/LCDDisplay.h"
 #include "plot/mpWindow.h"
+#include "units/UnitTexts.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
@@ -16,6 +17,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -44,15 +46,6 @@ wxBitmapButton* MakeBitmapButton(wxWindow* parent, int id, Art art, const wxStri
     button->SetBitmapPressed(ButtonImage(art, ArtState::Pressed));
     button->SetToolTip(tooltip);
     return button;
-}
-
-wxString FlowUnitLabelText(int flowUnit) {
-    switch (flowUnit) {
-    case 1: return "l/s ";
-    case 2: return U8("M³/h ");
-    case 3: return "GPM ";
-    default: return "l/min";
-    }
 }
 } // namespace
 
@@ -169,7 +162,7 @@ void MainFrame::BuildControls() {
     m_flowDisplay = new kwxLCDDisplay(p, wxDefaultPosition, wxSize(100, 40));
     m_flowDisplay->SetNumberDigits(6);
     m_flowDisplay->SetValue("0.0");
-    m_flowUnitLabel = new wxStaticText(p, wxID_ANY, FlowUnitLabelText(TheSettings().flowUnit));
+    m_flowUnitLabel = new wxStaticText(p, wxID_ANY, FlowDisplayUnitText(TheSettings().flowUnit));
     m_flowUnitLabel->SetFont(unitFont);
     flowRow->Add(m_flowDisplay, 4, wxEXPAND | wxLEFT | wxRIGHT, 2);
     flowRow->Add(m_flowUnitLabel, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
@@ -178,13 +171,10 @@ void MainFrame::BuildControls() {
     m_pressureDisplay->SetNumberDigits(6);
     m_pressureDisplay->SetValue("0.0");
     m_pressureUnitLabel = new wxStaticText(p, wxID_ANY, "PSI");
-    switch (TheSettings().pressureUnit) {
-    case 98: m_pressureUnitLabel->SetLabel(wxGetTranslation("Bar")); break;
-    case 112: m_pressureUnitLabel->SetLabel(wxGetTranslation("PSI")); break;
-    case 8: m_pressureUnitLabel->SetLabel(wxGetTranslation("MtrH")); break;
-    case 16: m_pressureUnitLabel->SetLabel(wxGetTranslation("KPa")); break;
-    default: break;
-    }
+    const std::optional<PressureUnitInfo> pressureUnit =
+        LookUpPressureUnit(TheSettings().pressureUnit);
+    if (pressureUnit)
+        m_pressureUnitLabel->SetLabel(wxGetTranslation(pressureUnit->unitText));
     m_pressureUnitLabel->SetFont(unitFont);
     pressureRow->Add(m_pressureDisplay, 4, wxEXPAND | wxLEFT | wxRIGHT, 2);
     pressureRow->Add(m_pressureUnitLabel, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);

@@ -1,6 +1,6 @@
 // The USB transport and the typed logger requests on libusb 0.1.
 //
-// Two departures from the design, both for the real library:
+// Two facts of the real library shape this file:
 //  - libusb 0.1 frees the records of vanished devices whenever anyone enumerates again, and
 //    the main window and the settings dialog each have a link. So a link never keeps a
 //    `struct usb_device *`: it remembers the bus dirname and device filename of the logger it

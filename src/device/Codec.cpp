@@ -1,9 +1,11 @@
 #include "device/Codec.h"
 
 #include "app/AppSettings.h"
+#include "units/Units.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 uint32_t RateWordToIntervalMs(uint16_t v) {
     return 1 + static_cast<uint32_t>((65535u - v) * 8000u / 32768u);
@@ -60,22 +62,8 @@ bool DecodeSettingsBlock(const uint8_t* d, size_t length, SettingsBlock& out) {
 void ApplyFlowUnitRule(const SettingsBlock& block, AppSettings& settings) {
     if (block.length == 41 && block.flowUnitMarker == 5) {
         settings.loggerFixesFlowUnit = true;
-        switch (block.flowUnitCode) {
-        case 1:
-            settings.flowUnit = 0;
-            break;
-        case 2:
-            settings.flowUnit = 1;
-            break;
-        case 4:
-            settings.flowUnit = 2;
-            break;
-        case 8:
-            settings.flowUnit = 3;
-            break;
-        default:
-            break;
-        }
+        if (const std::optional<FlowUnit> unit = FlowUnitFromLoggerCode(block.flowUnitCode))
+            settings.flowUnit = *unit;
     } else {
         settings.loggerFixesFlowUnit = false;
     }

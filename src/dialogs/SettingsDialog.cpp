@@ -5,6 +5,7 @@
 #include "app/Images.h"
 #include "device/ArdoUSB.h"
 #include "device/Codec.h"
+#include "units/Units.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -257,10 +258,10 @@ void SettingsDialog::ShowLoggerSettings(const uint8_t* raw, int length) {
     PeriodUpdate();
 
     m_pressureUnit = block.pressureUnit;
-    if (m_pressureUnit == 112) {
+    if (m_pressureUnit == PressureUnitPsi) {
         m_psiBox->SetValue(true);
         m_barBox->SetValue(false);
-    } else if (m_pressureUnit == 98) {
+    } else if (m_pressureUnit == PressureUnitBar) {
         m_barBox->SetValue(true);
         m_psiBox->SetValue(false);
     }

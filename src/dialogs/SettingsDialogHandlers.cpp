@@ -3,8 +3,10 @@
 
 #include "app/AppSettings.h"
 #include "app/Images.h"
+#include "app/Messages.h"
 #include "device/ArdoUSB.h"
 #include "device/Codec.h"
+#include "units/Units.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -66,15 +68,15 @@ void SettingsDialog::OnRateDown(wxSpinEvent& event) {
 void SettingsDialog::OnPsi(wxCommandEvent&) {
     m_barBox->SetValue(false);
     m_psiBox->SetValue(true);
-    m_pressureUnit = 112;
-    TheSettings().pressureUnit = 112;
+    m_pressureUnit = PressureUnitPsi;
+    TheSettings().pressureUnit = PressureUnitPsi;
 }
 
 void SettingsDialog::OnBar(wxCommandEvent&) {
     m_psiBox->SetValue(false);
     m_barBox->SetValue(true);
-    m_pressureUnit = 98;
-    TheSettings().pressureUnit = 98;
+    m_pressureUnit = PressureUnitBar;
+    TheSettings().pressureUnit = PressureUnitBar;
 }
 
 // ---- clock ---------------------------------------------------------------------------------
@@ -151,12 +153,12 @@ void SettingsDialog::OnWriteSettings(wxCommandEvent&) {
     if (m_timeChanged) {
         if (!m_usb->SetClockTime(m_clockBytes[0], m_clockBytes[1], m_clockBytes[2],
                                  m_clockBytes[3]))
-            wxLogError("%s", U8("Zmena Casu se nezdarila"));
+            wxLogError("%s", U8(kMsgClockChangeFailed));
         m_timeChanged = false;
     }
     if (m_dateChanged) {
         if (!m_usb->SetClockDate(m_clockBytes[4], m_clockBytes[5], m_clockBytes[6]))
-            wxLogError("%s", U8("Zmena Casu se nezdarila"));
+            wxLogError("%s", U8(kMsgClockChangeFailed));
         m_dateChanged = false;
     }
     if (m_thresholdsChanged)

@@ -5,9 +5,9 @@
 #include "app/ArdoButton.h"
 #include "app/Images.h"
 #include "app/MainFrame.h"
-#include "graph/Units.h"
 #include "plot/mpLayers.h"
 #include "plot/mpWindow.h"
+#include "units/UnitTexts.h"
 
 #include <wx/listctrl.h>
 #include <wx/menuitem.h>

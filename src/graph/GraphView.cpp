@@ -1,9 +1,9 @@
 #include "graph/GraphView.h"
 
-#include "graph/Units.h"
 #include "plot/mpLayers.h"
 #include "plot/mpWindow.h"
 #include "recordings/Storage.h"
+#include "units/UnitTexts.h"
 
 namespace {
 wxString U8(const char* text) {

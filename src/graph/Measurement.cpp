@@ -3,8 +3,8 @@
 // marks.
 #include "app/AppSettings.h"
 #include "app/MainFrame.h"
-#include "graph/Units.h"
 #include "lcd/LCDDisplay.h"
+#include "units/UnitTexts.h"
 
 namespace {
 // A number the canvas wrote with "%f"; 0 when the text is not one.

@@ -4,11 +4,12 @@
 #include "app/AppSettings.h"
 #include "app/GaugeLook.h"
 #include "app/MainFrame.h"
+#include "app/Messages.h"
 #include "device/ArdoUSB.h"
-#include "graph/Units.h"
 #include "lcd/LCDDisplay.h"
 #include "live/LiveSession.h"
 #include "live/StatusPoll.h"
+#include "units/UnitTexts.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/gauge.h>
@@ -32,7 +33,7 @@ void MainFrame::OnLiveStart(wxCommandEvent&) {
     LiveStartResult run =
         StartLiveRun(*m_usb, TheSettings(), m_workspace.size(), [] { return wxDateTime::UNow(); });
     if (run.status == LiveStartStatus::NoLogger) {
-        wxLogError("%s", U8("Nebylo zjišteno žádné pripojení USB: Znovu vložte kabel USB"));
+        wxLogError("%s", U8(kMsgNoUsbConnection));
         return;
     }
     UpdateFlowUnitChecks();
@@ -40,7 +41,7 @@ void MainFrame::OnLiveStart(wxCommandEvent&) {
     m_liveStopButton->Enable(true);
     if (run.status == LiveStartStatus::LoggingRefused) {
         // The buttons stay as for a running live recording: stop brings them back.
-        wxLogError(U8("USB komunikace se nezdarila: %d SetLogging selhal: Restartujte vše"), 0);
+        wxLogError(U8(kMsgLoggingRefused), 0);
         return;
     }
 
@@ -67,8 +68,7 @@ void MainFrame::OnLiveTick(wxTimerEvent&) {
     }
     const LiveTickResult tick = LiveTick(*m_usb, m_workspace[static_cast<size_t>(index)]);
     if (tick.linkLost) {
-        wxLogError("%s", "USB Connection Lost: STOP operation immediately and Restart Flowmeter "
-                         "AND software");
+        wxLogError("%s", kMsgUsbConnectionLost);
         wxCommandEvent stop;
         OnLiveStop(stop);
         return;
@@ -90,8 +90,7 @@ void MainFrame::OnLiveStop(wxCommandEvent&) {
     m_liveStopButton->Enable(false);
     m_liveTimer.Stop();
     if (!StopLiveRun(*m_usb)) {
-        wxLogError("%s",
-                   "Chyba USB: SetLogging selhalo: Vypnete prutokomer a restartujte software");
+        wxLogError("%s", kMsgSetLoggingFailed);
         return;
     }
     RefreshRecordingList();

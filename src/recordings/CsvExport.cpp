@@ -2,14 +2,11 @@
 
 #include "recordings/SafeFile.h"
 #include "recordings/TextCodec.h"
+#include "units/UnitLabels.h"
 
 #include <charconv>
 
 namespace {
-
-wxString U8(const char* s) {
-    return wxString::FromUTF8(s);
-}
 
 // "%.2f" of a float, promoted to double as printf receives it.
 void AppendFixed2(std::string& out, float v) {
@@ -20,58 +17,6 @@ void AppendFixed2(std::string& out, float v) {
 }
 
 } // namespace
-
-CsvUnitLabels CsvLabels(int32_t metric, int32_t flowUnitSetting, uint8_t pressureUnit) {
-    CsvUnitLabels labels;
-    if (metric != 1) {
-        labels.flow = "G/min";
-    } else {
-        switch (flowUnitSetting) {
-        case 1:
-            labels.flow = "L/s";
-            break;
-        case 2:
-            labels.flow = U8("M³/h");
-            break;
-        // A metric logger in GPM: the flow is converted to US gallons per minute, the volume
-        // stays in litres.
-        case 3:
-            labels.flow = "G/min";
-            break;
-        default:
-            labels.flow = "L/min";
-            break;
-        }
-    }
-    switch (VolumeUnitFor(metric, flowUnitSetting)) {
-    case VolumeUnit::CubicMetre:
-        labels.volume = U8("M³");
-        break;
-    case VolumeUnit::Gallon:
-        labels.volume = "G";
-        break;
-    case VolumeUnit::Litre:
-        labels.volume = "L";
-        break;
-    }
-    // Every code the recording's values can be in gets its own label; other codes leave the
-    // values in PSI.
-    switch (pressureUnit) {
-    case 98:
-        labels.pressure = "Bar";
-        break;
-    case 8:
-        labels.pressure = "MtrH";
-        break;
-    case 16:
-        labels.pressure = "KPa";
-        break;
-    default:
-        labels.pressure = "PSI";
-        break;
-    }
-    return labels;
-}
 
 wxString ProposedCsvName(const wxString& startText) {
     wxString name = startText;

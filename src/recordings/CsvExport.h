@@ -7,15 +7,6 @@
 #include <cstdint>
 #include <string>
 
-struct CsvUnitLabels {
-    wxString flow;
-    wxString volume;
-    wxString pressure;
-};
-// Flow and volume labels follow the recording's metric flag and the program's current
-// flow-unit setting; the pressure label follows the recording's pressure unit.
-CsvUnitLabels CsvLabels(int32_t metric, int32_t flowUnitSetting, uint8_t pressureUnit);
-
 // The start text with ":", "/", ".", "," and "'" replaced by "_".
 wxString ProposedCsvName(const wxString& startText);
 

@@ -3,6 +3,7 @@
 // menu, the Workspace, the questions and the messages.
 #include "app/AppSettings.h"
 #include "app/MainFrame.h"
+#include "app/Messages.h"
 #include "device/ArdoUSB.h"
 #include "recordings/LoggerDownload.h"
 
@@ -43,8 +44,8 @@ void MainFrame::OnDownload(wxCommandEvent&) {
     if (result.decoded.status != DownloadStatus::Ok) {
         // The logger's table did not add up; what was consistent is kept, and the user hears
         // why some recordings are short or empty.
-        wxLogWarning("%s", "The logger's table of recordings is inconsistent: " +
-                               wxString::FromUTF8(result.decoded.description));
+        wxLogWarning("%s",
+                     kMsgLoggerTableInconsistent + wxString::FromUTF8(result.decoded.description));
     }
 
     m_workspace = std::move(result.decoded.recordings);

@@ -2,7 +2,9 @@
 #include "app/AppSettings.h"
 #include "app/FileDialogs.h"
 #include "app/MainFrame.h"
+#include "app/Messages.h"
 #include "recordings/CsvExport.h"
+#include "recordings/OpenWorkspace.h"
 #include "recordings/WorkspaceFile.h"
 
 #include <wx/filedlg.h>
@@ -27,31 +29,25 @@ void MainFrame::OnOpenWorkspace(wxCommandEvent&) {
 }
 
 bool MainFrame::ReadWorkspace(const wxString& path) {
-    // The file is read completely before anything is replaced, so a failed open keeps the
-    // recordings the user has.
-    Workspace read;
-    WorkspaceReadResult result = ReadWorkspaceFile(Native(path), read);
-    if (result.status == WorkspaceStatus::OpenFailed || (read.empty() && !result.Ok())) {
-        wxLogError("Cannot open File for Reading");
+    WorkspaceOpening opening = OpenWorkspaceFile(Native(path));
+    const WorkspaceReadResult& result = opening.read;
+    if (opening.outcome == OpenOutcome::NotOpened) {
+        wxLogError("%s", kMsgCannotOpenForReading);
         if (result.status != WorkspaceStatus::OpenFailed)
-            wxLogError("%s: line %d: %s", path, result.line, wxString::FromUTF8(result.description));
+            wxLogError("%s: line %d: %s", path, result.line,
+                       wxString::FromUTF8(result.description));
         return false;
     }
-    m_workspace = std::move(read);
+    m_workspace = std::move(opening.recordings);
     m_selected = -1;
-    if (result.applySettings) {
-        AppSettings& s = TheSettings();
-        s.flowUnit = static_cast<uint8_t>(result.flowUnit);
-        s.metric = static_cast<uint8_t>(result.metric);
-        s.pressureUnit = static_cast<uint8_t>(result.pressureUnit);
-    }
+    ApplyOpenedSettings(result, TheSettings());
     UpdateFlowUnitChecks();
     RefreshRecordingList();
     wxListEvent none;
     OnListItemDeselected(none);
-    if (!result.Ok()) {
-        // Damaged or truncated: keep what was whole, and make sure a plain Save cannot
-        // overwrite the damaged file with less than it holds.
+    if (opening.outcome == OpenOutcome::Damaged) {
+        // Keep what was whole, and make sure a plain Save cannot overwrite the damaged file
+        // with less than it holds.
         wxLogError("The file is damaged at line %d (%s): the %zu complete recordings before "
                    "it were read.",
                    result.line, wxString::FromUTF8(result.description), m_workspace.size());
@@ -90,7 +86,7 @@ bool MainFrame::SaveWorkspaceAs() {
 bool MainFrame::WriteWorkspace(const wxString& path) {
     std::string error;
     if (!WriteWorkspaceFile(Native(path), m_workspace, TheSettings().flowUnit, &error)) {
-        wxLogError("Cannot write File %s: %s", path, wxString::FromUTF8(error));
+        wxLogError(kMsgCannotWriteFile, path, wxString::FromUTF8(error));
         m_saved = false;
         return false;
     }
@@ -111,7 +107,6 @@ void MainFrame::OnExportCsv(wxCommandEvent&) {
         return;
     const wxString path = AppendExtensionIfMissing(ChosenPath(dialog), ".csv");
     if (!WriteCsvFile(Native(path), path, recording, TheSettings().flowUnit)) {
-        wxMessageBox(U8("Nelze otevrít soubor aplikace Excel: Muže být používán jinou aplikací"),
-                     "Message", wxOK | wxCENTRE, nullptr);
+        wxMessageBox(U8(kMsgCannotWriteCsv), "Message", wxOK | wxCENTRE, nullptr);
     }
 }

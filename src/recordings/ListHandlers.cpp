@@ -5,6 +5,7 @@
 #include "app/Images.h"
 #include "app/MainFrame.h"
 #include "graph/FilterDialog.h"
+#include "units/UnitLabels.h"
 
 #include <wx/button.h>
 #include <wx/listctrl.h>

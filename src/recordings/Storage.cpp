@@ -1,7 +1,10 @@
 #include "recordings/Storage.h"
 
+#include "units/Units.h"
+
 #include <atomic>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -59,22 +62,6 @@ wxDateTime ParseStartText(const wxString& text) {
                       static_cast<wxDateTime::wxDateTime_t>(second));
 }
 
-// Flow from the logger's litres (or gallons) per minute into the recording's flow unit.
-double ConvertFlow(double raw, int32_t flowUnit) {
-    switch (flowUnit) {
-    case 0:
-        return raw;
-    case 1:
-        return raw / 60.0;
-    case 2:
-        return raw * 0.06;
-    case 3:
-        return raw * 0.264172;
-    default:
-        return 0.0;
-    }
-}
-
 } // namespace
 
 Storage::Storage(const wxString& startText_, int32_t interval_, int32_t metric_, bool spareFlag_,
@@ -96,7 +83,7 @@ void Storage::SetPressureCalibration(uint8_t offset, uint8_t gain, uint8_t gainH
 void Storage::AddRawSample(int32_t rawFlowValue, int32_t rawPressureValue) {
     ++sampleCount;
     const double t = static_cast<double>(sampleCount) * interval / 1000.0;
-    const double f = ConvertFlow(rawFlowValue, flowUnit);
+    const double f = FlowFromLitresPerMinute(rawFlowValue, flowUnit);
 
     int64_t counts = static_cast<int64_t>(rawPressureValue) - pressureOffset;
     if (counts < 5)
@@ -106,35 +93,12 @@ void Storage::AddRawSample(int32_t rawFlowValue, int32_t rawPressureValue) {
     // A logger without calibration (divisor 0) has no known pressure scale; 0 keeps the
     // recording finite instead of filling graph and files with infinities.
     if (divisor != 0.0f) {
-        p = static_cast<double>(counts) / divisor;
-        switch (pressureUnit) {
-        case 98:
-            p /= 14.504;
-            break;
-        case 8:
-            p /= 1.42197;
-            break;
-        case 16:
-            p /= 0.145038;
-            break;
-        default:
-            break;
-        }
+        p = PressureFromPsi(static_cast<double>(counts) / divisor, pressureUnit);
     }
 
     double step = 0.0;
-    switch (flowUnit) {
-    case 2:
-        step = static_cast<double>(rawFlowValue) * interval / 60000000.0;
-        break;
-    case 0:
-    case 1:
-    case 3:
-        step = static_cast<double>(rawFlowValue) * interval / 60000.0;
-        break;
-    default:
-        break;
-    }
+    if (const std::optional<double> litresPerUnit = VolumeDivisor(flowUnit))
+        step = static_cast<double>(rawFlowValue) * interval / (60000.0 * *litresPerUnit);
     volumeTotal = static_cast<float>(volumeTotal + step);
 
     time.push_back(static_cast<float>(t));
@@ -144,22 +108,10 @@ void Storage::AddRawSample(int32_t rawFlowValue, int32_t rawPressureValue) {
 }
 
 void Storage::AddSample(float t, float f, float p, float v) {
-    double vol;
-    switch (flowUnit) {
-    case 2:
-        vol = v / 1000.0;
-        break;
-    case 0:
-    case 1:
-    case 3:
-        vol = v;
-        break;
-    default:
-        vol = 0.0;
-        break;
-    }
+    const std::optional<double> litresPerUnit = VolumeDivisor(flowUnit);
+    const double vol = litresPerUnit ? v / *litresPerUnit : 0.0;
     time.push_back(t);
-    flow.push_back(static_cast<float>(ConvertFlow(f, flowUnit)));
+    flow.push_back(static_cast<float>(FlowFromLitresPerMinute(f, flowUnit)));
     pressure.push_back(p);
     volume.push_back(static_cast<float>(vol));
 }
@@ -240,22 +192,4 @@ wxString FormatDuration(int64_t seconds) {
     else
         std::snprintf(text, sizeof text, "%02d:%02d", m, sec);
     return wxString::FromAscii(text);
-}
-
-VolumeUnit VolumeUnitFor(int32_t metric, int32_t flowUnit) {
-    if (metric != 1)
-        return VolumeUnit::Gallon;
-    return flowUnit == 2 ? VolumeUnit::CubicMetre : VolumeUnit::Litre;
-}
-
-wxString VolumeColumnHeader(int32_t metric, int32_t flowUnit) {
-    switch (VolumeUnitFor(metric, flowUnit)) {
-    case VolumeUnit::CubicMetre:
-        return wxString::FromUTF8("Množství (M³)");
-    case VolumeUnit::Gallon:
-        return wxString::FromUTF8("Množství (G)");
-    case VolumeUnit::Litre:
-        break;
-    }
-    return wxString::FromUTF8("Množství (L)");
 }

@@ -90,9 +90,3 @@ int64_t DurationSeconds(const Storage& recording);
 // "%H:%M:%S" when the hours of the duration (modulo 24 hours) are not zero, else "%M:%S".
 wxString FormatDuration(int64_t seconds);
 
-// What a recording's volume values measure, from the logger's metric flag and the flow-unit
-// setting. A metric logger in GPM still accumulates litres: only the flow is converted.
-enum class VolumeUnit { Litre, CubicMetre, Gallon };
-VolumeUnit VolumeUnitFor(int32_t metric, int32_t flowUnit);
-// Header of the list's volume column: "Množství (L)", "Množství (M³)" or "Množství (G)".
-wxString VolumeColumnHeader(int32_t metric, int32_t flowUnit);

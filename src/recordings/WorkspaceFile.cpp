@@ -530,7 +530,7 @@ WorkspaceReadResult ReadWorkspaceFile(const std::string& path, Workspace& worksp
     }
     if (!S_ISREG(st.st_mode)) {
         result.status = WorkspaceStatus::OpenFailed;
-        result.description = "not a regular file";
+        result.description = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
         return result;
     }
     FILE* f = std::fopen(path.c_str(), "rb");

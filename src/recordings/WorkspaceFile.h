@@ -19,7 +19,8 @@ enum class WorkspaceStatus {
     BadField,   // a field does not read as what it must be
 };
 
-// How far a workspace file was read, pugixml-style, and what the main window must apply.
+// How far a workspace file was read (status, the line where reading stopped and why), and
+// what the main window must apply.
 struct WorkspaceReadResult {
     WorkspaceStatus status = WorkspaceStatus::Ok;
     int line = 0;            // line of the field where reading stopped; 0 when it did not

@@ -3,13 +3,13 @@
 // clock is the virtual logger's manual clock, so that nothing waits for real time.
 
 #include "Cli.h"
+#include "TestFiles.h"
 #include "app/AppSettings.h"
 
 #include <VirtualLogger.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -23,28 +23,12 @@ struct CliRun {
     std::string err;
 };
 
-inline std::string TempDir() {
-    char pattern[] = "/tmp/pulvane-cli-XXXXXX";
-    return ::mkdtemp(pattern);
-}
-
-inline std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void WriteAll(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 inline bool Exists(const std::string& path) {
     return ::access(path.c_str(), F_OK) == 0;
 }
 
 inline std::string Fixture(const std::string& name) {
-    return std::string(PULVANE_TEST_DATA) + "/" + name;
+    return TestDataFile(name);
 }
 
 // A settings file of the program with this flow-unit setting.
@@ -92,7 +76,7 @@ class CliTest : public ::testing::Test {
 protected:
     void SetUp() override {
         vlog::Reset();
-        dir = TempDir();
+        dir = MakeTempDir("pulvane-cli");
         settings = SettingsFileWithFlowUnit(dir, 0);
     }
     void TearDown() override {

@@ -55,29 +55,6 @@ TEST(CsvExport, RecordingWithoutSamplesGivesSixLines) {
               "Cas (s),Prutok (M\xc2\xb3/h),Objem (M\xc2\xb3),Tlak (PSI)\n");
 }
 
-TEST(CsvExport, UnitLabels) {
-    struct Case {
-        int32_t metric, flowUnit;
-        uint8_t pressureUnit;
-        const char *flow, *volume, *pressure;
-    };
-    const Case cases[] = {
-        {1, 0, 98, "L/min", "L", "Bar"},  {1, 1, 112, "L/s", "L", "PSI"},
-        {1, 2, 98, "M³/h", "M³", "Bar"},  {1, 3, 98, "G/min", "L", "Bar"},
-        {0, 0, 112, "G/min", "G", "PSI"}, {0, 2, 98, "G/min", "G", "Bar"},
-        {7, 1, 98, "G/min", "G", "Bar"},  {1, 0, 16, "L/min", "L", "KPa"},
-        {1, 0, 8, "L/min", "L", "MtrH"},  {1, 0, 42, "L/min", "L", "PSI"},
-    };
-    for (const Case& c : cases) {
-        CsvUnitLabels l = CsvLabels(c.metric, c.flowUnit, c.pressureUnit);
-        SCOPED_TRACE(testing::Message()
-                     << c.metric << " " << c.flowUnit << " " << int(c.pressureUnit));
-        EXPECT_EQ(l.flow, U8(c.flow));
-        EXPECT_EQ(l.volume, U8(c.volume));
-        EXPECT_EQ(l.pressure, U8(c.pressure));
-    }
-}
-
 TEST(CsvExport, FileNameProposalAndExtension) {
     EXPECT_EQ(ProposedCsvName("5/06/2023 14:07:09"), "5_06_2023 14_07_09");
     EXPECT_EQ(ProposedCsvName("a.b,c'd:e/f"), "a_b_c_d_e_f");
@@ -87,8 +64,8 @@ TEST(CsvExport, FileNameProposalAndExtension) {
 }
 
 TEST(CsvExport, FailedWriteLeavesTheExistingFileWhole) {
-    char pattern[] = "/tmp/pulvane-csv-XXXXXX";
-    const std::string path = std::string(::mkdtemp(pattern)) + "/run.csv";
+    const std::string dir = MakeTempDir("pulvane-csv");
+    const std::string path = dir + "/run.csv";
     std::string error;
     ASSERT_TRUE(WriteCsvFile(path, "run.csv", Small(), 0, &error)) << error;
     const std::string before = ReadAll(path);
@@ -101,5 +78,5 @@ TEST(CsvExport, FailedWriteLeavesTheExistingFileWhole) {
     EXPECT_EQ(ReadAll(path), before);
     EXPECT_FALSE(WriteCsvFile("/nonexistent-dir/run.csv", "run.csv", Small(), 0));
     std::remove(path.c_str());
-    ::rmdir(pattern);
+    ::rmdir(dir.c_str());
 }

@@ -227,13 +227,3 @@ TEST(Storage, DurationOfTheList) {
         EXPECT_EQ(FormatDuration(DurationSeconds(s)), c.text) << c.samples << " " << c.interval;
     }
 }
-
-TEST(Storage, VolumeColumnHeaderFollowsMetricAndFlowUnit) {
-    const wxString litres = wxString::FromUTF8("Množství (L)");
-    EXPECT_EQ(VolumeColumnHeader(1, 0), litres);
-    EXPECT_EQ(VolumeColumnHeader(1, 1), litres);
-    EXPECT_EQ(VolumeColumnHeader(1, 2), wxString::FromUTF8("Množství (M³)"));
-    EXPECT_EQ(VolumeColumnHeader(1, 3), litres); // GPM converts the flow only
-    EXPECT_EQ(VolumeColumnHeader(0, 2), wxString::FromUTF8("Množství (G)"));
-    EXPECT_EQ(VolumeColumnHeader(0, 3), wxString::FromUTF8("Množství (G)"));
-}

@@ -1,5 +1,5 @@
 // Unit tables, the texts a unit setting puts on the graph, and the flow read-out format.
-#include "graph/Units.h"
+#include "units/UnitTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -379,8 +379,8 @@ TEST_F(VlogTest, AStatusBlockHoldsAtMost74AndKeepsTheRest) {
     EXPECT_TRUE(Status(usb).empty());
 }
 
-// The test of the brief: a live run at 10 samples a second over a few hundred simulated
-// seconds delivers every sample exactly once across many status reads at uneven times.
+// A live run at 10 samples a second over a few hundred simulated seconds delivers every
+// sample exactly once across many status reads at uneven times.
 TEST_F(VlogTest, ALiveRunDeliversEverySampleExactlyOnce) {
     NumberedLiveSamples(logger());
     ArdoUSB usb;

@@ -18,7 +18,7 @@
 namespace {
 
 std::string Fixture(const std::string& name) {
-    return ReadAll(std::string(PULVANE_TEST_DATA) + "/" + name);
+    return ReadAll(TestDataFile(name));
 }
 
 WorkspaceReadResult Parse(const std::string& text, Workspace& ws) {
@@ -435,8 +435,7 @@ TEST(WorkspaceFile, ExtensionIsAppendedUnlessContained) {
 }
 
 TEST(WorkspaceFileOpen, AFolderIsRefusedNotRead) {
-    char pattern[] = "/tmp/pulvane-ws-dir-XXXXXX";
-    const std::string dir = ::mkdtemp(pattern);
+    const std::string dir = MakeTempDir("pulvane-ws-dir");
     Workspace ws;
     WorkspaceReadResult r = ReadWorkspaceFile(dir, ws);
     EXPECT_EQ(r.status, WorkspaceStatus::OpenFailed);

@@ -3,7 +3,7 @@
 // USBDEVFS_CONTROL ioctls from the virtual logger's device model. Runs under
 // umockdev-wrapper (tests/e2e/CMakeLists.txt).
 //
-// Facts of the real library that this suite pins down (design.md):
+// Facts of the real library that this suite pins down:
 //  - libusb 0.1 scans /dev/bus/usb and reads each node's descriptors with read();
 //  - usb_control_msg is the USBDEVFS_CONTROL ioctl and returns -errno on failure;
 //  - after the node is removed, a handle opened before keeps working (the kernel would fail
@@ -13,6 +13,7 @@
 #include "device/ArdoUSB.h"
 #include "device/Codec.h"
 
+#include "TypedRequests.h"
 #include "VirtualLogger.h"
 
 #include <gtest/gtest.h>
@@ -211,21 +212,6 @@ protected:
     }
 };
 
-struct Setup {
-    uint8_t requestType, request;
-    uint16_t value, index, length;
-    int timeout;
-};
-
-void ExpectSetup(const vlog::Transfer& t, const Setup& s) {
-    EXPECT_EQ(t.requestType, s.requestType);
-    EXPECT_EQ(t.request, s.request);
-    EXPECT_EQ(t.value, s.value);
-    EXPECT_EQ(t.index, s.index);
-    EXPECT_EQ(t.length, s.length);
-    EXPECT_EQ(t.timeout, s.timeout);
-}
-
 // ---------------------------------------------------------------- enumeration and open
 TEST_F(RealLibusbTest, TheRealLibraryEnumeratesTheLogger) {
     struct usb_device* hub = FindRecord("001", "001");
@@ -250,57 +236,8 @@ TEST_F(RealLibusbTest, FindDeviceOpensAndReconfiguresThroughTheKernelInterface) 
 }
 
 // ---------------------------------------------------------------- every kind of request
-struct TypedCase {
-    const char* name;
-    std::function<bool(ArdoUSB&)> op;
-    Setup setup;
-};
-
 TEST_F(RealLibusbTest, EveryTypedRequestArrivesWithItsExactSetupPacket) {
-    const TypedCase cases[] = {
-        {"ReadErrorCode",
-         [](ArdoUSB& u) { return u.ReadErrorCode() == 0; },
-         {0xC0, 1, 0, 0, 1, 500}},
-        {"SetAutoLogging",
-         [](ArdoUSB& u) { return u.SetAutoLogging(true); },
-         {0x40, 3, 2, 0, 1, 500}},
-        {"SetLogging", [](ArdoUSB& u) { return u.SetLogging(false); }, {0x40, 5, 0, 0, 1, 500}},
-        {"EraseMemory", [](ArdoUSB& u) { return u.EraseMemory(); }, {0x40, 13, 0, 0, 1, 500}},
-        {"ReadStatus",
-         [](ArdoUSB& u) { return u.ReadStatus() != nullptr; },
-         {0xC0, 21, 0, 0, 223, 100}},
-        {"ReadClock",
-         [](ArdoUSB& u) { return u.ReadClock() != nullptr; },
-         {0xC0, 26, 0, 0, 8, 500}},
-        {"SetClockTime",
-         [](ArdoUSB& u) { return u.SetClockTime(0x09, 0x05, 0x14, 0x04); },
-         {0x40, 27, 0x0509, 0x0414, 4, 500}},
-        {"SetClockDate",
-         [](ArdoUSB& u) { return u.SetClockDate(0x28, 0x02, 0x19); },
-         {0x40, 28, 0x0228, 0x0019, 4, 500}},
-        {"WriteClockConfig",
-         [](ArdoUSB& u) { return u.WriteClockConfig(0, 171); },
-         {0x40, 29, 0xAB00, 0, 2, 100}},
-        {"SetFlowOnThreshold",
-         [](ArdoUSB& u) { return u.SetFlowOnThreshold(1200, 7); },
-         {0x40, 30, 1200, 7, 4, 500}},
-        {"SetFlowOffThreshold",
-         [](ArdoUSB& u) { return u.SetFlowOffThreshold(300, 12); },
-         {0x40, 31, 300, 12, 4, 500}},
-        {"ReadGauges",
-         [](ArdoUSB& u) { return u.ReadGauges() != nullptr; },
-         {0xC0, 34, 0, 0, 7, 500}},
-        {"ReadFirmwareVersion",
-         [](ArdoUSB& u) { return u.ReadFirmwareVersion() != nullptr; },
-         {0xC0, 41, 0, 0, 2, 500}},
-        {"ReadMemory",
-         [](ArdoUSB& u) {
-             uint8_t b[41];
-             return u.ReadMemory(0x10000, 41, b);
-         },
-         {0xC0, 23, 0, (41 << 8) | 1, 41, 1000}},
-    };
-    for (const TypedCase& c : cases) {
+    for (const TypedCase& c : TypedRequestCases()) {
         SCOPED_TRACE(c.name);
         ArdoUSB usb;
         ASSERT_TRUE(usb.FindDevice());

@@ -1,5 +1,9 @@
 #include "ui/UiTestSupport.h"
 
+#include "TestFiles.h"
+#include "VirtualLogger.h"
+#include "recordings/Download.h"
+
 #include <gtest/gtest.h>
 #include <wx/debug.h>
 
@@ -20,14 +24,13 @@ void FailOnAssert(const wxString& file, int line, const wxString& func, const wx
 } // namespace
 
 void PrepareUiTestEnvironment() {
-    char pattern[] = "/tmp/pulvane-ui-XXXXXX";
-    const char* dir = ::mkdtemp(pattern);
-    if (!dir) {
+    const std::string dir = MakeTempDir("pulvane-ui");
+    if (dir.empty()) {
         std::perror("mkdtemp");
         std::exit(1);
     }
-    g_configDir = std::string(dir) + "/config";
-    std::string home = std::string(dir) + "/home";
+    g_configDir = dir + "/config";
+    std::string home = dir + "/home";
     ::mkdir(g_configDir.c_str(), 0700);
     ::mkdir(home.c_str(), 0700);
     ::setenv("XDG_CONFIG_HOME", g_configDir.c_str(), 1);
@@ -43,6 +46,19 @@ void WriteTestSettings(const std::vector<std::string>& lines) {
     std::ofstream out(TestSettingsPath(), std::ios::trunc);
     for (const auto& line : lines)
         out << line << "\n";
+}
+
+Workspace ScenarioRecordings(int32_t flowUnit) {
+    const std::vector<uint8_t> image = vlog::DefaultScenarioImage();
+    const uint8_t* memory = image.data();
+    DownloadPlan plan = PlanTableRead(memory, vlog::kLongHeader);
+    PlanSampleRead(plan, memory + plan.table.address, plan.table.length);
+    DownloadResult download =
+        DecodeDownload(memory, vlog::kLongHeader, memory + plan.table.address, plan.table.length,
+                       memory + plan.samples.address, plan.samples.length, flowUnit);
+    EXPECT_EQ(download.status, DownloadStatus::Ok) << download.description;
+    EXPECT_FALSE(download.recordings.empty());
+    return download.recordings;
 }
 
 LogCatcher::LogCatcher() { previous = wxLog::SetActiveTarget(this); }

@@ -1,6 +1,8 @@
 #pragma once
 // Helpers shared by the window tests.
 
+#include "recordings/Storage.h"
+
 #include <wx/log.h>
 #include <wx/string.h>
 
@@ -15,6 +17,10 @@ void PrepareUiTestEnvironment();
 std::string TestSettingsPath();
 // Writes the settings file with the given lines (e.g. {"1","98","0","0","0","0","0"}).
 void WriteTestSettings(const std::vector<std::string>& lines);
+
+// The recordings a download makes of the virtual logger's default scenario (three hydrant
+// tests, newest first), decoded in the given flow unit.
+Workspace ScenarioRecordings(int32_t flowUnit = 0);
 
 // Collects what wxLogError reports while it is alive.
 class LogCatcher : public wxLog {

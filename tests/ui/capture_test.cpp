@@ -4,12 +4,9 @@
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "plot/mpWindow.h"
-#include "recordings/Download.h"
 #include "recordings/SafeFile.h"
 #include "recordings/Storage.h"
 #include "ui/UiTestSupport.h"
-
-#include "VirtualLogger.h"
 
 #include <gtest/gtest.h>
 #include <wx/dir.h>
@@ -70,21 +67,6 @@ private:
     wxString m_path;
     int m_answer;
 };
-
-// The newest hydrant test of the virtual logger's default scenario, decoded as a download
-// decodes the logger's memory.
-Storage ScenarioRecording() {
-    const std::vector<uint8_t> image = vlog::DefaultScenarioImage();
-    const uint8_t* memory = image.data();
-    DownloadPlan plan = PlanTableRead(memory, vlog::kLongHeader);
-    PlanSampleRead(plan, memory + plan.table.address, plan.table.length);
-    DownloadResult download =
-        DecodeDownload(memory, vlog::kLongHeader, memory + plan.table.address, plan.table.length,
-                       memory + plan.samples.address, plan.samples.length, 0);
-    EXPECT_FALSE(download.recordings.empty());
-    return download.recordings.empty() ? Storage("", 1000, 1, false, 0, 1)
-                                       : download.recordings.front();
-}
 
 class Capture : public ::testing::Test {
 protected:
@@ -211,7 +193,9 @@ TEST_F(Capture, FailedWriteIsReportedAndKeepsTheOldFile) {
 }
 
 TEST_F(Capture, PictureOfARecording) {
-    frame->m_workspace.push_back(ScenarioRecording());
+    const Workspace scenario = ScenarioRecordings();
+    ASSERT_FALSE(scenario.empty());
+    frame->m_workspace.push_back(scenario.front());
     frame->RefreshRecordingList();
     wxCommandEvent pressure(wxEVT_BUTTON, ID_SHOW_PRESSURE);
     frame->GetEventHandler()->ProcessEvent(pressure);

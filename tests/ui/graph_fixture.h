@@ -8,10 +8,8 @@
 #include "app/MainFrame.h"
 #include "plot/mpLayers.h"
 #include "plot/mpWindow.h"
-#include "recordings/Download.h"
 #include "recordings/Storage.h"
 #include "ui/UiTestSupport.h"
-#include "VirtualLogger.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -47,20 +45,6 @@ inline Storage MakeRecording(const char* title, const std::vector<float>& flows,
     s.sampleCount = static_cast<int32_t>(flows.size());
     s.volumeTotal = volume;
     return s;
-}
-
-// The recordings a download makes of the virtual logger's default scenario (three hydrant
-// tests, newest first), decoded in the given flow unit.
-inline Workspace ScenarioRecordings(int32_t flowUnit = 0) {
-    const std::vector<uint8_t> image = vlog::DefaultScenarioImage();
-    const uint8_t* memory = image.data();
-    DownloadPlan plan = PlanTableRead(memory, vlog::kLongHeader);
-    PlanSampleRead(plan, memory + plan.table.address, plan.table.length);
-    DownloadResult download =
-        DecodeDownload(memory, vlog::kLongHeader, memory + plan.table.address, plan.table.length,
-                       memory + plan.samples.address, plan.samples.length, flowUnit);
-    EXPECT_EQ(download.status, DownloadStatus::Ok) << download.description;
-    return download.recordings;
 }
 
 // The pressed look: the resting picture is the pressed one.

@@ -4,9 +4,9 @@
 #include "app/Application.h"
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
-#include "graph/Units.h"
 #include "lcd/LCDDisplay.h"
 #include "ui/UiTestSupport.h"
+#include "units/UnitTexts.h"
 
 #include <VirtualLogger.h>
 #include <gtest/gtest.h>

@@ -7,11 +7,8 @@
 #include "output/MyPrintout.h"
 #include "plot/mpLayers.h"
 #include "plot/mpWindow.h"
-#include "recordings/Download.h"
 #include "recordings/Storage.h"
 #include "ui/UiTestSupport.h"
-
-#include "VirtualLogger.h"
 
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
@@ -151,22 +148,6 @@ TEST(PageSetup, IsA4WithFifteenMillimetreMargins) {
     EXPECT_EQ(setup.printDialogData.GetPrintData().GetPaperId(), wxPAPER_A4);
 }
 
-// The newest hydrant test of the virtual logger's default scenario, decoded as a download
-// decodes the logger's memory.
-Storage ScenarioRecording() {
-    const std::vector<uint8_t> image = vlog::DefaultScenarioImage();
-    const uint8_t* memory = image.data();
-    DownloadPlan plan = PlanTableRead(memory, vlog::kLongHeader);
-    PlanSampleRead(plan, memory + plan.table.address, plan.table.length);
-    DownloadResult download =
-        DecodeDownload(memory, vlog::kLongHeader, memory + plan.table.address, plan.table.length,
-                       memory + plan.samples.address, plan.samples.length, 0);
-    EXPECT_EQ(download.status, DownloadStatus::Ok) << download.description;
-    EXPECT_FALSE(download.recordings.empty());
-    return download.recordings.empty() ? Storage("", 1000, 1, false, 0, 1)
-                                       : download.recordings.front();
-}
-
 // Prints the canvas of the main window to a PostScript file and renders it at 100 dpi.
 wxImage PrintToPicture(MainFrame* frame, const wxString& dir, const wxString& name) {
     const wxString ps = dir + "/" + name + ".ps";
@@ -238,7 +219,9 @@ TEST_F(PrintedMainWindow, EmptyGraphPrintsItsAxesAndTheHeader) {
 
 TEST_F(PrintedMainWindow, RecordingPrintsAcrossThePage) {
     const wxImage empty = PrintToPicture(frame, dir, "before");
-    frame->m_workspace.push_back(ScenarioRecording());
+    const Workspace scenario = ScenarioRecordings();
+    ASSERT_FALSE(scenario.empty());
+    frame->m_workspace.push_back(scenario.front());
     frame->RefreshRecordingList();
     wxCommandEvent pressure(wxEVT_BUTTON, ID_SHOW_PRESSURE); // flow with pressure over it
     frame->GetEventHandler()->ProcessEvent(pressure);

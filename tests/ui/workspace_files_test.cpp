@@ -151,15 +151,13 @@ TEST_F(WorkspaceFiles, ADamagedFileKeepsItsCompleteRecordingsAndIsNotSavedOver) 
 }
 
 TEST_F(WorkspaceFiles, OpeningTakesTheUnitsOfTheFile) {
-    std::ifstream probe(std::string(PULVANE_TEST_DATA) + "/workspace_460000.zorq");
+    const std::string file = TestDataFile("workspace_460000.zorq");
+    std::ifstream probe(file);
     ASSERT_TRUE(probe.good());
     TheSettings().flowUnit = 3;
-    wxTEST_DIALOG(Command(ID_OPEN_WORKSPACE),
-                  wxExpectModal<wxFileDialog>(std::string(PULVANE_TEST_DATA) +
-                                              "/workspace_460000.zorq"));
+    wxTEST_DIALOG(Command(ID_OPEN_WORKSPACE), wxExpectModal<wxFileDialog>(file));
     Workspace expected;
-    WorkspaceReadResult r =
-        ReadWorkspaceFile(std::string(PULVANE_TEST_DATA) + "/workspace_460000.zorq", expected);
+    WorkspaceReadResult r = ReadWorkspaceFile(file, expected);
     ASSERT_TRUE(r.Ok());
     EXPECT_EQ(TheSettings().flowUnit, r.flowUnit);
     EXPECT_EQ(TheSettings().pressureUnit, r.pressureUnit);

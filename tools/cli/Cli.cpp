@@ -5,9 +5,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cctype>
 #include <climits>
-#include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -38,15 +37,10 @@ const char* kFooter =
 // --flow-unit's names become the settings' codes 0 to 3.
 const CLI::Validator kFlowUnitName(
     [](std::string& value) {
-        static const std::map<std::string, int> names = {
-            {"lmin", 0}, {"ls", 1}, {"m3h", 2}, {"gpm", 3}};
-        std::string key;
-        for (char ch : value)
-            key += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        const auto found = names.find(key);
-        if (found == names.end())
-            return "\"" + value + "\" is none of lmin, ls, m3h, gpm";
-        value = std::to_string(found->second);
+        const std::optional<int> code = FlowUnitFromOptionName(value);
+        if (!code)
+            return "\"" + value + "\" is none of " + FlowUnitOptionNames();
+        value = std::to_string(*code);
         return std::string();
     },
     "", "flow unit");
@@ -60,7 +54,9 @@ const CLI::Validator kRecordingNumber(
     },
     "", "recording number");
 
-const char* kFlowUnits = "UNIT: lmin (L/min), ls (L/s), m3h (m³/h) or gpm (US gal/min).";
+std::string FlowUnitsFooter() {
+    return "UNIT: " + FlowUnitOptionHelp() + ".";
+}
 
 CLI::Option* AddFlowUnit(CLI::App* cmd, int& target, const char* what) {
     return cmd->add_option("--flow-unit", target, what)
@@ -101,7 +97,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     AddFlowUnit(downloadCmd, download.flowUnit, "Flow unit (default: the settings file's)");
     downloadCmd->add_flag("--erase", download.erase, "Then erase the logger's memory");
     downloadCmd->footer(
-        std::string(kFlowUnits) +
+        FlowUnitsFooter() +
         "\n\n"
         "As the program's download: the logger's settings are applied (a logger that fixes\n"
         "its flow unit overrides --flow-unit), one recording per incident, newest first, and\n"
@@ -140,7 +136,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         ->check(kRecordingNumber);
     AddFlowUnit(exportCmd, exportOpts.flowUnit, "Flow unit (default: the file's own)");
     exportCmd->footer(
-        std::string(kFlowUnits) +
+        FlowUnitsFooter() +
         "\n\n"
         "Writes the bytes the program's \"Export do Excelu\" writes after opening the file.\n"
         "The flow unit only names the columns: the file's values stay as they were saved.");
@@ -170,7 +166,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         ->required();
     AddFlowUnit(liveCmd, live.flowUnit, "Flow unit (default: the settings file's)");
     liveCmd->footer(
-        std::string(kFlowUnits) +
+        FlowUnitsFooter() +
         "\n\n"
         "As the program's live recording: the logger's status is read every second, or\n"
         "every sample interval when that is longer. The recording is saved when the\n"

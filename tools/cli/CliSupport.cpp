@@ -67,33 +67,3 @@ std::string FloatText(float v) {
 double FloatForJson(float v) {
     return std::strtod(FloatText(v).c_str(), nullptr);
 }
-
-const char* FlowUnitOptionName(int code) {
-    switch (code) {
-    case 0:
-        return "lmin";
-    case 1:
-        return "ls";
-    case 2:
-        return "m3h";
-    case 3:
-        return "gpm";
-    default:
-        return "?";
-    }
-}
-
-wxString FlowUnitText(int code) {
-    switch (code) {
-    case 0:
-        return "L/min";
-    case 1:
-        return "L/s";
-    case 2:
-        return wxString::FromUTF8("m³/h");
-    case 3:
-        return "US gal/min";
-    default:
-        return wxString::Format("unknown (%d)", code);
-    }
-}

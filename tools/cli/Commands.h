@@ -5,6 +5,7 @@
 #include "Cli.h"
 #include "app/AppSettings.h"
 #include "recordings/WorkspaceFile.h"
+#include "units/UnitLabels.h"
 
 #include <wx/string.h>
 
@@ -99,7 +100,3 @@ struct LoadedWorkspace {
 bool LoadWorkspace(CliContext& c, const std::string& path, bool acceptDamaged,
                    LoadedWorkspace& loaded);
 wxString DamageText(const std::string& path, const WorkspaceReadResult& result);
-
-// Flow unit codes of the settings (0 L/min, 1 L/s, 2 m3/h, 3 GPM) and their option names.
-const char* FlowUnitOptionName(int code);
-wxString FlowUnitText(int code);

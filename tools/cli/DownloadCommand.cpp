@@ -1,6 +1,7 @@
 // download: the program's download, its save and, when asked, its erase.
 #include "Commands.h"
 #include "Progress.h"
+#include "app/Messages.h"
 #include "device/ArdoUSB.h"
 #include "recordings/LoggerDownload.h"
 
@@ -46,26 +47,25 @@ int RunDownload(CliContext& c, const DownloadOptions& o) {
 
     const bool consistent = r.decoded.status == DownloadStatus::Ok;
     if (!consistent) {
-        c.Warn("The logger's table of recordings is inconsistent: " +
-               wxString::FromUTF8(r.decoded.description));
+        c.Warn(kMsgLoggerTableInconsistent + wxString::FromUTF8(r.decoded.description));
     }
     if (o.flowUnit != kNoFlowUnit && settings.flowUnit != o.flowUnit) {
         c.Warn("The logger fixes its flow unit: the recordings are in " +
-               FlowUnitText(settings.flowUnit));
+               FlowUnitReportName(settings.flowUnit));
     }
 
     const Workspace& recordings = r.decoded.recordings;
     std::string error;
     if (!WriteWorkspaceFile(o.output, recordings, settings.flowUnit, &error)) {
-        return c.Fail(wxString::Format("Cannot write File %s: %s", PathText(o.output),
-                                       wxString::FromUTF8(error)));
+        return c.Fail(
+            wxString::Format(kMsgCannotWriteFile, PathText(o.output), wxString::FromUTF8(error)));
     }
     int64_t samples = 0;
     for (const Storage& s : recordings)
         samples += s.GetSampleCount();
     c.out << "Wrote " << o.output << ": " << recordings.size() << " recording"
           << (recordings.size() == 1 ? "" : "s") << ", " << samples << " samples, "
-          << Utf8(FlowUnitText(settings.flowUnit)) << "\n";
+          << Utf8(FlowUnitReportName(settings.flowUnit)) << "\n";
 
     if (!o.erase)
         return kCliOk;

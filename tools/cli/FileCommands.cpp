@@ -1,11 +1,11 @@
 // export and convert: the program's open followed by its CSV export or its save.
 #include "Commands.h"
+#include "app/Messages.h"
 #include "recordings/CsvExport.h"
+#include "recordings/OpenWorkspace.h"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <ostream>
+#include <utility>
 
 wxString DamageText(const std::string& path, const WorkspaceReadResult& result) {
     return wxString::Format("%s: the file is damaged at line %d (%s)", PathText(path), result.line,
@@ -14,33 +14,27 @@ wxString DamageText(const std::string& path, const WorkspaceReadResult& result) 
 
 bool LoadWorkspace(CliContext& c, const std::string& path, bool acceptDamaged,
                    LoadedWorkspace& loaded) {
-    // ReadWorkspaceFile sizes its buffer by seeking to the end, which a folder answers with
-    // a nonsense size: a folder is refused here, as a file that cannot be opened.
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        c.Fail(wxString::Format("Cannot open File for Reading: %s (%s)", PathText(path),
-                                std::strerror(EISDIR)));
-        return false;
-    }
-    loaded.result = ReadWorkspaceFile(path, loaded.recordings);
+    WorkspaceOpening opening = OpenWorkspaceFile(path);
+    loaded.result = opening.read;
+    loaded.recordings = std::move(opening.recordings);
     const WorkspaceReadResult& r = loaded.result;
-    if (r.status == WorkspaceStatus::OpenFailed) {
-        c.Fail(wxString::Format("Cannot open File for Reading: %s (%s)", PathText(path),
-                                wxString::FromUTF8(r.description)));
+    if (opening.outcome == OpenOutcome::NotOpened) {
+        if (r.status == WorkspaceStatus::OpenFailed)
+            c.Fail(wxString::Format("%s: %s (%s)", kMsgCannotOpenForReading, PathText(path),
+                                    wxString::FromUTF8(r.description)));
+        else
+            c.Fail(wxString::Format("%s: %s: line %d: %s", kMsgCannotOpenForReading, PathText(path),
+                                    r.line, wxString::FromUTF8(r.description)));
         return false;
     }
-    // As the program's open: a file of which no recording could be read is not opened.
-    if (!r.Ok() && loaded.recordings.empty()) {
-        c.Fail(wxString::Format("Cannot open File for Reading: %s: line %d: %s", PathText(path),
-                                r.line, wxString::FromUTF8(r.description)));
-        return false;
-    }
-    if (!r.Ok() && !acceptDamaged) {
+    if (opening.outcome == OpenOutcome::Damaged && !acceptDamaged) {
         // Converting or exporting the part before the damage would pass for the whole file.
         c.Fail(DamageText(path, r) + "; nothing was written");
         return false;
     }
-    loaded.flowUnit = r.applySettings ? r.flowUnit : c.settings.flowUnit;
+    AppSettings opened = c.settings;
+    ApplyOpenedSettings(r, opened);
+    loaded.flowUnit = opened.flowUnit;
     return true;
 }
 
@@ -61,13 +55,12 @@ int RunExport(CliContext& c, const ExportOptions& o) {
     const std::string target = AbsolutePath(o.output);
     std::string error;
     if (!WriteCsvFile(o.output, PathText(target), recording, flowUnit, &error)) {
-        return c.Fail(wxString::FromUTF8("Nelze otevrít soubor aplikace Excel: Muže být "
-                                         "používán jinou aplikací") +
+        return c.Fail(wxString::FromUTF8(kMsgCannotWriteCsv) +
                       wxString::Format(" (%s: %s)", PathText(o.output), wxString::FromUTF8(error)));
     }
     c.out << "Wrote " << o.output << ": recording " << o.recording << " \""
           << Utf8(recording.GetTitle()) << "\", " << recording.GetSampleCount() << " samples, "
-          << Utf8(FlowUnitText(flowUnit)) << "\n";
+          << Utf8(FlowUnitReportName(flowUnit)) << "\n";
     return kCliOk;
 }
 
@@ -77,8 +70,8 @@ int RunConvert(CliContext& c, const ConvertOptions& o) {
         return kCliFailure;
     std::string error;
     if (!WriteWorkspaceFile(o.output, loaded.recordings, loaded.flowUnit, &error)) {
-        return c.Fail(wxString::Format("Cannot write File %s: %s", PathText(o.output),
-                                       wxString::FromUTF8(error)));
+        return c.Fail(
+            wxString::Format(kMsgCannotWriteFile, PathText(o.output), wxString::FromUTF8(error)));
     }
     const int32_t from = loaded.result.format;
     c.out << "Wrote " << o.output << ": " << loaded.recordings.size() << " recording"

@@ -1,6 +1,7 @@
 // live: the program's live recording for a given time, saved however it ends.
 #include "Commands.h"
 #include "Progress.h"
+#include "app/Messages.h"
 #include "device/ArdoUSB.h"
 #include "live/LiveSession.h"
 #include "recordings/CsvExport.h"
@@ -56,7 +57,7 @@ int RunLive(CliContext& c, const LiveOptions& o) {
     {
         SafeFile probe(o.output);
         if (!probe.Open()) {
-            return c.Fail(wxString::Format("Cannot write File %s: %s", PathText(o.output),
+            return c.Fail(wxString::Format(kMsgCannotWriteFile, PathText(o.output),
                                            wxString::FromUTF8(probe.Error())));
         }
     }
@@ -65,11 +66,9 @@ int RunLive(CliContext& c, const LiveOptions& o) {
     ArdoUSB usb;
     LiveStartResult start = StartLiveRun(usb, settings, 0, [&] { return c.Now(); });
     if (start.status == LiveStartStatus::NoLogger)
-        return c.Fail(
-            wxString::FromUTF8("Nebylo zjišteno žádné pripojení USB: Znovu vložte kabel USB"));
+        return c.Fail(wxString::FromUTF8(kMsgNoUsbConnection));
     if (start.status == LiveStartStatus::LoggingRefused)
-        return c.Fail(wxString::FromUTF8(
-            "USB komunikace se nezdarila: 0 SetLogging selhal: Restartujte vše"));
+        return c.Fail(wxString::Format(wxString::FromUTF8(kMsgLoggingRefused), 0));
     Workspace workspace;
     workspace.push_back(std::move(*start.recording));
     Storage& recording = workspace.front();
@@ -104,17 +103,16 @@ int RunLive(CliContext& c, const LiveOptions& o) {
 
     std::string error;
     if (!WriteWorkspaceFile(o.output, workspace, settings.flowUnit, &error)) {
-        return c.Fail(wxString::Format("Cannot write File %s: %s", PathText(o.output),
-                                       wxString::FromUTF8(error)));
+        return c.Fail(
+            wxString::Format(kMsgCannotWriteFile, PathText(o.output), wxString::FromUTF8(error)));
     }
     c.out << "Wrote " << o.output << ": recording \"" << Utf8(recording.GetTitle()) << "\", "
-          << recording.GetSampleCount() << " samples, " << Utf8(FlowUnitText(settings.flowUnit))
+          << recording.GetSampleCount() << " samples, "
+          << Utf8(FlowUnitReportName(settings.flowUnit))
           << (interrupted ? " (stopped by Ctrl-C)" : "") << "\n";
     if (lost)
-        return c.Fail("USB Connection Lost: STOP operation immediately and Restart Flowmeter AND "
-                      "software");
+        return c.Fail(kMsgUsbConnectionLost);
     if (!stopped)
-        return c.Fail(wxString::FromUTF8(
-            "Chyba USB: SetLogging selhalo: Vypnete prutokomer a restartujte software"));
+        return c.Fail(kMsgSetLoggingFailed);
     return kCliOk;
 }

@@ -1,5 +1,6 @@
 // info, set-clock and erase: the logger's own requests, as the program makes them.
 #include "Commands.h"
+#include "app/Messages.h"
 #include "device/ArdoUSB.h"
 #include "device/Codec.h"
 #include "live/LiveSession.h"
@@ -18,10 +19,10 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 wxString NoLoggerMessage() {
-    return wxString::FromUTF8("Nebylo zjišteno žádné pripojení USB: Znovu vložte kabel USB");
+    return wxString::FromUTF8(kMsgNoUsbConnection);
 }
 wxString ClockFailedMessage() {
-    return wxString::FromUTF8("Zmena Casu se nezdarila");
+    return wxString::FromUTF8(kMsgClockChangeFailed);
 }
 
 // A BCD date of the settings block as 2021-03-12.
@@ -97,7 +98,7 @@ void PrintInfoText(std::ostream& out, const LoggerFacts& f) {
     const SettingsBlock& b = f.block;
     const bool longBlock = b.length == 41;
     const uint32_t interval = RateWordToIntervalMs(b.rateWord);
-    const std::string levelUnit = b.litreLogger ? "L/min" : "G/min";
+    const std::string levelUnit = Utf8(LoggerFlowLabel(b.litreLogger ? 1 : 0));
     const std::string none = "- (not in the 21-byte settings block)";
     out << "Firmware version:   " << Utf8(wxString::Format("%x", f.firmware)) << " (" << f.firmware
         << ")\n";
@@ -113,11 +114,11 @@ void PrintInfoText(std::ostream& out, const LoggerFacts& f) {
         << (b.litreLogger ? "litre (L/min, litres)" : "gallon (US gal/min, gallons)") << "\n";
     out << "Flow unit:          "
         << (f.applied.loggerFixesFlowUnit
-                ? "fixed by the logger: " + Utf8(FlowUnitText(f.applied.flowUnit))
+                ? "fixed by the logger: " + Utf8(FlowUnitReportName(f.applied.flowUnit))
                 : std::string("not fixed by the logger"))
         << "\n";
     out << "Pressure unit:      " << static_cast<int>(b.pressureUnit) << " ("
-        << Utf8(CsvLabels(1, 0, b.pressureUnit).pressure) << ")\n";
+        << Utf8(PressureUnitLabel(b.pressureUnit)) << ")\n";
     out << "Automatic logging:  " << (b.autoLogging ? "on" : "off") << "\n";
     out << "  starts above:     " << b.onLevel << " " << levelUnit << " for " << b.onDelay
         << " samples\n";

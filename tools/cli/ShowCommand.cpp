@@ -94,7 +94,7 @@ void PrintText(std::ostream& out, const std::string& path, const LoadedWorkspace
     out << "Format:          " << r.format << (r.format == 0 ? " (no mark)" : "") << "\n";
     out << "Flow unit:       ";
     if (r.applySettings)
-        out << r.flowUnit << " (" << Utf8(FlowUnitText(r.flowUnit)) << ")\n";
+        out << r.flowUnit << " (" << Utf8(FlowUnitReportName(r.flowUnit)) << ")\n";
     else
         out << "none (the file holds no recording)\n";
     out << "Recordings:      " << loaded.recordings.size() << "\n";

@@ -1,27 +1,12 @@
 #pragma once
-// Units of flow, volume and pressure: the codes, their factors and the texts the graph and the
-// read-outs show. Pure functions; the graph view applies their results to its layers.
+// The texts the graph and the read-outs show for the units: axis titles, unit texts, the
+// flow read-out's format. Pure functions; the graph view applies their results to its layers.
+
+#include "units/Units.h"
 
 #include <wx/string.h>
 
-#include <cstdint>
 #include <optional>
-
-// The flow unit of the program settings and of a recording.
-enum FlowUnit : uint8_t {
-    FlowUnitLitresPerMinute = 0,
-    FlowUnitLitresPerSecond = 1,
-    FlowUnitCubicMetresPerHour = 2,
-    FlowUnitGallonsPerMinute = 3,
-};
-
-// The logger's pressure unit code.
-enum PressureUnit : uint8_t {
-    PressureUnitMetresOfWater = 8,
-    PressureUnitKilopascal = 16,
-    PressureUnitBar = 98,  // 'b'
-    PressureUnitPsi = 112, // 'p'
-};
 
 // One row of the flow unit table (a metric logger).
 struct FlowUnitInfo {
@@ -62,6 +47,10 @@ struct UnitTexts {
 // and the flow unit setting, in the graph mode given.
 UnitTexts ComputeUnitTexts(int metric, int pressureCode, int flowUnit, bool showFlow,
                            bool showVolume);
+
+// The unit beside the flow display for a flow unit setting; an unknown code reads as litres
+// per minute.
+wxString FlowDisplayUnitText(int flowUnit);
 
 // The text a flow read-out shows (flow display and the stored flow measurement): whole litres
 // per minute, hundredths of litres per second and of cubic metres per hour, tenths of US

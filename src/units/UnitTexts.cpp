@@ -1,36 +1,43 @@
-#include "graph/Units.h"
+#include "units/UnitTexts.h"
 
 namespace {
 wxString U8(const char* text) {
     return wxString::FromUTF8(text);
 }
+
+// The row of a flow unit code, litres per minute for a code the table does not list.
+FlowUnitInfo FlowUnitOrLitres(int code) {
+    return LookUpFlowUnit(code).value_or(*LookUpFlowUnit(FlowUnitLitresPerMinute));
+}
 } // namespace
 
 std::optional<FlowUnitInfo> LookUpFlowUnit(int code) {
+    const double factor = FlowFromLitresPerMinute(1.0, code);
     switch (code) {
     case FlowUnitLitresPerMinute:
-        return FlowUnitInfo{1.0, "Prutok (litr/min)", "Litry", "l/min", "Litry"};
+        return FlowUnitInfo{factor, "Prutok (litr/min)", "Litry", "l/min", "Litry"};
     case FlowUnitLitresPerSecond:
-        return FlowUnitInfo{1.0 / 60.0, "Prutok (litr/sec)", "Litry", "l/s ", "Litry"};
+        return FlowUnitInfo{factor, "Prutok (litr/sec)", "Litry", "l/s ", "Litry"};
     case FlowUnitCubicMetresPerHour:
-        return FlowUnitInfo{0.06, U8("Prutok (M³/h)"), U8("Metru³"), U8("M³/h "), U8("Metru³")};
+        return FlowUnitInfo{factor, U8("Prutok (M³/h)"), U8("Metru³"), U8("M³/h "), U8("Metru³")};
     case FlowUnitGallonsPerMinute:
-        return FlowUnitInfo{0.264172, "Prutok (galon/min)", "Galony", "GPM ", "Galony"};
+        return FlowUnitInfo{factor, "Prutok (galon/min)", "Galony", "GPM ", "Galony"};
     default:
         return std::nullopt;
     }
 }
 
 std::optional<PressureUnitInfo> LookUpPressureUnit(int code) {
+    const double divisor = PsiDivisor(code);
     switch (code) {
     case PressureUnitPsi:
-        return PressureUnitInfo{1.0, "Tlak (PSI)", "PSI"};
+        return PressureUnitInfo{divisor, "Tlak (PSI)", "PSI"};
     case PressureUnitBar:
-        return PressureUnitInfo{14.504, "Tlak (Bar)", "Bar"};
+        return PressureUnitInfo{divisor, "Tlak (Bar)", "Bar"};
     case PressureUnitMetresOfWater:
-        return PressureUnitInfo{1.42197, "Tlak (MtrH)", "MtrH"};
+        return PressureUnitInfo{divisor, "Tlak (MtrH)", "MtrH"};
     case PressureUnitKilopascal:
-        return PressureUnitInfo{0.145038, "Tlak (KPa)", "KPa"};
+        return PressureUnitInfo{divisor, "Tlak (KPa)", "KPa"};
     default:
         return std::nullopt;
     }
@@ -48,18 +55,11 @@ UnitTexts ComputeUnitTexts(int metric, int pressureCode, int flowUnit, bool show
                 t.flowUnitLabel = flow->flowUnitText;
         }
         if (showVolume) {
-            // The volume graph names the volume beside the flow display.
-            if (flowUnit == FlowUnitCubicMetresPerHour) {
-                t.flowUnitLabel = t.volumeCurveUnit = U8("Metru³");
-                t.volumeCurveAssociatedUnit = U8("M³/h ");
-            } else if (flowUnit == FlowUnitGallonsPerMinute) {
-                t.flowUnitLabel = t.volumeCurveUnit = wxString("Galony");
-                t.volumeCurveAssociatedUnit = wxString("GPM ");
-            } else {
-                t.flowUnitLabel = t.volumeCurveUnit = wxString("Litry");
-                t.volumeCurveAssociatedUnit =
-                    flowUnit == FlowUnitLitresPerSecond ? wxString("l/s ") : wxString("l/min");
-            }
+            // The volume graph names the volume beside the flow display, and the flow beside
+            // a marked volume.
+            const FlowUnitInfo row = FlowUnitOrLitres(flowUnit);
+            t.flowUnitLabel = t.volumeCurveUnit = row.volumeUnitText;
+            t.volumeCurveAssociatedUnit = row.flowUnitText;
         }
         if (flow) {
             t.flowCurveUnit = flow->flowUnitText;
@@ -81,6 +81,10 @@ UnitTexts ComputeUnitTexts(int metric, int pressureCode, int flowUnit, bool show
         t.pressureUnit = pressure->unitText;
     }
     return t;
+}
+
+wxString FlowDisplayUnitText(int flowUnit) {
+    return FlowUnitOrLitres(flowUnit).flowUnitText;
 }
 
 wxString FormatFlowReading(double value, int flowUnit) {

@@ -1,0 +1,79 @@
+// Short unit labels: the CSV header's, the recordings list's volume column and the names the
+// command line gives the flow units.
+#include "units/UnitLabels.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+wxString U8(const char* s) {
+    return wxString::FromUTF8(s);
+}
+
+TEST(UnitLabels, CsvLabelsByMetricFlowUnitAndPressureCode) {
+    struct Case {
+        int32_t metric, flowUnit;
+        uint8_t pressureUnit;
+        const char *flow, *volume, *pressure;
+    };
+    const Case cases[] = {
+        {1, 0, 98, "L/min", "L", "Bar"},  {1, 1, 112, "L/s", "L", "PSI"},
+        {1, 2, 98, "M³/h", "M³", "Bar"},  {1, 3, 98, "G/min", "L", "Bar"},
+        {0, 0, 112, "G/min", "G", "PSI"}, {0, 2, 98, "G/min", "G", "Bar"},
+        {7, 1, 98, "G/min", "G", "Bar"},  {1, 0, 16, "L/min", "L", "KPa"},
+        {1, 0, 8, "L/min", "L", "MtrH"},  {1, 0, 42, "L/min", "L", "PSI"},
+    };
+    for (const Case& c : cases) {
+        CsvUnitLabels l = CsvLabels(c.metric, c.flowUnit, c.pressureUnit);
+        SCOPED_TRACE(testing::Message()
+                     << c.metric << " " << c.flowUnit << " " << int(c.pressureUnit));
+        EXPECT_EQ(l.flow, U8(c.flow));
+        EXPECT_EQ(l.volume, U8(c.volume));
+        EXPECT_EQ(l.pressure, U8(c.pressure));
+    }
+}
+
+TEST(UnitLabels, VolumeColumnHeaderFollowsMetricAndFlowUnit) {
+    const wxString litres = wxString::FromUTF8("Množství (L)");
+    EXPECT_EQ(VolumeColumnHeader(1, 0), litres);
+    EXPECT_EQ(VolumeColumnHeader(1, 1), litres);
+    EXPECT_EQ(VolumeColumnHeader(1, 2), wxString::FromUTF8("Množství (M³)"));
+    EXPECT_EQ(VolumeColumnHeader(1, 3), litres); // GPM converts the flow only
+    EXPECT_EQ(VolumeColumnHeader(0, 2), wxString::FromUTF8("Množství (G)"));
+    EXPECT_EQ(VolumeColumnHeader(0, 3), wxString::FromUTF8("Množství (G)"));
+}
+
+TEST(UnitLabels, CommandLineNamesOfTheFlowUnits) {
+    struct Case {
+        int code;
+        const char *option, *report;
+    } cases[] = {
+        {0, "lmin", "L/min"}, {1, "ls", "L/s"}, {2, "m3h", "m³/h"}, {3, "gpm", "US gal/min"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_STREQ(FlowUnitOptionName(c.code), c.option);
+        EXPECT_EQ(FlowUnitReportName(c.code), U8(c.report));
+        EXPECT_EQ(FlowUnitFromOptionName(c.option), c.code);
+    }
+    EXPECT_EQ(FlowUnitFromOptionName("M3H"), 2);
+    for (const char* name : {"", "l/min", "lminx", "m3", "gallons"})
+        EXPECT_FALSE(FlowUnitFromOptionName(name)) << name;
+    EXPECT_STREQ(FlowUnitOptionName(4), "?");
+    EXPECT_STREQ(FlowUnitOptionName(-1), "?");
+    EXPECT_EQ(FlowUnitReportName(7), "unknown (7)");
+    EXPECT_EQ(FlowUnitOptionNames(), "lmin, ls, m3h, gpm");
+    EXPECT_EQ(U8(FlowUnitOptionHelp().c_str()),
+              U8("lmin (L/min), ls (L/s), m3h (m³/h) or gpm (US gal/min)"));
+}
+
+TEST(UnitLabels, PressureAndLoggerFlowLabels) {
+    EXPECT_EQ(PressureUnitLabel(98), "Bar");
+    EXPECT_EQ(PressureUnitLabel(112), "PSI");
+    EXPECT_EQ(PressureUnitLabel(8), "MtrH");
+    EXPECT_EQ(PressureUnitLabel(16), "KPa");
+    EXPECT_EQ(PressureUnitLabel(0), "PSI"); // the values stayed in PSI
+    EXPECT_EQ(LoggerFlowLabel(1), "L/min");
+    EXPECT_EQ(LoggerFlowLabel(0), "G/min");
+}
+
+} // namespace
