@@ -62,8 +62,9 @@ TEST_F(OpenWorkspaceTest, OutcomeByWhatTheFileHolds) {
         EXPECT_EQ(o.outcome, c.outcome);
         EXPECT_EQ(o.recordings.size(), c.recordings);
         EXPECT_EQ(o.read.status, c.status) << o.read.description;
-        if (c.line)
+        if (c.line) {
             EXPECT_EQ(o.read.line, c.line);
+        }
         EXPECT_EQ(o.read.description.empty(), c.status == WorkspaceStatus::Ok);
     }
     EXPECT_EQ(OpenWorkspaceFile(dir).read.description, std::strerror(EISDIR));
