@@ -26,7 +26,9 @@ namespace {
 ProgramStart g_start;
 } // namespace
 
-void Application::SetStart(const ProgramStart& start) { g_start = start; }
+void Application::SetStart(const ProgramStart& start) {
+    g_start = start;
+}
 
 bool Application::OnInit() {
     MainFrame* frame = StartMainWindow(g_start);

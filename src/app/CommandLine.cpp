@@ -52,4 +52,6 @@ std::string ProgramUsage() {
            "Exit status: 0 success, 1 the program could not start, 2 wrong command line.\n";
 }
 
-std::string ProgramVersion() { return std::string("pulvane ") + PULVANE_VERSION + "\n"; }
+std::string ProgramVersion() {
+    return std::string("pulvane ") + PULVANE_VERSION + "\n";
+}
