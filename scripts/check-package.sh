@@ -62,9 +62,9 @@ lintian --fail-on error --display-info "$deb"
 echo "-- install"
 export DEBIAN_FRONTEND=noninteractive
 if dpkg-query -W -f='${Status}' pulvane 2>/dev/null | grep -q 'ok installed'; then
-    apt-get purge -y -qq pulvane >/dev/null
+    apt-get purge -y -qq -o DPkg::Lock::Timeout=300 pulvane >/dev/null
 fi
-apt-get install -y -qq "./$deb" >"$work/install.log" 2>&1 || { cat "$work/install.log"; fail "apt-get install failed"; }
+apt-get install -y -qq -o DPkg::Lock::Timeout=300 "./$deb" >"$work/install.log" 2>&1 || { cat "$work/install.log"; fail "apt-get install failed"; }
 
 # A plain environment: the generic desktop for xdg-mime, a new home without settings.
 plain=(env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION
@@ -117,7 +117,7 @@ cp "$work/window.png" build/package/installed-window.png 2>/dev/null || true
 echo "the window appeared (build/package/installed-window.png)"
 
 echo "-- purge"
-apt-get purge -y -qq pulvane >/dev/null
+apt-get purge -y -qq -o DPkg::Lock::Timeout=300 pulvane >/dev/null
 ! dpkg-query -W -f='${Status}' pulvane 2>/dev/null | grep -q 'ok installed' || fail "still installed"
 for f in "${expected[@]}"; do
     [ ! -e "$f" ] || fail "$f is left after the purge"
