@@ -86,8 +86,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         ->option_text("FILE");
     // Acted on in main(), which restarts the program in front of the virtual logger.
     app.add_flag("--virtual-logger",
-                 "Talk to the virtual logger, a simulated logger with three recorded\n"
-                 "hydrant tests, instead of one on USB");
+                 "Talk to the virtual logger (a simulated logger), not one on USB");
 
     // ---- info
     InfoOptions info;
