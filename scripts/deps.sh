@@ -9,6 +9,10 @@ packages=(
   xvfb xauth imagemagick ghostscript
   umockdev libumockdev-dev
   libcli11-dev nlohmann-json3-dev
+  # the Debian package (scripts/package.sh) and its checks (scripts/check-package.sh)
+  dpkg-dev debhelper librsvg2-bin gettext
+  lintian desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl
+  xdotool bash-completion
 )
 missing=()
 for p in "${packages[@]}"; do

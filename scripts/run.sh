@@ -25,5 +25,5 @@ if [ "$real_logger" = yes ]; then
   exec build/app/pulvane
 else
   echo "No Pulvane logger on USB: starting with the virtual logger (a simulated logger with three recorded incidents)."
-  LD_PRELOAD="$PWD/build/app/tools/virtual-logger/libpulvane-vlog.so" exec build/app/pulvane
+  exec build/app/pulvane --virtual-logger
 fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds from scratch and runs every test: the window tests under
-# Xvfb, the headless tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and
-# each fuzz target for about a minute.
+# Xvfb, the headless tests again under AddressSanitizer and UndefinedBehaviorSanitizer, each
+# fuzz target for about a minute, and the Debian package: built, checked, installed on this
+# machine, started, and purged again (scripts/check-package.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -42,6 +43,11 @@ done
 echo "== headless tests under sanitizers"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure -j "$jobs"
+
+echo "== Debian package: build, check, install, start, purge"
+bash scripts/package.sh >build/package.log 2>&1 || { tail -n 60 build/package.log; exit 1; }
+tail -n 1 build/package.log
+bash scripts/check-package.sh
 
 echo "== all tests"
 # -noreset: Xvfb otherwise resets whenever its last client leaves, and a test process that

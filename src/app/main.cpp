@@ -1,3 +1,45 @@
+// The program's entry: the command line first (--help and --version need no display), the
+// restart in front of the virtual logger, then the toolkit.
 #include "app/Application.h"
+#include "app/CommandLine.h"
 
-wxIMPLEMENT_APP(Application);
+#include "Launch.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+wxIMPLEMENT_APP_NO_MAIN(Application);
+
+int main(int argc, char** argv) {
+    const ProgramStart start =
+        ParseProgramCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    switch (start.action) {
+    case ProgramStart::Action::Help:
+        std::fputs(ProgramUsage().c_str(), stdout);
+        return 0;
+    case ProgramStart::Action::Version:
+        std::fputs(ProgramVersion().c_str(), stdout);
+        return 0;
+    case ProgramStart::Action::Error:
+        std::fprintf(stderr, "pulvane: %s\nTry 'pulvane --help'.\n", start.error.c_str());
+        return kCommandLineError;
+    case ProgramStart::Action::Run:
+        break;
+    }
+    if (start.virtualLogger) {
+        if (!vlog::PreloadLibraryLoaded()) {
+            const std::string why = vlog::RestartWithPreload(argv);
+            std::fprintf(stderr, "pulvane: --virtual-logger: %s\n", why.c_str());
+            return 1;
+        }
+        vlog::ForgetRestart();
+    }
+    // The status bar names the virtual logger whenever it answers in place of USB, also when
+    // it was preloaded by hand.
+    ProgramStart run = start;
+    run.virtualLogger = vlog::PreloadLibraryLoaded();
+    Application::SetStart(run);
+    const int code = wxEntry(argc, argv);
+    return code < 0 ? 1 : code; // -1: the toolkit could not start (no display)
+}

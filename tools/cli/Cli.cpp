@@ -31,6 +31,7 @@ const char* kFooter =
     "  pulvane-cli show site12.zorq --json\n"
     "  pulvane-cli export site12.zorq --recording 2 -o hydrant.csv\n"
     "  pulvane-cli live --duration 600 -o pump.zorq\n"
+    "  pulvane-cli --virtual-logger info\n"
     "\n"
     "Run 'pulvane-cli COMMAND --help' for the options of one command.";
 
@@ -79,6 +80,9 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     app.add_option("--settings", settingsPath,
                    "Program settings file (default ~/.config/ktxv48.ini)")
         ->option_text("FILE");
+    // Acted on in main(), which restarts the program in front of the virtual logger.
+    app.add_flag("--virtual-logger",
+                 "Talk to the virtual logger (a simulated logger), not one on USB");
 
     // ---- info
     InfoOptions info;

@@ -1,5 +1,6 @@
 // pulvane-cli's entry: the real terminal, clock and Ctrl-C around RunCli.
 #include "Cli.h"
+#include "Launch.h"
 
 #include <wx/init.h>
 
@@ -7,7 +8,9 @@
 #include <chrono>
 #include <clocale>
 #include <csignal>
+#include <cstring>
 #include <iostream>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -43,9 +46,26 @@ void Wait(int64_t ms) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(left, 50)));
 }
 
+// --virtual-logger anywhere before "--".
+bool WantsVirtualLogger(int argc, char** argv) {
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+        if (std::strcmp(argv[i], "--virtual-logger") == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // In front of the virtual logger the program runs again with it preloaded before libusb.
+    if (WantsVirtualLogger(argc, argv)) {
+        if (!vlog::PreloadLibraryLoaded()) {
+            const std::string why = vlog::RestartWithPreload(argv);
+            std::cerr << "pulvane-cli: --virtual-logger: " << why << "\n";
+            return kCliFailure;
+        }
+        vlog::ForgetRestart();
+    }
     // File names and terminal text in the user's encoding; numbers stay in the C locale.
     std::setlocale(LC_CTYPE, "");
     wxInitializer wx; // wxWidgets base only: no display is opened

@@ -1,0 +1,104 @@
+// The main window as the command line starts it: `pulvane FILE.zorq` (the desktop's
+// double-click) and `pulvane --virtual-logger`.
+#include "app/AppSettings.h"
+#include "app/Application.h"
+#include "app/MainFrame.h"
+#include "recordings/WorkspaceFile.h"
+#include "ui/UiTestSupport.h"
+
+#include "TestFiles.h"
+#include <gtest/gtest.h>
+#include <wx/listctrl.h>
+#include <wx/statusbr.h>
+
+#include <filesystem>
+
+namespace {
+
+wxString U8(const char* s) {
+    return wxString::FromUTF8(s);
+}
+
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteTestSettings({"1", "98", "0", "0", "0", "0", "0"});
+        TheSettings() = AppSettings();
+        dir = MakeTempDir("pulvane-start");
+    }
+    void TearDown() override {
+        CloseWindow();
+        std::filesystem::remove_all(dir);
+    }
+    void CloseWindow() {
+        if (!frame)
+            return;
+        frame->m_saved = true;
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
+        frame = nullptr;
+    }
+    MainFrame* Start(const std::string& file, bool virtualLogger = false) {
+        ProgramStart start;
+        start.file = file;
+        start.virtualLogger = virtualLogger;
+        frame = StartMainWindow(start);
+        return frame;
+    }
+    MainFrame* frame = nullptr;
+    std::string dir;
+};
+
+Storage Recording(const char* title) {
+    Storage r("5/06/2023 14:07:09", 1000, 1, false, 0, 1);
+    r.SetTitle(title);
+    r.SetPressureCalibration(102, 4, 9, 98);
+    for (int i = 0; i < 4; ++i)
+        r.AddRawSample(100 + i, 300);
+    return r;
+}
+
+} // namespace
+
+TEST_F(Startup, OpensTheFileGivenOnTheCommandLine) {
+    const std::string path = dir + "/Hydrant u školy.zorq";
+    ASSERT_TRUE(WriteWorkspaceFile(path, {Recording("Pamet 2"), Recording("Pamet 1")}, 0));
+    LogCatcher log;
+    Start(path);
+    EXPECT_TRUE(log.errors.empty());
+    ASSERT_EQ(frame->m_workspace.size(), 2u);
+    EXPECT_EQ(frame->m_workspace[0].GetTitle(), "Pamet 2");
+    EXPECT_EQ(frame->m_list->GetItemCount(), 2);
+    EXPECT_EQ(frame->GetTitle(), U8("Hydrant u školy.zorq"));
+    EXPECT_EQ(frame->m_fileName, U8(path.c_str()));
+    EXPECT_TRUE(frame->m_saved);
+}
+
+TEST_F(Startup, AFileThatCannotBeOpenedIsReportedAndTheWindowStaysEmpty) {
+    const std::string notThere = dir + "/missing.zorq";
+    const std::string notAWorkspace = dir + "/notes.zorq";
+    WriteAll(notAWorkspace, "shopping list\n");
+    for (const std::string& path : {notThere, notAWorkspace, dir}) {
+        SCOPED_TRACE(path);
+        LogCatcher log;
+        Start(path);
+        ASSERT_FALSE(log.errors.empty());
+        EXPECT_EQ(log.errors[0], "Cannot open File for Reading");
+        EXPECT_TRUE(frame->m_workspace.empty());
+        EXPECT_EQ(frame->m_list->GetItemCount(), 0);
+        EXPECT_EQ(frame->GetTitle(), U8("Bez názvu"));
+        EXPECT_TRUE(frame->m_fileName.empty());
+        CloseWindow();
+    }
+}
+
+TEST_F(Startup, TheStatusBarSaysWhenTheVirtualLoggerAnswers) {
+    Start("", true);
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), U8("Vítejte ve KTX-4.8 Hydrovista"));
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(1), U8("Virtuální logger"));
+    EXPECT_EQ(frame->GetTitle(), U8("Bez názvu"));
+    CloseWindow();
+
+    Start("");
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(1), "");
+}
