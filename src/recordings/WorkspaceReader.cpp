@@ -209,7 +209,7 @@ public:
         }
         return TextLine(text);
     }
-    // One whole line; its line break (LF or CR LF) is dropped.
+    // One whole line; its line break (LF, CR LF, or LF after several CRs) is dropped.
     bool TextLine(std::string& text) {
         if (in.p >= in.end && !in.More())
             return false;
@@ -222,8 +222,10 @@ public:
                 break;
         }
         const char* stop = eol ? eol : in.end;
+        // A text field cannot end in CR: the writer's own line break would then read as a
+        // CR LF, so every CR before the line break belongs to the break.
         const char* last = stop;
-        if (last > in.p && last[-1] == '\r')
+        while (last > in.p && last[-1] == '\r')
             --last;
         text.assign(in.p, last);
         in.p = eol ? eol + 1 : in.end;

@@ -378,6 +378,20 @@ TEST(WorkspaceFile, WindowsTextFieldsAndCrLfLinesRead) {
     EXPECT_EQ(ws[0].GetSampleCount(), 1);
 }
 
+TEST(WorkspaceFile, CarriageReturnsBeforeALineBreakAreNotText) {
+    Workspace ws;
+    ASSERT_TRUE(
+        Parse("410000\n1\nPamet 1\r\r\nstart\r\nnote \r\r\r\n1000\n98\n1\n0\n0\n", ws).Ok());
+    EXPECT_EQ(ws[0].title, "Pamet 1");
+    EXPECT_EQ(ws[0].startText, "start");
+    EXPECT_EQ(ws[0].note, "note ");
+    // What was read is written and read back the same.
+    Workspace again;
+    ASSERT_TRUE(Parse(FormatWorkspace(ws, 0), again).Ok());
+    EXPECT_EQ(again[0].title, ws[0].title);
+    EXPECT_EQ(again[0].note, ws[0].note);
+}
+
 TEST(WorkspaceFile, TextFieldsAreUtf8ElseWindows1250) {
     struct Case {
         const char* bytes;
