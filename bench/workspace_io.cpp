@@ -1,18 +1,23 @@
 // Reading and writing a workspace of one 1,000,000-sample recording, side by side with the
-// stdio reader and writer of the same file (fscanf / fprintf).
+// stdio reader and writer of the same file (fscanf / fprintf). Before timing, the writers must
+// write the same bytes and the readers read the same recordings; at the end the ratios are
+// printed (medians when run with --benchmark_repetitions), with the reader's peak memory.
 
 #include "recordings/Storage.h"
 #include "recordings/WorkspaceFile.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -99,6 +104,7 @@ bool ReadWithFscanf(const std::string& path, Workspace& ws) {
         Storage s(text[1], interval, metric, spare != 0, 0, r + 1);
         s.title = text[0];
         s.note = text[2];
+        s.pressureUnit = static_cast<uint8_t>(pressureUnit);
         float t, fl, p, v;
         for (int i = 0; i < samples && std::fscanf(f, "%f %f %f %f", &t, &fl, &p, &v) == 4; ++i)
             s.AddSample(t, fl, p, v);
@@ -116,6 +122,30 @@ std::string ReadAll(const std::string& path) {
     return s.str();
 }
 
+bool SameRecordings(const Workspace& a, const Workspace& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const Storage &x = a[i], &y = b[i];
+        if (x.title != y.title || x.startText != y.startText || x.note != y.note ||
+            x.interval != y.interval || x.metric != y.metric || x.spareFlag != y.spareFlag ||
+            x.pressureUnit != y.pressureUnit || x.GetSampleCount() != y.GetSampleCount())
+            return false;
+        for (const auto member :
+             {&Storage::time, &Storage::flow, &Storage::pressure, &Storage::volume}) {
+            const std::vector<float>&u = x.*member, &v = y.*member;
+            if (std::memcmp(u.data(), v.data(), u.size() * sizeof(float)) != 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+void Die(const char* why) {
+    std::fprintf(stderr, "%s\n", why);
+    std::exit(1);
+}
+
 void CheckSameBytes() {
     static bool checked = false;
     if (checked)
@@ -123,10 +153,36 @@ void CheckSameBytes() {
     checked = true;
     const std::string a = Folder() + "/stdio.zorq", b = Folder() + "/ours.zorq";
     if (!WriteWithFprintf(a, BigWorkspace(), 0) || !WriteWorkspaceFile(b, BigWorkspace(), 0) ||
-        ReadAll(a) != ReadAll(b)) {
-        std::fprintf(stderr, "the two writers do not write the same bytes\n");
-        std::exit(1);
+        ReadAll(a) != ReadAll(b))
+        Die("the two writers do not write the same bytes");
+    Workspace stdio, ours;
+    if (!ReadWithFscanf(a, stdio) || !ReadWorkspaceFile(b, ours).Ok() ||
+        !SameRecordings(stdio, ours) || stdio[0].GetSampleCount() != kSamples)
+        Die("the two readers do not read the same recordings");
+}
+
+long StatusKilobytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(field);
+    while (std::getline(status, line)) {
+        if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':')
+            return std::atol(line.c_str() + n + 1);
     }
+    return -1;
+}
+
+// Peak resident memory of one read above what the process held before it, against the size
+// of the recordings read (four float series).
+void MeasureReadMemory(double& peakMB, double& recordingsMB) {
+    CheckSameBytes();
+    Workspace ws;
+    ::malloc_trim(0); // memory freed by earlier runs would hide the reader's own
+    { std::ofstream("/proc/self/clear_refs") << "5"; } // resets VmHWM to the current size
+    const long before = StatusKilobytes("VmRSS");
+    ReadWorkspaceFile(Folder() + "/ours.zorq", ws);
+    peakMB = (StatusKilobytes("VmHWM") - before) / 1024.0;
+    recordingsMB = 4.0 * sizeof(float) * ws[0].GetSampleCount() / (1024.0 * 1024.0);
 }
 
 void BM_WriteFprintf(benchmark::State& state) {
@@ -165,6 +221,28 @@ void BM_ReadWorkspaceFile(benchmark::State& state) {
     }
 }
 
+// Keeps the real times of every run by benchmark name for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double Median(const std::string& name) {
+        std::vector<double>& v = times[name];
+        if (v.empty())
+            return 0;
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    }
+
+private:
+    std::map<std::string, std::vector<double>> times;
+};
+
 } // namespace
 
 BENCHMARK(BM_WriteFprintf)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -174,8 +252,21 @@ BENCHMARK(BM_ReadWorkspaceFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    auto ratio = [&](const char* name, const char* slow, const char* fast) {
+        const double a = reporter.Median(slow), b = reporter.Median(fast);
+        if (a > 0 && b > 0)
+            std::printf("%s: %.2fx faster than %s (median real time %.1f ms against %.1f ms)\n",
+                        name, a / b, slow, b, a);
+    };
+    ratio("writer", "BM_WriteFprintf", "BM_WriteWorkspaceFile");
+    ratio("reader", "BM_ReadFscanf", "BM_ReadWorkspaceFile");
+    double peak = 0, recordings = 0;
+    MeasureReadMemory(peak, recordings);
+    std::printf("reader: peak memory %.1f MB above the start for %.1f MB of recordings (VmHWM)\n",
+                peak, recordings);
     std::string dir = Folder();
     for (const char* name : {"/stdio.zorq", "/ours.zorq"})
         std::remove((dir + name).c_str());

@@ -5,6 +5,37 @@
 
 #include <wx/filename.h>
 #include <wx/translation.h>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// For measuring the start-up (bench/gui_startup.cpp): the process ends as soon as the main
+// window has painted for the first time, without saving anything. The whole window is painted
+// in one pass of the toolkit, so the first paint of any of its windows is followed by the rest
+// before the queued exit runs.
+void ExitAfterFirstPaint(wxWindow* top) {
+    auto painted = std::make_shared<bool>(false);
+    std::function<void(wxWindow*)> watch = [&](wxWindow* window) {
+        window->Bind(wxEVT_PAINT, [painted](wxPaintEvent& event) {
+            event.Skip();
+            if (*painted)
+                return;
+            *painted = true;
+            wxTheApp->CallAfter([] {
+                std::fflush(nullptr);
+                std::_Exit(0);
+            });
+        });
+        for (wxWindow* child : window->GetChildren())
+            watch(child);
+    };
+    watch(top);
+}
+
+} // namespace
 
 MainFrame* CreateMainWindow() {
     return new MainFrame(wxString::FromUTF8("Bez názvu"), wxDefaultPosition, wxSize(440, 440));
@@ -33,6 +64,8 @@ void Application::SetStart(const ProgramStart& start) {
 bool Application::OnInit() {
     MainFrame* frame = StartMainWindow(g_start);
     frame->SetIcons(AppIcons());
+    if (std::getenv("PULVANE_EXIT_AFTER_PAINT"))
+        ExitAfterFirstPaint(frame);
     frame->Show(true);
     SetTopWindow(frame);
     return true;

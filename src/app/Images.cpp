@@ -1,6 +1,10 @@
 #include "app/Images.h"
 
 #include <wx/dcmemory.h>
+#include <wx/image.h>
+
+#include <utility>
+#include <vector>
 
 // The pictures are drawn in tools/art (SVG) and committed as XPM; tools/art/make.sh
 // regenerates them.
@@ -93,6 +97,18 @@ Xpm ButtonXpm(Art art) {
     return nullptr;
 }
 
+// A button asks for its picture in three or four looks when it is built and again when it
+// changes state: the XPM text is parsed once, the bitmaps are made from the parsed image.
+wxImage Decoded(Xpm xpm) {
+    static std::vector<std::pair<Xpm, wxImage>> decoded;
+    for (const auto& entry : decoded) {
+        if (entry.first == xpm)
+            return entry.second;
+    }
+    decoded.emplace_back(xpm, wxImage(xpm));
+    return decoded.back().second;
+}
+
 // The raised (hover) and pressed looks are a frame around the flat picture: the images carry
 // the whole look of the buttons, which draw no face of their own.
 wxBitmap Framed(const wxBitmap& picture, ArtState state) {
@@ -138,7 +154,7 @@ wxBitmap ButtonImage(Art art, ArtState state) {
     const Xpm xpm = ButtonXpm(art);
     if (!xpm)
         return wxNullBitmap;
-    const wxBitmap picture(xpm);
+    const wxBitmap picture(Decoded(xpm));
     return state == ArtState::Normal ? picture : Framed(picture, state);
 }
 

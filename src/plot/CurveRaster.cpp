@@ -1,6 +1,10 @@
 #include "plot/CurveRaster.h"
 
+#include <wx/bitmap.h>
 #include <wx/dc.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/pen.h>
 
 #include <algorithm>
 
@@ -186,6 +190,95 @@ void mpFeedColumns(mpPolylineReducer& lines, const float* xs, const float* ys, s
     }
 }
 
+namespace {
+
+// Coverage of one dot of a pen, as offsets from the dot's pixel with the share (1 … 255) of
+// the pen's colour the renderer blends into each covered pixel.
+struct DotCoverage {
+    struct Cell {
+        int dx, dy;
+        unsigned char share;
+    };
+    std::vector<Cell> cells;
+    int minDx = 0, maxDx = 0, minDy = 0, maxDy = 0;
+};
+
+// The renderer's blend of one 8-bit channel: colour c over d with coverage a. Each product is
+// divided by 255 the way cairo's span filler does it (bias 0x7f, not pixman's 0x80): one step
+// off and rims come out a level lighter or darker than drawn.
+inline unsigned Multiply(unsigned x, unsigned a) {
+    const unsigned t = x * a + 0x7f;
+    return ((t >> 8) + t) >> 8;
+}
+inline unsigned char Blend(unsigned c, unsigned a, unsigned d) {
+    const unsigned v = Multiply(c, a) + Multiply(d, 255 - a);
+    return static_cast<unsigned char>(v > 255 ? 255 : v);
+}
+
+// Draws one dot of the pen in black on white and reads back how much of each pixel it took.
+// Learnt once per pen shape.
+const DotCoverage& CoverageOf(const wxPen& pen) {
+    static std::vector<std::pair<std::vector<int>, DotCoverage>> known;
+    const std::vector<int> key = {pen.GetWidth(), static_cast<int>(pen.GetCap()),
+                                  static_cast<int>(pen.GetJoin())};
+    for (const auto& k : known) {
+        if (k.first == key)
+            return k.second;
+    }
+    const int size = 2 * pen.GetWidth() + 16;
+    const int at = size / 2;
+    wxBitmap bitmap(size, size, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        wxPen black(pen);
+        black.SetColour(*wxBLACK);
+        dc.SetPen(black);
+        dc.DrawLine(at, at, at, at);
+    }
+    const wxImage image = bitmap.ConvertToImage();
+    DotCoverage coverage;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const int share = 255 - image.GetRed(x, y);
+            if (share <= 0)
+                continue;
+            DotCoverage::Cell cell{x - at, y - at, static_cast<unsigned char>(share)};
+            if (coverage.cells.empty()) {
+                coverage.minDx = coverage.maxDx = cell.dx;
+                coverage.minDy = coverage.maxDy = cell.dy;
+            }
+            coverage.minDx = std::min(coverage.minDx, cell.dx);
+            coverage.maxDx = std::max(coverage.maxDx, cell.dx);
+            coverage.minDy = std::min(coverage.minDy, cell.dy);
+            coverage.maxDy = std::max(coverage.maxDy, cell.dy);
+            coverage.cells.push_back(cell);
+        }
+    }
+    known.emplace_back(key, coverage);
+    return known.back().second;
+}
+
+// Dots can be computed into the picture when the context is a bitmap drawn at 1:1 with plain
+// copies and an opaque solid pen.
+bool CanBlendDots(wxDC& dc) {
+    wxMemoryDC* memory = dynamic_cast<wxMemoryDC*>(&dc);
+    if (!memory || !memory->GetSelectedBitmap().IsOk())
+        return false;
+    double sx = 0, sy = 0, lx = 0, ly = 0;
+    dc.GetUserScale(&sx, &sy);
+    dc.GetLogicalScale(&lx, &ly);
+    const wxPen& pen = dc.GetPen();
+    return sx == 1 && sy == 1 && lx == 1 && ly == 1 &&
+           dc.LogicalToDeviceX(1) - dc.LogicalToDeviceX(0) == 1 &&
+           dc.LogicalToDeviceY(1) - dc.LogicalToDeviceY(0) == 1 &&
+           dc.GetLogicalFunction() == wxCOPY && pen.IsOk() && pen.GetStyle() == wxPENSTYLE_SOLID &&
+           pen.GetColour().Alpha() == wxALPHA_OPAQUE;
+}
+
+} // namespace
+
 mpDotPainter::mpDotPainter(wxDC& dc, int width, int height, int penWidth)
     : m_dc(dc), m_wide(penWidth > 1) {
     const int margin = std::max(penWidth, 1) / 2 + 1;
@@ -199,6 +292,7 @@ mpDotPainter::mpDotPainter(wxDC& dc, int width, int height, int penWidth)
     m_rows = height + 2 * margin + 2;
     if (!m_wide && width > 0 && height > 0)
         m_seen.assign(static_cast<size_t>(m_columns) * m_rows, 0);
+    m_blend = m_wide && CanBlendDots(dc);
 }
 
 void mpDotPainter::Draw(int x, int y) {
@@ -215,6 +309,102 @@ void mpDotPainter::Draw(int x, int y) {
         seen = 1;
     }
     m_dc.DrawPoint(x, y);
+}
+
+void mpDotPainter::Finish() {
+    if (!m_blend || m_runs.empty()) {
+        m_runs.clear();
+        return;
+    }
+    std::vector<Run> runs;
+    runs.swap(m_runs);
+    const DotCoverage& dot = CoverageOf(m_dc.GetPen());
+    if (dot.cells.empty())
+        return;
+
+    // Device pixels: the area the dots touch, within the bitmap.
+    const int ox = m_dc.LogicalToDeviceX(0), oy = m_dc.LogicalToDeviceY(0);
+    int minX = runs[0].x, maxX = minX, minY = runs[0].y, maxY = minY;
+    for (const Run& r : runs) {
+        minX = std::min(minX, r.x);
+        maxX = std::max(maxX, r.x);
+        minY = std::min(minY, r.y);
+        maxY = std::max(maxY, r.y);
+    }
+    // The clipping box (the whole bitmap when nothing clips).
+    wxCoord cx = 0, cy = 0, cw = 0, ch = 0;
+    m_dc.GetClippingBox(&cx, &cy, &cw, &ch);
+    const wxSize size = m_dc.GetSize();
+    const int clipLeft = std::max(0, m_dc.LogicalToDeviceX(cx));
+    const int clipTop = std::max(0, m_dc.LogicalToDeviceY(cy));
+    const int clipRight = std::min(size.x, m_dc.LogicalToDeviceX(cx) + cw);
+    const int clipBottom = std::min(size.y, m_dc.LogicalToDeviceY(cy) + ch);
+    const int left = std::max(clipLeft, minX + ox + dot.minDx);
+    const int top = std::max(clipTop, minY + oy + dot.minDy);
+    const int right = std::min(clipRight, maxX + ox + dot.maxDx + 1);
+    const int bottom = std::min(clipBottom, maxY + oy + dot.maxDy + 1);
+    if (left >= right || top >= bottom)
+        return;
+    const int w = right - left, h = bottom - top;
+
+    wxBitmap area(w, h, 24);
+    {
+        wxMemoryDC copy(area);
+        copy.Blit(0, 0, w, h, &m_dc, m_dc.DeviceToLogicalX(left), m_dc.DeviceToLogicalY(top));
+    }
+    wxImage image = area.ConvertToImage();
+    unsigned char* pixels = image.GetData();
+
+    const wxColour colour = m_dc.GetPen().GetColour();
+    const unsigned rgb[3] = {colour.Red(), colour.Green(), colour.Blue()};
+    // A channel value no blend of the pen's colour changes.
+    bool stable[3][256];
+    for (int k = 0; k < 3; ++k) {
+        for (unsigned v = 0; v < 256; ++v) {
+            bool same = true;
+            for (unsigned a = 1; a < 256 && same; ++a)
+                same = Blend(rgb[k], a, v) == v;
+            stable[k][v] = same;
+        }
+    }
+    std::vector<unsigned char> settled(static_cast<size_t>(w) * h, 0);
+    const int dotColumns = maxX - minX + 1;
+    std::vector<unsigned char> done(static_cast<size_t>(dotColumns) * (maxY - minY + 1), 0);
+    bool changed = false;
+    for (const Run& r : runs) {
+        unsigned char& dotDone =
+            done[static_cast<size_t>(r.y - minY) * dotColumns + static_cast<size_t>(r.x - minX)];
+        if (dotDone)
+            continue;
+        bool all = true;
+        const int cx = r.x + ox - left, cy = r.y + oy - top;
+        for (const DotCoverage::Cell& cell : dot.cells) {
+            const int x = cx + cell.dx, y = cy + cell.dy;
+            if (x < 0 || y < 0 || x >= w || y >= h)
+                continue;
+            const size_t at = static_cast<size_t>(y) * w + x;
+            if (settled[at])
+                continue;
+            unsigned char* p = pixels + 3 * at;
+            for (unsigned n = 0; n < r.count; ++n) {
+                const unsigned char r0 = Blend(rgb[0], cell.share, p[0]);
+                const unsigned char g0 = Blend(rgb[1], cell.share, p[1]);
+                const unsigned char b0 = Blend(rgb[2], cell.share, p[2]);
+                if (r0 == p[0] && g0 == p[1] && b0 == p[2])
+                    break; // a fixed point of this blend: repeats change nothing
+                p[0] = r0, p[1] = g0, p[2] = b0;
+                changed = true;
+            }
+            if (stable[0][p[0]] && stable[1][p[1]] && stable[2][p[2]])
+                settled[at] = 1;
+            else
+                all = false;
+        }
+        dotDone = all;
+    }
+    if (changed)
+        m_dc.DrawBitmap(wxBitmap(image, 24), m_dc.DeviceToLogicalX(left),
+                        m_dc.DeviceToLogicalY(top), false);
 }
 
 size_t mpNearestSampleIndex(const float* xs, size_t n, bool increasing, double x) {

@@ -102,26 +102,57 @@ void mpFeedColumns(mpPolylineReducer& lines, const float* xs, const float* ys, s
                    size_t last, double centerX, double scaleX, double centerY, double scaleY);
 
 // Dots of a curve drawn without lines. Dots outside the visible area are skipped. A 1-pixel
-// dot covers its pixel completely, so it is drawn once per pixel; a wider dot is antialiased at
-// its rim and a repeat darkens the rim, so it is drawn for every sample.
+// dot covers its pixel completely, so it is drawn once per pixel.
+//
+// A wider dot is antialiased at its rim, and every repeat blends the rim once more towards the
+// pen's colour: a dot drawn ten times does not look like one drawn once. Into a bitmap at 1:1
+// scale the dots are therefore not drawn one by one but computed: the pen's dot is rendered
+// once to learn its coverage, and each sample's dot is blended into a copy of the area under
+// the dots with the same integer arithmetic the renderer uses (d = c·a + d·(1 − a), each
+// product rounded to 8 bits), in sample order. A pixel that no further dot can change (the
+// pen's colour) is not visited again, and a dot whose every pixel is settled is skipped, so
+// the cost follows the area the dots cover rather than their number. Other device contexts
+// (printers, scaled previews) get every dot drawn.
 class mpDotPainter {
 public:
     // `width`, `height`: the canvas; the origin is at (width >> 1, height >> 1).
     mpDotPainter(wxDC& dc, int width, int height, int penWidth);
+    ~mpDotPainter() { Finish(); }
+    mpDotPainter(const mpDotPainter&) = delete;
+    mpDotPainter& operator=(const mpDotPainter&) = delete;
+
     void Add(double px, double py) {
         if (!(px >= m_left && px <= m_right && py >= m_top && py <= m_bottom))
             return;
-        Draw(static_cast<int>(px), static_cast<int>(py));
+        const int x = static_cast<int>(px);
+        const int y = static_cast<int>(py);
+        if (m_blend) {
+            if (!m_runs.empty() && m_runs.back().x == x && m_runs.back().y == y)
+                ++m_runs.back().count;
+            else
+                m_runs.push_back({x, y, 1});
+            return;
+        }
+        Draw(x, y);
     }
+    // Puts the collected dots on the device context; the destructor does it at the latest.
+    void Finish();
 
 private:
+    struct Run {
+        int x, y;
+        unsigned count; // the same dot this many times in a row
+    };
+
     void Draw(int x, int y);
 
     wxDC& m_dc;
     bool m_wide;
+    bool m_blend = false;
     double m_left, m_right, m_top, m_bottom;
     int m_originX, m_originY, m_columns, m_rows;
     std::vector<unsigned char> m_seen;
+    std::vector<Run> m_runs;
 };
 
 // Index of the sample whose abscissa is nearest to x, the earliest one on equal distances:

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 constexpr int32_t kWorkspaceFormat = 480000;
@@ -37,9 +38,15 @@ struct WorkspaceReadResult {
     bool Ok() const { return status == WorkspaceStatus::Ok; }
 };
 
-// Replaces the contents of workspace with the recordings of the file. A damaged or truncated
-// file keeps the complete recordings before the fault and reports where it stopped.
+// Replaces the contents of workspace with the recordings of the file (a leading UTF-8 byte-order
+// mark is passed over). A sample or target flow that is "nan", "inf" or beyond the range of a
+// float is a damaged field. A damaged or truncated file keeps the complete recordings before
+// the fault and reports where it stopped.
 WorkspaceReadResult ReadWorkspaceFile(const std::string& path, Workspace& workspace);
+// Hands each complete recording to sink as soon as it is read, keeping none: what a file holds
+// can be looked at in the memory of one recording.
+using WorkspaceRecordSink = std::function<void(Storage&&)>;
+WorkspaceReadResult ReadWorkspaceFile(const std::string& path, const WorkspaceRecordSink& sink);
 // The same on bytes in memory.
 WorkspaceReadResult ParseWorkspace(const char* data, size_t size, Workspace& workspace);
 

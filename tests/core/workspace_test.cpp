@@ -5,6 +5,7 @@
 #include "TestFiles.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -25,7 +26,9 @@ WorkspaceReadResult Parse(const std::string& text, Workspace& ws) {
     return ParseWorkspace(text.data(), text.size(), ws);
 }
 
-std::string TempPath(const char* name) { return MakeTempDir("pulvane-ws") + "/" + name; }
+std::string TempPath(const char* name) {
+    return MakeTempDir("pulvane-ws") + "/" + name;
+}
 
 wxString U8(const char* s) {
     return wxString::FromUTF8(s);
@@ -151,8 +154,7 @@ TEST(WorkspaceFile, NumbersAreTheBytesPrintfWrites) {
 TEST(WorkspaceFile, SampleValuesReadAsScanfReadsThem) {
     std::mt19937_64 random(99);
     std::vector<std::string> tokens = {"0.000000", "-0.000000", "1.", "+2.5", "1e3", "-1.5E-2",
-                                       "inf", "-inf", "340282356779733661637539395458142568448",
-                                       "1e39", "1e-50",
+                                       "340282346638528859811704183484516925440", "1e-50",
                                        "0.0000000000000000000000000000000000000117549435",
                                        "9007199254740993", "16777217.000000", "0.1",
                                        // Rounded to double these land exactly between two
@@ -167,6 +169,8 @@ TEST(WorkspaceFile, SampleValuesReadAsScanfReadsThem) {
         if (std::isfinite(f)) {
             std::snprintf(text, sizeof text, "%f", f);
             tokens.push_back(text);
+            std::snprintf(text, sizeof text, "%.9g", static_cast<double>(f) + 0.5 * 1e-9);
+            tokens.push_back(text);
         }
         // Decimals of up to 19 digits, many of them close to float midpoints.
         uint64_t m = random() % 10000000000000000000ull;
@@ -175,8 +179,6 @@ TEST(WorkspaceFile, SampleValuesReadAsScanfReadsThem) {
         if (decimals > 0 && static_cast<int>(digits.size()) > decimals)
             digits.insert(digits.size() - decimals, ".");
         tokens.push_back(digits);
-        std::snprintf(text, sizeof text, "%.9g", static_cast<double>(f) + 0.5 * 1e-9);
-        tokens.push_back(text);
     }
     while (tokens.size() % 4)
         tokens.push_back("1");
@@ -197,6 +199,88 @@ TEST(WorkspaceFile, SampleValuesReadAsScanfReadsThem) {
         const float want = std::strtof(tokens[i].c_str(), nullptr);
         ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << tokens[i];
     }
+}
+
+TEST(WorkspaceFile, SampleAndTargetFlowFieldsTakeOnlyFiniteFloats) {
+    struct Case {
+        const char* token;
+        bool read;
+    };
+    const Case cases[] = {
+        {"12.250000", true},
+        {"+2.5", true},
+        {"-1.5E-2", true},
+        {"3.4028234e38", true},                            // the largest float
+        {"340282356779733661637539395458142568447", true}, // just below the rounding to infinity
+        {"1e-50", true},                                   // scanf's zero
+        {"1e-45", true},                                   // the smallest denormal
+        {"nan", false},
+        {"-nan", false},
+        {"NaN", false},
+        {"nan(0x7fc)", false},
+        {"inf", false},
+        {"-inf", false},
+        {"INF", false},
+        {"Infinity", false},
+        {"-infinity", false},
+        {"1e39", false},
+        {"-1e39", false},
+        {"340282356779733661637539395458142568448", false}, // rounds to infinity
+        {"1e999999", false},
+    };
+    // The token as target flow (line 9) and as the flow of the second sample (line 16).
+    const std::string head = "480000\n1\nt\n\n\n0\n0 \n0 0\n";
+    const std::string middle = "\n1000\n98\n1 0\n0\n2\n1 1 1 1\n2.000000 ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.token);
+        const float want = std::strtof(c.token, nullptr);
+        Workspace ws;
+        WorkspaceReadResult r = Parse(head + c.token + middle + "1 1 1\n", ws);
+        EXPECT_EQ(r.status, c.read ? WorkspaceStatus::Ok : WorkspaceStatus::BadField);
+        if (c.read) {
+            ASSERT_EQ(ws.size(), 1u);
+            EXPECT_EQ(ws[0].GetTargetFlow(), want);
+        } else {
+            EXPECT_EQ(r.line, 9);
+            EXPECT_TRUE(ws.empty());
+        }
+        r = Parse(head + "0" + middle + c.token + " 1 1\n", ws);
+        EXPECT_EQ(r.status, c.read ? WorkspaceStatus::Ok : WorkspaceStatus::BadField);
+        if (c.read) {
+            ASSERT_EQ(ws.size(), 1u);
+            EXPECT_EQ(ws[0].flow[1], want);
+        } else {
+            EXPECT_EQ(r.line, 16);
+            EXPECT_TRUE(ws.empty());
+        }
+    }
+}
+
+TEST(WorkspaceFile, AByteOrderMarkAtTheStartIsPassedOver) {
+    for (const char* name : {"workspace_480000.zorq", "workspace_nomark.zorq"}) {
+        SCOPED_TRACE(name);
+        const std::string text = Fixture(name);
+        Workspace plain, marked;
+        ASSERT_TRUE(Parse(text, plain).Ok());
+        WorkspaceReadResult r = Parse("\xEF\xBB\xBF" + text, marked);
+        ASSERT_TRUE(r.Ok()) << r.description;
+        ASSERT_EQ(marked.size(), plain.size());
+        EXPECT_EQ(marked[0].title, plain[0].title);
+        EXPECT_EQ(marked[0].flow, plain[0].flow);
+    }
+    // Only at the very start, and only the whole mark.
+    Workspace ws;
+    EXPECT_EQ(Parse("\n\xEF\xBB\xBF"
+                    "480000\n0\n",
+                    ws)
+                  .status,
+              WorkspaceStatus::BadField);
+    EXPECT_EQ(Parse("\xEF\xBB"
+                    "480000\n0\n",
+                    ws)
+                  .status,
+              WorkspaceStatus::BadField);
+    EXPECT_EQ(Parse("\xEF\xBB\xBF", ws).status, WorkspaceStatus::EndOfFile);
 }
 
 TEST(WorkspaceFile, ReadsTheOlderFormats) {
@@ -292,6 +376,20 @@ TEST(WorkspaceFile, WindowsTextFieldsAndCrLfLinesRead) {
     EXPECT_EQ(ws[0].note, U8("Poznámka: tlak žádný"));
     EXPECT_EQ(ws[0].startText, "5/06/2023 14:07:09");
     EXPECT_EQ(ws[0].GetSampleCount(), 1);
+}
+
+TEST(WorkspaceFile, CarriageReturnsBeforeALineBreakAreNotText) {
+    Workspace ws;
+    ASSERT_TRUE(
+        Parse("410000\n1\nPamet 1\r\r\nstart\r\nnote \r\r\r\n1000\n98\n1\n0\n0\n", ws).Ok());
+    EXPECT_EQ(ws[0].title, "Pamet 1");
+    EXPECT_EQ(ws[0].startText, "start");
+    EXPECT_EQ(ws[0].note, "note ");
+    // What was read is written and read back the same.
+    Workspace again;
+    ASSERT_TRUE(Parse(FormatWorkspace(ws, 0), again).Ok());
+    EXPECT_EQ(again[0].title, ws[0].title);
+    EXPECT_EQ(again[0].note, ws[0].note);
 }
 
 TEST(WorkspaceFile, TextFieldsAreUtf8ElseWindows1250) {
@@ -422,6 +520,53 @@ TEST(WorkspaceFile, FilesOnDisk) {
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(ReadAll(path), before);
     EXPECT_FALSE(WriteWorkspaceFile("/nonexistent-dir/x.zorq", out, 1, &error));
+    std::remove(path.c_str());
+    ::rmdir(path.substr(0, path.rfind('/')).c_str());
+}
+
+// The file is read through a buffer far smaller than this file: numbers and lines cut by the
+// buffer's edge, a title longer than the buffer, a number of thousands of digits and every
+// cut of the file's end read as the same bytes in memory do.
+TEST(WorkspaceFile, FilesReadInPiecesAsInMemory) {
+    std::mt19937 random(5);
+    Storage s("5/06/2023 14:07:09", 1000, 1, false, 0, 1);
+    s.title = wxString('t', 300000);
+    s.note = U8("poznámka");
+    for (int i = 0; i < 60000; ++i)
+        s.AddSample(i * 0.1f, static_cast<float>(random() % 100000) / 7.0f, 1.5f,
+                    static_cast<float>(random()));
+    Storage t("", 500, 1, true, 0, 2);
+    t.AddSample(1, 2, 3, 4);
+    std::string text = FormatWorkspace({s, t}, 1);
+    // A serial number written with 200,000 leading zeros.
+    const std::string serialLine = "\n0\n0 \n";
+    text.replace(text.find(serialLine), 2, "\n" + std::string(200000, '0'));
+    const std::string path = TempPath("pieces.zorq");
+    auto same = [&](const std::string& bytes) -> size_t {
+        {
+            std::ofstream file(path, std::ios::binary | std::ios::trunc);
+            file << bytes;
+        }
+        Workspace fromFile, fromMemory;
+        const WorkspaceReadResult a = ReadWorkspaceFile(path, fromFile);
+        const WorkspaceReadResult b = Parse(bytes, fromMemory);
+        EXPECT_EQ(a.status, b.status);
+        EXPECT_EQ(a.line, b.line);
+        EXPECT_EQ(a.description, b.description);
+        EXPECT_EQ(fromFile.size(), fromMemory.size());
+        for (size_t i = 0; i < std::min(fromFile.size(), fromMemory.size()); ++i) {
+            EXPECT_EQ(fromFile[i].title, fromMemory[i].title);
+            EXPECT_EQ(fromFile[i].note, fromMemory[i].note);
+            EXPECT_EQ(fromFile[i].time, fromMemory[i].time);
+            EXPECT_EQ(fromFile[i].flow, fromMemory[i].flow);
+            EXPECT_EQ(fromFile[i].volume, fromMemory[i].volume);
+        }
+        return fromFile.size();
+    };
+    EXPECT_EQ(same(text), 2u);
+    for (size_t cut : {size_t(1000), size_t(150000), size_t(300010), size_t(400000),
+                       text.size() / 2, text.size() - 30, text.size() - 1})
+        same(text.substr(0, cut));
     std::remove(path.c_str());
     ::rmdir(path.substr(0, path.rfind('/')).c_str());
 }

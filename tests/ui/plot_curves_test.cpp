@@ -295,29 +295,61 @@ TEST_F(PlotFixture, DeepZoomClipsSegmentsInsteadOfOverflowing) {
     EXPECT_EQ(InkInRect(broken, wxRect(60, 140, 180, 20)), 0); // nothing across the gap
 }
 
+// Dots are the same picture as every sample's dot drawn in turn, antialiased rims darkened by
+// every repeat included: on a white canvas and over what was drawn before them, in pen colours
+// whose blends never settle, with the view moved so that dots are cut by the canvas's edges.
 TEST_F(PlotFixture, DotsLookLikeEverySampleDrawn) {
     const int w = 800, h = 400;
     Paint(w, h);
-    const int n = 200000;
+    const int n = 60000;
     const std::vector<float> xs = Range(n, 0, 0.5f);
     const std::vector<float> ys = RandomWalk(n, 3);
     mpFXYVector curve;
     curve.continuous = false;
     curve.SetPointsXY(xs, ys, 0);
-    for (int width : {1, 6}) {
-        SCOPED_TRACE(width);
-        curve.pen = wxPen(*wxRED, width);
+    struct Case {
+        int width;
+        wxColour colour;
+        bool underlay; // stripes drawn before the dots
+        double shiftX; // view moved by this share of the width
+        double zoom;
+    };
+    const Case cases[] = {
+        {1, *wxRED, false, 0, 1},
+        {6, *wxRED, false, 0, 1},
+        {6, wxColour(200, 100, 50), true, 0, 1},
+        {3, wxColour(0, 128, 255), true, 0.3, 1},
+        {9, *wxBLUE, false, -0.2, 1},
+        {6, wxColour(30, 200, 90), true, 0, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "width " << c.width << ", colour "
+                                        << c.colour.GetAsString(wxC2S_HTML_SYNTAX) << ", shift "
+                                        << c.shiftX << ", zoom " << c.zoom);
+        curve.pen = wxPen(c.colour, c.width);
         FitView(*canvas, xs, ys, w, h);
-        // Wide dots are drawn one by one (each repeat darkens the antialiased rim); a close
-        // view keeps that cheap.
-        if (width > 1)
-            canvas->SetScaleX(canvas->GetScaleX() * 20);
-        const wxImage fast = Render(w, h, [&](wxDC& dc) { curve.Plot(dc, *canvas); });
+        canvas->SetScaleX(canvas->GetScaleX() * c.zoom);
+        canvas->SetScaleY(canvas->GetScaleY() * c.zoom);
+        canvas->SetCenterX(canvas->GetCenterX() + c.shiftX * w / canvas->GetScaleX());
+        auto underlay = [&](wxDC& dc) {
+            if (!c.underlay)
+                return;
+            dc.SetPen(*wxTRANSPARENT_PEN);
+            for (int y = -h / 2, k = 0; y < h / 2; y += 7, ++k) {
+                dc.SetBrush(wxBrush(wxColour(k * 37 % 256, k * 91 % 256, k * 53 % 256)));
+                dc.DrawRectangle(-w / 2, y, w, 3);
+            }
+        };
+        const wxImage fast = Render(w, h, [&](wxDC& dc) {
+            underlay(dc);
+            curve.Plot(dc, *canvas);
+        });
         const std::vector<wxPoint> points = Pixels(*canvas, xs, ys);
         const wxImage every = Render(w, h, [&](wxDC& dc) {
+            underlay(dc);
             dc.SetPen(curve.pen);
             for (const wxPoint& p : points) {
-                if (width > 1)
+                if (c.width > 1)
                     dc.DrawLine(p, p);
                 else
                     dc.DrawPoint(p);

@@ -1,0 +1,553 @@
+// Reading workspace files. The file is streamed through a small buffer: a long recording
+// costs the memory of its samples and nothing more, and no page of a whole-file copy has to be
+// faulted in, zero-filled and copied into.
+#include "recordings/TextCodec.h"
+#include "recordings/WorkspaceFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Where the reader takes its bytes from: a block in memory, or a file read piece by piece.
+//
+// The parser sees a window [p, end) that ends just after a white-space byte (or at the end of
+// the data): a number that starts in the window also ends in it, so the hot paths never check
+// for a number cut in two by the buffer's edge. Only text lines, which may hold any bytes, ask
+// for more when their line break is not in the window yet.
+class Source {
+public:
+    Source(const char* data, size_t size) : p(data), end(data + size), dataEnd(data + size) {}
+    explicit Source(int fd, uint64_t size) : fd(fd), fileSize(size), eof(false) {
+        buffer.reset(new char[kBlock]);
+        capacity = kBlock;
+        p = end = dataEnd = buffer.get();
+    }
+
+    // Widens the window by at least one byte. False at the end of the data (or after a read
+    // error, see Failed).
+    bool More() {
+        if (eof) {
+            if (end == dataEnd)
+                return false;
+            end = dataEnd;
+            return true;
+        }
+        const size_t window = static_cast<size_t>(end - p);
+        for (;;) {
+            Compact();
+            ssize_t n = ::read(fd, const_cast<char*>(dataEnd), capacity - Held());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                failed = n < 0;
+                eof = true;
+                const bool wider = dataEnd > end;
+                end = dataEnd;
+                return wider;
+            }
+            dataEnd += n;
+            const char* q = dataEnd;
+            while (q > p + window && !IsSpace(q[-1]))
+                --q;
+            if (q > p + window) {
+                end = q;
+                return true;
+            }
+        }
+    }
+
+    // Bytes of the data not read yet, counting those still in the file.
+    size_t Remaining() const {
+        const size_t inBuffer = static_cast<size_t>(dataEnd - p);
+        if (fd < 0)
+            return inBuffer;
+        const uint64_t at = consumed + static_cast<uint64_t>(p - buffer.get());
+        const uint64_t left = fileSize > at ? fileSize - at : 0;
+        return static_cast<size_t>(std::max<uint64_t>(left, inBuffer));
+    }
+    bool Failed() const { return failed; }
+
+    const char* p;   // next byte
+    const char* end; // end of the window
+
+private:
+    static constexpr size_t kBlock = 1 << 17;
+
+    size_t Held() const { return static_cast<size_t>(dataEnd - buffer.get()); }
+
+    // Moves the unread bytes to the front of the buffer, which grows only for a single field
+    // longer than the buffer.
+    void Compact() {
+        const size_t keep = static_cast<size_t>(dataEnd - p);
+        const size_t window = static_cast<size_t>(end - p);
+        if (p != buffer.get()) {
+            consumed += static_cast<uint64_t>(p - buffer.get());
+            std::memmove(buffer.get(), p, keep);
+        }
+        if (keep == capacity) {
+            std::unique_ptr<char[]> bigger(new char[capacity * 2]);
+            std::memcpy(bigger.get(), buffer.get(), keep);
+            buffer = std::move(bigger);
+            capacity *= 2;
+        }
+        p = buffer.get();
+        end = p + window;
+        dataEnd = p + keep;
+    }
+
+    const char* dataEnd;
+    int fd = -1;
+    uint64_t fileSize = 0;
+    uint64_t consumed = 0; // file offset of the buffer's first byte
+    bool eof = true;
+    bool failed = false;
+    std::unique_ptr<char[]> buffer;
+    size_t capacity = 0;
+};
+
+enum class Number { Ok, Missing, NotFinite };
+
+// Reads numbers as free-format decimals separated by white space (as scanf's "%d" and "%f"
+// do) and text fields as whole lines, counting lines for the report.
+class Reader {
+public:
+    explicit Reader(Source& source) : in(source) {}
+
+    void SkipSpace() {
+        for (;;) {
+            const char* p = in.p;
+            const char* end = in.end;
+            while (p < end && IsSpace(*p)) {
+                line += *p == '\n';
+                ++p;
+            }
+            in.p = p;
+            if (p < end || !in.More())
+                return;
+        }
+    }
+    bool AtEnd() {
+        SkipSpace();
+        return in.p >= in.end;
+    }
+    // A byte-order mark at the very start of the data is not part of the first number.
+    void SkipByteOrderMark() {
+        if (in.p == in.end)
+            in.More();
+        if (in.end - in.p >= 3 && std::memcmp(in.p, "\xEF\xBB\xBF", 3) == 0)
+            in.p += 3;
+    }
+    // false: at the end of the data, or not a number (see AtEnd for which).
+    bool Integer(long long& value) {
+        SkipSpace();
+        const char* q = in.p;
+        const char* end = in.end;
+        if (q < end && *q == '+' && q + 1 < end && q[1] != '-')
+            ++q;
+        auto r = std::from_chars(q, end, value);
+        // Beyond 64 bits: keep going with a value no field accepts.
+        if (r.ec == std::errc::result_out_of_range)
+            value = *q == '-' ? std::numeric_limits<long long>::min()
+                              : std::numeric_limits<long long>::max();
+        else if (r.ec != std::errc())
+            return false;
+        in.p = r.ptr;
+        return true;
+    }
+    // A finite float. "nan", "inf" and values beyond the range of float are no sample value
+    // the program could have written; values too small for a float read as scanf reads them.
+    Number Float(float& value) {
+        SkipSpace();
+        if (FastFloat(value))
+            return Number::Ok;
+        const char* q = in.p;
+        const char* end = in.end;
+        if (q < end && *q == '+' && q + 1 < end && q[1] != '-')
+            ++q;
+        auto r = std::from_chars(q, end, value);
+        if (r.ec == std::errc::result_out_of_range) {
+            value = ScanfOutOfRange(q, r.ptr);
+            if (!std::isfinite(value))
+                return Number::NotFinite;
+        } else if (r.ec != std::errc()) {
+            return Number::Missing;
+        } else if (!std::isfinite(value)) {
+            return Number::NotFinite;
+        }
+        in.p = r.ptr;
+        return Number::Ok;
+    }
+    // The text line after the number just read: the rest of that number's line is passed
+    // over, then the next line is taken whole.
+    bool TextAfterNumber(std::string& text) {
+        for (;;) {
+            while (in.p < in.end && (*in.p == ' ' || *in.p == '\t' || *in.p == '\r'))
+                ++in.p;
+            if (in.p < in.end || !in.More())
+                break;
+        }
+        if (in.p < in.end && *in.p == '\n') {
+            ++in.p;
+            ++line;
+        }
+        return TextLine(text);
+    }
+    // One whole line; its line break (LF, CR LF, or LF after several CRs) is dropped.
+    bool TextLine(std::string& text) {
+        if (in.p >= in.end && !in.More())
+            return false;
+        size_t searched = 0;
+        const char* eol;
+        while (!(eol = static_cast<const char*>(std::memchr(
+                     in.p + searched, '\n', static_cast<size_t>(in.end - in.p) - searched)))) {
+            searched = static_cast<size_t>(in.end - in.p);
+            if (!in.More())
+                break;
+        }
+        const char* stop = eol ? eol : in.end;
+        // A text field cannot end in CR: the writer's own line break would then read as a
+        // CR LF, so every CR before the line break belongs to the break.
+        const char* last = stop;
+        while (last > in.p && last[-1] == '\r')
+            --last;
+        text.assign(in.p, last);
+        in.p = eol ? eol + 1 : in.end;
+        if (eol)
+            ++line;
+        return true;
+    }
+    int Line() const { return line; }
+    size_t Remaining() const { return in.Remaining(); }
+
+    // Sample lines: four floats. The hot loop of reading a workspace.
+    Number Sample(float v[4]) {
+        for (int k = 0; k < 4; ++k) {
+            const Number n = Float(v[k]);
+            if (n != Number::Ok)
+                return n;
+        }
+        return Number::Ok;
+    }
+
+private:
+    // The numbers "%f" writes ([-]digits.digits, at most 19 digits in all) without the general
+    // parser: m / 10^d in double is correctly rounded when m <= 2^53 and d <= 22, and rounding
+    // that double to float gives the correctly rounded float unless it lies exactly halfway
+    // between two floats (or outside the normal range); those go to std::from_chars.
+    bool FastFloat(float& value) {
+        static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        const char* q = in.p;
+        const char* end = in.end;
+        const bool negative = q < end && *q == '-';
+        if (negative)
+            ++q;
+        uint64_t m = 0;
+        int digits = 0, decimals = 0;
+        const char* start = q;
+        while (q < end && static_cast<unsigned>(*q - '0') < 10) {
+            m = m * 10 + static_cast<unsigned>(*q - '0');
+            ++q, ++digits;
+        }
+        if (q == start)
+            return false;
+        if (q < end && *q == '.') {
+            ++q;
+            while (q < end && static_cast<unsigned>(*q - '0') < 10) {
+                m = m * 10 + static_cast<unsigned>(*q - '0');
+                ++q, ++digits, ++decimals;
+            }
+        }
+        if (digits > 19 || m > (uint64_t(1) << 53) || decimals > 22)
+            return false;
+        if (q < end && !IsSpace(*q))
+            return false; // an exponent or something else: the general parser decides
+        const double d = static_cast<double>(m) / kPow10[decimals];
+        if (d != 0 && (d < 1.2e-38 || d > 3.4e38))
+            return false;
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        if ((bits & 0x1FFFFFFF) == 0x10000000)
+            return false; // halfway between two floats
+        const float f = static_cast<float>(d);
+        value = negative ? -f : f;
+        in.p = q;
+        return true;
+    }
+
+    // Out of float's range: scanf gives the infinity or the zero (or denormal) strtof
+    // rounds to.
+    static float ScanfOutOfRange(const char* from, const char* to) {
+        std::string s(from, to);
+        return std::strtof(s.c_str(), nullptr);
+    }
+
+    Source& in;
+    int line = 1;
+};
+
+class WorkspaceParser {
+public:
+    WorkspaceParser(Source& source, const WorkspaceRecordSink& sink) : in(source), out(sink) {}
+
+    WorkspaceReadResult Run() {
+        in.SkipByteOrderMark();
+        long long first;
+        if (!Int(first, "the format mark or recording count", false))
+            return result;
+        long long count = first;
+        if (first == 480000 || first == 460000 || first == 430000 || first == 410000) {
+            result.format = static_cast<int32_t>(first);
+            if (!Int(count, "the recording count", false))
+                return result;
+        }
+        if (count < 0)
+            return Fail(WorkspaceStatus::BadField, "the recording count is negative");
+        // The count is not trusted for any allocation: records are added as they are read.
+        for (long long r = 1; r <= count; ++r) {
+            record = r;
+            if (!Record(static_cast<int32_t>(std::min<long long>(r, INT32_MAX))))
+                return result;
+        }
+        return result;
+    }
+
+private:
+    WorkspaceReadResult& Fail(WorkspaceStatus status, const std::string& what) {
+        result.status = status;
+        result.line = in.Line();
+        result.description = what;
+        return result;
+    }
+
+    std::string Where(const char* field, bool inRecord) const {
+        std::string s = field;
+        if (inRecord)
+            s += " of recording " + std::to_string(record);
+        return s;
+    }
+
+    bool Missing(const char* field, bool inRecord = true) {
+        if (in.AtEnd())
+            Fail(WorkspaceStatus::EndOfFile, "the file ends before " + Where(field, inRecord));
+        else
+            Fail(WorkspaceStatus::BadField, Where(field, inRecord) + " is not a number");
+        return false;
+    }
+
+    bool NumberFailed(Number n, const char* field) {
+        if (n == Number::NotFinite) {
+            Fail(WorkspaceStatus::BadField, Where(field, true) + " is not a finite number");
+            return false;
+        }
+        return Missing(field);
+    }
+
+    bool Int(long long& v, const char* field, bool inRecord = true) {
+        return in.Integer(v) || Missing(field, inRecord);
+    }
+
+    bool Int32(int32_t& v, const char* field) {
+        long long x;
+        if (!Int(x, field))
+            return false;
+        if (x < INT32_MIN || x > INT32_MAX) {
+            Fail(WorkspaceStatus::BadField, Where(field, true) + " is out of range");
+            return false;
+        }
+        v = static_cast<int32_t>(x);
+        return true;
+    }
+
+    bool Text(bool afterNumber, wxString& text, const char* field) {
+        if (!(afterNumber ? in.TextAfterNumber(bytes) : in.TextLine(bytes))) {
+            Fail(WorkspaceStatus::EndOfFile, "the file ends before " + Where(field, true));
+            return false;
+        }
+        text = DecodeTextField(bytes.data(), bytes.size());
+        return true;
+    }
+
+    bool TextBox(wxString& text) {
+        units.clear();
+        for (;;) {
+            long long v;
+            if (!Int(v, "the text box"))
+                return false;
+            if (v == 0)
+                break;
+            if (v < 0 || v > 0xFFFF) {
+                Fail(WorkspaceStatus::BadField,
+                     Where("the text box", true) + " holds a number that is no UTF-16 unit");
+                return false;
+            }
+            units.push_back(static_cast<uint16_t>(v));
+        }
+        text.clear();
+        for (size_t i = 0; i < units.size(); ++i) {
+            uint32_t c = units[i];
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+                units[i + 1] <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+                ++i;
+            } else if (c >= 0xD800 && c <= 0xDFFF) {
+                c = 0xFFFD; // a lone half of a pair
+            }
+            text += wxUniChar(c);
+        }
+        return true;
+    }
+
+    bool Record(int32_t number) {
+        const int32_t format = result.format;
+        wxString title, startText, note, textBox;
+        int32_t serial = 0, textBoxX = 0, textBoxY = 0, interval, pressureUnit, metric;
+        int32_t flowUnit = 0, spare, samples;
+        float targetFlow = 0;
+
+        if (!Text(true, title, "the title"))
+            return false;
+        if (format != 0) {
+            if (!Text(false, startText, "the start text") || !Text(false, note, "the note"))
+                return false;
+        }
+        if (format >= 430000 && !Int32(serial, "the serial number"))
+            return false;
+        if (format == 480000) {
+            if (!TextBox(textBox) || !Int32(textBoxX, "the text box position") ||
+                !Int32(textBoxY, "the text box position"))
+                return false;
+            const Number n = in.Float(targetFlow);
+            if (n != Number::Ok)
+                return NumberFailed(n, "the target flow");
+        }
+        if (!Int32(interval, "the sample interval") || !Int32(pressureUnit, "the pressure unit") ||
+            !Int32(metric, "the unit system"))
+            return false;
+        if (format >= 460000 && !Int32(flowUnit, "the flow unit"))
+            return false;
+        if (!Int32(spare, "the spare flag") || !Int32(samples, "the sample count"))
+            return false;
+        if (samples < 0) {
+            Fail(WorkspaceStatus::BadField, Where("the sample count", true) + " is negative");
+            return false;
+        }
+
+        const bool newer = format >= 460000;
+        Storage s(startText, interval, newer ? metric : 1, spare != 0, 0, number);
+        if (format == 480000) {
+            s.textBox = textBox;
+            s.textBoxX = textBoxX;
+            s.textBoxY = textBoxY;
+            s.targetFlow = targetFlow;
+        }
+        s.pressureUnit = static_cast<uint8_t>(pressureUnit);
+        s.title = title;
+        s.note = note;
+        s.serial = serial;
+
+        if (samples > 0) {
+            // A sample line takes at least 8 bytes ("0 0 0 0\n"): a count the rest of the file
+            // cannot hold reserves no more than the file could fill.
+            const size_t reserve =
+                std::min<size_t>(static_cast<size_t>(samples), in.Remaining() / 8);
+            s.time.reserve(reserve);
+            s.flow.reserve(reserve);
+            s.pressure.reserve(reserve);
+            s.volume.reserve(reserve);
+            float v[4];
+            for (int32_t i = 0; i < samples; ++i) {
+                const Number n = in.Sample(v);
+                if (n != Number::Ok)
+                    return NumberFailed(n, "a sample line");
+                s.AddSample(v[0], v[1], v[2], v[3]);
+            }
+        }
+
+        out(std::move(s));
+        result.applySettings = true;
+        result.flowUnit = newer ? flowUnit : 0;
+        result.metric = metric;
+        result.pressureUnit = pressureUnit;
+        return true;
+    }
+
+    Reader in;
+    const WorkspaceRecordSink& out;
+    WorkspaceReadResult result;
+    long long record = 0;
+    std::string bytes;           // a text line, kept between records
+    std::vector<uint16_t> units; // a text box, kept between records
+};
+
+WorkspaceReadResult OpenFailed(const char* why) {
+    WorkspaceReadResult result;
+    result.status = WorkspaceStatus::OpenFailed;
+    result.description = why;
+    return result;
+}
+
+} // namespace
+
+WorkspaceReadResult ParseWorkspace(const char* data, size_t size, Workspace& workspace) {
+    workspace.clear();
+    Source source(data, size);
+    const WorkspaceRecordSink keep = [&](Storage&& s) { workspace.push_back(std::move(s)); };
+    return WorkspaceParser(source, keep).Run();
+}
+
+WorkspaceReadResult ReadWorkspaceFile(const std::string& path, const WorkspaceRecordSink& sink) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return OpenFailed(std::strerror(errno));
+    // Only a regular file: a folder opens on Linux and cannot be read.
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return OpenFailed(std::strerror(error));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return OpenFailed(S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+    }
+#ifdef POSIX_FADV_SEQUENTIAL
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+    Source source(fd, static_cast<uint64_t>(st.st_size));
+    WorkspaceReadResult result = WorkspaceParser(source, sink).Run();
+    ::close(fd);
+    if (source.Failed()) {
+        result = WorkspaceReadResult();
+        result.status = WorkspaceStatus::ReadFailed;
+        result.description = "the file could not be read";
+    }
+    return result;
+}
+
+WorkspaceReadResult ReadWorkspaceFile(const std::string& path, Workspace& workspace) {
+    workspace.clear();
+    const WorkspaceRecordSink keep = [&](Storage&& s) { workspace.push_back(std::move(s)); };
+    WorkspaceReadResult result = ReadWorkspaceFile(path, keep);
+    if (result.status == WorkspaceStatus::ReadFailed)
+        workspace.clear();
+    return result;
+}
