@@ -73,9 +73,19 @@ RecordingUnitLabels GraphUnitTextsOf(int metric, int flowUnit, int pressureCode)
     const UnitTexts texts = ComputeUnitTexts(metric, pressureCode, flowUnit, true, false);
     RecordingUnitLabels labels;
     labels.flow = texts.flowCurveUnit.value_or("l/min");
-    // A gallon logger's flow curve keeps its volume text; its volume is in gallons.
-    labels.volume =
-        metric == 1 ? texts.flowCurveAssociatedUnit.value_or("Litry") : wxString("Galony");
+    // What the volume values are in: a metric logger in GPM still counts litres, whatever the
+    // graph's volume axis calls them.
+    switch (VolumeUnitFor(metric, flowUnit)) {
+    case VolumeUnit::CubicMetre:
+        labels.volume = wxString::FromUTF8("Metru³");
+        break;
+    case VolumeUnit::Gallon:
+        labels.volume = "Galony";
+        break;
+    case VolumeUnit::Litre:
+        labels.volume = "Litry";
+        break;
+    }
     // Values of an unknown pressure code stay in PSI.
     labels.pressure = texts.pressureUnit.value_or("PSI");
     labels.flow.Trim();

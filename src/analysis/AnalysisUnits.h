@@ -32,7 +32,8 @@ struct RecordingUnitLabels {
 RecordingUnitLabels UnitLabelsOf(int metric, int flowUnit, int pressureCode);
 
 // The same as the graph names them beside its curves ("l/min", "Litry", "Bar"), without the
-// trailing blanks some of them carry there.
+// trailing blanks some of them carry there. The volume is named by what its values are in: a
+// metric logger in GPM counts litres, although the graph's volume axis says "Galony".
 RecordingUnitLabels GraphUnitTextsOf(int metric, int flowUnit, int pressureCode);
 
 // A flow value as the flow read-out shows it (whole L/min, hundredths of L/s and m³/h, tenths

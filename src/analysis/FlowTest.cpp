@@ -73,8 +73,9 @@ std::optional<FlowingPhase> FindFlowingPhase(const std::vector<float>& flow) {
     phase.threshold = kFlowThreshold * peak;
     auto above = [&](float f) { return f > phase.threshold; };
     phase.first = static_cast<size_t>(std::find_if(flow.begin(), flow.end(), above) - flow.begin());
-    phase.last = flow.size() - 1 -
-                 static_cast<size_t>(std::find_if(flow.rbegin(), flow.rend(), above) - flow.rbegin());
+    phase.last =
+        flow.size() - 1 -
+        static_cast<size_t>(std::find_if(flow.rbegin(), flow.rend(), above) - flow.rbegin());
     return phase;
 }
 
@@ -181,8 +182,8 @@ FlowTestResult AnalyseFlowTest(const Storage& recording, const FlowTestOptions& 
         result.problem = FlowTestProblem::TargetNotBelowStatic;
         return result;
     }
-    const std::optional<double> toGpm =
-        FlowToGallonsPerMinute(recording.GetMetric(), options.flowUnit.value_or(recording.flowUnit));
+    const std::optional<double> toGpm = FlowToGallonsPerMinute(
+        recording.GetMetric(), options.flowUnit.value_or(recording.flowUnit));
     if (!toGpm) {
         result.problem = FlowTestProblem::UnknownFlowUnit;
         return result;

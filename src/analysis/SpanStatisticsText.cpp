@@ -12,9 +12,10 @@ wxString FormatSpanDuration(double seconds) {
         return "-";
     const int64_t tenths = std::llround(std::fabs(seconds) * 10.0);
     const int64_t whole = tenths / 10;
-    wxString text = wxString::Format("%s%lld:%02d:%02d", seconds < 0 && tenths > 0 ? "-" : "",
-                                     static_cast<long long>(whole / 3600),
-                                     static_cast<int>(whole / 60 % 60), static_cast<int>(whole % 60));
+    wxString text =
+        wxString::Format("%s%lld:%02d:%02d", seconds < 0 && tenths > 0 ? "-" : "",
+                         static_cast<long long>(whole / 3600), static_cast<int>(whole / 60 % 60),
+                         static_cast<int>(whole % 60));
     if (tenths % 10 != 0)
         text += wxString::Format(".%d", static_cast<int>(tenths % 10));
     return text;
