@@ -12,35 +12,41 @@ wxString DamageText(const std::string& path, const WorkspaceReadResult& result) 
                             wxString::FromUTF8(result.description));
 }
 
-bool LoadWorkspace(CliContext& c, const std::string& path, bool acceptDamaged,
-                   LoadedWorkspace& loaded) {
+std::optional<wxString> OpenWorkspace(const std::string& path, bool acceptDamaged,
+                                      int settingsFlowUnit, LoadedWorkspace& loaded) {
     // ReadWorkspaceFile sizes its buffer by seeking to the end, which a folder answers with
     // a nonsense size: a folder is refused here, as a file that cannot be opened.
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
-        c.Fail(wxString::Format("Cannot open File for Reading: %s (%s)", PathText(path),
-                                std::strerror(EISDIR)));
-        return false;
+        return wxString::Format("Cannot open File for Reading: %s (%s)", PathText(path),
+                                std::strerror(EISDIR));
     }
     loaded.result = ReadWorkspaceFile(path, loaded.recordings);
     const WorkspaceReadResult& r = loaded.result;
     if (r.status == WorkspaceStatus::OpenFailed) {
-        c.Fail(wxString::Format("Cannot open File for Reading: %s (%s)", PathText(path),
-                                wxString::FromUTF8(r.description)));
-        return false;
+        return wxString::Format("Cannot open File for Reading: %s (%s)", PathText(path),
+                                wxString::FromUTF8(r.description));
     }
     // As the program's open: a file of which no recording could be read is not opened.
     if (!r.Ok() && loaded.recordings.empty()) {
-        c.Fail(wxString::Format("Cannot open File for Reading: %s: line %d: %s", PathText(path),
-                                r.line, wxString::FromUTF8(r.description)));
-        return false;
+        return wxString::Format("Cannot open File for Reading: %s: line %d: %s", PathText(path),
+                                r.line, wxString::FromUTF8(r.description));
     }
     if (!r.Ok() && !acceptDamaged) {
         // Converting or exporting the part before the damage would pass for the whole file.
-        c.Fail(DamageText(path, r) + "; nothing was written");
+        return DamageText(path, r) + "; nothing was written";
+    }
+    loaded.flowUnit = r.applySettings ? r.flowUnit : settingsFlowUnit;
+    return std::nullopt;
+}
+
+bool LoadWorkspace(CliContext& c, const std::string& path, bool acceptDamaged,
+                   LoadedWorkspace& loaded) {
+    if (const std::optional<wxString> failure =
+            OpenWorkspace(path, acceptDamaged, c.settings.flowUnit, loaded)) {
+        c.Fail(*failure);
         return false;
     }
-    loaded.flowUnit = r.applySettings ? r.flowUnit : c.settings.flowUnit;
     return true;
 }
 
