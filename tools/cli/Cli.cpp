@@ -215,8 +215,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     CLI::Option* jsonFlag =
         summaryCmd->add_flag("--json", summaryJson, "Print a JSON array instead of a table");
     summaryCmd->add_flag("--csv", summaryCsv, "Print CSV instead of a table")->excludes(jsonFlag);
-    summaryCmd
-        ->add_option("-j,--jobs", summary.jobs, "Files read at once (default: one per core)")
+    summaryCmd->add_option("-j,--jobs", summary.jobs, "Files read at once (default: one per core)")
         ->option_text("N")
         ->check(CLI::Range(1u, 1024u));
     summaryCmd->footer(

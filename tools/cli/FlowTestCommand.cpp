@@ -82,8 +82,8 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
         c.out << "File:               " << Utf8(PathText(o.file)) << "\n";
         c.out << "Recording:          " << o.recording << " \"" << Utf8(recording.GetTitle())
               << "\", " << Utf8(recording.GetStartText()) << "\n";
-        c.out << "Static span:        "
-              << SpanText(*r.staticSpan, o.staticSpan ? "given" : "found") << "\n";
+        c.out << "Static span:        " << SpanText(*r.staticSpan, o.staticSpan ? "given" : "found")
+              << "\n";
         c.out << "Flowing span:       " << SpanText(*r.flowSpan, o.flowSpan ? "given" : "found")
               << "\n";
         c.out << "Static pressure:    " << Fixed(r.staticPressure, 2) << p << "\n";

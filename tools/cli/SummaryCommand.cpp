@@ -161,11 +161,11 @@ void PrintCsv(std::ostream& out, const std::vector<FileSummary>& files) {
             char duration[64];
             const auto d = std::to_chars(duration, duration + sizeof duration, s.durationSeconds);
             out << CsvField(r.file) << ',' << r.recording << ',' << CsvField(r.title) << ','
-                << CsvField(r.startText) << ',' << std::string(duration, d.ptr) << ','
-                << s.samples << ',' << CsvField(Utf8(r.units.flow)) << ',' << figure(s.peakFlow)
-                << ',' << figure(s.meanFlow) << ',' << Figure(s.totalVolume) << ','
-                << CsvField(Utf8(r.units.volume)) << ',' << CsvField(Utf8(r.units.pressure))
-                << ',' << figure(s.minPressure) << ',' << figure(s.meanPressure) << ','
+                << CsvField(r.startText) << ',' << std::string(duration, d.ptr) << ',' << s.samples
+                << ',' << CsvField(Utf8(r.units.flow)) << ',' << figure(s.peakFlow) << ','
+                << figure(s.meanFlow) << ',' << Figure(s.totalVolume) << ','
+                << CsvField(Utf8(r.units.volume)) << ',' << CsvField(Utf8(r.units.pressure)) << ','
+                << figure(s.minPressure) << ',' << figure(s.meanPressure) << ','
                 << figure(s.maxPressure) << '\n';
         }
     }
