@@ -10,8 +10,8 @@ TEST_F(CliTest, EveryHelpFitsATerminalAndNamesItsOptions) {
         std::vector<const char*> mentions;
     } cases[] = {
         {{"--help"},
-         {"info", "download", "show", "export", "convert", "live", "set-clock", "erase",
-          "--settings", "Exit status"}},
+         {"info", "download", "show", "export", "convert", "live", "set-clock", "erase", "summary",
+          "flowtest", "--settings", "Exit status"}},
         {{"info", "--help"}, {"--json"}},
         {{"download", "--help"}, {"--output FILE.zorq", "--flow-unit UNIT", "--erase", "m3h"}},
         {{"show", "--help"}, {"FILE", "--json", "[time, flow, pressure, volume]"}},
@@ -20,6 +20,10 @@ TEST_F(CliTest, EveryHelpFitsATerminalAndNamesItsOptions) {
         {{"live", "--help"}, {"--duration SECONDS", "--output FILE.zorq", "Ctrl-C"}},
         {{"set-clock", "--help"}, {"--now", "--time \"YYYY-MM-DD HH:MM:SS\""}},
         {{"erase", "--help"}, {"--yes"}},
+        {{"summary", "--help"}, {"FILE", "--json", "--csv", "--jobs N"}},
+        {{"flowtest", "--help"},
+         {"FILE", "--recording N", "--residual VALUE UNIT", "--static-span T0:T1",
+          "--flow-span T0:T1", "--json", "mh2o", "0.54"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
@@ -49,6 +53,19 @@ TEST_F(CliTest, AWrongCommandLineIsAUsageError) {
         {"download"},
         {"live", "-o", "x.zorq"},
         {"live", "-o", "x.zorq", "-d", "0"},
+        {"summary"},
+        {"summary", "a.zorq", "--json", "--csv"},
+        {"summary", "a.zorq", "-j", "0"},
+        {"summary", "a.zorq", "-j", "many"},
+        {"flowtest"},
+        {"flowtest", "a.zorq", "--residual", "20"},
+        {"flowtest", "a.zorq", "--residual", "20", "atm"},
+        {"flowtest", "a.zorq", "--residual", "-1", "psi"},
+        {"flowtest", "a.zorq", "--residual", "1,5", "bar"},
+        {"flowtest", "a.zorq", "--static-span", "10"},
+        {"flowtest", "a.zorq", "--flow-span", "a:b"},
+        {"flowtest", "a.zorq", "--flow-span", "-5:10"},
+        {"flowtest", "a.zorq", "--recording", "0"},
     };
     for (const std::vector<std::string>& args : cases) {
         const CliRun r = Cli(args);

@@ -1,5 +1,6 @@
 // The command line: CLI11 parses it into the options of one subcommand, then the subcommand
 // runs with the settings the program's settings file holds.
+#include "Arguments.h"
 #include "Cli.h"
 #include "Commands.h"
 
@@ -32,6 +33,8 @@ const char* kFooter =
     "  pulvane-cli export site12.zorq --recording 2 -o hydrant.csv\n"
     "  pulvane-cli live --duration 600 -o pump.zorq\n"
     "  pulvane-cli --virtual-logger info\n"
+    "  pulvane-cli summary *.zorq --csv > summary.csv\n"
+    "  pulvane-cli flowtest site12.zorq --recording 3 --residual 1.5 bar\n"
     "\n"
     "Run 'pulvane-cli COMMAND --help' for the options of one command.";
 
@@ -58,6 +61,14 @@ const CLI::Validator kRecordingNumber(
 std::string FlowUnitsFooter() {
     return "UNIT: " + FlowUnitOptionHelp() + ".";
 }
+
+const CLI::Validator kTimeSpan(
+    [](std::string& value) {
+        if (!ParseTimeSpan(value))
+            return "\"" + value + "\" is no span T0:T1 of seconds from the recording's start";
+        return std::string();
+    },
+    "", "time span");
 
 CLI::Option* AddFlowUnit(CLI::App* cmd, int& target, const char* what) {
     return cmd->add_option("--flow-unit", target, what)
@@ -193,8 +204,89 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     eraseCmd->add_flag("-y,--yes", erase.yes, "Do not ask first");
     eraseCmd->footer("Without --yes it asks on the terminal; without a terminal it needs --yes.");
 
+    // ---- summary
+    SummaryOptions summary;
+    bool summaryJson = false, summaryCsv = false;
+    CLI::App* summaryCmd =
+        app.add_subcommand("summary", "Sum up every recording of workspace files, one per row");
+    summaryCmd->add_option("FILE", summary.files, "Workspace files (.zorq) of any format")
+        ->option_text(" ")
+        ->required();
+    CLI::Option* jsonFlag =
+        summaryCmd->add_flag("--json", summaryJson, "Print a JSON array instead of a table");
+    summaryCmd->add_flag("--csv", summaryCsv, "Print CSV instead of a table")->excludes(jsonFlag);
+    summaryCmd->add_option("-j,--jobs", summary.jobs, "Files read at once (default: one per core)")
+        ->option_text("N")
+        ->check(CLI::Range(1u, 1024u));
+    summaryCmd->footer(
+        "One row per recording, in the order of the files and of their recordings: file,\n"
+        "recording (from 1), title, start, duration, samples, peak and mean flow, total\n"
+        "volume, lowest, mean and highest pressure, with their units as the file's flow-unit\n"
+        "setting and each recording's pressure unit name them. A file that cannot be read or\n"
+        "is damaged is reported and skipped, the others are summed up, and the exit status\n"
+        "is 1.");
+
+    // ---- flowtest
+    FlowTestCliOptions flowTest;
+    std::vector<std::string> residual;
+    std::string staticSpan, flowSpan;
+    CLI::App* flowTestCmd =
+        app.add_subcommand("flowtest", "Work out a hydrant flow test from one recording");
+    flowTestCmd->add_option("FILE", flowTest.file, "Workspace file (.zorq)")
+        ->option_text(" ")
+        ->required();
+    flowTestCmd
+        ->add_option("-r,--recording", flowTest.recording,
+                     "Recording number, from 1 in the file's order (default 1)")
+        ->option_text("N")
+        ->check(kRecordingNumber);
+    flowTestCmd
+        ->add_option("--residual", residual,
+                     "Residual pressure for the available flow (default 20 psi)")
+        ->option_text("VALUE UNIT")
+        ->expected(2);
+    flowTestCmd
+        ->add_option("--static-span", staticSpan, "Static span by hand, seconds from the start")
+        ->option_text("T0:T1")
+        ->check(kTimeSpan);
+    flowTestCmd->add_option("--flow-span", flowSpan, "Flowing span by hand, seconds from the start")
+        ->option_text("T0:T1")
+        ->check(kTimeSpan);
+    flowTestCmd->add_flag("--json", flowTest.json, "Print one JSON object instead of text");
+    flowTestCmd->footer(
+        "UNIT: psi, bar, kpa, mpa or mh2o.\n"
+        "\n"
+        "The static pressure P_S is the median pressure before the flow rises above 5 % of\n"
+        "its peak; the residual pressure P_R and the test flow Q_T are medians over the span\n"
+        "where the flow stays within 5 % of its median. The available flow at the residual\n"
+        "pressure P_D is Q_T x ((P_S - P_D) / (P_S - P_R))^0.54 (NFPA 291), and its class\n"
+        "AA (from 1500 US gal/min), A (1000), B (500) or C. When no answer is possible the\n"
+        "reason is printed and the exit status is 1.");
+
     try {
         app.parse(argc, argv);
+        if (app.got_subcommand(flowTestCmd)) {
+            if (!residual.empty()) {
+                const std::optional<double> value = ParseDecimal(residual[0]);
+                const std::optional<PressureScale> unit = ParsePressureUnitName(residual[1]);
+                if (!value || *value < 0)
+                    throw CLI::ValidationError("--residual", "\"" + residual[0] +
+                                                                 "\" is no pressure (0 or more)");
+                if (!unit)
+                    throw CLI::ValidationError("--residual",
+                                               "\"" + residual[1] +
+                                                   "\" is none of psi, bar, kpa, mpa, mh2o");
+                flowTest.residual = *value;
+                flowTest.residualUnit = *unit;
+            }
+            if (!staticSpan.empty())
+                flowTest.staticSpan = ParseTimeSpan(staticSpan);
+            if (!flowSpan.empty())
+                flowTest.flowSpan = ParseTimeSpan(flowSpan);
+        }
+        summary.format = summaryJson  ? SummaryOptions::Format::Json
+                         : summaryCsv ? SummaryOptions::Format::Csv
+                                      : SummaryOptions::Format::Text;
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e, out, err);
     } catch (const CLI::CallForAllHelp& e) {
@@ -250,6 +342,10 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
             return RunSetClock(c, setClock);
         if (app.got_subcommand(eraseCmd))
             return RunErase(c, erase);
+        if (app.got_subcommand(summaryCmd))
+            return RunSummary(c, summary);
+        if (app.got_subcommand(flowTestCmd))
+            return RunFlowTest(c, flowTest);
     } catch (const std::exception& e) {
         return c.Fail(wxString::FromUTF8(e.what()));
     }

@@ -3,6 +3,7 @@
 // the context, writes its results and returns a CliExit value.
 
 #include "Cli.h"
+#include "analysis/FlowTest.h"
 #include "app/AppSettings.h"
 #include "recordings/WorkspaceFile.h"
 #include "units/UnitLabels.h"
@@ -10,8 +11,10 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 struct CliContext {
     std::ostream& out;
@@ -64,6 +67,23 @@ struct SetClockOptions {
 struct EraseOptions {
     bool yes = false;
 };
+struct SummaryOptions {
+    enum class Format { Text, Json, Csv };
+    std::vector<std::string> files;
+    Format format = Format::Text;
+    unsigned jobs = 0; // files read at once; 0 means one per core
+};
+struct FlowTestCliOptions {
+    std::string file;
+    int recording = 1; // 1-based
+    // The target residual pressure: 20 psi unless given.
+    double residual = 20.0;
+    PressureScale residualUnit = PressureScale::Psi;
+    std::optional<TimeSpan> staticSpan;
+    std::optional<TimeSpan> flowSpan;
+    bool json = false;
+    // The printed report (--pdf OUT.pdf) will be one more output here.
+};
 
 int RunShow(CliContext& c, const ShowOptions& o);
 int RunExport(CliContext& c, const ExportOptions& o);
@@ -73,6 +93,8 @@ int RunDownload(CliContext& c, const DownloadOptions& o);
 int RunLive(CliContext& c, const LiveOptions& o);
 int RunSetClock(CliContext& c, const SetClockOptions& o);
 int RunErase(CliContext& c, const EraseOptions& o);
+int RunSummary(CliContext& c, const SummaryOptions& o);
+int RunFlowTest(CliContext& c, const FlowTestCliOptions& o);
 
 // ---- shared by the commands
 
@@ -99,4 +121,8 @@ struct LoadedWorkspace {
 };
 bool LoadWorkspace(CliContext& c, const std::string& path, bool acceptDamaged,
                    LoadedWorkspace& loaded);
+// The same without writing anything: the failure message, or nothing when the file opened. It
+// touches nothing shared, so several files can be opened at once on several threads.
+std::optional<wxString> OpenWorkspace(const std::string& path, bool acceptDamaged,
+                                      int settingsFlowUnit, LoadedWorkspace& loaded);
 wxString DamageText(const std::string& path, const WorkspaceReadResult& result);

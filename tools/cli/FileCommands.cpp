@@ -12,29 +12,37 @@ wxString DamageText(const std::string& path, const WorkspaceReadResult& result) 
                             wxString::FromUTF8(result.description));
 }
 
-bool LoadWorkspace(CliContext& c, const std::string& path, bool acceptDamaged,
-                   LoadedWorkspace& loaded) {
+std::optional<wxString> OpenWorkspace(const std::string& path, bool acceptDamaged,
+                                      int settingsFlowUnit, LoadedWorkspace& loaded) {
     WorkspaceOpening opening = OpenWorkspaceFile(path);
     loaded.result = opening.read;
     loaded.recordings = std::move(opening.recordings);
     const WorkspaceReadResult& r = loaded.result;
     if (opening.outcome == OpenOutcome::NotOpened) {
         if (r.status == WorkspaceStatus::OpenFailed)
-            c.Fail(wxString::Format("%s: %s (%s)", kMsgCannotOpenForReading, PathText(path),
-                                    wxString::FromUTF8(r.description)));
-        else
-            c.Fail(wxString::Format("%s: %s: line %d: %s", kMsgCannotOpenForReading, PathText(path),
-                                    r.line, wxString::FromUTF8(r.description)));
-        return false;
+            return wxString::Format("%s: %s (%s)", kMsgCannotOpenForReading, PathText(path),
+                                    wxString::FromUTF8(r.description));
+        return wxString::Format("%s: %s: line %d: %s", kMsgCannotOpenForReading, PathText(path),
+                                r.line, wxString::FromUTF8(r.description));
     }
     if (opening.outcome == OpenOutcome::Damaged && !acceptDamaged) {
         // Converting or exporting the part before the damage would pass for the whole file.
-        c.Fail(DamageText(path, r) + "; nothing was written");
-        return false;
+        return DamageText(path, r) + "; nothing was written";
     }
-    AppSettings opened = c.settings;
+    AppSettings opened;
+    opened.flowUnit = settingsFlowUnit;
     ApplyOpenedSettings(r, opened);
     loaded.flowUnit = opened.flowUnit;
+    return std::nullopt;
+}
+
+bool LoadWorkspace(CliContext& c, const std::string& path, bool acceptDamaged,
+                   LoadedWorkspace& loaded) {
+    if (const std::optional<wxString> failure =
+            OpenWorkspace(path, acceptDamaged, c.settings.flowUnit, loaded)) {
+        c.Fail(*failure);
+        return false;
+    }
     return true;
 }
 

@@ -1,0 +1,41 @@
+#pragma once
+// What the analysis needs to know of units: exact factors between flow and pressure units and
+// the unit texts of a recording. The rest of src/analysis asks here only, so that the units
+// module answers these questions through this one file.
+
+#include <wx/string.h>
+
+#include <cstdint>
+#include <optional>
+
+// Pressure units a figure can be given in: the logger's four and the megapascal.
+enum class PressureScale { Psi, Bar, KiloPascal, MegaPascal, MetreOfWater };
+
+// The unit a recording's pressure values are in, from its logger code (98 bar, 112 PSI,
+// 8 metres of water, 16 kPa). Any other code leaves the values in PSI, as the recording does.
+PressureScale PressureScaleOfCode(int pressureCode);
+// The value in `to`, exactly: 1 bar = 14.503774 psi = 100 kPa = 0.1 MPa; 1 mH2O = 0.0980665 bar.
+double ConvertPressure(double value, PressureScale from, PressureScale to);
+
+// The factor that turns a recording's flow values into US gallons per minute: a metric logger's
+// values are in the flow unit (0 L/min, 1 L/s, 2 m3/h, 3 US gal/min); a gallon logger's
+// (metric 0) are US gallons per minute. Nothing for a flow unit code without a meaning.
+std::optional<double> FlowToGallonsPerMinute(int metric, int flowUnit);
+
+// How a recording's values are named in files and on the command line ("L/min", "M³",
+// "Bar"...), by its metric flag, the flow unit its values are in and its pressure code.
+struct RecordingUnitLabels {
+    wxString flow;
+    wxString volume;
+    wxString pressure;
+};
+RecordingUnitLabels UnitLabelsOf(int metric, int flowUnit, int pressureCode);
+
+// The same as the graph names them beside its curves ("l/min", "Litry", "Bar"), without the
+// trailing blanks some of them carry there. The volume is named by what its values are in: a
+// metric logger in GPM counts litres, although the graph's volume axis says "Galony".
+RecordingUnitLabels GraphUnitTextsOf(int metric, int flowUnit, int pressureCode);
+
+// A flow value as the flow read-out shows it (whole L/min, hundredths of L/s and m³/h, tenths
+// of US gal/min); a gallon logger's values are US gal/min.
+wxString FormatFlowValue(double value, int metric, int flowUnit);

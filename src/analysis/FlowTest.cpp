@@ -1,0 +1,197 @@
+#include "analysis/FlowTest.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr double kFlowThreshold = 0.05; // of the peak flow: the hydrant is flowing
+constexpr double kSteadyBand = 0.05;    // of the median: flow or pressure is steady
+constexpr double kExponent = 0.54;
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Median of the finite values of series[first..last]; NaN when there is none.
+double Median(const std::vector<float>& series, size_t first, size_t last) {
+    std::vector<double> v;
+    v.reserve(last - first + 1);
+    for (size_t i = first; i <= last; ++i)
+        if (std::isfinite(series[i]))
+            v.push_back(series[i]);
+    if (v.empty())
+        return kNaN;
+    const size_t mid = v.size() / 2;
+    std::nth_element(v.begin(), v.begin() + mid, v.end());
+    const double upper = v[mid];
+    if (v.size() % 2 == 1)
+        return upper;
+    const double lower = *std::max_element(v.begin(), v.begin() + mid);
+    return (lower + upper) / 2.0;
+}
+
+bool Within(double value, double centre, double band) {
+    return std::fabs(value - centre) <= band * std::fabs(centre);
+}
+
+SampleSpan MakeSpan(const Storage& r, size_t first, size_t last) {
+    return {static_cast<int32_t>(first), static_cast<int32_t>(last), r.time[first], r.time[last]};
+}
+
+// The samples whose times lie in the span (ends in either order), or nothing.
+std::optional<SampleSpan> SamplesIn(const Storage& r, TimeSpan span) {
+    const double t0 = std::min(span.start, span.end);
+    const double t1 = std::max(span.start, span.end);
+    std::optional<size_t> first, last;
+    for (size_t i = 0; i < r.time.size(); ++i) {
+        if (r.time[i] >= t0 && r.time[i] <= t1) {
+            if (!first)
+                first = i;
+            last = i;
+        }
+    }
+    if (!first)
+        return std::nullopt;
+    return MakeSpan(r, *first, *last);
+}
+
+// First and last sample whose flow is above 5 % of the peak, or nothing without a flow.
+struct FlowingPhase {
+    size_t first = 0;
+    size_t last = 0;
+    double threshold = 0;
+};
+std::optional<FlowingPhase> FindFlowingPhase(const std::vector<float>& flow) {
+    double peak = 0;
+    for (float f : flow)
+        if (std::isfinite(f))
+            peak = std::max<double>(peak, f);
+    if (!(peak > 0))
+        return std::nullopt;
+    FlowingPhase phase;
+    phase.threshold = kFlowThreshold * peak;
+    auto above = [&](float f) { return f > phase.threshold; };
+    phase.first = static_cast<size_t>(std::find_if(flow.begin(), flow.end(), above) - flow.begin());
+    phase.last =
+        flow.size() - 1 -
+        static_cast<size_t>(std::find_if(flow.rbegin(), flow.rend(), above) - flow.rbegin());
+    return phase;
+}
+
+// The longest run of samples in the flowing phase within ±5 % of the median of its flowing
+// samples; the earliest of equally long runs.
+SampleSpan FindFlowingSpan(const Storage& r, const FlowingPhase& phase) {
+    std::vector<float> flowing;
+    for (size_t i = phase.first; i <= phase.last; ++i)
+        if (r.flow[i] > phase.threshold)
+            flowing.push_back(r.flow[i]);
+    const double median = Median(flowing, 0, flowing.size() - 1);
+    size_t bestFirst = phase.first, bestLength = 0;
+    size_t runFirst = 0, runLength = 0;
+    for (size_t i = phase.first; i <= phase.last; ++i) {
+        if (Within(r.flow[i], median, kSteadyBand)) {
+            if (runLength == 0)
+                runFirst = i;
+            if (++runLength > bestLength) {
+                bestLength = runLength;
+                bestFirst = runFirst;
+            }
+        } else {
+            runLength = 0;
+        }
+    }
+    // The median lies between flowing samples; with too few of them none may lie in the band.
+    if (bestLength == 0)
+        return MakeSpan(r, phase.first, phase.last);
+    return MakeSpan(r, bestFirst, bestFirst + bestLength - 1);
+}
+
+// The samples before the flow rises, without the ends that are not yet (or no longer) at the
+// steady pressure.
+SampleSpan FindStaticSpan(const Storage& r, size_t rise) {
+    size_t first = 0, last = rise - 1;
+    const double median = Median(r.pressure, first, last);
+    while (first <= last && !Within(r.pressure[first], median, kSteadyBand))
+        ++first;
+    while (last > first && !Within(r.pressure[last], median, kSteadyBand))
+        --last;
+    if (first > last)
+        return MakeSpan(r, 0, rise - 1);
+    return MakeSpan(r, first, last);
+}
+
+} // namespace
+
+HydrantClass HydrantClassOf(double gallonsPerMinute) {
+    if (gallonsPerMinute >= 1500)
+        return HydrantClass::AA;
+    if (gallonsPerMinute >= 1000)
+        return HydrantClass::A;
+    if (gallonsPerMinute >= 500)
+        return HydrantClass::B;
+    return HydrantClass::C;
+}
+
+FlowTestResult AnalyseFlowTest(const Storage& recording, const FlowTestOptions& options) {
+    FlowTestResult result;
+    const PressureScale pressureScale = PressureScaleOfCode(recording.pressureUnit);
+    result.targetResidual =
+        ConvertPressure(options.targetResidual, options.targetResidualUnit, pressureScale);
+
+    const std::optional<FlowingPhase> phase = FindFlowingPhase(recording.flow);
+    if (options.flowSpan) {
+        result.flowSpan = SamplesIn(recording, *options.flowSpan);
+        if (!result.flowSpan) {
+            result.problem = FlowTestProblem::FlowSpanEmpty;
+            return result;
+        }
+    } else if (phase) {
+        result.flowSpan = FindFlowingSpan(recording, *phase);
+    }
+    if (result.flowSpan) {
+        const SampleSpan& s = *result.flowSpan;
+        result.testFlow = Median(recording.flow, s.first, s.last);
+        result.residualPressure = Median(recording.pressure, s.first, s.last);
+    }
+    if (!(result.testFlow > 0)) {
+        result.problem = FlowTestProblem::NoFlowingPhase;
+        return result;
+    }
+
+    if (options.staticSpan) {
+        result.staticSpan = SamplesIn(recording, *options.staticSpan);
+        if (!result.staticSpan) {
+            result.problem = FlowTestProblem::StaticSpanEmpty;
+            return result;
+        }
+    } else if (phase && phase->first > 0) {
+        result.staticSpan = FindStaticSpan(recording, phase->first);
+    } else {
+        result.problem = FlowTestProblem::NoStaticSpan;
+        return result;
+    }
+    const SampleSpan& s = *result.staticSpan;
+    result.staticPressure = Median(recording.pressure, s.first, s.last);
+
+    if (!(result.residualPressure < result.staticPressure)) {
+        result.problem = FlowTestProblem::NoPressureDrop;
+        return result;
+    }
+    if (!(result.targetResidual < result.staticPressure)) {
+        result.problem = FlowTestProblem::TargetNotBelowStatic;
+        return result;
+    }
+    const std::optional<double> toGpm = FlowToGallonsPerMinute(
+        recording.GetMetric(), options.flowUnit.value_or(recording.flowUnit));
+    if (!toGpm) {
+        result.problem = FlowTestProblem::UnknownFlowUnit;
+        return result;
+    }
+    const double ratio = (result.staticPressure - result.targetResidual) /
+                         (result.staticPressure - result.residualPressure);
+    result.availableFlow = result.testFlow * std::pow(ratio, kExponent);
+    result.availableFlowGpm = result.availableFlow * *toGpm;
+    result.hydrantClass = HydrantClassOf(result.availableFlowGpm);
+    return result;
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The hydrant flow test (NFPA 291): from one recording of a hydrant opened and closed again,
+// the static pressure before the flow, the residual pressure and the test flow while it flows,
+// and from them the flow the hydrant delivers at a target residual pressure, with its class.
+//
+//   Q_A = Q_T × ((P_S − P_D) / (P_S − P_R)) ^ 0.54
+
+#include "analysis/AnalysisUnits.h"
+#include "recordings/Storage.h"
+
+#include <cstdint>
+#include <optional>
+
+// A span of time in seconds from the recording's start, both ends included.
+struct TimeSpan {
+    double start = 0;
+    double end = 0;
+};
+
+struct FlowTestOptions {
+    // The residual pressure at which the available flow is wanted: 20 psi unless given.
+    double targetResidual = 20.0;
+    PressureScale targetResidualUnit = PressureScale::Psi;
+    // Spans set by hand replace the detected ones.
+    std::optional<TimeSpan> staticSpan;
+    std::optional<TimeSpan> flowSpan;
+    // The unit the recording's flow values are in (0 L/min, 1 L/s, 2 m³/h, 3 US gal/min): the
+    // recording's own flowUnit unless given. A recording read from a workspace file holds its
+    // values in the file's flow-unit setting.
+    std::optional<int> flowUnit;
+};
+
+// Why no available flow could be worked out.
+enum class FlowTestProblem {
+    None,
+    NoFlowingPhase,       // the flow never rises above 0, or the flowing span has no flow
+    FlowSpanEmpty,        // the flowing span set by hand holds no sample
+    NoStaticSpan,         // the flow is already up at the first sample
+    StaticSpanEmpty,      // the static span set by hand holds no sample
+    NoPressureDrop,       // the residual pressure is not below the static pressure
+    TargetNotBelowStatic, // the target residual pressure is not below the static pressure
+    UnknownFlowUnit,      // the flow values are in no known unit
+};
+
+// NFPA 291 classes by the available flow at 20 psi: AA from 1500 US gal/min, A from 1000,
+// B from 500, C below.
+enum class HydrantClass { AA, A, B, C };
+HydrantClass HydrantClassOf(double gallonsPerMinute);
+
+// Samples first to last, both included, and their times.
+struct SampleSpan {
+    int32_t first = 0;
+    int32_t last = 0;
+    double startTime = 0;
+    double endTime = 0;
+    int32_t Count() const { return last - first + 1; }
+};
+
+struct FlowTestResult {
+    FlowTestProblem problem = FlowTestProblem::None;
+    // The spans used (found or set by hand); either may be missing when there is a problem.
+    std::optional<SampleSpan> staticSpan;
+    std::optional<SampleSpan> flowSpan;
+    // Medians over the spans, in the recording's pressure unit (PSI for an unknown code) and
+    // flow unit; the target residual converted to that pressure unit.
+    double staticPressure = 0;
+    double residualPressure = 0;
+    double targetResidual = 0;
+    double testFlow = 0;
+    // Only with no problem.
+    double availableFlow = 0;    // in the recording's flow unit
+    double availableFlowGpm = 0; // in US gal/min
+    HydrantClass hydrantClass = HydrantClass::C;
+
+    bool Ok() const { return problem == FlowTestProblem::None; }
+};
+
+// Detection: the flowing phase runs from the first to the last sample whose flow is above 5 %
+// of the peak flow; the flowing span is the longest run of samples in it whose flow stays
+// within ±5 % of the phase's median flow (so the ramps up and down are left out). The static
+// span is the steady pressure before the flow first rises above 5 % of its peak: the samples
+// before that, without the ends whose pressure lies more than 5 % from their median.
+// P_S, P_R and Q_T are medians over the spans.
+FlowTestResult AnalyseFlowTest(const Storage& recording, const FlowTestOptions& options = {});

@@ -1,0 +1,67 @@
+#include "analysis/FlowTestText.h"
+
+#include <wx/intl.h>
+
+wxString FlowTestProblemText(FlowTestProblem problem) {
+    switch (problem) {
+    case FlowTestProblem::None:
+        break;
+    case FlowTestProblem::NoFlowingPhase:
+        return _("no flowing phase: the recording shows no flow");
+    case FlowTestProblem::FlowSpanEmpty:
+        return _("no flowing phase: the flowing span holds no sample");
+    case FlowTestProblem::NoStaticSpan:
+        return _("no static span: the flow is already up at the first sample");
+    case FlowTestProblem::StaticSpanEmpty:
+        return _("no static span: the static span holds no sample");
+    case FlowTestProblem::NoPressureDrop:
+        return _("no pressure drop: the residual pressure is not below the static pressure");
+    case FlowTestProblem::TargetNotBelowStatic:
+        return _("the target residual pressure is not below the static pressure");
+    case FlowTestProblem::UnknownFlowUnit:
+        return _("the recording's flow unit is unknown");
+    }
+    return wxString();
+}
+
+wxString HydrantClassName(HydrantClass c) {
+    switch (c) {
+    case HydrantClass::AA:
+        return "AA";
+    case HydrantClass::A:
+        return "A";
+    case HydrantClass::B:
+        return "B";
+    case HydrantClass::C:
+        break;
+    }
+    return "C";
+}
+
+wxString HydrantClassColourName(HydrantClass c) {
+    switch (c) {
+    case HydrantClass::AA:
+        return "light blue";
+    case HydrantClass::A:
+        return "green";
+    case HydrantClass::B:
+        return "orange";
+    case HydrantClass::C:
+        break;
+    }
+    return "red";
+}
+
+ClassColour HydrantClassColour(HydrantClass c) {
+    switch (c) {
+    case HydrantClass::AA:
+        return {102, 178, 255};
+    case HydrantClass::A:
+        return {0, 153, 51};
+    case HydrantClass::B:
+        return {255, 140, 0};
+    case HydrantClass::C:
+        break;
+    }
+    return {220, 20, 20};
+}

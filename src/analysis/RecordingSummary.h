@@ -1,0 +1,30 @@
+#pragma once
+// The figures that sum up one recording: how long, how many samples, its flow, volume and
+// pressure.
+
+#include "recordings/Storage.h"
+
+#include <cstdint>
+
+struct RecordingSummary {
+    // The recordings list's duration: sample count × interval, here not cut to whole seconds.
+    double durationSeconds = 0;
+    int32_t samples = 0;
+    // The figures below are 0 for a recording without samples. Flows are in the recording's
+    // flow unit, the volume in its volume unit, pressures in its pressure unit.
+    double peakFlow = 0;
+    double meanFlow = 0;    // mean of the flow samples
+    double totalVolume = 0; // the last cumulative volume, as the list shows it
+    double minPressure = 0;
+    double meanPressure = 0;
+    double maxPressure = 0;
+    // What the units of the figures depend on, from the recording.
+    int32_t metric = 1;
+    int32_t pressureUnit = 0;
+
+    bool HasSamples() const { return samples > 0; }
+};
+
+// The series are taken as they stand: smoothed while the recording's smoothing is on, as the
+// graph and the list show them.
+RecordingSummary Summarise(const Storage& recording);

@@ -1,0 +1,13 @@
+#pragma once
+// The recordings list's "Špicka" (peak flow) and "Tlak min–max" columns.
+
+#include "analysis/RecordingSummary.h"
+
+#include <wx/string.h>
+
+// The peak flow as the flow read-out shows it, with the flow unit ("1450 l/min"). flowUnit is
+// the unit the recording's flow values are in. Empty for a recording without samples.
+wxString FormatPeakFlowColumn(const RecordingSummary& s, int flowUnit);
+// The lowest and highest pressure with the recording's pressure unit ("3.40–5.62 Bar").
+// Empty for a recording without samples.
+wxString FormatPressureRangeColumn(const RecordingSummary& s);

@@ -1,0 +1,18 @@
+#pragma once
+// The texts of the box that shows the statistics between the two cursors.
+
+#include "analysis/SpanStatistics.h"
+
+#include <wx/string.h>
+
+#include <vector>
+
+// A time span as hours:minutes:seconds ("0:05:00", "26:00:01"); tenths of a second are added
+// when the span is not a whole number of seconds ("0:00:02.5").
+wxString FormatSpanDuration(double seconds);
+
+// One line per figure: Δt, samples, flow min / mean / max, volume, pressure min / mean / max,
+// pressure drop, each with its unit. metric and pressureCode are the recording's; flowUnit is
+// the unit its flow values are in.
+std::vector<wxString> FormatSpanBox(const SpanStatistics& s, int metric, int flowUnit,
+                                    int pressureCode);

@@ -1,0 +1,179 @@
+// pulvane-cli flowtest on workspace files written here: a hydrant test of 65 psi static and
+// 800 US gal/min at 50 psi residual, recorded by a bar logger and saved in L/min or m³/h.
+#include "CliTestSupport.h"
+#include "recordings/WorkspaceFile.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+using namespace clitest;
+using Json = nlohmann::json;
+
+namespace {
+
+constexpr double kPsiPerBar = 14.503774;
+constexpr double kLitresPerGallon = 3.785411784;
+
+struct Level {
+    int samples;
+    double gpm;
+    double psi;
+};
+
+// Levels joined by four-sample ramps; the levels carry a noise whose median is the level.
+// `flowUnit` is the file's flow-unit setting the values are saved in (0 L/min, 2 m³/h).
+std::string SaveTest(const std::string& path, const std::vector<Level>& levels, int flowUnit) {
+    const double noise[] = {0, 0.02, -0.02, 0.01, -0.01};
+    const double perGpm = kLitresPerGallon * (flowUnit == 2 ? 0.06 : 1.0);
+    Storage s("16/04/2024 9:12:30", 1000, 1, false, 0, 1);
+    s.pressureUnit = 98;
+    auto add = [&](double gpm, double psi) {
+        const float t = static_cast<float>(s.GetSampleCount() + 1);
+        s.AddSample(t, static_cast<float>(gpm * perGpm), static_cast<float>(psi / kPsiPerBar), 0);
+    };
+    for (size_t l = 0; l < levels.size(); ++l) {
+        if (l > 0) {
+            for (int k = 1; k <= 4; ++k) {
+                const double x = k / 5.0;
+                add(levels[l - 1].gpm + (levels[l].gpm - levels[l - 1].gpm) * x,
+                    levels[l - 1].psi + (levels[l].psi - levels[l - 1].psi) * x);
+            }
+        }
+        for (int k = 0; k < levels[l].samples; ++k)
+            add(levels[l].gpm * (1 + noise[k % 5]), levels[l].psi * (1 + noise[k % 5] / 4));
+    }
+    s.SetTitle("Hydrant 12");
+    EXPECT_TRUE(WriteWorkspaceFile(path, {s}, flowUnit));
+    return path;
+}
+
+// Static samples 1–20 s, flowing 25–84 s, recovery 89–108 s.
+const std::vector<Level> kExample = {{20, 0, 65}, {60, 800, 50}, {20, 0, 65}};
+
+double Available(double gpm, double staticPsi, double residualPsi, double targetPsi) {
+    return gpm * std::pow((staticPsi - targetPsi) / (staticPsi - residualPsi), 0.54);
+}
+
+} // namespace
+
+TEST_F(CliTest, FlowTestJsonOfTheWorkedExample) {
+    const CliRun r = Cli({"flowtest", SaveTest(Path("t.zorq"), kExample, 0), "--json"});
+    ASSERT_EQ(r.status, kCliOk) << r.err;
+    EXPECT_EQ(r.err, "");
+    const Json j = Json::parse(r.out);
+    const std::vector<std::string> keys = {"staticPressure",   "residualPressure", "targetResidual",
+                                           "pressureUnit",     "testFlow",         "availableFlow",
+                                           "availableFlowGpm", "flowUnit",         "class",
+                                           "colour",           "staticSpan",       "flowSpan"};
+    ASSERT_EQ(j.size(), keys.size());
+    for (const std::string& key : keys)
+        EXPECT_TRUE(j.contains(key)) << key;
+    EXPECT_NEAR(j["staticPressure"].get<double>(), 65 / kPsiPerBar, 1e-5);
+    EXPECT_NEAR(j["residualPressure"].get<double>(), 50 / kPsiPerBar, 1e-5);
+    EXPECT_NEAR(j["targetResidual"].get<double>(), 20 / kPsiPerBar, 1e-6);
+    EXPECT_EQ(j["pressureUnit"], "Bar");
+    EXPECT_NEAR(j["testFlow"].get<double>(), 800 * kLitresPerGallon, 1e-2);
+    EXPECT_NEAR(j["availableFlowGpm"].get<double>(), 1447.9, 0.05);
+    EXPECT_NEAR(j["availableFlow"].get<double>(), 1447.88 * kLitresPerGallon, 0.5);
+    EXPECT_EQ(j["flowUnit"], "L/min");
+    EXPECT_EQ(j["class"], "A");
+    EXPECT_EQ(j["colour"], "green");
+    EXPECT_EQ(j["staticSpan"], Json::array({1.0, 20.0}));
+    EXPECT_EQ(j["flowSpan"], Json::array({25.0, 84.0}));
+}
+
+TEST_F(CliTest, FlowTestTakesTheFlowUnitTheFileWasSavedIn) {
+    // Saved in m³/h: the recording's flows are m³/h although it opens with flow unit 0.
+    const CliRun r = Cli({"flowtest", SaveTest(Path("t.zorq"), kExample, 2), "--json"});
+    ASSERT_EQ(r.status, kCliOk) << r.err;
+    const Json j = Json::parse(r.out);
+    EXPECT_EQ(j["flowUnit"], "M³/h");
+    EXPECT_NEAR(j["testFlow"].get<double>(), 800 * kLitresPerGallon * 0.06, 1e-3);
+    EXPECT_NEAR(j["availableFlowGpm"].get<double>(), 1447.9, 0.05);
+}
+
+TEST_F(CliTest, FlowTestResidualInEveryUnitAndSpansByHand) {
+    const std::string file =
+        SaveTest(Path("t.zorq"), {{20, 0, 65}, {60, 800, 50}, {30, 400, 58}, {20, 0, 66}}, 0);
+    struct Case {
+        std::vector<std::string> options;
+        double gpm;
+        double staticSpan[2];
+        double flowSpan[2];
+    };
+    const double bar = 1.5 * kPsiPerBar;
+    const Case cases[] = {
+        {{}, Available(800, 65, 50, 20), {1, 20}, {25, 84}},
+        {{"--residual", "1.5", "bar"}, Available(800, 65, 50, bar), {1, 20}, {25, 84}},
+        {{"--residual", "150", "kPa"}, Available(800, 65, 50, bar), {1, 20}, {25, 84}},
+        {{"--residual", "0.15", "MPA"}, Available(800, 65, 50, bar), {1, 20}, {25, 84}},
+        {{"--residual", "10", "mh2o"},
+         Available(800, 65, 50, 0.980665 * kPsiPerBar),
+         {1, 20},
+         {25, 84}},
+        {{"--residual", "0", "psi"}, Available(800, 65, 50, 0), {1, 20}, {25, 84}},
+        // The second level and the settled pressure after the test, the ends in either order.
+        {{"--flow-span", "89:118", "--static-span", "143.5:123"},
+         Available(400, 66, 58, 20),
+         {123, 142},
+         {89, 118}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"flowtest", file, "--json"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        SCOPED_TRACE(args.size() > 3 ? args[3] + " " + args[4] : "defaults");
+        const CliRun r = Cli(args);
+        ASSERT_EQ(r.status, kCliOk) << r.err;
+        const Json j = Json::parse(r.out);
+        EXPECT_NEAR(j["availableFlowGpm"].get<double>(), c.gpm, 2e-3 * c.gpm / 1000);
+        EXPECT_EQ(j["staticSpan"], Json::array({c.staticSpan[0], c.staticSpan[1]}));
+        EXPECT_EQ(j["flowSpan"], Json::array({c.flowSpan[0], c.flowSpan[1]}));
+    }
+}
+
+TEST_F(CliTest, FlowTestText) {
+    const std::string file = SaveTest(Path("t.zorq"), kExample, 0);
+    const CliRun r = Cli({"flowtest", file, "--residual", "1.5", "bar"});
+    ASSERT_EQ(r.status, kCliOk) << r.err;
+    const std::vector<std::string> lines = {
+        "File:               " + file + "\n",
+        std::string("Recording:          1 \"Hydrant 12\", 16/04/2024 9:12:30\n"),
+        std::string("Static span:        1 to 20 s (20 samples, found)\n"),
+        std::string("Flowing span:       25 to 84 s (60 samples, found)\n"),
+        std::string("Static pressure:    4.48 Bar\n"),
+        std::string("Residual pressure:  3.45 Bar\n"),
+        std::string("Test flow:          3028.3 L/min (800.0 US gal/min)\n"),
+        std::string("at 1.50 Bar\n"),
+        std::string("Class:              A (green)\n"),
+    };
+    for (const std::string& line : lines)
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin:\n" << r.out;
+}
+
+TEST_F(CliTest, FlowTestWithoutAnAnswerSaysWhy) {
+    const std::string noFlow = SaveTest(Path("noflow.zorq"), {{30, 0, 65}}, 0);
+    const std::string example = SaveTest(Path("t.zorq"), kExample, 0);
+    const std::string noDrop = SaveTest(Path("nodrop.zorq"), {{20, 0, 65}, {60, 800, 65}}, 0);
+    const std::string flowing = SaveTest(Path("flowing.zorq"), {{60, 800, 50}, {20, 0, 65}}, 0);
+    struct Case {
+        std::vector<std::string> args;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {{"flowtest", noFlow}, "noflow.zorq, recording 1: no flowing phase"},
+        {{"flowtest", flowing}, "no static span"},
+        {{"flowtest", noDrop}, "no pressure drop"},
+        {{"flowtest", example, "--residual", "70", "psi"},
+         "the target residual pressure is not below the static pressure"},
+        {{"flowtest", example, "--flow-span", "500:600"}, "the flowing span holds no sample"},
+        {{"flowtest", example, "--static-span", "500:600"}, "the static span holds no sample"},
+        {{"flowtest", example, "--recording", "2"}, "holds 1 recording: there is no recording 2"},
+        {{"flowtest", Path("missing.zorq")}, "Cannot open File for Reading"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = Cli(c.args);
+        ExpectOneLineFailure(r, kCliFailure, c.reason);
+        EXPECT_EQ(r.out, "");
+    }
+}

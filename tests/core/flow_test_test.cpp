@@ -1,0 +1,286 @@
+// The hydrant flow test on recordings built here: a known static level, the valve opening, a
+// flowing plateau with noise, the valve closing and the recovery; in every unit, with every
+// reason for no answer, and with spans set by hand.
+#include "AnalysisRecordings.h"
+#include "analysis/FlowTest.h"
+#include "analysis/FlowTestText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// The test's own factors, written out rather than taken from the code under test.
+constexpr double kLitresPerGallon = 3.785411784;
+constexpr double kPsiPerBar = 14.503774;
+constexpr double kBarPerMetreOfWater = 0.0980665;
+
+double PsiIn(double psi, int pressureCode) {
+    switch (pressureCode) {
+    case 98:
+        return psi / kPsiPerBar;
+    case 16:
+        return psi / kPsiPerBar * 100.0;
+    case 8:
+        return psi / kPsiPerBar / kBarPerMetreOfWater;
+    default:
+        return psi;
+    }
+}
+
+double GpmIn(double gpm, int flowUnit) {
+    const double lpm = gpm * kLitresPerGallon;
+    switch (flowUnit) {
+    case 1:
+        return lpm / 60.0;
+    case 2:
+        return lpm * 0.06;
+    case 3:
+        return gpm;
+    default:
+        return lpm;
+    }
+}
+
+// A stretch of samples going from (gpm0, psi0) towards (gpm1, psi1): a ramp leaves out both
+// ends, a level (equal ends) holds its values, with noise when `noisy`. The noise runs through
+// 0, +2 %, −2 %, +1 %, −1 % of flow (a quarter of that of pressure), so that the median of whole
+// cycles is the level itself.
+struct Segment {
+    int samples;
+    double gpm0, gpm1;
+    double psi0, psi1;
+    bool noisy = true;
+};
+
+Storage Build(const std::vector<Segment>& segments, int pressureCode = 112, int flowUnit = 3,
+              int metric = 1) {
+    const double noise[] = {0, 0.02, -0.02, 0.01, -0.01};
+    std::vector<SampleRow> rows;
+    for (const Segment& s : segments) {
+        for (int k = 0; k < s.samples; ++k) {
+            double gpm = s.gpm0, psi = s.psi0;
+            if (s.gpm0 != s.gpm1 || s.psi0 != s.psi1) {
+                const double x = (k + 1.0) / (s.samples + 1.0);
+                gpm = s.gpm0 + (s.gpm1 - s.gpm0) * x;
+                psi = s.psi0 + (s.psi1 - s.psi0) * x;
+            } else if (s.noisy) {
+                gpm *= 1 + noise[k % 5];
+                psi *= 1 + noise[k % 5] / 4;
+            }
+            const float t = static_cast<float>(rows.size() + 1);
+            rows.push_back({t, static_cast<float>(GpmIn(gpm, flowUnit)),
+                            static_cast<float>(PsiIn(psi, pressureCode)), 0});
+        }
+    }
+    return RecordingOf(rows, 1000, flowUnit, static_cast<uint8_t>(pressureCode), metric);
+}
+
+// The worked example: 65 psi static, 800 US gal/min at 50 psi residual. Samples 0–19 static,
+// 24–83 flowing.
+std::vector<Segment> Example(double staticPsi = 65, double residualPsi = 50, double gpm = 800) {
+    return {{20, 0, 0, staticPsi, staticPsi},
+            {4, 0, gpm, staticPsi, residualPsi},
+            {60, gpm, gpm, residualPsi, residualPsi},
+            {4, gpm, 0, residualPsi, staticPsi + 5},
+            {20, 0, 0, staticPsi, staticPsi}};
+}
+
+double Expected(double gpm, double staticPsi, double residualPsi, double targetPsi) {
+    return gpm * std::pow((staticPsi - targetPsi) / (staticPsi - residualPsi), 0.54);
+}
+
+void ExpectSpan(const std::optional<SampleSpan>& span, int first, int last) {
+    ASSERT_TRUE(span);
+    EXPECT_EQ(span->first, first);
+    EXPECT_EQ(span->last, last);
+    EXPECT_DOUBLE_EQ(span->startTime, first + 1);
+    EXPECT_DOUBLE_EQ(span->endTime, last + 1);
+}
+
+} // namespace
+
+TEST(FlowTest, WorkedExample) {
+    const FlowTestResult r = AnalyseFlowTest(Build(Example()));
+    ASSERT_TRUE(r.Ok()) << FlowTestProblemText(r.problem);
+    EXPECT_NEAR(r.staticPressure, 65, 1e-4);
+    EXPECT_NEAR(r.residualPressure, 50, 1e-4);
+    EXPECT_NEAR(r.testFlow, 800, 1e-3);
+    EXPECT_NEAR(r.targetResidual, 20, 1e-12);
+    EXPECT_NEAR(r.availableFlowGpm, 1447.9, 0.05);
+    EXPECT_NEAR(r.availableFlow, r.availableFlowGpm, 1e-9);
+    EXPECT_EQ(r.hydrantClass, HydrantClass::A);
+    // The ramps are left out: the spans are the level stretches.
+    ExpectSpan(r.staticSpan, 0, 19);
+    ExpectSpan(r.flowSpan, 24, 83);
+}
+
+TEST(FlowTest, EveryPressureAndFlowUnitGivesTheSameAnswer) {
+    const double gpm = Expected(800, 65, 50, 20);
+    for (int pressureCode : {98, 112, 8, 16}) {
+        for (int flowUnit : {0, 1, 2, 3}) {
+            SCOPED_TRACE(testing::Message()
+                         << "pressure " << pressureCode << ", flow " << flowUnit);
+            const FlowTestResult r = AnalyseFlowTest(Build(Example(), pressureCode, flowUnit));
+            ASSERT_TRUE(r.Ok()) << FlowTestProblemText(r.problem);
+            EXPECT_NEAR(r.staticPressure / PsiIn(65, pressureCode), 1, 1e-6);
+            EXPECT_NEAR(r.residualPressure / PsiIn(50, pressureCode), 1, 1e-6);
+            EXPECT_NEAR(r.targetResidual / PsiIn(20, pressureCode), 1, 1e-12);
+            EXPECT_NEAR(r.testFlow / GpmIn(800, flowUnit), 1, 1e-6);
+            EXPECT_NEAR(r.availableFlowGpm / gpm, 1, 1e-6);
+            EXPECT_NEAR(r.availableFlow / GpmIn(gpm, flowUnit), 1, 1e-6);
+            EXPECT_EQ(r.hydrantClass, HydrantClass::A);
+        }
+    }
+    // A gallon logger's flow is in US gal/min whatever the flow unit setting.
+    const FlowTestResult r = AnalyseFlowTest(Build(Example(), 98, 3, 0));
+    EXPECT_NEAR(r.availableFlowGpm / gpm, 1, 1e-6);
+}
+
+TEST(FlowTest, TargetResidualInEveryUnit) {
+    struct Case {
+        double value;
+        PressureScale unit;
+        double psi;
+    };
+    const Case cases[] = {
+        {0, PressureScale::Psi, 0},
+        {1, PressureScale::Bar, kPsiPerBar},
+        {100, PressureScale::KiloPascal, kPsiPerBar},
+        {0.2, PressureScale::MegaPascal, 2 * kPsiPerBar},
+        {10, PressureScale::MetreOfWater, 10 * kBarPerMetreOfWater * kPsiPerBar},
+    };
+    const Storage bar = Build(Example(), 98, 0);
+    for (const Case& c : cases) {
+        FlowTestOptions o;
+        o.targetResidual = c.value;
+        o.targetResidualUnit = c.unit;
+        const FlowTestResult r = AnalyseFlowTest(bar, o);
+        ASSERT_TRUE(r.Ok()) << c.value;
+        EXPECT_NEAR(r.targetResidual, c.psi / kPsiPerBar, 1e-9) << c.value;
+        EXPECT_NEAR(r.availableFlowGpm, Expected(800, 65, 50, c.psi), 1e-3) << c.value;
+    }
+}
+
+TEST(FlowTest, ClassesByAvailableFlow) {
+    const std::pair<double, HydrantClass> bounds[] = {
+        {5000, HydrantClass::AA},  {1500, HydrantClass::AA},  {1499.99, HydrantClass::A},
+        {1000, HydrantClass::A},   {999.99, HydrantClass::B}, {500, HydrantClass::B},
+        {499.99, HydrantClass::C}, {0, HydrantClass::C},
+    };
+    for (const auto& [gpm, c] : bounds)
+        EXPECT_EQ(HydrantClassOf(gpm), c) << gpm;
+    const std::tuple<HydrantClass, const char*, const char*> names[] = {
+        {HydrantClass::AA, "AA", "light blue"},
+        {HydrantClass::A, "A", "green"},
+        {HydrantClass::B, "B", "orange"},
+        {HydrantClass::C, "C", "red"},
+    };
+    for (const auto& [c, name, colour] : names) {
+        EXPECT_EQ(HydrantClassName(c), name);
+        EXPECT_EQ(HydrantClassColourName(c), colour);
+    }
+    // Classes through the whole analysis: 65 / 50 psi, flows giving about 1810, 1086 and 543.
+    const std::pair<double, HydrantClass> flows[] = {{1000, HydrantClass::AA},
+                                                     {600, HydrantClass::A},
+                                                     {300, HydrantClass::B},
+                                                     {200, HydrantClass::C}};
+    for (const auto& [gpm, c] : flows)
+        EXPECT_EQ(AnalyseFlowTest(Build(Example(65, 50, gpm))).hydrantClass, c) << gpm;
+}
+
+TEST(FlowTest, UnsteadyEndsOfTheStaticSpanAreLeftOut) {
+    // The pressure builds up over the first three samples, and the valve cracks (a little flow,
+    // the pressure sags) just before it opens.
+    const Storage r = Build({{3, 0, 0, 0, 65},
+                             {20, 0, 0, 65, 65},
+                             {1, 20, 20, 58, 58, false},
+                             {4, 0, 800, 65, 50},
+                             {60, 800, 800, 50, 50},
+                             {4, 800, 0, 50, 65}});
+    const FlowTestResult result = AnalyseFlowTest(r);
+    ASSERT_TRUE(result.Ok());
+    ExpectSpan(result.staticSpan, 3, 22);
+    ExpectSpan(result.flowSpan, 28, 87);
+    EXPECT_NEAR(result.staticPressure, 65, 1e-4);
+}
+
+TEST(FlowTest, SpansSetByHandReplaceTheDetectedOnes) {
+    // Two flowing levels: 800 gal/min for 60 s, then 400 gal/min at 58 psi for 30 s; the
+    // static pressure after the test has settled at 66 psi.
+    const Storage r = Build({{20, 0, 0, 65, 65},
+                             {4, 0, 800, 65, 50},
+                             {60, 800, 800, 50, 50},
+                             {30, 400, 400, 58, 58},
+                             {4, 400, 0, 58, 66},
+                             {20, 0, 0, 66, 66}});
+    const FlowTestResult detected = AnalyseFlowTest(r);
+    ASSERT_TRUE(detected.Ok());
+    ExpectSpan(detected.flowSpan, 24, 83);
+
+    FlowTestOptions o;
+    o.flowSpan = TimeSpan{85, 114};    // samples 84–113
+    o.staticSpan = TimeSpan{138, 119}; // either order; samples 118–137
+    const FlowTestResult byHand = AnalyseFlowTest(r, o);
+    ASSERT_TRUE(byHand.Ok()) << FlowTestProblemText(byHand.problem);
+    ExpectSpan(byHand.flowSpan, 84, 113);
+    ExpectSpan(byHand.staticSpan, 118, 137);
+    EXPECT_NEAR(byHand.testFlow, 400, 1e-3);
+    EXPECT_NEAR(byHand.residualPressure, 58, 1e-4);
+    EXPECT_NEAR(byHand.staticPressure, 66, 1e-4);
+    EXPECT_NEAR(byHand.availableFlowGpm, Expected(400, 66, 58, 20), 1e-3);
+
+    // One span by hand, the other detected.
+    FlowTestOptions staticOnly;
+    staticOnly.staticSpan = o.staticSpan;
+    const FlowTestResult mixed = AnalyseFlowTest(r, staticOnly);
+    ExpectSpan(mixed.flowSpan, 24, 83);
+    EXPECT_NEAR(mixed.staticPressure, 66, 1e-4);
+}
+
+TEST(FlowTest, EveryReasonWhyThereIsNoAnswer) {
+    FlowTestOptions target30;
+    target30.targetResidual = 30;
+    FlowTestOptions outside;
+    outside.flowSpan = TimeSpan{1000, 2000};
+    FlowTestOptions staticOutside;
+    staticOutside.staticSpan = TimeSpan{-20, -10};
+    FlowTestOptions flowSpanWithoutFlow;
+    flowSpanWithoutFlow.flowSpan = TimeSpan{1, 20};
+    FlowTestOptions unknownUnit;
+    unknownUnit.flowUnit = 7;
+
+    struct Case {
+        const char* name;
+        Storage recording;
+        FlowTestOptions options;
+        FlowTestProblem problem;
+    };
+    const Case cases[] = {
+        {"empty recording", RecordingOf({}), {}, FlowTestProblem::NoFlowingPhase},
+        {"no flow", Build({{30, 0, 0, 65, 65}}), {}, FlowTestProblem::NoFlowingPhase},
+        {"flowing from the first sample",
+         Build({{60, 800, 800, 50, 50}, {4, 800, 0, 50, 65}, {20, 0, 0, 65, 65}}),
+         {},
+         FlowTestProblem::NoStaticSpan},
+        {"no pressure drop", Build(Example(65, 65)), {}, FlowTestProblem::NoPressureDrop},
+        {"pressure rises", Build(Example(65, 70)), {}, FlowTestProblem::NoPressureDrop},
+        {"target above static", Build(Example(25, 15)), target30,
+         FlowTestProblem::TargetNotBelowStatic},
+        {"target equal to static", Build(Example(30, 15)), target30,
+         FlowTestProblem::TargetNotBelowStatic},
+        {"flowing span beyond the end", Build(Example()), outside, FlowTestProblem::FlowSpanEmpty},
+        {"static span before the start", Build(Example()), staticOutside,
+         FlowTestProblem::StaticSpanEmpty},
+        {"flowing span without flow", Build(Example()), flowSpanWithoutFlow,
+         FlowTestProblem::NoFlowingPhase},
+        {"unknown flow unit", Build(Example()), unknownUnit, FlowTestProblem::UnknownFlowUnit},
+    };
+    for (const Case& c : cases) {
+        const FlowTestResult r = AnalyseFlowTest(c.recording, c.options);
+        EXPECT_EQ(r.problem, c.problem) << c.name;
+        EXPECT_FALSE(r.Ok()) << c.name;
+        EXPECT_FALSE(FlowTestProblemText(r.problem).empty()) << c.name;
+    }
+}

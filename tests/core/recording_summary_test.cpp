@@ -1,0 +1,107 @@
+// The summary of a recording against hand-computed figures, and the list's two column texts.
+#include "AnalysisRecordings.h"
+#include "analysis/RecordingSummary.h"
+#include "analysis/RecordingSummaryText.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SummaryCase {
+    const char* name;
+    Storage recording;
+    double duration;
+    int samples;
+    double peak, meanFlow, volume, minP, meanP, maxP;
+};
+
+Storage Smoothed() {
+    Storage s = RecordingOf({{1, 0, 6, 0}, {2, 3, 3, 1}, {3, 0, 3, 2}, {4, 0, 6, 3}});
+    // In place: flow 0, 1, 1/3, 0; pressure 6, 4, 13/3, 6; volume 0, 1, 2, 3.
+    s.Smooth(true, 1);
+    return s;
+}
+
+// A metric logger in US gal/min, filled as the download fills it: flow converted, volume in
+// litres of the raw flow.
+Storage Gallons() {
+    Storage s("3/06/2024 10:20:40", 1000, 1, false, 3, 1);
+    s.SetPressureCalibration(0, 1, 0, 112);
+    s.AddRawSample(100, 50);
+    s.AddRawSample(200, 60);
+    return s;
+}
+
+} // namespace
+
+TEST(RecordingSummary, FiguresOfHandComputedRecordings) {
+    const SummaryCase cases[] = {
+        {"empty", RecordingOf({}), 0, 0, 0, 0, 0, 0, 0, 0},
+        {"one sample", RecordingOf({{0.5f, 12, 3.4f, 0.1f}}, 500), 0.5, 1, 12, 12, 0.1f, 3.4f, 3.4f,
+         3.4f},
+        {"four samples",
+         RecordingOf({{1, 0, 5, 0}, {2, 10, 4, 0.1f}, {3, 30, 3, 0.5f}, {4, 20, 3.5f, 1}}), 4, 4,
+         30, 15, 1, 3, 3.875, 5},
+        {"smoothed", Smoothed(), 4, 4, 1, 1 / 3.0, 3, 4, (6 + 4 + 13 / 3.0 + 6) / 4, 6},
+        {"GPM", Gallons(), 2, 2, 52.8344, 39.6258, 5.0, 50, 55, 60},
+    };
+    for (const SummaryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RecordingSummary s = Summarise(c.recording);
+        EXPECT_DOUBLE_EQ(s.durationSeconds, c.duration);
+        EXPECT_EQ(s.samples, c.samples);
+        EXPECT_EQ(s.HasSamples(), c.samples > 0);
+        EXPECT_NEAR(s.peakFlow, c.peak, 1e-4);
+        EXPECT_NEAR(s.meanFlow, c.meanFlow, 1e-4);
+        EXPECT_NEAR(s.totalVolume, c.volume, 1e-4);
+        EXPECT_NEAR(s.minPressure, c.minP, 1e-5);
+        EXPECT_NEAR(s.meanPressure, c.meanP, 1e-5);
+        EXPECT_NEAR(s.maxPressure, c.maxP, 1e-5);
+    }
+}
+
+TEST(RecordingSummary, SmoothingOffGivesTheRecordedFiguresBack) {
+    Storage s = Smoothed();
+    s.Smooth(false, 1);
+    const RecordingSummary summary = Summarise(s);
+    EXPECT_DOUBLE_EQ(summary.peakFlow, 3);
+    EXPECT_DOUBLE_EQ(summary.minPressure, 3);
+}
+
+TEST(RecordingSummaryText, PeakFlowColumn) {
+    RecordingSummary s;
+    s.samples = 1;
+    s.peakFlow = 1450;
+    struct Case {
+        int metric, flowUnit;
+        const char* text;
+    };
+    const Case cases[] =
+        {
+            {1, 0, "1450 l/min"}, {1, 1, "1450.00 l/s"}, {1, 2, "1450.00 M³/h"},
+            {1, 3, "1450.0 GPM"}, {0, 0, "1450.0 GPM"},  {0, 1, "1450.0 GPM"},
+            {1, 9, "1450 l/min"}, // an unknown unit reads as the program's default
+        };
+    for (const Case& c : cases) {
+        s.metric = c.metric;
+        EXPECT_EQ(FormatPeakFlowColumn(s, c.flowUnit), wxString::FromUTF8(c.text))
+            << c.metric << " " << c.flowUnit;
+    }
+    EXPECT_EQ(FormatPeakFlowColumn(RecordingSummary(), 0), "");
+}
+
+TEST(RecordingSummaryText, PressureRangeColumn) {
+    RecordingSummary s;
+    s.samples = 3;
+    s.minPressure = 3.404;
+    s.maxPressure = 5.626;
+    const std::pair<int, const char*> cases[] = {
+        {98, "3.40–5.63 Bar"}, {112, "3.40–5.63 PSI"}, {8, "3.40–5.63 MtrH"},
+        {16, "3.40–5.63 KPa"}, {0, "3.40–5.63 PSI"}, // an unknown code leaves PSI
+    };
+    for (const auto& [code, text] : cases) {
+        s.pressureUnit = code;
+        EXPECT_EQ(FormatPressureRangeColumn(s), wxString::FromUTF8(text)) << code;
+    }
+    EXPECT_EQ(FormatPressureRangeColumn(RecordingSummary()), "");
+}

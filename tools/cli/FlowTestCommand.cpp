@@ -1,0 +1,101 @@
+// flowtest: the hydrant flow test of one recording of a workspace file, as text or JSON.
+#include "Commands.h"
+#include "analysis/FlowTestText.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <ostream>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string Fixed(double v, int decimals) {
+    char text[64];
+    const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, decimals);
+    return std::string(text, r.ptr);
+}
+
+Json SpanJson(const std::optional<SampleSpan>& span) {
+    if (!span)
+        return nullptr;
+    return Json::array({FloatForJson(static_cast<float>(span->startTime)),
+                        FloatForJson(static_cast<float>(span->endTime))});
+}
+
+std::string SpanText(const SampleSpan& span, const char* how) {
+    return FloatText(static_cast<float>(span.startTime)) + " to " +
+           FloatText(static_cast<float>(span.endTime)) + " s (" + std::to_string(span.Count()) +
+           (span.Count() == 1 ? " sample, " : " samples, ") + how + ")";
+}
+
+} // namespace
+
+int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
+    LoadedWorkspace loaded;
+    if (!LoadWorkspace(c, o.file, false, loaded))
+        return kCliFailure;
+    const size_t count = loaded.recordings.size();
+    if (o.recording < 1 || static_cast<size_t>(o.recording) > count) {
+        return c.Fail(wxString::Format("%s holds %zu recording%s: there is no recording %d",
+                                       PathText(o.file), count, count == 1 ? "" : "s",
+                                       o.recording));
+    }
+    const Storage& recording = loaded.recordings[static_cast<size_t>(o.recording - 1)];
+
+    FlowTestOptions options;
+    options.targetResidual = o.residual;
+    options.targetResidualUnit = o.residualUnit;
+    options.staticSpan = o.staticSpan;
+    options.flowSpan = o.flowSpan;
+    // A file's flow values are in the flow unit it was saved in.
+    options.flowUnit = loaded.flowUnit;
+    const FlowTestResult r = AnalyseFlowTest(recording, options);
+    if (!r.Ok()) {
+        return c.Fail(wxString::Format("%s, recording %d: ", PathText(o.file), o.recording) +
+                      FlowTestProblemText(r.problem));
+    }
+
+    const RecordingUnitLabels units =
+        UnitLabelsOf(recording.GetMetric(), loaded.flowUnit, recording.pressureUnit);
+    const double toGpm = *FlowToGallonsPerMinute(recording.GetMetric(), loaded.flowUnit);
+    if (o.json) {
+        auto number = [](double v) { return FloatForJson(static_cast<float>(v)); };
+        Json j;
+        j["staticPressure"] = number(r.staticPressure);
+        j["residualPressure"] = number(r.residualPressure);
+        j["targetResidual"] = number(r.targetResidual);
+        j["pressureUnit"] = Utf8(units.pressure);
+        j["testFlow"] = number(r.testFlow);
+        j["availableFlow"] = number(r.availableFlow);
+        j["availableFlowGpm"] = number(r.availableFlowGpm);
+        j["flowUnit"] = Utf8(units.flow);
+        j["class"] = Utf8(HydrantClassName(r.hydrantClass));
+        j["colour"] = Utf8(HydrantClassColourName(r.hydrantClass));
+        j["staticSpan"] = SpanJson(r.staticSpan);
+        j["flowSpan"] = SpanJson(r.flowSpan);
+        c.out << j.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+    } else {
+        const std::string p = " " + Utf8(units.pressure);
+        const std::string q = " " + Utf8(units.flow);
+        c.out << "File:               " << Utf8(PathText(o.file)) << "\n";
+        c.out << "Recording:          " << o.recording << " \"" << Utf8(recording.GetTitle())
+              << "\", " << Utf8(recording.GetStartText()) << "\n";
+        c.out << "Static span:        " << SpanText(*r.staticSpan, o.staticSpan ? "given" : "found")
+              << "\n";
+        c.out << "Flowing span:       " << SpanText(*r.flowSpan, o.flowSpan ? "given" : "found")
+              << "\n";
+        c.out << "Static pressure:    " << Fixed(r.staticPressure, 2) << p << "\n";
+        c.out << "Residual pressure:  " << Fixed(r.residualPressure, 2) << p << "\n";
+        c.out << "Test flow:          " << Fixed(r.testFlow, 1) << q << " ("
+              << Fixed(r.testFlow * toGpm, 1) << " US gal/min)\n";
+        c.out << "Available flow:     " << Fixed(r.availableFlow, 1) << q << " ("
+              << Fixed(r.availableFlowGpm, 1) << " US gal/min) at " << Fixed(r.targetResidual, 2)
+              << p << "\n";
+        c.out << "Class:              " << Utf8(HydrantClassName(r.hydrantClass)) << " ("
+              << Utf8(HydrantClassColourName(r.hydrantClass)) << ")\n";
+    }
+    // The printed report (--pdf) is written here from r, once the report exists.
+    return kCliOk;
+}
