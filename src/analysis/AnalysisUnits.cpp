@@ -1,66 +1,14 @@
 #include "analysis/AnalysisUnits.h"
 
-#include "graph/Units.h"
+#include "units/UnitTexts.h"
+#include "units/UnitLabels.h"
 #include "recordings/CsvExport.h"
 
-namespace {
-
-constexpr double kPsiPerBar = 14.503774;
-constexpr double kBarPerMetreOfWater = 0.0980665;
-constexpr double kLitresPerGallon = 3.785411784;
-
-double BarPer(PressureScale unit) {
-    switch (unit) {
-    case PressureScale::Psi:
-        return 1.0 / kPsiPerBar;
-    case PressureScale::KiloPascal:
-        return 0.01;
-    case PressureScale::MegaPascal:
-        return 10.0;
-    case PressureScale::MetreOfWater:
-        return kBarPerMetreOfWater;
-    case PressureScale::Bar:
-        break;
-    }
-    return 1.0;
-}
-
-} // namespace
-
-PressureScale PressureScaleOfCode(int pressureCode) {
-    switch (pressureCode) {
-    case PressureUnitBar:
-        return PressureScale::Bar;
-    case PressureUnitKilopascal:
-        return PressureScale::KiloPascal;
-    case PressureUnitMetresOfWater:
-        return PressureScale::MetreOfWater;
-    default:
-        return PressureScale::Psi;
-    }
-}
-
-double ConvertPressure(double value, PressureScale from, PressureScale to) {
-    if (from == to)
-        return value;
-    return value * BarPer(from) / BarPer(to);
-}
-
 std::optional<double> FlowToGallonsPerMinute(int metric, int flowUnit) {
-    if (metric != 1)
-        return 1.0;
-    switch (flowUnit) {
-    case FlowUnitLitresPerMinute:
-        return 1.0 / kLitresPerGallon;
-    case FlowUnitLitresPerSecond:
-        return 60.0 / kLitresPerGallon;
-    case FlowUnitCubicMetresPerHour:
-        return 1000.0 / 60.0 / kLitresPerGallon;
-    case FlowUnitGallonsPerMinute:
-        return 1.0;
-    default:
+    const std::optional<FlowScale> scale = FlowScaleOfRecording(metric, flowUnit);
+    if (!scale)
         return std::nullopt;
-    }
+    return ConvertFlow(1.0, *scale, FlowScale::UsGallonsPerMinute);
 }
 
 RecordingUnitLabels UnitLabelsOf(int metric, int flowUnit, int pressureCode) {

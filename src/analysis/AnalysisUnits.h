@@ -3,23 +3,15 @@
 // the unit texts of a recording. The rest of src/analysis asks here only, so that the units
 // module answers these questions through this one file.
 
+#include "units/ExactUnits.h"
+
 #include <wx/string.h>
 
 #include <cstdint>
 #include <optional>
 
-// Pressure units a figure can be given in: the logger's four and the megapascal.
-enum class PressureScale { Psi, Bar, KiloPascal, MegaPascal, MetreOfWater };
-
-// The unit a recording's pressure values are in, from its logger code (98 bar, 112 PSI,
-// 8 metres of water, 16 kPa). Any other code leaves the values in PSI, as the recording does.
-PressureScale PressureScaleOfCode(int pressureCode);
-// The value in `to`, exactly: 1 bar = 14.503774 psi = 100 kPa = 0.1 MPa; 1 mH2O = 0.0980665 bar.
-double ConvertPressure(double value, PressureScale from, PressureScale to);
-
-// The factor that turns a recording's flow values into US gallons per minute: a metric logger's
-// values are in the flow unit (0 L/min, 1 L/s, 2 m3/h, 3 US gal/min); a gallon logger's
-// (metric 0) are US gallons per minute. Nothing for a flow unit code without a meaning.
+// The factor that turns a recording's flow values into US gallons per minute; nothing where no
+// unit describes its values (see FlowScaleOfRecording).
 std::optional<double> FlowToGallonsPerMinute(int metric, int flowUnit);
 
 // How a recording's values are named in files and on the command line ("L/min", "M³",

@@ -3,6 +3,7 @@
 #include "CliTestSupport.h"
 #include "analysis/RecordingSummary.h"
 #include "recordings/CsvExport.h"
+#include "units/UnitLabels.h"
 #include "recordings/WorkspaceFile.h"
 
 #include <nlohmann/json.hpp>

@@ -13,8 +13,6 @@ namespace {
 
 // The test's own factors, written out rather than taken from the code under test.
 constexpr double kLitresPerGallon = 3.785411784;
-constexpr double kPsiPerBar = 14.503774;
-constexpr double kBarPerMetreOfWater = 0.0980665;
 
 double PsiIn(double psi, int pressureCode) {
     switch (pressureCode) {
@@ -147,8 +145,8 @@ TEST(FlowTest, TargetResidualInEveryUnit) {
     const Case cases[] = {
         {0, PressureScale::Psi, 0},
         {1, PressureScale::Bar, kPsiPerBar},
-        {100, PressureScale::KiloPascal, kPsiPerBar},
-        {0.2, PressureScale::MegaPascal, 2 * kPsiPerBar},
+        {100, PressureScale::Kilopascal, kPsiPerBar},
+        {0.2, PressureScale::Megapascal, 2 * kPsiPerBar},
         {10, PressureScale::MetreOfWater, 10 * kBarPerMetreOfWater * kPsiPerBar},
     };
     const Storage bar = Build(Example(), 98, 0);

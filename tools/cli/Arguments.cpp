@@ -36,9 +36,9 @@ std::optional<PressureScale> ParsePressureUnitName(const std::string& text) {
     if (key == "bar")
         return PressureScale::Bar;
     if (key == "kpa")
-        return PressureScale::KiloPascal;
+        return PressureScale::Kilopascal;
     if (key == "mpa")
-        return PressureScale::MegaPascal;
+        return PressureScale::Megapascal;
     if (key == "mh2o")
         return PressureScale::MetreOfWater;
     return std::nullopt;
