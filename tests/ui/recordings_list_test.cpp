@@ -10,12 +10,15 @@
 #include <wx/button.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
 
 namespace {
 
-wxString U8(const char* s) { return wxString::FromUTF8(s); }
+wxString U8(const char* s) {
+    return wxString::FromUTF8(s);
+}
 
 Storage Recording(const char* title, const char* start, int samples, int interval = 1000) {
     Storage r(start, interval, 1, false, 0, 1);
@@ -130,14 +133,48 @@ TEST_F(RecordingsList, EditCommandsStoreOnOkAndKeepOnCancel) {
 
     wxTEST_DIALOG(Command(ID_TARGET_FLOW), ExpectTextEntry("450.5", wxID_OK, &seen));
     EXPECT_EQ(seen.caption, U8("Cílová Prutok"));
-    EXPECT_EQ(seen.value, "0.000000");
     EXPECT_FLOAT_EQ(frame->m_workspace[0].GetTargetFlow(), 450.5f);
+}
 
-    frame->m_saved = true;
-    wxTEST_DIALOG(Command(ID_TARGET_FLOW), ExpectTextEntry("fast", wxID_OK, &seen));
-    EXPECT_EQ(seen.value, "450.500000");
-    EXPECT_FLOAT_EQ(frame->m_workspace[0].GetTargetFlow(), 450.5f);
-    EXPECT_TRUE(frame->m_saved) << "a target that is not a number changes nothing";
+TEST_F(RecordingsList, TargetFlowTakesACommaShowsItsUnitAndAsksAgainForAnythingElse) {
+    SelectOnly(0);
+    // The field shows the value plainly, the flow unit beside it.
+    TextEntrySeen seen;
+    wxTEST_DIALOG(Command(ID_TARGET_FLOW), ExpectTextEntry("1100,5", wxID_OK, &seen));
+    EXPECT_EQ(seen.value, "0");
+    EXPECT_EQ(seen.message, "0 l/min");
+    EXPECT_FLOAT_EQ(frame->m_workspace[0].GetTargetFlow(), 1100.5f);
+    wxTEST_DIALOG(Command(ID_TARGET_FLOW), ExpectTextEntry("", wxID_CANCEL, &seen));
+    EXPECT_EQ(seen.value, "1100.5");
+    EXPECT_EQ(seen.message, "1100.5 l/min");
+
+    // Anything that is not a number is refused with a message and asked for again, with what
+    // was typed still in the field; Cancel then keeps the old value.
+    struct Case {
+        const char* typed;
+        int second; // the answer to the second dialog
+        const char* retyped;
+        float stored;
+    } cases[] = {
+        {"fast", wxID_OK, "12", 12.0f},
+        {"1.100,5", wxID_OK, " 7,25 ", 7.25f},
+        {"", wxID_CANCEL, "", 7.25f},
+        {"12 l/min", wxID_CANCEL, "", 7.25f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        frame->m_saved = true;
+        TextEntrySeen again;
+        wxTEST_DIALOG(Command(ID_TARGET_FLOW), ExpectTextEntry(c.typed),
+                      ExpectModalDo<wxMessageDialog>([](wxMessageDialog* d) {
+                          EXPECT_EQ(d->GetMessage(), "Znovu zadejte hodnotu");
+                          return static_cast<int>(wxID_OK);
+                      }),
+                      ExpectTextEntry(c.retyped, c.second, &again));
+        EXPECT_EQ(again.value, c.typed);
+        EXPECT_FLOAT_EQ(frame->m_workspace[0].GetTargetFlow(), c.stored);
+        EXPECT_EQ(frame->m_saved, c.second != wxID_OK);
+    }
 }
 
 TEST_F(RecordingsList, EditCommandsNeedExactlyOneSelectedRow) {
@@ -203,8 +240,9 @@ TEST_F(RecordingsList, FilterDialogReappliesSmoothingWithTheNewWidth) {
             return static_cast<int>(FilterDialog::ID_OK);
         });
     };
-    wxTEST_DIALOG(frame->ProcessWindowEvent(*wxCommandEvent(wxEVT_MENU, ID_FILTER_SETTINGS).Clone()),
-                  pick(10));
+    wxTEST_DIALOG(
+        frame->ProcessWindowEvent(*wxCommandEvent(wxEVT_MENU, ID_FILTER_SETTINGS).Clone()),
+        pick(10));
     EXPECT_EQ(frame->m_filterWidth, 10);
     EXPECT_TRUE(frame->m_filterOn);
     Storage expected = frame->m_workspace[0];
