@@ -15,8 +15,6 @@
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
 
-#include <algorithm>
-
 namespace {
 wxString U8(const char* s) {
     return wxString::FromUTF8(s);
@@ -67,6 +65,7 @@ void MainFrame::OnListItemSelected(wxListEvent& event) {
         wxCommandEvent toggle(wxEVT_BUTTON, ID_FILTER);
         OnFilter(toggle);
         ShowRecording(static_cast<int>(event.GetIndex()));
+        ForgetLiveReadouts();
     }
     for (wxButton* b :
          {m_deleteButton, m_renameButton, m_noteButton, m_textFieldButton, m_targetFlowButton})
@@ -183,6 +182,12 @@ void MainFrame::OnDeleteRecording(wxCommandEvent&) {
     const long row = m_list->GetFocusedItem();
     if (row < 0 || row >= static_cast<long>(m_workspace.size()))
         return;
+    wxMessageDialog ask(this,
+                        wxString::Format(U8("Odstranit záznam „%s“?"),
+                                         m_workspace[static_cast<size_t>(row)].GetTitle()),
+                        "Vymazat", wxYES_NO | wxICON_INFORMATION);
+    if (ask.ShowModal() != wxID_YES)
+        return;
     m_workspace.erase(m_workspace.begin() + row);
     if (m_selected == row)
         m_selected = -1;
@@ -195,12 +200,18 @@ void MainFrame::OnDeleteRecording(wxCommandEvent&) {
     if (count == 0) {
         wxListEvent none;
         OnListItemDeselected(none);
+        ForgetLiveReadouts();
         return;
     }
-    m_list->Select(row > 0 ? row - 1 : 0);
-    const long focus = std::min(row, count - 1);
-    m_list->Focus(focus);
-    m_list->EnsureVisible(focus);
+    // The row before takes the place of the deleted one: it is selected, focused and shown,
+    // so that the edit commands and the export act on the recording the graph draws.
+    const long next = row > 0 ? row - 1 : 0;
+    m_list->Focus(next);
+    m_list->Select(next);
+    m_list->EnsureVisible(next);
+    if (m_selected != next)
+        ShowRecording(static_cast<int>(next));
+    ForgetLiveReadouts();
 }
 
 void MainFrame::OnFilter(wxCommandEvent&) {

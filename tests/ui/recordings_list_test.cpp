@@ -187,23 +187,54 @@ TEST_F(RecordingsList, EditCommandsNeedExactlyOneSelectedRow) {
     EXPECT_EQ(frame->m_workspace.size(), 3u);
 }
 
-TEST_F(RecordingsList, DeleteSelectsTheRowBeforeAndFocusesTheSameIndex) {
+TEST_F(RecordingsList, DeleteAsksFirstAndNoKeepsTheRecording) {
     SelectOnly(1);
     frame->m_saved = true;
-    Command(ID_DELETE_RECORDING);
-    ASSERT_EQ(frame->m_workspace.size(), 2u);
-    EXPECT_EQ(frame->m_workspace[1].GetTitle(), "Pump");
-    EXPECT_FALSE(frame->m_saved);
-    EXPECT_TRUE(frame->m_list->IsSelected(0));
-    EXPECT_EQ(frame->m_list->GetFocusedItem(), 1);
+    wxString asked;
+    wxTEST_DIALOG(Command(ID_DELETE_RECORDING), ExpectModalDo<wxMessageDialog>([&](auto* d) {
+                      asked = d->GetMessage();
+                      EXPECT_TRUE(d->GetMessageDialogStyle() & wxYES_NO);
+                      return static_cast<int>(wxID_NO);
+                  }));
+    EXPECT_EQ(asked, U8("Odstranit záznam „Hydrant B“?"));
+    EXPECT_EQ(frame->m_workspace.size(), 3u);
+    EXPECT_TRUE(frame->m_saved);
+    EXPECT_EQ(frame->m_selected, 1);
+}
 
+TEST_F(RecordingsList, AfterADeleteTheSelectedFocusedAndShownRowAreOne) {
+    struct Case {
+        long deleted;
+        long after; // selected, focused and shown
+        const char* remaining;
+    } cases[] = {{1, 0, "Hydrant A,Pump"}, {0, 0, "Hydrant B,Pump"}, {2, 1, "Hydrant A,Hydrant B"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deleted);
+        frame->m_workspace = {Recording("Hydrant A", "5/06/2023 14:07:09", 30),
+                              Recording("Hydrant B", "6/06/2023 09:00:00", 20),
+                              Recording("Pump", "nospace", 10)};
+        frame->RefreshRecordingList();
+        SelectOnly(c.deleted);
+        frame->m_saved = true;
+        wxTEST_DIALOG(Command(ID_DELETE_RECORDING), wxExpectModal<wxMessageDialog>(wxID_YES));
+        wxString titles;
+        for (const Storage& r : frame->m_workspace)
+            titles += (titles.empty() ? "" : ",") + r.GetTitle();
+        EXPECT_EQ(titles, c.remaining);
+        EXPECT_FALSE(frame->m_saved);
+        EXPECT_EQ(frame->m_list->GetSelectedItemCount(), 1);
+        EXPECT_TRUE(frame->m_list->IsSelected(c.after));
+        EXPECT_EQ(frame->m_list->GetFocusedItem(), c.after);
+        EXPECT_EQ(frame->m_selected, c.after);
+        // The edit commands act on the recording the graph draws.
+        wxTEST_DIALOG(Command(ID_RENAME_RECORDING), ExpectTextEntry("Renamed"));
+        EXPECT_EQ(frame->m_workspace[static_cast<size_t>(c.after)].GetTitle(), "Renamed");
+    }
+    // The last one: nothing is left to select and the edit commands are off.
+    frame->m_workspace.erase(frame->m_workspace.begin() + 1, frame->m_workspace.end());
+    frame->RefreshRecordingList();
     SelectOnly(0);
-    Command(ID_DELETE_RECORDING);
-    ASSERT_EQ(frame->m_workspace.size(), 1u);
-    EXPECT_TRUE(frame->m_list->IsSelected(0));
-
-    SelectOnly(0);
-    Command(ID_DELETE_RECORDING);
+    wxTEST_DIALOG(Command(ID_DELETE_RECORDING), wxExpectModal<wxMessageDialog>(wxID_YES));
     EXPECT_TRUE(frame->m_workspace.empty());
     EXPECT_EQ(frame->m_selected, -1);
     EXPECT_FALSE(frame->m_deleteButton->IsEnabled());
