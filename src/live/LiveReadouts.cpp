@@ -4,7 +4,7 @@
 // values off as that recording's.
 #include "app/AppSettings.h"
 #include "app/MainFrame.h"
-#include "graph/Units.h"
+#include "units/UnitTexts.h"
 #include "lcd/LCDDisplay.h"
 
 #include <cmath>
