@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -105,11 +106,34 @@ std::string FormatSettings(const AppSettings& s) {
     return text;
 }
 
-bool SaveSettingsFile(const std::string& path, const AppSettings& settings) {
-    SafeFile file(path);
-    if (!file.Open())
+bool MakeSettingsFolder(const std::string& path, std::string* error) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty())
+        return true;
+    std::error_code failure;
+    if (std::filesystem::is_directory(folder, failure))
+        return true;
+    std::filesystem::create_directories(folder, failure);
+    if (failure || !std::filesystem::is_directory(folder)) {
+        if (error)
+            *error = folder.string() + ": " +
+                     (failure ? failure.message() : std::string("not a folder"));
         return false;
-    std::string text = FormatSettings(settings);
-    file.Write(text.data(), text.size());
-    return file.Commit();
+    }
+    return true;
+}
+
+bool SaveSettingsFile(const std::string& path, const AppSettings& settings, std::string* error) {
+    if (!MakeSettingsFolder(path, error))
+        return false;
+    SafeFile file(path);
+    bool ok = file.Open();
+    if (ok) {
+        const std::string text = FormatSettings(settings);
+        file.Write(text.data(), text.size());
+        ok = file.Commit();
+    }
+    if (!ok && error)
+        *error = path + ": " + file.Error();
+    return ok;
 }

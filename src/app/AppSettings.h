@@ -31,9 +31,14 @@ struct SettingsReadResult {
 SettingsReadResult LoadSettingsFile(const std::string& path, AppSettings& settings);
 // Parses settings text as held in memory (the same rules as LoadSettingsFile).
 SettingsReadResult ParseSettings(const char* data, size_t size, AppSettings& settings);
+// Creates the folder that holds path, with its parents, when it is missing (an account may
+// have no ~/.config yet). False, with the reason in *error, when it cannot be made.
+bool MakeSettingsFolder(const std::string& path, std::string* error = nullptr);
 // Writes the seven lines to a temporary file beside path and renames it over path, so that a
-// failed write leaves the previous file whole. Returns false when nothing was replaced.
-bool SaveSettingsFile(const std::string& path, const AppSettings& settings);
+// failed write leaves the previous file whole; the folder is created first when missing.
+// Returns false, with the reason in *error, when nothing was replaced.
+bool SaveSettingsFile(const std::string& path, const AppSettings& settings,
+                      std::string* error = nullptr);
 // The seven lines as the file holds them.
 std::string FormatSettings(const AppSettings& settings);
 

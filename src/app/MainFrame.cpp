@@ -19,6 +19,8 @@
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 
+#include <cstdio>
+
 wxDEFINE_EVENT(wxEVT_TIPS_FLAG, wxCommandEvent);
 
 // clang-format off
@@ -73,7 +75,7 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_BUTTON(ID_TARGET_FLOW, MainFrame::OnTargetFlow)
     EVT_MENU(ID_ABSOLUTE_TIME, MainFrame::OnAbsoluteTime)
     EVT_COMMAND(wxID_ANY, wxEVT_TIPS_FLAG, MainFrame::OnTipsFlag)
-    EVT_COMMAND(wxID_ANY, mpEVT_MEASUREMENT, MainFrame::OnMeasurement)
+    EVT_COMMAND(wxID_ANY, mpEVT_MEASUREMENT, MainFrame::OnMeasurementNotice)
     EVT_COMMAND(wxID_ANY, mpEVT_NOTE_MOVED, MainFrame::OnNoteMoved)
 wxEND_EVENT_TABLE()
 // clang-format on
@@ -90,6 +92,11 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
     InitState();
     CreateStatusBar(2, wxSTB_DEFAULT_STYLE, 0, "status_line");
     SetStatusText(wxString::FromUTF8("Vítejte ve KTX-4.8 Hydrovista"), 0);
+    // The settings are written at exit; a folder that cannot be made is told now, while the
+    // user can still see it.
+    std::string reason;
+    if (!MakeSettingsFolder(SettingsFilePath(), &reason))
+        ReportSettingsNotSaved(reason);
     ShowSplash();
     if (TheSettings().showTips) {
         wxCommandEvent open(wxEVT_MENU, ID_TIPS);
@@ -98,7 +105,9 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
 }
 
 MainFrame::~MainFrame() {
-    SaveSettingsFile(SettingsFilePath(), TheSettings());
+    std::string reason;
+    if (!SaveSettingsFile(SettingsFilePath(), TheSettings(), &reason))
+        ReportSettingsNotSaved(reason);
     m_statusTimer.Stop();
     m_liveTimer.Stop();
     delete m_usb;
@@ -140,19 +149,26 @@ void MainFrame::ShowSplash() {
 }
 
 void MainFrame::OnClose(wxCloseEvent& event) {
-    if (m_saved || m_workspace.empty()) {
+    // Yes closes once the work is saved, No closes without it; Cancel, or a save that did not
+    // happen, keeps the window open (a forced close is consumed too).
+    if (OfferToSave(wxString::FromUTF8("Prejete si uložit data prd zavrením?"),
+                    wxString::FromUTF8("Než zavrete"))) {
         event.Skip();
         return;
     }
-    wxMessageDialog ask(nullptr, wxString::FromUTF8("Prejete si uložit data prd zavrením?"),
-                        wxString::FromUTF8("Než zavrete"), wxYES_NO | wxICON_INFORMATION);
-    if (ask.ShowModal() == wxID_YES) {
-        // The window stays open so that the user can save; a forced close is consumed too.
-        if (event.CanVeto())
-            event.Veto();
+    if (event.CanVeto())
+        event.Veto();
+}
+
+void MainFrame::ReportSettingsNotSaved(const std::string& reason) {
+    if (m_settingsFailureReported)
         return;
-    }
-    event.Skip();
+    m_settingsFailureReported = true;
+    const wxString text = wxString::Format(wxString::FromUTF8("Nastavení nelze uložit: %s"),
+                                           wxString::FromUTF8(reason));
+    std::fprintf(stderr, "%s\n", static_cast<const char*>(text.utf8_str()));
+    if (GetStatusBar())
+        SetStatusText(text, 0);
 }
 
 void MainFrame::OnQuit(wxCommandEvent&) {

@@ -10,6 +10,8 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include <string>
+
 class wxMenu;
 class wxMenuItem;
 class wxGauge;
@@ -42,12 +44,23 @@ public:
     void OnFlowUnit(wxCommandEvent& event);
     void OnTipsFlag(wxCommandEvent& event);
     void OnTips(wxCommandEvent& event);
+    // Tells the user, once, on stderr and in the status bar, that the settings are not kept.
+    void ReportSettingsNotSaved(const std::string& reason);
 
     // ---- live/ ---------------------------------------------------------------------------
     void OnLiveStart(wxCommandEvent& event);
     void OnLiveStop(wxCommandEvent& event);
     void OnLiveTick(wxTimerEvent& event);
     void OnStatusTick(wxTimerEvent& event);
+    // A live run is on from a start until the stop (the stop button is what ends it).
+    bool LiveRunOn() const;
+    // During a live run, tells the user why a command cannot run and returns true.
+    bool RefuseDuringLiveRun();
+    // The newest sample of the live recording on the clock, flow and pressure read-outs.
+    void ShowLiveReadouts();
+    // Read-outs left from a finished run are cleared once another recording is shown.
+    void ForgetLiveReadouts();
+    void OnMeasurementNotice(wxCommandEvent& event);
 
     // ---- recordings/ ---------------------------------------------------------------------
     void RefreshRecordingList();
@@ -65,7 +78,15 @@ public:
     void OnOpenWorkspace(wxCommandEvent& event);
     void OnSaveWorkspace(wxCommandEvent& event);
     void OnSaveWorkspaceAs(wxCommandEvent& event);
+    // Save: to the current file, or through the save-as dialog when there is none. True when
+    // the Workspace was written.
+    bool SaveWorkspace();
     bool SaveWorkspaceAs();
+    // Before unsaved work is replaced or closed: asks Yes (save first), No (discard) or
+    // Cancel. True when the command may go on.
+    bool OfferToSave(const wxString& message, const wxString& caption);
+    // The same before an open or a download replaces the Workspace.
+    bool OfferToSaveBeforeReplacing();
     bool WriteWorkspace(const wxString& path);
     bool ReadWorkspace(const wxString& path);
     void OnExportCsv(wxCommandEvent& event);
@@ -162,9 +183,15 @@ public:
 
     wxPanel* m_panel = nullptr;
 
-    // Live run (live/): time of the newest live sample, and the recording the run created.
+    // Live run (live/): the newest live sample, and the recording the run created.
     float m_lastLiveTime = 0;
+    float m_lastLiveFlow = 0;
+    float m_lastLivePressure = 0;
     uint64_t m_liveRecordingUid = 0;
+    // The live recording whose values the read-outs hold; 0 when they hold none.
+    uint64_t m_readoutsLiveUid = 0;
+
+    bool m_settingsFailureReported = false;
 
 private:
     wxDECLARE_EVENT_TABLE();

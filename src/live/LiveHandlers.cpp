@@ -6,7 +6,6 @@
 #include "app/MainFrame.h"
 #include "app/Messages.h"
 #include "device/ArdoUSB.h"
-#include "lcd/LCDDisplay.h"
 #include "live/LiveSession.h"
 #include "live/StatusPoll.h"
 #include "units/UnitTexts.h"
@@ -17,7 +16,6 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 wxString U8(const char* s) {
@@ -29,7 +27,7 @@ wxColour ToColour(const Rgb& c) {
 } // namespace
 
 void MainFrame::OnLiveStart(wxCommandEvent&) {
-    m_lastLiveTime = 0;
+    m_lastLiveTime = m_lastLiveFlow = m_lastLivePressure = 0;
     LiveStartResult run =
         StartLiveRun(*m_usb, TheSettings(), m_workspace.size(), [] { return wxDateTime::UNow(); });
     if (run.status == LiveStartStatus::NoLogger) {
@@ -51,6 +49,7 @@ void MainFrame::OnLiveStart(wxCommandEvent&) {
     if (m_selected >= 0)
         ++m_selected;
     ApplyUnits(-1);
+    ShowLiveReadouts();
     m_liveInterval = std::max<int>(static_cast<int>(run.intervalMs), 1000);
     m_liveTimer.Start(m_liveInterval, wxTIMER_CONTINUOUS);
     RefreshRecordingList();
@@ -76,9 +75,9 @@ void MainFrame::OnLiveTick(wxTimerEvent&) {
     if (tick.added > 0) {
         // Only the newest sample of the block is visible once the tick returns.
         m_lastLiveTime = tick.time;
-        m_clock->SetSeconds(static_cast<long>(std::trunc(tick.time)));
-        m_flowDisplay->SetValue(FormatFlowReading(tick.flow, TheSettings().flowUnit));
-        m_pressureDisplay->SetValue(wxString::Format("%.1f", tick.pressure));
+        m_lastLiveFlow = tick.flow;
+        m_lastLivePressure = tick.pressure;
+        ShowLiveReadouts();
     }
     RefreshRecordingList();
     ShowRecording(index);
@@ -89,6 +88,7 @@ void MainFrame::OnLiveStop(wxCommandEvent&) {
     m_liveStartButton->Enable(true);
     m_liveStopButton->Enable(false);
     m_liveTimer.Stop();
+    ForgetLiveReadouts();
     if (!StopLiveRun(*m_usb)) {
         wxLogError("%s", kMsgSetLoggingFailed);
         return;

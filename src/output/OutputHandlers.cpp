@@ -4,6 +4,7 @@
 #include "output/MyPrintout.h"
 #include "output/PictureFile.h"
 #include "plot/mpWindow.h"
+#include "recordings/WorkspaceFile.h"
 
 #include <wx/filedlg.h>
 #include <wx/image.h>
@@ -38,7 +39,8 @@ void MainFrame::OnCapture(wxCommandEvent&) {
     dialog.SetName("filedlg"); // GTK's dialog replaces the name given to the constructor
     if (dialog.ShowModal() != wxID_OK)
         return;
-    const wxString path = ChosenPath(dialog);
+    // "cap1" is written as "cap1.bmp", as the workspace dialogs add ".zorq".
+    const wxString path = AppendExtensionIfMissing(ChosenPath(dialog), ".bmp");
     std::string error;
     if (!WriteBmpFile(picture, path, error))
         wxLogError("%s", wxString::Format(wxString::FromUTF8("Obrázek nelze uložit do souboru "

@@ -16,6 +16,21 @@ void AppendFixed2(std::string& out, float v) {
     out.append(text, r.ptr);
 }
 
+// A text cell as RFC 4180 writes it: a cell holding a comma, a double quote or a line break is
+// enclosed in double quotes, with each quote inside doubled; any other cell stays as it is.
+std::string CsvCell(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
 } // namespace
 
 wxString ProposedCsvName(const wxString& startText) {
@@ -36,12 +51,13 @@ std::string FormatCsv(const wxString& shownPath, const Storage& s, int32_t flowU
 
     std::string out;
     out.reserve(256 + static_cast<size_t>(s.GetSampleCount()) * 40);
-    out += "File Name," + EncodeTextField(shownPath) + "\n";
-    out += "Title," + EncodeTextField(s.title) + " " + EncodeTextField(s.startText) + "\n";
-    out += "Information," + EncodeTextField(s.note) + "\n";
-    out += "Flow Measurement," + EncodeTextField(s.flowMeasurement) + "," + flowLabel + "\n";
-    out += "Pressure Measurement," + EncodeTextField(s.pressureMeasurement) + "," + pressureLabel +
-           "\n";
+    out += "File Name," + CsvCell(EncodeTextField(shownPath)) + "\n";
+    out += "Title," + CsvCell(EncodeTextField(s.title) + " " + EncodeTextField(s.startText)) + "\n";
+    out += "Information," + CsvCell(EncodeTextField(s.note)) + "\n";
+    out +=
+        "Flow Measurement," + CsvCell(EncodeTextField(s.flowMeasurement)) + "," + flowLabel + "\n";
+    out += "Pressure Measurement," + CsvCell(EncodeTextField(s.pressureMeasurement)) + "," +
+           pressureLabel + "\n";
     out += "Cas (s),Prutok (" + flowLabel + "),Objem (" + volumeLabel + "),Tlak (" + pressureLabel +
            ")\n";
     for (int32_t i = 0; i < s.GetSampleCount(); ++i) {

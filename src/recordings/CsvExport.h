@@ -1,6 +1,7 @@
 #pragma once
 // One recording as a comma-separated text file for a spreadsheet: six header lines with its
-// name, texts and units, then one line per sample (time, flow, volume, pressure).
+// name, texts and units, then one line per sample (time, flow, volume, pressure). A text cell
+// holding a comma, a double quote or a line break is quoted as RFC 4180 does.
 
 #include "recordings/Storage.h"
 

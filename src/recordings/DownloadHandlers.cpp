@@ -20,6 +20,10 @@ wxString U8(const char* s) {
 } // namespace
 
 void MainFrame::OnDownload(wxCommandEvent&) {
+    if (RefuseDuringLiveRun())
+        return;
+    if (!OfferToSaveBeforeReplacing())
+        return;
     std::unique_ptr<wxProgressDialog> progress;
     auto onProgress = [&](DownloadPhase phase, uint32_t count) {
         if (phase == DownloadPhase::HeaderRead) {
@@ -48,10 +52,21 @@ void MainFrame::OnDownload(wxCommandEvent&) {
                      kMsgLoggerTableInconsistent + wxString::FromUTF8(result.decoded.description));
     }
 
+    if (result.decoded.recordings.empty()) {
+        // Nothing to replace the Workspace with: it stays, with its file name, as it was.
+        wxMessageBox(U8("Zarízení neobsahuje žádné záznamy."), "Message", wxOK | wxCENTRE, nullptr);
+        return;
+    }
+
+    // The downloaded recordings are a new, untitled workspace: a plain Save must not write
+    // them over the file the previous Workspace came from.
     m_workspace = std::move(result.decoded.recordings);
     m_selected = -1;
+    m_fileName.clear();
+    SetTitle(U8("Bez názvu"));
     RefreshRecordingList();
     m_saved = false;
+    ForgetLiveReadouts();
 
     wxMessageDialog ask(nullptr, U8("Uložit soubory na jednotku poCítaCe?"),
                         U8("Uložit nová data?"), wxYES_NO | wxICON_INFORMATION);
@@ -63,6 +78,8 @@ void MainFrame::OnDownload(wxCommandEvent&) {
 }
 
 void MainFrame::OnEraseMemory(wxCommandEvent&) {
+    if (RefuseDuringLiveRun())
+        return;
     EraseMemory();
 }
 

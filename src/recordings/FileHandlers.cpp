@@ -19,13 +19,19 @@ std::string Native(const wxString& path) { return std::string(path.fn_str()); }
 } // namespace
 
 void MainFrame::OnOpenWorkspace(wxCommandEvent&) {
+    if (RefuseDuringLiveRun())
+        return;
+    if (!OfferToSaveBeforeReplacing())
+        return;
     wxFileDialog dialog(this, U8("Otevrít Zorq KTX pracovní plochu"), "", "",
                         "Zorq files (*.zorq)|*.zorq", wxFD_OPEN, wxDefaultPosition,
                         wxDefaultSize, "filedlg");
     if (dialog.ShowModal() != wxID_OK || ChosenPath(dialog).empty())
         return;
-    if (ReadWorkspace(ChosenPath(dialog)))
+    if (ReadWorkspace(ChosenPath(dialog))) {
         SetTitle(dialog.GetFilename());
+        ForgetLiveReadouts();
+    }
 }
 
 bool MainFrame::ReadWorkspace(const wxString& path) {
@@ -61,10 +67,32 @@ bool MainFrame::ReadWorkspace(const wxString& path) {
 }
 
 void MainFrame::OnSaveWorkspace(wxCommandEvent&) {
+    SaveWorkspace();
+}
+
+bool MainFrame::SaveWorkspace() {
     if (m_fileName.empty())
-        SaveWorkspaceAs();
-    else
-        WriteWorkspace(m_fileName);
+        return SaveWorkspaceAs();
+    return WriteWorkspace(m_fileName);
+}
+
+bool MainFrame::OfferToSaveBeforeReplacing() {
+    return OfferToSave(U8("Pracovní plocha obsahuje neuložené záznamy. Uložit je?"),
+                       U8("Neuložené záznamy"));
+}
+
+bool MainFrame::OfferToSave(const wxString& message, const wxString& caption) {
+    if (m_saved || m_workspace.empty())
+        return true;
+    wxMessageDialog ask(nullptr, message, caption, wxYES_NO | wxCANCEL | wxICON_INFORMATION);
+    switch (ask.ShowModal()) {
+    case wxID_YES:
+        return SaveWorkspace();
+    case wxID_NO:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void MainFrame::OnSaveWorkspaceAs(wxCommandEvent&) { SaveWorkspaceAs(); }

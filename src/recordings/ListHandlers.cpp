@@ -4,24 +4,27 @@
 #include "app/CommandIds.h"
 #include "app/Images.h"
 #include "app/MainFrame.h"
+#include "app/NumberEntry.h"
 #include "graph/FilterDialog.h"
 #include "units/UnitLabels.h"
+#include "units/UnitTexts.h"
 
 #include <wx/button.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/textdlg.h>
 
-#include <algorithm>
-
 namespace {
-wxString U8(const char* s) { return wxString::FromUTF8(s); }
+wxString U8(const char* s) {
+    return wxString::FromUTF8(s);
+}
 
-// A target flow as the user typed it: the whole text must be a number.
-bool ParseNumber(const wxString& text, double& value) {
-    wxString t = text;
-    t.Trim(true).Trim(false);
-    return !t.empty() && t.ToCDouble(&value);
+// The flow unit the graph shows this recording's flow in, for the text beside a flow value.
+wxString FlowUnitText(const Storage& r) {
+    const UnitTexts t =
+        ComputeUnitTexts(r.GetMetric(), r.pressureUnit, TheSettings().flowUnit, true, false);
+    return t.flowCurveUnit ? wxString(*t.flowCurveUnit).Strip(wxString::both) : wxString();
 }
 } // namespace
 
@@ -62,16 +65,17 @@ void MainFrame::OnListItemSelected(wxListEvent& event) {
         wxCommandEvent toggle(wxEVT_BUTTON, ID_FILTER);
         OnFilter(toggle);
         ShowRecording(static_cast<int>(event.GetIndex()));
+        ForgetLiveReadouts();
     }
-    for (wxButton* b : {m_deleteButton, m_renameButton, m_noteButton, m_textFieldButton,
-                        m_targetFlowButton})
+    for (wxButton* b :
+         {m_deleteButton, m_renameButton, m_noteButton, m_textFieldButton, m_targetFlowButton})
         b->Enable(true);
     m_dataMenu->Enable(ID_EXPORT_CSV, true);
 }
 
 void MainFrame::OnListItemDeselected(wxListEvent&) {
-    for (wxButton* b : {m_deleteButton, m_renameButton, m_noteButton, m_textFieldButton,
-                        m_targetFlowButton})
+    for (wxButton* b :
+         {m_deleteButton, m_renameButton, m_noteButton, m_textFieldButton, m_targetFlowButton})
         b->Enable(false);
     m_dataMenu->Enable(ID_EXPORT_CSV, false);
 }
@@ -94,11 +98,17 @@ static void EditRecording(MainFrame& f, EditField field) {
     if (row < 0 || row >= static_cast<long>(f.m_workspace.size()))
         return;
     Storage& r = f.m_workspace[static_cast<size_t>(row)];
-    wxString caption, value;
+    wxString caption, value, message;
     long style = wxTextEntryDialogStyle;
     switch (field) {
-    case EditField::Title: caption = U8("Zmenit název"); value = r.GetTitle(); break;
-    case EditField::Note: caption = U8("Poznámka"); value = r.note; break;
+    case EditField::Title:
+        caption = U8("Zmenit název");
+        value = r.GetTitle();
+        break;
+    case EditField::Note:
+        caption = U8("Poznámka");
+        value = r.note;
+        break;
     case EditField::TextBox:
         caption = U8("Poznámka");
         value = r.textBox;
@@ -106,30 +116,46 @@ static void EditRecording(MainFrame& f, EditField field) {
         break;
     case EditField::TargetFlow:
         caption = U8("Cílová Prutok");
-        value = wxString::Format("%f", r.GetTargetFlow());
+        value = wxString::FromUTF8(FormatNumberEntry(r.GetTargetFlow()));
+        message = value + " " + FlowUnitText(r);
         break;
     }
-    wxTextEntryDialog dialog(&f, value, caption, value, style);
-    if (dialog.ShowModal() == wxID_OK) {
-        const wxString entered = dialog.GetValue();
-        bool stored = true;
-        switch (field) {
-        case EditField::Title: r.SetTitle(entered.empty() ? wxString("-") : entered); break;
-        case EditField::Note: r.note = entered; break;
-        case EditField::TextBox: r.textBox = entered; break;
-        case EditField::TargetFlow: {
-            double number = 0;
-            stored = ParseNumber(entered, number);
-            if (stored)
-                r.SetTargetFlow(static_cast<float>(number));
+    if (message.empty())
+        message = value;
+    // A number that does not read is asked for again, never dropped.
+    bool accepted = false;
+    wxString entered;
+    double number = 0;
+    for (;;) {
+        wxTextEntryDialog dialog(&f, message, caption, value, style);
+        if (dialog.ShowModal() != wxID_OK)
+            break;
+        entered = dialog.GetValue();
+        if (field != EditField::TargetFlow || ParseNumberEntry(entered.utf8_string(), number)) {
+            accepted = true;
             break;
         }
+        wxMessageBox("Znovu zadejte hodnotu", "Message", wxOK | wxCENTRE, nullptr);
+        value = entered;
+    }
+    if (accepted) {
+        switch (field) {
+        case EditField::Title:
+            r.SetTitle(entered.empty() ? wxString("-") : entered);
+            break;
+        case EditField::Note:
+            r.note = entered;
+            break;
+        case EditField::TextBox:
+            r.textBox = entered;
+            break;
+        case EditField::TargetFlow:
+            r.SetTargetFlow(static_cast<float>(number));
+            break;
         }
-        if (stored) {
-            f.RefreshRecordingList();
-            f.ShowRecording(static_cast<int>(row));
-            f.m_saved = false;
-        }
+        f.RefreshRecordingList();
+        f.ShowRecording(static_cast<int>(row));
+        f.m_saved = false;
     }
     f.m_list->SetFocus();
     f.m_list->Select(row);
@@ -137,16 +163,30 @@ static void EditRecording(MainFrame& f, EditField field) {
     f.m_list->EnsureVisible(row);
 }
 
-void MainFrame::OnRenameRecording(wxCommandEvent&) { EditRecording(*this, EditField::Title); }
-void MainFrame::OnNote(wxCommandEvent&) { EditRecording(*this, EditField::Note); }
-void MainFrame::OnTextField(wxCommandEvent&) { EditRecording(*this, EditField::TextBox); }
-void MainFrame::OnTargetFlow(wxCommandEvent&) { EditRecording(*this, EditField::TargetFlow); }
+void MainFrame::OnRenameRecording(wxCommandEvent&) {
+    EditRecording(*this, EditField::Title);
+}
+void MainFrame::OnNote(wxCommandEvent&) {
+    EditRecording(*this, EditField::Note);
+}
+void MainFrame::OnTextField(wxCommandEvent&) {
+    EditRecording(*this, EditField::TextBox);
+}
+void MainFrame::OnTargetFlow(wxCommandEvent&) {
+    EditRecording(*this, EditField::TargetFlow);
+}
 
 void MainFrame::OnDeleteRecording(wxCommandEvent&) {
     if (m_list->GetSelectedItemCount() != 1)
         return;
     const long row = m_list->GetFocusedItem();
     if (row < 0 || row >= static_cast<long>(m_workspace.size()))
+        return;
+    wxMessageDialog ask(this,
+                        wxString::Format(U8("Odstranit záznam „%s“?"),
+                                         m_workspace[static_cast<size_t>(row)].GetTitle()),
+                        "Vymazat", wxYES_NO | wxICON_INFORMATION);
+    if (ask.ShowModal() != wxID_YES)
         return;
     m_workspace.erase(m_workspace.begin() + row);
     if (m_selected == row)
@@ -160,12 +200,18 @@ void MainFrame::OnDeleteRecording(wxCommandEvent&) {
     if (count == 0) {
         wxListEvent none;
         OnListItemDeselected(none);
+        ForgetLiveReadouts();
         return;
     }
-    m_list->Select(row > 0 ? row - 1 : 0);
-    const long focus = std::min(row, count - 1);
-    m_list->Focus(focus);
-    m_list->EnsureVisible(focus);
+    // The row before takes the place of the deleted one: it is selected, focused and shown,
+    // so that the edit commands and the export act on the recording the graph draws.
+    const long next = row > 0 ? row - 1 : 0;
+    m_list->Focus(next);
+    m_list->Select(next);
+    m_list->EnsureVisible(next);
+    if (m_selected != next)
+        ShowRecording(static_cast<int>(next));
+    ForgetLiveReadouts();
 }
 
 void MainFrame::OnFilter(wxCommandEvent&) {

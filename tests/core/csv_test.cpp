@@ -45,14 +45,48 @@ TEST(CsvExport, WritesTheExactBytes) {
 
 TEST(CsvExport, RecordingWithoutSamplesGivesSixLines) {
     Storage s("", 1000, 1, false, 0, 3);
-    s.title = "A,B"; // no quoting: two cells
+    s.title = "A,B";
     EXPECT_EQ(FormatCsv("x.csv", s, 2),
               "File Name,x.csv\n"
-              "Title,A,B \n"
+              "Title,\"A,B \"\n"
               "Information,\n"
               "Flow Measurement,,M\xc2\xb3/h\n"
               "Pressure Measurement,,PSI\n"
               "Cas (s),Prutok (M\xc2\xb3/h),Objem (M\xc2\xb3),Tlak (PSI)\n");
+}
+
+TEST(CsvExport, TextCellsWithSeparatorsAreQuoted) {
+    struct Case {
+        const char* text;
+        const char* cell; // as the Information line holds it
+    } cases[] = {
+        {"plain text", "plain text"},
+        {"", ""},
+        {"A,B", "\"A,B\""},
+        {"the \"big\" one", "\"the \"\"big\"\" one\""},
+        {"line 1\nline 2", "\"line 1\nline 2\""},
+        {"cr\rhere", "\"cr\rhere\""},
+        {"\"", "\"\"\"\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Storage s = Small();
+        s.note = c.text;
+        const std::string csv = FormatCsv("x.csv", s, 0);
+        const std::string line = std::string("\nInformation,") + c.cell + "\nFlow Measurement,";
+        EXPECT_NE(csv.find(line), std::string::npos) << csv;
+    }
+    // Every text cell of the header follows the same rule.
+    Storage s("1/02/2024 10:00:00", 1000, 1, false, 0, 1);
+    s.title = "Run \"B\"";
+    s.flowMeasurement = "1,5";
+    s.pressureMeasurement = "2,5";
+    EXPECT_EQ(FormatCsv("/tmp/a,b.csv", s, 0), "File Name,\"/tmp/a,b.csv\"\n"
+                                               "Title,\"Run \"\"B\"\" 1/02/2024 10:00:00\"\n"
+                                               "Information,\n"
+                                               "Flow Measurement,\"1,5\",L/min\n"
+                                               "Pressure Measurement,\"2,5\",PSI\n"
+                                               "Cas (s),Prutok (L/min),Objem (L),Tlak (PSI)\n");
 }
 
 TEST(CsvExport, FileNameProposalAndExtension) {

@@ -98,6 +98,16 @@ TEST(SettingsFile, SaveRoundTripsAndLeavesNoTemporaryFile) {
     EXPECT_EQ(ReadAll(dir + ".ls"), "ktxv48.ini\n");
 }
 
+TEST(SettingsFile, SaveCreatesAMissingFolder) {
+    // An account without ~/.config: the folder and its parents are made.
+    const std::string dir = TempDir();
+    const std::string path = dir + "/home/.config/ktxv48.ini";
+    std::string error;
+    ASSERT_TRUE(SaveSettingsFile(path, AppSettings(), &error)) << error;
+    EXPECT_EQ(ReadAll(path), "1\n98\n0\n1\n0\n0\n0\n");
+    EXPECT_TRUE(MakeSettingsFolder(path)) << "an existing folder is fine";
+}
+
 TEST(SettingsFile, FailedSaveLeavesThePreviousFileWhole) {
     std::string dir = TempDir();
     std::string path = dir + "/ktxv48.ini";
@@ -110,8 +120,10 @@ TEST(SettingsFile, FailedSaveLeavesThePreviousFileWhole) {
         EXPECT_FALSE(SaveSettingsFile(path, changed));
         SafeFile::SimulateFullDiskAfter(-1);
     }
-    // A folder that does not exist.
-    EXPECT_FALSE(SaveSettingsFile(dir + "/missing/ktxv48.ini", changed));
+    // A folder that cannot be made: a file stands where it would be.
+    std::string error;
+    EXPECT_FALSE(SaveSettingsFile(path + "/sub/ktxv48.ini", changed, &error));
+    EXPECT_NE(error.find(path + "/sub"), std::string::npos) << error;
     EXPECT_EQ(ReadAll(path), "1\n98\n0\n1\n0\n0\n0\n");
     std::system(("ls " + dir + " > " + dir + ".ls").c_str());
     EXPECT_EQ(ReadAll(dir + ".ls"), "ktxv48.ini\n");

@@ -1,6 +1,7 @@
 #pragma once
 // Expectations for wx/testing.h's modal hook beyond the ones wxWidgets ships.
 
+#include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
@@ -8,8 +9,7 @@
 #include <functional>
 
 // Answers a dialog of type T by running a function on it; its result is ShowModal()'s.
-template <class T>
-class ExpectModalDo : public wxExpectModalBase<T, ExpectModalDo<T>> {
+template <class T> class ExpectModalDo : public wxExpectModalBase<T, ExpectModalDo<T>> {
 public:
     explicit ExpectModalDo(std::function<int(T*)> action) : m_action(std::move(action)) {}
 
@@ -24,6 +24,7 @@ private:
 // dialog showed (caption and initial value) is stored where `seen` points, when given.
 struct TextEntrySeen {
     wxString caption;
+    wxString message;
     wxString value;
     bool multiline = false;
 };
@@ -37,9 +38,13 @@ protected:
         if (m_seen) {
             m_seen->caption = dialog->GetTitle();
             m_seen->value = dialog->GetValue();
-            for (wxWindow* child : dialog->GetChildren())
+            m_seen->message.clear();
+            for (wxWindow* child : dialog->GetChildren()) {
                 if (auto* text = dynamic_cast<wxTextCtrl*>(child))
                     m_seen->multiline = text->IsMultiLine();
+                if (auto* label = dynamic_cast<wxStaticText*>(child))
+                    m_seen->message += label->GetLabel();
+            }
         }
         if (m_id == wxID_OK)
             dialog->SetValue(m_value);

@@ -152,6 +152,27 @@ TEST_F(Capture, SavesABmpOfTheCanvasSizeThroughTheSaveDialog) {
     EXPECT_EQ(bigger.GetSize(), larger);
 }
 
+TEST_F(Capture, ANameWithoutTheExtensionGetsIt) {
+    struct Case {
+        const char* chosen;
+        const char* written;
+    } cases[] = {
+        {"cap1", "cap1.bmp"},
+        {"cap2.bmp", "cap2.bmp"},
+        {"cap3.bmp.old", "cap3.bmp.old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        DialogSeen seen;
+        LogCatcher log;
+        PressCapture(seen, dir + "/" + c.chosen);
+        EXPECT_TRUE(log.errors.empty());
+        wxImage picture(dir + "/" + c.written, wxBITMAP_TYPE_BMP);
+        EXPECT_TRUE(picture.IsOk());
+    }
+    EXPECT_EQ(FilesInDir().size(), 3u); // nothing under the bare name
+}
+
 TEST_F(Capture, CancelWritesNothing) {
     DialogSeen seen;
     LogCatcher log;

@@ -5,11 +5,16 @@
 #include "app/Application.h"
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
+#include "recordings/WorkspaceFile.h"
 #include "ui/ModalExpect.h"
 #include "ui/UiTestSupport.h"
 
+#include "TestFiles.h"
+
 #include <VirtualLogger.h>
 #include <gtest/gtest.h>
+#include <wx/bmpbuttn.h>
+#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
@@ -101,6 +106,21 @@ protected:
         wxCommandEvent e(wxEVT_BUTTON, ID_ERASE_MEMORY);
         frame->OnEraseMemory(e);
     }
+    void Save() {
+        wxCommandEvent e(wxEVT_BUTTON, ID_SAVE_WORKSPACE);
+        frame->OnSaveWorkspace(e);
+    }
+    // A live recording of two samples, stopped: it stands unsaved in front of "Old".
+    void RecordLive() {
+        logger().SetLiveSource([](uint64_t, uint32_t) { return vlog::Sample{1234, 600}; });
+        wxCommandEvent start(wxEVT_BUTTON, ID_LIVE_START);
+        frame->OnLiveStart(start);
+        vlog::AdvanceTime(2000);
+        wxTimerEvent tick(frame->m_liveTimer);
+        frame->OnLiveTick(tick);
+        wxCommandEvent stop(wxEVT_BUTTON, ID_LIVE_STOP);
+        frame->OnLiveStop(stop);
+    }
     wxString Cell(long row, int column) { return frame->m_list->GetItemText(row, column); }
     bool Untouched() {
         return frame->m_workspace.size() == 1 && frame->m_workspace[0].GetTitle() == "Old" &&
@@ -162,14 +182,109 @@ TEST_F(DownloadWindow, TheIncidentsReplaceTheWorkspaceNewestFirst) {
     EXPECT_TRUE(vlog::LogOf(vlog::kReqErase).empty());
 }
 
-TEST_F(DownloadWindow, AnEmptyLoggerEmptiesTheWorkspaceAndStillAsks) {
+TEST_F(DownloadWindow, AnEmptyLoggerSaysSoAndKeepsTheWorkspaceAndItsFile) {
     logger().MakeEmpty();
+    frame->m_fileName = "/data/old.zorq";
+    frame->SetTitle("old.zorq");
     LogCatcher log;
-    wxTEST_DIALOG(Download(), wxExpectModal<wxMessageDialog>(wxID_NO));
+    Shown told;
+    wxTEST_DIALOG(Download(), Answer(wxID_OK, &told)); // and no save question
     EXPECT_TRUE(log.errors.empty());
-    EXPECT_TRUE(frame->m_workspace.empty());
-    EXPECT_EQ(frame->m_list->GetItemCount(), 0);
+    EXPECT_EQ(told.message, U8("Zarízení neobsahuje žádné záznamy."));
+    EXPECT_TRUE(Untouched());
+    EXPECT_EQ(frame->m_fileName, "/data/old.zorq");
+    EXPECT_EQ(frame->GetTitle(), "old.zorq");
+}
+
+TEST_F(DownloadWindow, ADownloadIsANewUntitledWorkspace) {
+    const std::string old = TempPath("pulvane-download-old.zorq");
+    WriteAll(old, "480000\n0\n");
+    frame->m_fileName = old;
+    frame->SetTitle("pulvane-download-old.zorq");
+    wxTEST_DIALOG(Download(), wxExpectModal<wxMessageDialog>(wxID_NO));
+    ASSERT_EQ(frame->m_workspace.size(), 3u);
+    EXPECT_TRUE(frame->m_fileName.empty());
+    EXPECT_EQ(frame->GetTitle(), U8("Bez názvu"));
+    // Uložit asks for a name; cancelling it leaves the old file alone.
+    wxTEST_DIALOG(Save(), wxExpectModal<wxFileDialog>("", wxID_CANCEL));
+    EXPECT_EQ(ReadAll(old), "480000\n0\n");
     EXPECT_FALSE(frame->m_saved);
+}
+
+TEST_F(DownloadWindow, SaveEraseEmptyDownloadAndSaveLeaveTheSavedFileAsItWas) {
+    const std::string path = TempPath("pulvane-download-kept.zorq");
+    wxTEST_DIALOG(Download(), wxExpectModal<wxMessageDialog>(wxID_YES), SaveAs(path),
+                  wxExpectModal<wxMessageDialog>(wxID_OK).Describe("erase question"));
+    ASSERT_EQ(logger().IncidentCount(), 0);
+    ASSERT_EQ(frame->m_workspace.size(), 3u);
+    const std::string saved = ReadAll(path);
+    ASSERT_EQ(saved, FormatWorkspace(frame->m_workspace, TheSettings().flowUnit));
+
+    // The logger is empty now: the download says so and keeps the tests and their file.
+    wxTEST_DIALOG(Download(), wxExpectModal<wxMessageDialog>(wxID_OK).Describe("no recordings"));
+    EXPECT_EQ(frame->m_workspace.size(), 3u);
+    EXPECT_EQ(frame->m_fileName, path);
+    EXPECT_TRUE(frame->m_saved);
+
+    wxTestingModalHook hook(__FILE__, __LINE__);
+    Save();
+    hook.CheckUnmetExpectations();
+    EXPECT_EQ(ReadAll(path), saved);
+}
+
+TEST_F(DownloadWindow, ALiveRecordingIsNotReplacedWithoutAsking) {
+    struct Case {
+        const char* what;
+        int answer;
+        int fileDialog; // 0: none expected
+        bool replaced;
+    } cases[] = {
+        {"Cancel keeps everything", wxID_CANCEL, 0, false},
+        {"Yes, but no name chosen", wxID_YES, wxID_CANCEL, false},
+        {"Yes saves, then downloads", wxID_YES, wxID_OK, true},
+        {"No downloads without saving", wxID_NO, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vlog::ResetToDefaultScenario();
+        frame->m_workspace.erase(frame->m_workspace.begin(), frame->m_workspace.end() - 1);
+        frame->m_fileName.clear();
+        frame->RefreshRecordingList();
+        RecordLive();
+        ASSERT_EQ(frame->m_workspace.size(), 2u);
+        ASSERT_EQ(frame->m_workspace[0].GetSampleCount(), 2);
+        ASSERT_FALSE(frame->m_saved);
+        const std::string before = FormatWorkspace(frame->m_workspace, TheSettings().flowUnit);
+        const std::string path = TempPath("pulvane-download-live.zorq");
+        vlog::ClearLog();
+        LogCatcher log;
+        Shown asked;
+        if (c.fileDialog == wxID_OK) {
+            wxTEST_DIALOG(Download(), Answer(c.answer, &asked), SaveAs(path),
+                          wxExpectModal<wxMessageDialog>(wxID_NO).Describe("save new data?"));
+        } else if (c.fileDialog) {
+            wxTEST_DIALOG(Download(), Answer(c.answer, &asked),
+                          wxExpectModal<wxFileDialog>("", c.fileDialog));
+        } else if (c.replaced) {
+            wxTEST_DIALOG(Download(), Answer(c.answer, &asked),
+                          wxExpectModal<wxMessageDialog>(wxID_NO).Describe("save new data?"));
+        } else {
+            wxTEST_DIALOG(Download(), Answer(c.answer, &asked));
+        }
+        EXPECT_TRUE(log.errors.empty());
+        EXPECT_EQ(asked.message, U8("Pracovní plocha obsahuje neuložené záznamy. Uložit je?"));
+        EXPECT_EQ(asked.caption, U8("Neuložené záznamy"));
+        EXPECT_TRUE(asked.style & wxCANCEL);
+        if (c.replaced) {
+            EXPECT_EQ(frame->m_workspace.size(), 3u);
+            EXPECT_EQ(frame->m_workspace[0].GetTitle(), "Pamet 3");
+        } else {
+            EXPECT_EQ(FormatWorkspace(frame->m_workspace, TheSettings().flowUnit), before);
+            EXPECT_FALSE(frame->m_saved);
+            EXPECT_TRUE(vlog::LogOf(vlog::kReqMemory).empty()) << "the logger is not read";
+        }
+        EXPECT_EQ(ReadAll(path), c.fileDialog == wxID_OK ? before : std::string());
+    }
 }
 
 TEST_F(DownloadWindow, AFailedReadLeavesEverythingAndReports) {

@@ -5,6 +5,8 @@
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "lcd/LCDDisplay.h"
+#include "plot/mpWindow.h"
+#include "ui/ModalExpect.h"
 #include "ui/UiTestSupport.h"
 #include "units/UnitTexts.h"
 
@@ -12,10 +14,14 @@
 #include <gtest/gtest.h>
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/filedlg.h>
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/stattext.h>
+#include <wx/testing.h>
 
 namespace {
 
@@ -282,7 +288,7 @@ TEST_F(LiveWindow, DeletingTheLiveRecordingEndsTheRun) {
     frame->m_list->Select(0);
     frame->m_list->Focus(0);
     wxCommandEvent del(wxEVT_BUTTON, ID_DELETE_RECORDING);
-    frame->OnDeleteRecording(del);
+    wxTEST_DIALOG(frame->OnDeleteRecording(del), wxExpectModal<wxMessageDialog>(wxID_YES));
     ASSERT_EQ(frame->m_workspace.size(), 1u);
     Tick(2000);
     EXPECT_TRUE(log.errors.empty());
@@ -312,6 +318,106 @@ TEST_F(LiveWindow, AReplacedWorkspaceEndsTheRunAndAMovedRecordingIsStillFound) {
     EXPECT_TRUE(Idle());
     EXPECT_TRUE(log.errors.empty());
     EXPECT_EQ(frame->m_workspace[0].GetSampleCount(), 1);
+}
+
+TEST_F(LiveWindow, CommandsThatWouldChangeTheRunAreRefusedWhileItIsOn) {
+    frame->m_workspace.push_back(Recording("Old"));
+    Start();
+    Tick(2000);
+    ASSERT_TRUE(Running());
+    struct Case {
+        const char* what;
+        void (MainFrame::*handler)(wxCommandEvent&);
+        int id;
+    } cases[] = {
+        {"open", &MainFrame::OnOpenWorkspace, ID_OPEN_BUTTON},
+        {"download", &MainFrame::OnDownload, ID_DOWNLOAD},
+        {"erase", &MainFrame::OnEraseMemory, ID_ERASE_MEMORY},
+        {"device settings", &MainFrame::OnDeviceSettings, ID_DEVICE_SETTINGS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vlog::ClearLog();
+        wxString told;
+        wxCommandEvent e(wxEVT_BUTTON, c.id);
+        wxTEST_DIALOG((frame->*c.handler)(e), ExpectModalDo<wxMessageDialog>([&](auto* d) {
+                          told = d->GetMessage();
+                          return static_cast<int>(wxID_OK);
+                      }));
+        EXPECT_EQ(told, U8("Probíhá živé nahrávání. Nejprve ho zastavte."));
+        EXPECT_TRUE(vlog::Log().empty()) << "nothing is sent to the logger";
+        EXPECT_TRUE(Running());
+        ASSERT_EQ(frame->m_workspace.size(), 2u);
+        EXPECT_EQ(frame->m_workspace[0].GetUid(), frame->m_liveRecordingUid);
+        EXPECT_EQ(frame->m_workspace[1].GetTitle(), "Old");
+    }
+    EXPECT_TRUE(log.errors.empty());
+    Tick(1000);
+    EXPECT_EQ(frame->m_workspace[0].GetSampleCount(), 3) << "the run went on undisturbed";
+
+    // Once stopped, the commands run again: erase asks its own question.
+    Stop();
+    wxCommandEvent erase(wxEVT_BUTTON, ID_ERASE_MEMORY);
+    wxTEST_DIALOG(frame->OnEraseMemory(erase),
+                  wxExpectModal<wxMessageDialog>(wxID_CANCEL).Describe("erase question"));
+}
+
+TEST_F(LiveWindow, ReadoutsShowTheRunAlsoWithAMeasurementToolAndNotAfterwardsForAnother) {
+    logger().SetLiveSource([](uint64_t, uint32_t) { return vlog::Sample{1234, 600}; });
+    frame->m_workspace.push_back(Recording("Old"));
+    frame->SetSize(wxSize(1200, 760));
+    frame->Show();
+    for (int i = 0; i < 5; ++i)
+        wxYield();
+    wxCommandEvent measure(wxEVT_BUTTON, ID_MEASURE_FLOW);
+    frame->OnMeasureFlow(measure);
+    Start();
+    EXPECT_EQ(frame->m_flowDisplay->GetValue(), "0.0") << "a new run starts from zero";
+    Tick(3000);
+    const wxString flow = frame->m_flowDisplay->GetValue();
+    const wxString pressure = frame->m_pressureDisplay->GetValue();
+    EXPECT_EQ(flow, "1234");
+    EXPECT_EQ(pressure, "8.4");
+    EXPECT_EQ(frame->m_clock->GetValue(), "00:00:03");
+
+    // A click on the graph with the flow tool: the curve reports its sample while it paints.
+    auto clickAndPaint = [&](int x) {
+        wxMouseEvent down(wxEVT_LEFT_DOWN);
+        down.m_x = x;
+        down.m_y = 100;
+        down.m_leftDown = true;
+        frame->m_plot->OnMouseLeftDown(down);
+        const wxSize size = frame->m_plot->GetClientSize();
+        wxBitmap bitmap(size.x, size.y, 24);
+        wxMemoryDC dc(bitmap);
+        frame->m_plot->PaintOn(dc);
+    };
+    clickAndPaint(5);
+    EXPECT_FALSE(frame->m_workspace[0].flowMeasurement.empty()) << "the measurement is kept";
+    EXPECT_EQ(frame->m_flowDisplay->GetValue(), flow);
+    EXPECT_EQ(frame->m_pressureDisplay->GetValue(), pressure);
+    EXPECT_EQ(frame->m_clock->GetValue(), "00:00:03");
+
+    // The user shows the other recording during the run: the read-outs stay with the run.
+    frame->m_list->Select(1);
+    EXPECT_EQ(frame->m_selected, 1);
+    EXPECT_EQ(frame->m_flowDisplay->GetValue(), flow);
+    frame->m_list->Select(1, false);
+
+    // After the stop the run's values stay while it is shown ...
+    Tick(1000);
+    frame->OnMeasureFlow(measure); // tool off
+    Stop();
+    EXPECT_EQ(frame->m_selected, 0);
+    EXPECT_EQ(frame->m_flowDisplay->GetValue(), flow);
+    EXPECT_EQ(frame->m_clock->GetValue(), "00:00:04");
+    // ... and go when another recording is shown.
+    frame->m_list->Select(1);
+    EXPECT_EQ(frame->m_selected, 1);
+    EXPECT_EQ(frame->m_flowDisplay->GetValue(), "0.0");
+    EXPECT_EQ(frame->m_pressureDisplay->GetValue(), "0.0");
+    EXPECT_EQ(frame->m_clock->GetValue(), kwxLCDClock::FormatSeconds(0));
+    EXPECT_TRUE(log.errors.empty());
 }
 
 TEST_F(LiveWindow, StatusPollShowsGaugesColoursAndRemainingTime) {

@@ -4,17 +4,22 @@
 #include "app/Application.h"
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
+#include "recordings/SafeFile.h"
+#include "ui/ModalExpect.h"
 #include "ui/UiTestSupport.h"
 
 #include "TestFiles.h"
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/bmpbuttn.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/testing.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -221,25 +226,69 @@ TEST_F(MainWindow, ClosingWithAnEmptyWorkspaceAsksNothing) {
     hook.CheckUnmetExpectations();
 }
 
-TEST_F(MainWindow, CloseQuestionYesKeepsTheWindowAndNoCloses) {
-    for (int quitByMenu = 0; quitByMenu < 2; ++quitByMenu) {
-        Open();
-        frame->m_workspace.emplace_back("28/02/2019 13:05:09", 1000, 1, false, 0, 1);
-        auto close = [&] {
-            if (quitByMenu) {
-                wxCommandEvent quit(wxEVT_MENU, ID_QUIT);
-                frame->ProcessWindowEvent(quit);
+TEST_F(MainWindow, CloseQuestionSavesOnYesClosesOnNoAndCancelKeepsTheWindow) {
+    const std::string dir = MakeTempDir("pulvane-close");
+    enum class Name { Known, None };
+    struct Case {
+        const char* what;
+        Name name;
+        int answer;
+        int fileDialog; // 0: no dialog expected
+        bool fullDisk;  // the save fails
+        bool closes;
+        bool written;
+    } cases[] = {
+        {"Yes saves to the file and closes", Name::Known, wxID_YES, 0, false, true, true},
+        {"Yes asks for a name, saves, closes", Name::None, wxID_YES, wxID_OK, false, true, true},
+        {"Yes, name dialog cancelled: open", Name::None, wxID_YES, wxID_CANCEL, false, false,
+         false},
+        {"Yes, the save fails: open", Name::Known, wxID_YES, 0, true, false, false},
+        {"No closes unsaved", Name::Known, wxID_NO, 0, false, true, false},
+        {"Cancel keeps the window", Name::Known, wxID_CANCEL, 0, false, false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        for (int quitByMenu = 0; quitByMenu < 2; ++quitByMenu) {
+            SCOPED_TRACE(testing::Message() << c.what << (quitByMenu ? " (menu)" : " (close box)"));
+            Open();
+            frame->m_workspace.emplace_back("28/02/2019 13:05:09", 1000, 1, false, 0, 1);
+            const std::string name = dir + "/close" + std::to_string(++n);
+            const std::string path = name + ".zorq";
+            if (c.name == Name::Known)
+                frame->m_fileName = path;
+            LogCatcher log;
+            auto close = [&] {
+                SafeFile::SimulateFullDiskAfter(c.fullDisk ? 3 : -1);
+                if (quitByMenu) {
+                    wxCommandEvent quit(wxEVT_MENU, ID_QUIT);
+                    frame->ProcessWindowEvent(quit);
+                } else {
+                    frame->Close();
+                }
+                SafeFile::SimulateFullDiskAfter(-1);
+            };
+            wxString asked, caption;
+            auto question = ExpectModalDo<wxMessageDialog>([&](wxMessageDialog* d) {
+                asked = d->GetMessage();
+                caption = d->GetCaption();
+                EXPECT_TRUE(d->GetMessageDialogStyle() & wxCANCEL);
+                return c.answer;
+            });
+            if (c.fileDialog) {
+                wxTEST_DIALOG(close(), question, wxExpectModal<wxFileDialog>(name, c.fileDialog));
             } else {
-                frame->Close();
+                wxTEST_DIALOG(close(), question);
             }
-        };
-        wxTEST_DIALOG(close(), wxExpectModal<wxMessageDialog>(wxID_YES)
-                                   .Describe("Prejete si uložit data prd zavrením?"));
-        EXPECT_FALSE(Closing(frame)) << quitByMenu;
-        wxTEST_DIALOG(close(), wxExpectModal<wxMessageDialog>(wxID_NO));
-        EXPECT_TRUE(Closing(frame)) << quitByMenu;
-        frame = nullptr;
-        wxTheApp->ProcessIdle();
+            EXPECT_EQ(asked, U8("Prejete si uložit data prd zavrením?"));
+            EXPECT_EQ(caption, U8("Než zavrete"));
+            EXPECT_EQ(Closing(frame), c.closes);
+            EXPECT_EQ(wxFileExists(path), c.written);
+            EXPECT_EQ(log.errors.size(), c.fullDisk ? 1u : 0u);
+            if (Closing(frame))
+                frame = nullptr;
+            TearDown();
+            frame = nullptr;
+        }
     }
 }
 
@@ -262,6 +311,71 @@ TEST_F(MainWindow, DestroyingTheWindowWritesTheSettingsFile) {
     frame = nullptr;
     wxTheApp->ProcessIdle();
     EXPECT_EQ(ReadAll(TestSettingsPath()), "1\n98\n0\n0\n2\n0\n1\n");
+}
+
+// The folder of the settings file as an account may have it: missing, or not a folder.
+class SettingsFolder : public MainWindow {
+protected:
+    void SetUp() override {
+        home = MakeTempDir("pulvane-home");
+        const char* config = std::getenv("XDG_CONFIG_HOME");
+        savedConfig = config ? config : "";
+        savedHome = std::getenv("HOME");
+        ::unsetenv("XDG_CONFIG_HOME");
+        ::setenv("HOME", home.c_str(), 1);
+    }
+    void TearDown() override {
+        MainWindow::TearDown();
+        ::setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+        ::setenv("HOME", savedHome.c_str(), 1);
+    }
+    // Opens the window with the defaults (no settings file) and no tips dialog in the way.
+    void OpenWithoutSettings() {
+        frame = CreateMainWindow();
+        for (wxWindow* w : wxTopLevelWindows)
+            if (w != frame && w->GetParent() == frame)
+                w->Destroy();
+    }
+    void DestroyWindow() {
+        frame->m_saved = true;
+        frame->Destroy();
+        frame = nullptr;
+        wxTheApp->ProcessIdle();
+    }
+    std::string home, savedConfig, savedHome;
+};
+
+TEST_F(SettingsFolder, AnAccountWithoutConfigGetsTheFolderAndTheFile) {
+    OpenWithoutSettings();
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), U8("Vítejte ve KTX-4.8 Hydrovista"));
+    TheSettings().flowUnit = 1;
+    DestroyWindow();
+    EXPECT_EQ(ReadAll(home + "/.config/ktxv48.ini"), "1\n98\n0\n1\n1\n0\n0\n");
+}
+
+TEST_F(SettingsFolder, AFolderThatCannotBeMadeIsReportedOnce) {
+    WriteAll(home + "/.config", "a file where the folder would be");
+    testing::internal::CaptureStderr();
+    OpenWithoutSettings();
+    const wxString status = frame->GetStatusBar()->GetStatusText(0);
+    DestroyWindow();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(status.StartsWith(U8("Nastavení nelze uložit: "))) << status;
+    EXPECT_NE(status.Find(".config"), wxNOT_FOUND) << status;
+    const std::string line = std::string(status.utf8_str()) + "\n";
+    ASSERT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_EQ(err.find(line), err.rfind(line)) << "reported once: " << err;
+}
+
+TEST_F(SettingsFolder, ASaveThatFailsAtExitIsReportedOnStderr) {
+    OpenWithoutSettings();
+    // The folder goes away while the program runs and a file takes its place.
+    wxFileName::Rmdir(home + "/.config", wxPATH_RMDIR_RECURSIVE);
+    WriteAll(home + "/.config", "in the way");
+    testing::internal::CaptureStderr();
+    DestroyWindow();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Nastaven\xc3\xad nelze ulo\xc5\xbeit: "), std::string::npos) << err;
 }
 
 } // namespace

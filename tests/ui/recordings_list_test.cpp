@@ -10,12 +10,15 @@
 #include <wx/button.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
 
 namespace {
 
-wxString U8(const char* s) { return wxString::FromUTF8(s); }
+wxString U8(const char* s) {
+    return wxString::FromUTF8(s);
+}
 
 Storage Recording(const char* title, const char* start, int samples, int interval = 1000) {
     Storage r(start, interval, 1, false, 0, 1);
@@ -130,14 +133,48 @@ TEST_F(RecordingsList, EditCommandsStoreOnOkAndKeepOnCancel) {
 
     wxTEST_DIALOG(Command(ID_TARGET_FLOW), ExpectTextEntry("450.5", wxID_OK, &seen));
     EXPECT_EQ(seen.caption, U8("Cílová Prutok"));
-    EXPECT_EQ(seen.value, "0.000000");
     EXPECT_FLOAT_EQ(frame->m_workspace[0].GetTargetFlow(), 450.5f);
+}
 
-    frame->m_saved = true;
-    wxTEST_DIALOG(Command(ID_TARGET_FLOW), ExpectTextEntry("fast", wxID_OK, &seen));
-    EXPECT_EQ(seen.value, "450.500000");
-    EXPECT_FLOAT_EQ(frame->m_workspace[0].GetTargetFlow(), 450.5f);
-    EXPECT_TRUE(frame->m_saved) << "a target that is not a number changes nothing";
+TEST_F(RecordingsList, TargetFlowTakesACommaShowsItsUnitAndAsksAgainForAnythingElse) {
+    SelectOnly(0);
+    // The field shows the value plainly, the flow unit beside it.
+    TextEntrySeen seen;
+    wxTEST_DIALOG(Command(ID_TARGET_FLOW), ExpectTextEntry("1100,5", wxID_OK, &seen));
+    EXPECT_EQ(seen.value, "0");
+    EXPECT_EQ(seen.message, "0 l/min");
+    EXPECT_FLOAT_EQ(frame->m_workspace[0].GetTargetFlow(), 1100.5f);
+    wxTEST_DIALOG(Command(ID_TARGET_FLOW), ExpectTextEntry("", wxID_CANCEL, &seen));
+    EXPECT_EQ(seen.value, "1100.5");
+    EXPECT_EQ(seen.message, "1100.5 l/min");
+
+    // Anything that is not a number is refused with a message and asked for again, with what
+    // was typed still in the field; Cancel then keeps the old value.
+    struct Case {
+        const char* typed;
+        int second; // the answer to the second dialog
+        const char* retyped;
+        float stored;
+    } cases[] = {
+        {"fast", wxID_OK, "12", 12.0f},
+        {"1.100,5", wxID_OK, " 7,25 ", 7.25f},
+        {"", wxID_CANCEL, "", 7.25f},
+        {"12 l/min", wxID_CANCEL, "", 7.25f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        frame->m_saved = true;
+        TextEntrySeen again;
+        wxTEST_DIALOG(Command(ID_TARGET_FLOW), ExpectTextEntry(c.typed),
+                      ExpectModalDo<wxMessageDialog>([](wxMessageDialog* d) {
+                          EXPECT_EQ(d->GetMessage(), "Znovu zadejte hodnotu");
+                          return static_cast<int>(wxID_OK);
+                      }),
+                      ExpectTextEntry(c.retyped, c.second, &again));
+        EXPECT_EQ(again.value, c.typed);
+        EXPECT_FLOAT_EQ(frame->m_workspace[0].GetTargetFlow(), c.stored);
+        EXPECT_EQ(frame->m_saved, c.second != wxID_OK);
+    }
 }
 
 TEST_F(RecordingsList, EditCommandsNeedExactlyOneSelectedRow) {
@@ -150,23 +187,54 @@ TEST_F(RecordingsList, EditCommandsNeedExactlyOneSelectedRow) {
     EXPECT_EQ(frame->m_workspace.size(), 3u);
 }
 
-TEST_F(RecordingsList, DeleteSelectsTheRowBeforeAndFocusesTheSameIndex) {
+TEST_F(RecordingsList, DeleteAsksFirstAndNoKeepsTheRecording) {
     SelectOnly(1);
     frame->m_saved = true;
-    Command(ID_DELETE_RECORDING);
-    ASSERT_EQ(frame->m_workspace.size(), 2u);
-    EXPECT_EQ(frame->m_workspace[1].GetTitle(), "Pump");
-    EXPECT_FALSE(frame->m_saved);
-    EXPECT_TRUE(frame->m_list->IsSelected(0));
-    EXPECT_EQ(frame->m_list->GetFocusedItem(), 1);
+    wxString asked;
+    wxTEST_DIALOG(Command(ID_DELETE_RECORDING), ExpectModalDo<wxMessageDialog>([&](auto* d) {
+                      asked = d->GetMessage();
+                      EXPECT_TRUE(d->GetMessageDialogStyle() & wxYES_NO);
+                      return static_cast<int>(wxID_NO);
+                  }));
+    EXPECT_EQ(asked, U8("Odstranit záznam „Hydrant B“?"));
+    EXPECT_EQ(frame->m_workspace.size(), 3u);
+    EXPECT_TRUE(frame->m_saved);
+    EXPECT_EQ(frame->m_selected, 1);
+}
 
+TEST_F(RecordingsList, AfterADeleteTheSelectedFocusedAndShownRowAreOne) {
+    struct Case {
+        long deleted;
+        long after; // selected, focused and shown
+        const char* remaining;
+    } cases[] = {{1, 0, "Hydrant A,Pump"}, {0, 0, "Hydrant B,Pump"}, {2, 1, "Hydrant A,Hydrant B"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deleted);
+        frame->m_workspace = {Recording("Hydrant A", "5/06/2023 14:07:09", 30),
+                              Recording("Hydrant B", "6/06/2023 09:00:00", 20),
+                              Recording("Pump", "nospace", 10)};
+        frame->RefreshRecordingList();
+        SelectOnly(c.deleted);
+        frame->m_saved = true;
+        wxTEST_DIALOG(Command(ID_DELETE_RECORDING), wxExpectModal<wxMessageDialog>(wxID_YES));
+        wxString titles;
+        for (const Storage& r : frame->m_workspace)
+            titles += (titles.empty() ? "" : ",") + r.GetTitle();
+        EXPECT_EQ(titles, c.remaining);
+        EXPECT_FALSE(frame->m_saved);
+        EXPECT_EQ(frame->m_list->GetSelectedItemCount(), 1);
+        EXPECT_TRUE(frame->m_list->IsSelected(c.after));
+        EXPECT_EQ(frame->m_list->GetFocusedItem(), c.after);
+        EXPECT_EQ(frame->m_selected, c.after);
+        // The edit commands act on the recording the graph draws.
+        wxTEST_DIALOG(Command(ID_RENAME_RECORDING), ExpectTextEntry("Renamed"));
+        EXPECT_EQ(frame->m_workspace[static_cast<size_t>(c.after)].GetTitle(), "Renamed");
+    }
+    // The last one: nothing is left to select and the edit commands are off.
+    frame->m_workspace.erase(frame->m_workspace.begin() + 1, frame->m_workspace.end());
+    frame->RefreshRecordingList();
     SelectOnly(0);
-    Command(ID_DELETE_RECORDING);
-    ASSERT_EQ(frame->m_workspace.size(), 1u);
-    EXPECT_TRUE(frame->m_list->IsSelected(0));
-
-    SelectOnly(0);
-    Command(ID_DELETE_RECORDING);
+    wxTEST_DIALOG(Command(ID_DELETE_RECORDING), wxExpectModal<wxMessageDialog>(wxID_YES));
     EXPECT_TRUE(frame->m_workspace.empty());
     EXPECT_EQ(frame->m_selected, -1);
     EXPECT_FALSE(frame->m_deleteButton->IsEnabled());
@@ -203,8 +271,9 @@ TEST_F(RecordingsList, FilterDialogReappliesSmoothingWithTheNewWidth) {
             return static_cast<int>(FilterDialog::ID_OK);
         });
     };
-    wxTEST_DIALOG(frame->ProcessWindowEvent(*wxCommandEvent(wxEVT_MENU, ID_FILTER_SETTINGS).Clone()),
-                  pick(10));
+    wxTEST_DIALOG(
+        frame->ProcessWindowEvent(*wxCommandEvent(wxEVT_MENU, ID_FILTER_SETTINGS).Clone()),
+        pick(10));
     EXPECT_EQ(frame->m_filterWidth, 10);
     EXPECT_TRUE(frame->m_filterOn);
     Storage expected = frame->m_workspace[0];

@@ -17,6 +17,7 @@
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -117,10 +118,66 @@ TEST_F(WorkspaceFiles, AFailedSaveIsReportedAndKeepsThePreviousFile) {
     ASSERT_EQ(log.errors.size(), 1u);
 }
 
+TEST_F(WorkspaceFiles, OpenAsksBeforeUnsavedWorkIsReplaced) {
+    const std::string other = dir + "/other.zorq";
+    WriteAll(other, FormatWorkspace({Recording("From the file", 2)}, 0));
+    const std::string mine = dir + "/mine.zorq";
+    struct Case {
+        const char* what;
+        int answer;
+        bool named;     // the Workspace has a file name
+        int saveDialog; // 0: none expected
+        bool opened;
+        bool saved; // mine.zorq written
+    } cases[] = {
+        {"Cancel keeps the work", wxID_CANCEL, true, 0, false, false},
+        {"No opens without saving", wxID_NO, true, 0, true, false},
+        {"Yes saves to the file, then opens", wxID_YES, true, 0, true, true},
+        {"Yes without a name asks for one", wxID_YES, false, wxID_OK, true, true},
+        {"Yes, but no name chosen", wxID_YES, false, wxID_CANCEL, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(mine.c_str());
+        frame->m_workspace = {Recording("Unsaved", 3)};
+        frame->RefreshRecordingList();
+        frame->m_saved = false;
+        frame->m_fileName = c.named ? wxString(mine) : wxString();
+        wxString asked;
+        auto question = ExpectModalDo<wxMessageDialog>([&](wxMessageDialog* d) {
+            asked = d->GetMessage();
+            return c.answer;
+        });
+        auto openDialog = wxExpectModal<wxFileDialog>(other);
+        if (c.saveDialog == wxID_OK) {
+            wxTEST_DIALOG(Command(ID_OPEN_WORKSPACE), question,
+                          wxExpectModal<wxFileDialog>(dir + "/mine"), openDialog);
+        } else if (c.saveDialog) {
+            wxTEST_DIALOG(Command(ID_OPEN_WORKSPACE), question,
+                          wxExpectModal<wxFileDialog>("", c.saveDialog));
+        } else if (c.opened) {
+            wxTEST_DIALOG(Command(ID_OPEN_WORKSPACE), question, openDialog);
+        } else {
+            wxTEST_DIALOG(Command(ID_OPEN_WORKSPACE), question);
+        }
+        EXPECT_EQ(asked, U8("Pracovní plocha obsahuje neuložené záznamy. Uložit je?"));
+        ASSERT_EQ(frame->m_workspace.size(), 1u);
+        EXPECT_EQ(frame->m_workspace[0].GetTitle(), c.opened ? "From the file" : "Unsaved");
+        EXPECT_EQ(frame->m_saved, c.opened);
+        EXPECT_EQ(ReadAll(mine),
+                  c.saved ? FormatWorkspace({Recording("Unsaved", 3)}, 0) : std::string());
+    }
+    // Saved work is replaced without a question.
+    frame->m_saved = true;
+    wxTEST_DIALOG(Command(ID_OPEN_WORKSPACE), wxExpectModal<wxFileDialog>(other));
+    EXPECT_TRUE(frame->m_saved);
+}
+
 TEST_F(WorkspaceFiles, AFailedOpenKeepsTheWorkspaceNameAndTitle) {
     frame->m_workspace.push_back(Recording("Keep me", 3));
     frame->m_fileName = "/somewhere/mine.zorq";
     frame->SetTitle("mine.zorq");
+    frame->m_saved = true;
     for (const std::string& bad : {dir + "/missing.zorq", dir + "/garbage.zorq"}) {
         WriteAll(dir + "/garbage.zorq", "not a workspace at all\n");
         LogCatcher log;
