@@ -2,6 +2,7 @@
 // status block, clock, gauges, table-of-contents entry and sample record. Each decoder gets
 // its own heap copy of exactly the given length, so that any read past it is caught.
 #include "app/AppSettings.h"
+#include "app/LoggerSettingsApply.h"
 #include "device/Codec.h"
 
 #include <cstdint>

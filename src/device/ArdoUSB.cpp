@@ -142,12 +142,22 @@ bool ArdoUSB::Reconfigure() {
 }
 
 // ----------------------------------------------------------------------- transfers
+ArdoUSB::Acquired ArdoUSB::Acquire() {
+    if (!HasDevice() && !FindDevice())
+        return Acquired::NoDevice;
+    return Open() ? Acquired::Open : Acquired::OpenFailed;
+}
+
 UsbResult ArdoUSB::Control(int requestType, uint8_t request, uint16_t value, uint16_t index,
                            uint16_t length, int timeoutMs) {
-    if (!HasDevice() && !FindDevice())
+    switch (Acquire()) {
+    case Acquired::NoDevice:
         return UsbNoDevice;
-    if (!Open())
+    case Acquired::OpenFailed:
         return UsbOpenFailed;
+    case Acquired::Open:
+        break;
+    }
     if (length > kBufferSize)
         length = kBufferSize;
     if (Transfer(requestType, request, value, index, length, timeoutMs) < 0) {
@@ -174,10 +184,8 @@ UsbResult ArdoUSB::ControlOut(uint8_t request, uint16_t value, uint16_t index, u
     return Control(kTypeVendorOut, request, value, index, length, timeoutMs);
 }
 
-const uint8_t* ArdoUSB::ReadStatus() {
-    if (!HasDevice() && !FindDevice())
-        return nullptr;
-    if (!Open())
+const uint8_t* ArdoUSB::ReadStatusBytes() {
+    if (Acquire() != Acquired::Open)
         return nullptr;
     int r = Transfer(kTypeVendorIn, kReqStatus, 0, 0, kStatusBlockLength, kStatusTimeoutMs);
     Close();
@@ -185,14 +193,14 @@ const uint8_t* ArdoUSB::ReadStatus() {
 }
 
 bool ArdoUSB::ReadMemory(uint32_t address, uint32_t length, uint8_t* destination) {
-    if (!HasDevice() && !FindDevice())
+    const Acquired acquired = Acquire();
+    if (acquired == Acquired::NoDevice)
         return false;
-    const bool opened = Open();
     if (length == 0) {
         Close();
         return true;
     }
-    if (!opened)
+    if (acquired != Acquired::Open)
         return false;
     uint32_t offset = 0;
     while (offset < length) {
@@ -215,9 +223,7 @@ bool ArdoUSB::ReadMemory(uint32_t address, uint32_t length, uint8_t* destination
 
 bool ArdoUSB::PlainOut(uint8_t request, uint16_t value, uint16_t index, uint16_t length,
                        int timeoutMs) {
-    if (!HasDevice() && !FindDevice())
-        return false;
-    if (!Open())
+    if (Acquire() != Acquired::Open)
         return false;
     if (length > kBufferSize)
         length = kBufferSize;
@@ -250,8 +256,19 @@ bool ArdoUSB::EraseMemory() {
     return ControlOut(kReqErase, 0, 0, 1, kRequestTimeoutMs) == UsbOk;
 }
 
-const uint8_t* ArdoUSB::ReadClock() {
-    return ControlIn(kReqClockRead, 0, 0, 8, kRequestTimeoutMs) == UsbOk ? buffer : nullptr;
+std::optional<StatusBlock> ArdoUSB::ReadStatus() {
+    const uint8_t* bytes = ReadStatusBytes();
+    if (!bytes)
+        return std::nullopt;
+    return DecodeStatusBlock(bytes, kStatusBlockLength);
+}
+
+std::optional<ClockReading> ArdoUSB::ReadClock() {
+    ClockReading reading;
+    if (ControlIn(kReqClockRead, 0, 0, kClockReadingLength, kRequestTimeoutMs) != UsbOk ||
+        !DecodeClock(buffer, kClockReadingLength, reading))
+        return std::nullopt;
+    return reading;
 }
 
 bool ArdoUSB::SetClockTime(uint8_t seconds, uint8_t minutes, uint8_t hours, uint8_t byte3) {
@@ -277,12 +294,19 @@ bool ArdoUSB::SetFlowOffThreshold(uint16_t level, uint16_t delay) {
     return ControlOut(kReqFlowOff, level, delay, 4, kRequestTimeoutMs) == UsbOk;
 }
 
-const uint8_t* ArdoUSB::ReadGauges() {
-    return ControlIn(kReqGauges, 0, 0, 7, kRequestTimeoutMs) == UsbOk ? buffer : nullptr;
+std::optional<GaugeReading> ArdoUSB::ReadGauges() {
+    GaugeReading reading;
+    if (ControlIn(kReqGauges, 0, 0, kGaugeReadingLength, kRequestTimeoutMs) != UsbOk ||
+        !DecodeGauges(buffer, kGaugeReadingLength, reading))
+        return std::nullopt;
+    return reading;
 }
 
-const uint8_t* ArdoUSB::ReadFirmwareVersion() {
+std::optional<uint16_t> ArdoUSB::ReadFirmwareVersion() {
+    // Cleared first, so that a reply cut short reads as no version rather than an older reply.
     buffer[0] = 0;
     buffer[1] = 0;
-    return ControlIn(kReqFirmware, 0, 0, 2, kRequestTimeoutMs) == UsbOk ? buffer : nullptr;
+    if (ControlIn(kReqFirmware, 0, 0, 2, kRequestTimeoutMs) != UsbOk)
+        return std::nullopt;
+    return ReadU16(buffer);
 }

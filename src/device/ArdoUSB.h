@@ -2,8 +2,15 @@
 // The link to one Pulvane logger over libusb 0.1. Every request finds the logger (when none
 // is remembered), opens it, makes one control transfer on endpoint 0 and closes it again, so
 // the logger can be unplugged between any two requests. Nothing here shows a message.
+//
+// Callers see typed requests only: an In request returns its decoded reply or nothing, an
+// Out request whether the logger took it. The raw transfers and the transfer buffer stay
+// inside the link.
+
+#include "device/Codec.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct usb_dev_handle;
@@ -28,35 +35,34 @@ public:
     ArdoUSB(const ArdoUSB&) = delete;
     ArdoUSB& operator=(const ArdoUSB&) = delete;
 
-    // Transport.
+    // Searches the busses for a logger and remembers the first one found.
     bool FindDevice();
-    UsbResult ControlIn(uint8_t request, uint16_t value, uint16_t index, uint16_t length,
-                        int timeoutMs);
-    UsbResult ControlOut(uint8_t request, uint16_t value, uint16_t index, uint16_t length,
-                         int timeoutMs);
-    const uint8_t* ReadStatus();
-    bool ReadMemory(uint32_t address, uint32_t length, uint8_t* destination);
-    bool PlainOut(uint8_t request, uint16_t value, uint16_t index, uint16_t length, int timeoutMs);
+    bool HasDevice() const { return !busName.empty(); }
 
-    // Typed logger requests. In-requests return the reply at the start of the buffer, or null.
-    uint8_t ReadErrorCode();
+    // Typed logger requests.
+    uint8_t ReadErrorCode(); // 0 when the request fails
     bool SetAutoLogging(bool on);
     bool WriteSettings(uint16_t rateWord, int pressureUnit);
     bool SetLogging(bool on);
     bool EraseMemory();
-    const uint8_t* ReadClock();
+    std::optional<StatusBlock> ReadStatus();
+    bool ReadMemory(uint32_t address, uint32_t length, uint8_t* destination);
+    std::optional<ClockReading> ReadClock();
     bool SetClockTime(uint8_t seconds, uint8_t minutes, uint8_t hours, uint8_t byte3);
     bool SetClockDate(uint8_t day, uint8_t month, uint8_t year);
     bool WriteClockConfig(uint8_t first, uint8_t second);
     bool SetFlowOnThreshold(uint16_t level, uint16_t delay);
     bool SetFlowOffThreshold(uint16_t level, uint16_t delay);
-    const uint8_t* ReadGauges();
-    const uint8_t* ReadFirmwareVersion();
-
-    const uint8_t* Buffer() const { return buffer; }
-    bool HasDevice() const { return !busName.empty(); }
+    std::optional<GaugeReading> ReadGauges();
+    std::optional<uint16_t> ReadFirmwareVersion();
 
 private:
+    // Tests of the transport's mechanics reach the raw transfers through this.
+    friend class ArdoUSBTransport;
+
+    enum class Acquired { NoDevice, OpenFailed, Open };
+    // The prologue of every request: search when no logger is remembered, then open it.
+    Acquired Acquire();
     bool Open();
     void Close();
     bool Reconfigure();
@@ -67,6 +73,15 @@ private:
                  int timeoutMs);
     UsbResult Control(int requestType, uint8_t request, uint16_t value, uint16_t index,
                       uint16_t length, int timeoutMs);
+
+    // Raw transfers. ControlIn and ControlOut recover once (reconfigure and repeat); the
+    // plain transfer and the status read do not.
+    UsbResult ControlIn(uint8_t request, uint16_t value, uint16_t index, uint16_t length,
+                        int timeoutMs);
+    UsbResult ControlOut(uint8_t request, uint16_t value, uint16_t index, uint16_t length,
+                         int timeoutMs);
+    bool PlainOut(uint8_t request, uint16_t value, uint16_t index, uint16_t length, int timeoutMs);
+    const uint8_t* ReadStatusBytes();
 
     usb_dev_handle* handle = nullptr;
     // The device found, remembered by its bus and device names: libusb 0.1 frees device

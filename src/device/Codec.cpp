@@ -1,11 +1,7 @@
 #include "device/Codec.h"
 
-#include "app/AppSettings.h"
-#include "units/Units.h"
-
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 uint32_t RateWordToIntervalMs(uint16_t v) {
     return 1 + static_cast<uint32_t>((65535u - v) * 8000u / 32768u);
@@ -59,25 +55,6 @@ bool DecodeSettingsBlock(const uint8_t* d, size_t length, SettingsBlock& out) {
     return true;
 }
 
-void ApplyFlowUnitRule(const SettingsBlock& block, AppSettings& settings) {
-    if (block.length == 41 && block.flowUnitMarker == 5) {
-        settings.loggerFixesFlowUnit = true;
-        if (const std::optional<FlowUnit> unit = FlowUnitFromLoggerCode(block.flowUnitCode))
-            settings.flowUnit = *unit;
-    } else {
-        settings.loggerFixesFlowUnit = false;
-    }
-}
-
-void ApplySettingsBlock(const SettingsBlock& block, int firmwareVersion, AppSettings& settings) {
-    settings.firmwareVersion = firmwareVersion;
-    ApplyFlowUnitRule(block, settings);
-    settings.metric = block.litreLogger ? 1 : 0;
-    settings.pressureUnit = block.pressureUnit;
-    if (block.length == 41)
-        settings.serialNumber = block.serial;
-}
-
 int DecodeStatusBlock(const uint8_t* data, size_t length, RawSample* out) {
     if (!data || length < 1)
         return 0;
@@ -86,6 +63,12 @@ int DecodeStatusBlock(const uint8_t* data, size_t length, RawSample* out) {
     for (int i = 0; i < count; ++i)
         out[i] = DecodeSample(data + 1 + 3 * i);
     return count;
+}
+
+StatusBlock DecodeStatusBlock(const uint8_t* data, size_t length) {
+    StatusBlock block;
+    block.sampleCount = DecodeStatusBlock(data, length, block.samples);
+    return block;
 }
 
 bool DecodeClock(const uint8_t* d, size_t length, ClockReading& out) {

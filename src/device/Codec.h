@@ -5,8 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 
-struct AppSettings;
-
 // ---- RateWord: the sample period as a 16-bit timer reload value (0xF000 is one second).
 uint32_t RateWordToIntervalMs(uint16_t v); // 1 + floor((65535 - v) * 8000 / 32768)
 int RateWordToTenths(uint16_t v);          // 1 + floor((65535 - v) * 80 / 32768)
@@ -52,12 +50,6 @@ struct SettingsBlock {
 // holds at least 21 bytes). Returns false when fewer than 21 bytes are given.
 bool DecodeSettingsBlock(const uint8_t* data, size_t length, SettingsBlock& out);
 
-// The flow unit rule: a 41-byte block whose marker is 5 fixes the flow unit (1 L/min, 2 L/s,
-// 4 m3/h, 8 GPM; other codes leave it); every other block clears the flag.
-void ApplyFlowUnitRule(const SettingsBlock& block, AppSettings& settings);
-// All five steps of applying a block read from a logger with this firmware version.
-void ApplySettingsBlock(const SettingsBlock& block, int firmwareVersion, AppSettings& settings);
-
 // ---- Live samples: three bytes, 14-bit flow and 10-bit pressure.
 struct RawSample {
     uint16_t flow = 0;
@@ -77,6 +69,12 @@ constexpr int kMaxStatusSamples = 74;
 // count. A count byte above 222 (nonsense from the logger) decodes at most 74 samples, and
 // never reads past `length`.
 int DecodeStatusBlock(const uint8_t* data, size_t length, RawSample* out);
+// The live samples of one status block, in block order.
+struct StatusBlock {
+    int sampleCount = 0;
+    RawSample samples[kMaxStatusSamples];
+};
+StatusBlock DecodeStatusBlock(const uint8_t* data, size_t length);
 
 // ---- Clock reading (8 bytes).
 struct ClockReading {
@@ -84,6 +82,7 @@ struct ClockReading {
     int day = 0, month = 0, year = 0;        // year within 2000..2099
     uint8_t raw[8] = {};
 };
+constexpr int kClockReadingLength = 8;
 bool DecodeClock(const uint8_t* data, size_t length, ClockReading& out);
 
 // ---- Gauge reading (7 bytes).
@@ -92,6 +91,7 @@ struct GaugeReading {
     uint16_t battery = 0;
     uint16_t rateWord = 0;
 };
+constexpr int kGaugeReadingLength = 7;
 bool DecodeGauges(const uint8_t* data, size_t length, GaugeReading& out);
 
 // The logger's memory: 0x20000 bytes, of which 131071 (0x1FFFF) hold data.

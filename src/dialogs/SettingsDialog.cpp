@@ -3,8 +3,10 @@
 
 #include "app/AppSettings.h"
 #include "app/Images.h"
+#include "app/LoggerSettingsApply.h"
 #include "device/ArdoUSB.h"
 #include "device/Codec.h"
+#include "device/SettingsBlockRead.h"
 #include "units/Units.h"
 
 #include <wx/button.h>
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -32,10 +35,6 @@ wxString U8(const char* text) {
 }
 wxString Translated(const char* text) {
     return wxGetTranslation(U8(text));
-}
-
-bool IsBcd(uint8_t b) {
-    return (b >> 4) <= 9 && (b & 0x0F) <= 9;
 }
 
 // The dialog's sizes come from a platform with slimmer controls: GTK's entries, spin buttons
@@ -68,15 +67,12 @@ wxTextCtrl* MakeClockField(wxWindow* parent, const wxFont& font) {
 }
 } // namespace
 
-SettingsDialog::SettingsDialog(wxWindow* parent)
+SettingsDialog::SettingsDialog(wxWindow* parent, ArdoUSB& usb)
     : wxDialog(parent, wxID_ANY, U8("Nastavení zarízení"), wxDefaultPosition, wxDefaultSize,
-               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX) {
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
+      m_usb(&usb) {
     BuildControls();
     ReadDevice();
-}
-
-SettingsDialog::~SettingsDialog() {
-    delete m_usb;
 }
 
 void SettingsDialog::BuildControls() {
@@ -214,17 +210,12 @@ void SettingsDialog::BuildControls() {
 }
 
 void SettingsDialog::ReadDevice() {
-    delete m_usb;
-    m_usb = new ArdoUSB;
     m_onLevel = m_onDelay = m_offLevel = m_offDelay = 0;
 
-    const uint8_t* version = m_usb->ReadFirmwareVersion();
-    const int firmware = version ? ReadU16(version) : 0;
-    TheSettings().firmwareVersion = firmware;
-    const int length = SettingsBlockLength(firmware);
-    uint8_t block[41] = {};
-    if (m_usb->ReadMemory(0, static_cast<uint32_t>(length), block)) {
-        ShowLoggerSettings(block, length);
+    const SettingsBlockRead read = ReadSettingsBlock(*m_usb);
+    TheSettings().firmwareVersion = read.firmware;
+    if (read.ok) {
+        ShowLoggerSettings(read.block);
     } else {
         m_statusPicture->SetBitmap(DeviceStatusImage(DeviceStatusArt::NotConnected));
         wxWindow* locked[] = {m_writeButton,  m_barBox,        m_psiBox,         m_rateSlider,
@@ -244,10 +235,8 @@ void SettingsDialog::ReadDevice() {
     m_dateChanged = false;
 }
 
-void SettingsDialog::ShowLoggerSettings(const uint8_t* raw, int length) {
+void SettingsDialog::ShowLoggerSettings(const SettingsBlock& block) {
     AppSettings& settings = TheSettings();
-    SettingsBlock block;
-    DecodeSettingsBlock(raw, static_cast<size_t>(length), block);
 
     m_statusPicture->SetBitmap(DeviceStatusImage(DeviceStatusArt::Connected));
     m_rateWord = block.rateWord;
@@ -271,9 +260,9 @@ void SettingsDialog::ShowLoggerSettings(const uint8_t* raw, int length) {
 
     // A failed clock read leaves the bytes at zero: the fields show 0:00:00 and the picker
     // today's date, and neither is written unless the user edits it.
-    const uint8_t* clock = m_usb->ReadClock();
+    const std::optional<ClockReading> clock = m_usb->ReadClock();
     if (clock)
-        std::memcpy(m_clockBytes, clock, sizeof m_clockBytes);
+        std::memcpy(m_clockBytes, clock->raw, sizeof m_clockBytes);
     ShowTime();
     if (clock)
         ShowDate();
@@ -320,25 +309,20 @@ void SettingsDialog::ShowLoggerSettings(const uint8_t* raw, int length) {
 }
 
 void SettingsDialog::ShowDate() {
-    const uint8_t day = m_clockBytes[4], month = m_clockBytes[5], year = m_clockBytes[6];
-    if (!IsBcd(day) || !IsBcd(month) || !IsBcd(year) || FromBcd(month) < 1 || FromBcd(month) > 12 ||
-        FromBcd(day) < 1 ||
-        FromBcd(day) >
-            wxDateTime::GetNumberOfDays(static_cast<wxDateTime::Month>(FromBcd(month) - 1),
-                                        2000 + FromBcd(year))) {
+    const std::optional<CalendarDate> date = ClockDate(m_clockBytes);
+    if (!date) {
         // Not a date: start the picker from today rather than from nonsense.
         m_datePicker->SetValue(wxDateTime::Today());
         return;
     }
-    m_datePicker->SetValue(wxDateTime(static_cast<wxDateTime::wxDateTime_t>(FromBcd(day)),
-                                      static_cast<wxDateTime::Month>(FromBcd(month) - 1),
-                                      2000 + FromBcd(year)));
+    m_datePicker->SetValue(wxDateTime(static_cast<wxDateTime::wxDateTime_t>(date->day),
+                                      static_cast<wxDateTime::Month>(date->month - 1), date->year));
 }
 
 void SettingsDialog::ShowTime() {
-    const int seconds = m_clockBytes[0] & 0x7F;
-    const int minutes = m_clockBytes[1] & 0x7F;
-    const int hours = m_clockBytes[2] & 0x3F;
+    const int seconds = m_clockBytes[kClockSeconds] & 0x7F;
+    const int minutes = m_clockBytes[kClockMinutes] & 0x7F;
+    const int hours = m_clockBytes[kClockHours] & 0x3F;
     m_secondsField->SetValue(wxString::Format("%x", seconds));
     m_minutesField->SetValue(wxString::Format(minutes < 0x10 ? "0%x" : "%x", minutes));
     m_hoursField->SetValue(wxString::Format("%x", hours));

@@ -1,13 +1,16 @@
 #pragma once
 // The device settings dialog: reads the logger's clock, sample rate, pressure unit and
 // automatic logging thresholds while it is built, and writes them back when the user presses
-// "Stáhnout". It talks to the logger through a link of its own.
+// "Stáhnout". It talks to the logger through the link it is given, which stays its owner's.
 
 #include <wx/dialog.h>
+
+#include "device/ClockEdit.h"
 
 #include <cstdint>
 
 class ArdoUSB;
+struct SettingsBlock;
 class wxButton;
 class wxCheckBox;
 class wxDateEvent;
@@ -37,8 +40,7 @@ public:
         ID_THRESHOLD = 13,
     };
 
-    explicit SettingsDialog(wxWindow* parent);
-    ~SettingsDialog() override;
+    SettingsDialog(wxWindow* parent, ArdoUSB& usb);
 
     // ---- handlers (public so that tests can drive them directly) ----------------------------
     void OnRateSlider(wxScrollEvent& event);
@@ -90,13 +92,13 @@ public:
     wxStaticText* m_infoLine2 = nullptr;
 
     // ---- state -----------------------------------------------------------------------------
-    ArdoUSB* m_usb = nullptr;
+    ArdoUSB* m_usb = nullptr; // not owned
     uint16_t m_onLevel = 0;
     uint16_t m_onDelay = 0; // samples
     uint16_t m_offLevel = 0;
     uint16_t m_offDelay = 0; // samples
     bool m_thresholdsChanged = false;
-    uint8_t m_clockBytes[8] = {};
+    ClockBytes m_clockBytes = {};
     bool m_timeChanged = false;
     bool m_dateChanged = false;
     uint16_t m_rateWord = 0;
@@ -106,11 +108,11 @@ public:
 private:
     void BuildControls();
     void ReadDevice();
-    void ShowLoggerSettings(const uint8_t* block, int length);
+    void ShowLoggerSettings(const SettingsBlock& block);
     void ShowDate();
     void EnableThresholdFields();
-    // Steps byte `index` of m_clockBytes (0 seconds, 1 minutes, 2 hours) up or down.
-    void StepClock(int index, int direction);
+    // Steps the seconds, minutes or hours of m_clockBytes up or down.
+    void StepClock(ClockByteIndex index, int direction);
     void WriteThresholds();
 
     wxDECLARE_EVENT_TABLE();

@@ -6,6 +6,8 @@
 #include "app/Messages.h"
 #include "device/ArdoUSB.h"
 #include "device/Codec.h"
+#include "device/LoggerClock.h"
+#include "device/Thresholds.h"
 #include "units/Units.h"
 
 #include <wx/button.h>
@@ -26,15 +28,6 @@ wxString U8(const char* text) {
 
 void Message(const char* text) {
     wxMessageBox(U8(text), "Message", wxOK | wxCENTRE);
-}
-
-// A threshold field holds a whole decimal number that fits the logger's 16-bit words.
-bool ParseThreshold(const wxString& text, uint16_t& out) {
-    long value = 0;
-    if (!text.ToLong(&value, 10) || value < 0 || value > 0xFFFF)
-        return false;
-    out = static_cast<uint16_t>(value);
-    return true;
 }
 } // namespace
 
@@ -86,50 +79,39 @@ void SettingsDialog::OnDateChanged(wxDateEvent& event) {
     if (!date.IsValid())
         return;
     m_dateChanged = true;
-    m_clockBytes[4] = ToBcd(date.GetDay());
-    m_clockBytes[5] = ToBcd(static_cast<int>(date.GetMonth()) + 1);
-    m_clockBytes[6] = ToBcd(date.GetYear() - 2000);
+    PlaceClockDate(m_clockBytes, date.GetDay(), static_cast<int>(date.GetMonth()) + 1,
+                   date.GetYear());
 }
 
-void SettingsDialog::StepClock(int index, int direction) {
-    const uint8_t mask = index == 2 ? 0x3F : 0x7F;
-    const int top = index == 2 ? 23 : 59;
-    int value = FromBcd(m_clockBytes[index] & mask);
-    if (value > top || (m_clockBytes[index] & 0x0F) > 9)
-        value = 0; // not a time the clock can hold: start again from zero
-    value += direction;
-    if (value > top)
-        value = 0;
-    else if (value < 0)
-        value = top;
-    m_clockBytes[index] = ToBcd(value);
+void SettingsDialog::StepClock(ClockByteIndex index, int direction) {
+    m_clockBytes[index] = StepClockByte(m_clockBytes[index], index, direction);
     ShowTime();
     m_timeChanged = true;
 }
 
 void SettingsDialog::OnHoursUp(wxSpinEvent& event) {
     event.Veto();
-    StepClock(2, +1);
+    StepClock(kClockHours, +1);
 }
 void SettingsDialog::OnHoursDown(wxSpinEvent& event) {
     event.Veto();
-    StepClock(2, -1);
+    StepClock(kClockHours, -1);
 }
 void SettingsDialog::OnMinutesUp(wxSpinEvent& event) {
     event.Veto();
-    StepClock(1, +1);
+    StepClock(kClockMinutes, +1);
 }
 void SettingsDialog::OnMinutesDown(wxSpinEvent& event) {
     event.Veto();
-    StepClock(1, -1);
+    StepClock(kClockMinutes, -1);
 }
 void SettingsDialog::OnSecondsUp(wxSpinEvent& event) {
     event.Veto();
-    StepClock(0, +1);
+    StepClock(kClockSeconds, +1);
 }
 void SettingsDialog::OnSecondsDown(wxSpinEvent& event) {
     event.Veto();
-    StepClock(0, -1);
+    StepClock(kClockSeconds, -1);
 }
 
 // ---- automatic logging ---------------------------------------------------------------------
@@ -150,17 +132,14 @@ void SettingsDialog::OnWriteSettings(wxCommandEvent&) {
     else
         wxLogError("%s", U8("Download nastavení selhal: Odpojte USB a znovu vložte"));
 
-    if (m_timeChanged) {
-        if (!m_usb->SetClockTime(m_clockBytes[0], m_clockBytes[1], m_clockBytes[2],
-                                 m_clockBytes[3]))
-            wxLogError("%s", U8(kMsgClockChangeFailed));
-        m_timeChanged = false;
-    }
-    if (m_dateChanged) {
-        if (!m_usb->SetClockDate(m_clockBytes[4], m_clockBytes[5], m_clockBytes[6]))
-            wxLogError("%s", U8(kMsgClockChangeFailed));
-        m_dateChanged = false;
-    }
+    const ClockWriteResult clock =
+        WriteLoggerClock(*m_usb, m_clockBytes, m_timeChanged, m_dateChanged);
+    if (clock.timeFailed)
+        wxLogError("%s", U8(kMsgClockChangeFailed));
+    if (clock.dateFailed)
+        wxLogError("%s", U8(kMsgClockChangeFailed));
+    m_timeChanged = false;
+    m_dateChanged = false;
     if (m_thresholdsChanged)
         WriteThresholds();
 }
@@ -169,52 +148,41 @@ void SettingsDialog::WriteThresholds() {
     const bool autoLogging = m_autoLoggingBox->GetValue();
 
     // Fields in the order they are checked; the first that is no number names the box.
-    wxTextCtrl* const fields[] = {m_onLevelField, m_offLevelField, m_onDelayField, m_offDelayField};
-    uint16_t values[4] = {};
-    for (int i = 0; i < 4; ++i) {
-        if (!ParseThreshold(fields[i]->GetValue(), values[i])) {
-            wxMessageBox(U8("Znovu zadejte hodnotu"), fields[i]->GetValue(), wxOK | wxCENTRE);
-            return;
-        }
+    wxTextCtrl* const fields[kThresholdFieldCount] = {m_onLevelField, m_offLevelField,
+                                                      m_onDelayField, m_offDelayField};
+    std::string texts[kThresholdFieldCount];
+    for (int i = 0; i < kThresholdFieldCount; ++i)
+        texts[i] = fields[i]->GetValue().utf8_string();
+    const ThresholdPlan plan = PlanThresholds(texts, m_period);
+    if (plan.verdict == ThresholdVerdict::NotANumber) {
+        const wxString text = fields[plan.badField]->GetValue();
+        wxMessageBox(U8("Znovu zadejte hodnotu"), text, wxOK | wxCENTRE);
+        return;
     }
-    m_onLevel = values[0];
-    m_offLevel = values[1];
-    const int onDelaySeconds = values[2];
-    const int offDelaySeconds = values[3];
-
-    if (m_onLevel > 2000)
+    m_onLevel = plan.onLevel;
+    m_offLevel = plan.offLevel;
+    if (plan.onLevelHigh)
         Message("Varování velmi velké prahové hodnoty");
-    if (m_offLevel > 2000)
+    if (plan.offLevelHigh)
         Message("Varování velmi velké prahové hodnoty");
-    if (m_offLevel > m_onLevel) {
+    if (plan.verdict == ThresholdVerdict::OffAboveOn) {
         Message("Auto ON úroven musí být vyšší než úroven OFF!");
         return;
     }
-    const int wholeSeconds = m_period / 10;
-    const char* const rateAdvice = "Pro dosažení tohoto zpoždení je treba snížit vzorkovací "
-                                   "frekvenci";
-    if (onDelaySeconds < wholeSeconds || offDelaySeconds < wholeSeconds) {
-        Message(rateAdvice);
+    if (plan.verdict == ThresholdVerdict::NeedsSlowerRate) {
+        Message("Pro dosažení tohoto zpoždení je treba snížit vzorkovací frekvenci");
         return;
     }
-    const int onSamples = onDelaySeconds * 10 / m_period;
-    const int offSamples = offDelaySeconds * 10 / m_period;
-    // The logger counts the delay in a 16-bit word of samples; a longer delay needs a slower
-    // rate rather than a silently wrapped count.
-    if (onSamples > 0xFFFF || offSamples > 0xFFFF) {
-        Message(rateAdvice);
-        return;
-    }
-    m_onDelay = static_cast<uint16_t>(onSamples);
-    m_offDelay = static_cast<uint16_t>(offSamples);
-    if (m_onDelay > 4000)
+    m_onDelay = plan.onDelay;
+    m_offDelay = plan.offDelay;
+    if (plan.onDelayLong)
         Message("Varování velmi velké zpoždení prahové hodnoty");
-    if (m_offDelay > 4000)
+    if (plan.offDelayLong)
         Message("Varování velmi velké zpoždení prahové hodnoty");
 
     // Show the delays the logger will actually keep, on the grid of whole samples.
-    m_onDelayField->SetValue(wxString::Format("%d", m_onDelay * m_period / 10));
-    m_offDelayField->SetValue(wxString::Format("%d", m_offDelay * m_period / 10));
+    m_onDelayField->SetValue(wxString::Format("%d", plan.onDelayShown));
+    m_offDelayField->SetValue(wxString::Format("%d", plan.offDelayShown));
 
     if (!m_usb->SetFlowOnThreshold(m_onLevel, m_onDelay))
         wxLogError("%s", U8("Zmena prahového prutoku se nezdarila"));
@@ -243,4 +211,4 @@ wxBEGIN_EVENT_TABLE(SettingsDialog, wxDialog)
     EVT_CHECKBOX(SettingsDialog::ID_AUTO_LOGGING, SettingsDialog::OnAutoLogging)
     EVT_TEXT(SettingsDialog::ID_THRESHOLD, SettingsDialog::OnThresholdText)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on

@@ -97,10 +97,8 @@ void MainFrame::OnLiveStop(wxCommandEvent&) {
 }
 
 void MainFrame::OnStatusTick(wxTimerEvent&) {
-    GaugeReading reading;
-    const uint8_t* reply = m_usb->ReadGauges();
-    const bool ok = reply && DecodeGauges(reply, 7, reading);
-    const StatusView view = StatusViewFor(ok ? &reading : nullptr);
+    const std::optional<GaugeReading> reading = m_usb->ReadGauges();
+    const StatusView view = StatusViewFor(reading ? &*reading : nullptr);
     m_deviceStatus->SetLabel(view.text);
     m_memoryGauge->SetValue(view.memoryGauge);
     m_batteryGauge->SetValue(view.batteryGauge);

@@ -1,17 +1,9 @@
 #include "live/LiveSession.h"
 
 #include "app/AppSettings.h"
+#include "app/LoggerSettingsApply.h"
 #include "device/ArdoUSB.h"
-
-bool ReadLoggerSettings(ArdoUSB& usb, int& firmware, SettingsBlock& block) {
-    const uint8_t* version = usb.ReadFirmwareVersion();
-    firmware = version ? ReadU16(version) : 0;
-    const int length = SettingsBlockLength(firmware);
-    uint8_t bytes[41] = {};
-    if (!usb.ReadMemory(0, static_cast<uint32_t>(length), bytes))
-        return false;
-    return DecodeSettingsBlock(bytes, static_cast<size_t>(length), block);
-}
+#include "device/SettingsBlockRead.h"
 
 wxString LiveStartText(const wxDateTime& utc) {
     return utc.Format("%d/%m/%Y", wxDateTime::UTC) + " " + utc.Format("%H:%M:%S", wxDateTime::UTC);
@@ -36,8 +28,11 @@ Storage MakeLiveRecording(const SettingsBlock& block, int flowUnit, const wxStri
 LiveStartResult StartLiveRun(ArdoUSB& usb, AppSettings& settings, size_t workspaceCount,
                              const std::function<wxDateTime()>& utcNow) {
     LiveStartResult result;
-    if (!ReadLoggerSettings(usb, result.firmware, result.block))
+    const SettingsBlockRead read = ReadSettingsBlock(usb);
+    if (!read.ok)
         return result;
+    result.firmware = read.firmware;
+    result.block = read.block;
 
     // Firmware and flow unit first, the litre flag and pressure unit after: a refused start
     // leaves all four applied, the serial number only comes with a started run.
@@ -71,15 +66,14 @@ void AppendLiveSample(Storage& recording, int32_t rawFlow, int32_t rawPressure) 
 
 LiveTickResult LiveTick(ArdoUSB& usb, Storage& recording) {
     LiveTickResult result;
-    const uint8_t* block = usb.ReadStatus();
+    const std::optional<StatusBlock> block = usb.ReadStatus();
     if (!block) {
         result.linkLost = true;
         return result;
     }
-    RawSample samples[kMaxStatusSamples];
-    result.added = DecodeStatusBlock(block, kStatusBlockLength, samples);
+    result.added = block->sampleCount;
     for (int i = 0; i < result.added; ++i)
-        AppendLiveSample(recording, samples[i].flow, samples[i].pressure);
+        AppendLiveSample(recording, block->samples[i].flow, block->samples[i].pressure);
     if (result.added > 0)
         recording.GetLastSample(result.time, result.flow, result.pressure, result.volume);
     return result;

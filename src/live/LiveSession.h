@@ -17,11 +17,6 @@
 class ArdoUSB;
 struct AppSettings;
 
-// Reads the settings block as every reader does: the firmware version word (0 when that
-// request fails), then 41 bytes from address 0 for version 1027, else 21. False when the
-// memory read fails: the logger counts as absent.
-bool ReadLoggerSettings(ArdoUSB& usb, int& firmware, SettingsBlock& block);
-
 // "28/02/2019 13:05:09": the start text of a live recording from a time in UTC.
 wxString LiveStartText(const wxDateTime& utc);
 

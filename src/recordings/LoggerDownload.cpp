@@ -1,7 +1,9 @@
 #include "recordings/LoggerDownload.h"
 
 #include "app/AppSettings.h"
+#include "app/LoggerSettingsApply.h"
 #include "device/ArdoUSB.h"
+#include "device/SettingsBlockRead.h"
 
 namespace {
 
@@ -32,12 +34,11 @@ bool ReadRange(ArdoUSB& usb, const MemoryRange& range, std::vector<uint8_t>& byt
 LoggerDownloadResult DownloadLoggerMemory(ArdoUSB& usb, AppSettings& settings,
                                           const DownloadProgress& progress) {
     LoggerDownloadResult result;
-    const uint8_t* version = usb.ReadFirmwareVersion();
-    result.firmware = version ? ReadU16(version) : 0;
+    SettingsBlockRead read = ReadSettingsBlock(usb);
+    result.firmware = read.firmware;
     settings.firmwareVersion = result.firmware;
-
-    result.header.assign(static_cast<size_t>(SettingsBlockLength(result.firmware)), 0);
-    if (!usb.ReadMemory(0, static_cast<uint32_t>(result.header.size()), result.header.data()))
+    result.header = std::move(read.bytes);
+    if (!read.ok)
         return Fail(result, usb, DownloadFailure::Header);
 
     DownloadPlan plan = PlanTableRead(result.header.data(), result.header.size());

@@ -3,6 +3,7 @@
 #include "device/ArdoUSB.h"
 #include "device/Codec.h"
 
+#include "ArdoUSBTransport.h"
 #include "TypedRequests.h"
 #include "VirtualLogger.h"
 
@@ -12,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,7 +47,7 @@ TEST_F(ArdoUsbTest, FindDeviceReconfiguresTheLoggerOnce) {
 
 TEST_F(ArdoUsbTest, TheFirstOperationFindsTheLogger) {
     ArdoUSB usb;
-    ASSERT_NE(usb.ReadGauges(), nullptr);
+    ASSERT_TRUE(usb.ReadGauges());
     ASSERT_EQ(vlog::Log().size(), 2u); // the reconfiguration of the search, then the request
     EXPECT_EQ(vlog::Log()[0].request, 9);
     EXPECT_EQ(vlog::Log()[1].request, 34);
@@ -56,16 +58,16 @@ TEST_F(ArdoUsbTest, WithNoLoggerEveryOperationFailsWithoutATransferAndEnumerates
     vlog::RemoveAllDevices();
     ArdoUSB usb;
     std::vector<std::function<bool()>> ops = {
-        [&] { return usb.ControlIn(34, 0, 0, 7, 500) == UsbOk; },
-        [&] { return usb.ControlOut(5, 1, 0, 1, 500) == UsbOk; },
-        [&] { return usb.ReadStatus() != nullptr; },
+        [&] { return ArdoUSBTransport(usb).ControlIn(34, 0, 0, 7, 500) == UsbOk; },
+        [&] { return ArdoUSBTransport(usb).ControlOut(5, 1, 0, 1, 500) == UsbOk; },
+        [&] { return usb.ReadStatus().has_value(); },
         [&] {
             uint8_t b[4];
             return usb.ReadMemory(0, 4, b);
         },
-        [&] { return usb.PlainOut(27, 0, 0, 4, 500); },
+        [&] { return ArdoUSBTransport(usb).PlainOut(27, 0, 0, 4, 500); },
         [&] { return usb.ReadErrorCode() != 0; },
-        [&] { return usb.ReadFirmwareVersion() != nullptr; },
+        [&] { return usb.ReadFirmwareVersion().has_value(); },
         [&] { return usb.SetClockTime(0, 0, 0, 0); },
         [&] { return usb.SetClockDate(1, 1, 0x24); },
         [&] { return usb.WriteSettings(0xF000, 98); },
@@ -77,8 +79,8 @@ TEST_F(ArdoUsbTest, WithNoLoggerEveryOperationFailsWithoutATransferAndEnumerates
         EXPECT_EQ(vlog::Stats().enumerations, enumerations + 1);
         enumerations = vlog::Stats().enumerations;
     }
-    EXPECT_EQ(usb.ControlIn(34, 0, 0, 7, 500), UsbNoDevice);
-    EXPECT_EQ(usb.ControlOut(5, 0, 0, 1, 500), UsbNoDevice);
+    EXPECT_EQ(ArdoUSBTransport(usb).ControlIn(34, 0, 0, 7, 500), UsbNoDevice);
+    EXPECT_EQ(ArdoUSBTransport(usb).ControlOut(5, 0, 0, 1, 500), UsbNoDevice);
     EXPECT_TRUE(vlog::Log().empty());
     EXPECT_EQ(vlog::Stats().opens, 0);
     EXPECT_FALSE(usb.HasDevice());
@@ -104,7 +106,7 @@ TEST_F(ArdoUsbTest, OfSeveralLoggersTheFirstInBusThenDeviceOrderIsUsed) {
     vlog::AddDevice(2, 3, 0x1234, 0x5678); // not a logger
     vlog::AddDevice(4, 2);
     ArdoUSB usb;
-    ASSERT_NE(usb.ReadGauges(), nullptr);
+    ASSERT_TRUE(usb.ReadGauges());
     for (const vlog::Transfer& t : vlog::Log()) {
         EXPECT_EQ(t.bus, "002");
         EXPECT_EQ(t.device, "004");
@@ -123,13 +125,15 @@ TEST_F(ArdoUsbTest, EveryTypedRequestSendsItsExactSetupPacket) {
     // The plain transfers every typed request is made of.
     const TypedCase plainTransfers[] = {
         {"ControlIn",
-         [](ArdoUSB& u) { return u.ControlIn(41, 0x1234, 0x5678, 2, 700) == UsbOk; },
+         [](ArdoUSB& u) {
+             return ArdoUSBTransport(u).ControlIn(41, 0x1234, 0x5678, 2, 700) == UsbOk;
+         },
          {0xC0, 41, 0x1234, 0x5678, 2, 700}},
         {"ControlOut",
-         [](ArdoUSB& u) { return u.ControlOut(12, 112, 0, 1, 500) == UsbOk; },
+         [](ArdoUSB& u) { return ArdoUSBTransport(u).ControlOut(12, 112, 0, 1, 500) == UsbOk; },
          {0x40, 12, 112, 0, 1, 500}},
         {"PlainOut",
-         [](ArdoUSB& u) { return u.PlainOut(28, 0x0101, 0x0024, 4, 500); },
+         [](ArdoUSB& u) { return ArdoUSBTransport(u).PlainOut(28, 0x0101, 0x0024, 4, 500); },
          {0x40, 28, 0x0101, 0x0024, 4, 500}},
     };
     std::vector<TypedCase> cases = TypedRequestCases();
@@ -167,8 +171,9 @@ TEST_F(ArdoUsbTest, WriteSettingsStopsWhenTheRateIsRefused) {
 TEST_F(ArdoUsbTest, OutRequestsCarryTheBufferAsItStands) {
     ArdoUSB usb;
     Found(usb);
-    ASSERT_NE(usb.ReadClock(), nullptr); // leaves the clock bytes in the buffer
-    std::vector<uint8_t> clock(usb.Buffer(), usb.Buffer() + 4);
+    const std::optional<ClockReading> c = usb.ReadClock(); // leaves its bytes in the buffer
+    ASSERT_TRUE(c);
+    std::vector<uint8_t> clock(c->raw, c->raw + 4);
     vlog::ClearLog();
     ASSERT_TRUE(usb.SetFlowOnThreshold(10, 2));
     EXPECT_EQ(vlog::Log()[0].data, clock);
@@ -177,35 +182,35 @@ TEST_F(ArdoUsbTest, OutRequestsCarryTheBufferAsItStands) {
 TEST_F(ArdoUsbTest, TheFirmwareReadClearsTheFirstTwoBufferBytes) {
     ArdoUSB usb;
     Found(usb);
-    ASSERT_NE(usb.ReadClock(), nullptr);
+    ASSERT_TRUE(usb.ReadClock());
     vlog::Device().ShortNext(41, 1, 0); // the logger answers with nothing
-    const uint8_t* v = usb.ReadFirmwareVersion();
-    ASSERT_NE(v, nullptr);
-    EXPECT_EQ(v[0], 0);
-    EXPECT_EQ(v[1], 0);
+    std::optional<uint16_t> v = usb.ReadFirmwareVersion();
+    ASSERT_TRUE(v);
+    EXPECT_EQ(*v, 0);
     logger().SetFirmware(1027);
     v = usb.ReadFirmwareVersion();
-    ASSERT_NE(v, nullptr);
-    EXPECT_EQ(ReadU16(v), 1027);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(*v, 1027);
 }
 
 TEST_F(ArdoUsbTest, AShortReplyLeavesTheRestOfTheBufferAsItWas) {
     ArdoUSB usb;
     Found(usb);
-    ASSERT_NE(usb.ReadClock(), nullptr);
-    std::vector<uint8_t> before(usb.Buffer(), usb.Buffer() + 8);
+    const std::optional<ClockReading> c = usb.ReadClock();
+    ASSERT_TRUE(c);
+    const uint8_t* before = c->raw;
     vlog::Device().ShortNext(34, 1, 3);
-    const uint8_t* g = usb.ReadGauges();
-    ASSERT_NE(g, nullptr);
-    EXPECT_EQ(ReadU24(g), logger().FreeMemory());
-    for (int i = 3; i < 8; ++i)
-        EXPECT_EQ(g[i], before[i]) << i;
+    const std::optional<GaugeReading> g = usb.ReadGauges();
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->freeMemory, logger().FreeMemory());
+    EXPECT_EQ(g->battery, ReadU16(before + 3));
+    EXPECT_EQ(g->rateWord, ReadU16(before + 5));
 }
 
 TEST_F(ArdoUsbTest, AHostToDeviceRequestOfLengthZeroIsOk) {
     ArdoUSB usb;
     Found(usb);
-    EXPECT_EQ(usb.ControlOut(4, 0xF000, 0, 0, 500), UsbOk);
+    EXPECT_EQ(ArdoUSBTransport(usb).ControlOut(4, 0xF000, 0, 0, 500), UsbOk);
     ASSERT_EQ(vlog::Log().size(), 1u);
     EXPECT_EQ(vlog::Log()[0].length, 0);
     EXPECT_EQ(vlog::Log()[0].result, 0);
@@ -296,7 +301,7 @@ TEST_F(ArdoUsbTest, FailOnceThenSucceed) {
     ArdoUSB usb;
     Found(usb);
     vlog::Device().FailNext(34, 1);
-    EXPECT_EQ(usb.ControlIn(34, 0, 0, 7, 500), UsbOk);
+    EXPECT_EQ(ArdoUSBTransport(usb).ControlIn(34, 0, 0, 7, 500), UsbOk);
     ASSERT_EQ(vlog::Log().size(), 3u);
     ExpectSetup(vlog::Log()[0], {0xC0, 34, 0, 0, 7, 500});
     EXPECT_LT(vlog::Log()[0].result, 0);
@@ -313,7 +318,7 @@ TEST_F(ArdoUsbTest, ReconfigurationFailing) {
     Found(usb);
     vlog::Device().FailNext(5, 1);
     vlog::Device().FailReconfiguration(1);
-    EXPECT_EQ(usb.ControlOut(5, 1, 0, 1, 500), UsbReconfigureFailed);
+    EXPECT_EQ(ArdoUSBTransport(usb).ControlOut(5, 1, 0, 1, 500), UsbReconfigureFailed);
     EXPECT_EQ(vlog::LogOf(5).size(), 1u);
     EXPECT_EQ(vlog::LogOf(9).size(), 1u);
     EXPECT_TRUE(usb.HasDevice());
@@ -323,7 +328,7 @@ TEST_F(ArdoUsbTest, RetryFailing) {
     ArdoUSB usb;
     Found(usb);
     vlog::Device().FailNext(5, 2);
-    EXPECT_EQ(usb.ControlOut(5, 1, 0, 1, 500), UsbRetryFailed);
+    EXPECT_EQ(ArdoUSBTransport(usb).ControlOut(5, 1, 0, 1, 500), UsbRetryFailed);
     EXPECT_EQ(vlog::LogOf(5).size(), 2u);
     EXPECT_EQ(vlog::LogOf(9).size(), 1u);
     EXPECT_TRUE(usb.SetLogging(true)) << "the next request works again";
@@ -333,7 +338,7 @@ TEST_F(ArdoUsbTest, StatusAndPlainTransfersHaveNoRecoveryStep) {
     ArdoUSB usb;
     Found(usb);
     vlog::Device().FailNext(21, 1);
-    EXPECT_EQ(usb.ReadStatus(), nullptr);
+    EXPECT_FALSE(usb.ReadStatus());
     vlog::Device().FailNext(27, 1);
     EXPECT_FALSE(usb.SetClockTime(0, 0, 0, 0));
     EXPECT_EQ(vlog::Log().size(), 2u);
@@ -344,24 +349,24 @@ TEST_F(ArdoUsbTest, FailingOpenForgetsTheDeviceAndTheNextOperationSearches) {
     ArdoUSB usb;
     Found(usb);
     vlog::Device().FailNextOpens(1);
-    EXPECT_EQ(usb.ControlIn(34, 0, 0, 7, 500), UsbOpenFailed);
+    EXPECT_EQ(ArdoUSBTransport(usb).ControlIn(34, 0, 0, 7, 500), UsbOpenFailed);
     EXPECT_FALSE(usb.HasDevice());
     EXPECT_TRUE(vlog::Log().empty());
-    EXPECT_NE(usb.ReadGauges(), nullptr);
+    EXPECT_TRUE(usb.ReadGauges());
     EXPECT_EQ(vlog::LogOf(9).size(), 1u); // FindDevice's reconfiguration
 }
 
 // ---------------------------------------------------------------- unplugging
 TEST_F(ArdoUsbTest, UnplugFailureReplugFoundAgain) {
     ArdoUSB usb;
-    ASSERT_NE(usb.ReadGauges(), nullptr);
+    ASSERT_TRUE(usb.ReadGauges());
     vlog::Device().Unplug();
-    EXPECT_EQ(usb.ControlIn(34, 0, 0, 7, 500), UsbOpenFailed);
+    EXPECT_EQ(ArdoUSBTransport(usb).ControlIn(34, 0, 0, 7, 500), UsbOpenFailed);
     EXPECT_FALSE(usb.HasDevice());
-    EXPECT_EQ(usb.ControlIn(34, 0, 0, 7, 500), UsbNoDevice);
+    EXPECT_EQ(ArdoUSBTransport(usb).ControlIn(34, 0, 0, 7, 500), UsbNoDevice);
     vlog::Device().Replug(5); // back, under a new device number
     vlog::ClearLog();
-    ASSERT_NE(usb.ReadGauges(), nullptr);
+    ASSERT_TRUE(usb.ReadGauges());
     EXPECT_EQ(vlog::Log().back().device, "005");
     EXPECT_TRUE(usb.HasDevice());
 }
@@ -371,11 +376,11 @@ TEST_F(ArdoUsbTest, ADeviceGoneUnderItsHandleIsForgotten) {
     ArdoUSB usb;
     Found(usb);
     vlog::Device().UnplugAtNextOpen();
-    EXPECT_EQ(usb.ReadStatus(), nullptr);
+    EXPECT_FALSE(usb.ReadStatus());
     EXPECT_EQ(vlog::Log()[0].result, vlog::kBadHandle);
     EXPECT_FALSE(usb.HasDevice());
     vlog::Device().Replug();
-    EXPECT_NE(usb.ReadStatus(), nullptr);
+    EXPECT_TRUE(usb.ReadStatus());
 }
 
 TEST_F(ArdoUsbTest, ENODEVAndEBADFForgetTheDeviceOtherFailuresDoNot) {
@@ -385,10 +390,10 @@ TEST_F(ArdoUsbTest, ENODEVAndEBADFForgetTheDeviceOtherFailuresDoNot) {
         Found(usb);
         vlog::Device().FailNext(34, 1, error);
         vlog::Device().FailReconfiguration(1, error);
-        EXPECT_EQ(usb.ControlIn(34, 0, 0, 7, 500), UsbReconfigureFailed);
+        EXPECT_EQ(ArdoUSBTransport(usb).ControlIn(34, 0, 0, 7, 500), UsbReconfigureFailed);
         EXPECT_FALSE(usb.HasDevice());
         int enumerations = vlog::Stats().enumerations;
-        EXPECT_NE(usb.ReadGauges(), nullptr);
+        EXPECT_TRUE(usb.ReadGauges());
         EXPECT_GT(vlog::Stats().enumerations, enumerations);
     }
     for (int error : {vlog::kStall, vlog::kTimedOut}) {
@@ -396,7 +401,7 @@ TEST_F(ArdoUsbTest, ENODEVAndEBADFForgetTheDeviceOtherFailuresDoNot) {
         ArdoUSB usb;
         Found(usb);
         vlog::Device().FailNext(21, 1, error);
-        EXPECT_EQ(usb.ReadStatus(), nullptr);
+        EXPECT_FALSE(usb.ReadStatus());
         EXPECT_TRUE(usb.HasDevice());
     }
 }
@@ -406,20 +411,20 @@ TEST_F(ArdoUsbTest, TwoLinksEnumeratingInTurnWithADeviceVanishing) {
     // unplugged; the dialog's link enumerates (libusb frees the vanished device's record);
     // the logger comes back; the main window's link must not use the freed record.
     ArdoUSB main, dialog;
-    ASSERT_NE(main.ReadGauges(), nullptr);
-    ASSERT_NE(dialog.ReadClock(), nullptr);
+    ASSERT_TRUE(main.ReadGauges());
+    ASSERT_TRUE(dialog.ReadClock());
     vlog::Device().Unplug();
-    EXPECT_EQ(dialog.ReadClock(), nullptr);
+    EXPECT_FALSE(dialog.ReadClock());
     EXPECT_GE(vlog::Stats().recordsFreed, 1);
     vlog::Device().Replug(); // the same bus and device number
-    EXPECT_NE(main.ReadGauges(), nullptr);
-    EXPECT_NE(dialog.ReadClock(), nullptr);
+    EXPECT_TRUE(main.ReadGauges());
+    EXPECT_TRUE(dialog.ReadClock());
     vlog::Device().Unplug();
     EXPECT_FALSE(main.SetLogging(false));
-    vlog::Device().Replug(7); // back under a new number: each link's remembered name fails
-    EXPECT_EQ(dialog.ReadClock(), nullptr); // once (UsbOpenFailed), and it searches next time
-    EXPECT_NE(dialog.ReadClock(), nullptr);
-    EXPECT_NE(main.ReadGauges(), nullptr); // main forgot already at its failed SetLogging
+    vlog::Device().Replug(7);         // back under a new number: each link's remembered name fails
+    EXPECT_FALSE(dialog.ReadClock()); // once (UsbOpenFailed), and it searches next time
+    EXPECT_TRUE(dialog.ReadClock());
+    EXPECT_TRUE(main.ReadGauges()); // main forgot already at its failed SetLogging
     EXPECT_EQ(vlog::Stats().staleRecordUses, 0);
 }
 
@@ -448,9 +453,9 @@ TEST_F(ArdoUsbTest, TypedOperationsReportRefusals) {
     EXPECT_FALSE(usb.SetFlowOnThreshold(1, 1));
     EXPECT_FALSE(usb.SetFlowOffThreshold(1, 1));
     EXPECT_FALSE(usb.WriteClockConfig(0, 171));
-    EXPECT_EQ(usb.ReadClock(), nullptr);
-    EXPECT_EQ(usb.ReadGauges(), nullptr);
-    EXPECT_EQ(usb.ReadFirmwareVersion(), nullptr);
+    EXPECT_FALSE(usb.ReadClock());
+    EXPECT_FALSE(usb.ReadGauges());
+    EXPECT_FALSE(usb.ReadFirmwareVersion());
     EXPECT_FALSE(usb.SetClockTime(0, 0, 0, 0));
     EXPECT_FALSE(usb.SetClockDate(1, 1, 0x24));
     EXPECT_TRUE(usb.HasDevice());

@@ -3,6 +3,8 @@
 #include "device/ArdoUSB.h"
 #include "device/Codec.h"
 
+#include "ArdoUSBTransport.h"
+
 #include "VirtualLogger.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -28,14 +31,20 @@ protected:
 
 // Decodes the samples of one status block.
 std::vector<RawSample> Status(ArdoUSB& usb) {
-    const uint8_t* b = usb.ReadStatus();
+    const std::optional<StatusBlock> b = usb.ReadStatus();
     if (!b) {
         ADD_FAILURE() << "status read failed";
         return {};
     }
-    RawSample s[kMaxStatusSamples];
-    int n = DecodeStatusBlock(b, kStatusBlockLength, s);
-    return {s, s + n};
+    return {b->samples, b->samples + b->sampleCount};
+}
+
+// One gauge reading.
+GaugeReading Gauges(ArdoUSB& usb) {
+    const std::optional<GaugeReading> g = usb.ReadGauges();
+    if (!g)
+        ADD_FAILURE() << "gauge read failed";
+    return g.value_or(GaugeReading());
 }
 
 // Live samples that say their own number: n = flow | pressure << 14.
@@ -142,21 +151,20 @@ TEST_F(VlogTest, RecordIncidentAppendsAsTheLoggerDoes) {
 // ---------------------------------------------------------------- gauges and erase
 TEST_F(VlogTest, GaugesFollowWhatIsStored) {
     ArdoUSB usb;
-    GaugeReading g;
-    ASSERT_TRUE(DecodeGauges(usb.ReadGauges(), 7, g));
+    GaugeReading g = Gauges(usb);
     EXPECT_EQ(g.freeMemory, 131071u);
     EXPECT_EQ(g.battery, 200);
     EXPECT_EQ(g.rateWord, 0xF000);
 
     vlog::ResetToDefaultScenario();
     ArdoUSB usb2;
-    ASSERT_TRUE(DecodeGauges(usb2.ReadGauges(), 7, g));
+    g = Gauges(usb2);
     const uint32_t stored = (vlog::DefaultScenarioIncidents().back().end - 41) + 27;
     EXPECT_EQ(g.freeMemory, 131071u - stored);
     EXPECT_EQ(stored % 3, 0u);
 
     vlog::Device().logger().SetBattery(58);
-    ASSERT_TRUE(DecodeGauges(usb2.ReadGauges(), 7, g));
+    g = Gauges(usb2);
     EXPECT_EQ(g.battery, 58);
 }
 
@@ -168,8 +176,7 @@ TEST_F(VlogTest, EraseEmptiesTheTableAndRestoresFreeMemory) {
     ASSERT_TRUE(usb.EraseMemory());
     EXPECT_EQ(logger().IncidentCount(), 0);
     EXPECT_EQ(logger().FreeMemory(), 131071u);
-    GaugeReading g;
-    ASSERT_TRUE(DecodeGauges(usb.ReadGauges(), 7, g));
+    GaugeReading g = Gauges(usb);
     EXPECT_EQ(g.freeMemory, 131071u);
     std::vector<uint8_t> h = logger().Peek(0, 41);
     EXPECT_EQ(h[2], 0);
@@ -185,9 +192,9 @@ TEST_F(VlogTest, TheDefaultScenarioReadsBackAsStored) {
     vlog::ResetToDefaultScenario();
     ArdoUSB usb;
     // Read as the download does.
-    const uint8_t* v = usb.ReadFirmwareVersion();
-    ASSERT_NE(v, nullptr);
-    const int firmware = ReadU16(v);
+    const std::optional<uint16_t> v = usb.ReadFirmwareVersion();
+    ASSERT_TRUE(v);
+    const int firmware = *v;
     EXPECT_EQ(firmware, 1027);
     const int H = SettingsBlockLength(firmware);
     std::vector<uint8_t> header(H);
@@ -278,16 +285,16 @@ TEST_F(VlogTest, WritesChangeTheSettingsBlock) {
     EXPECT_TRUE(s.litreLogger); // bit 0 untouched
     ASSERT_TRUE(usb.SetAutoLogging(true));
     EXPECT_TRUE(logger().AutoLogging());
-    GaugeReading g;
-    ASSERT_TRUE(DecodeGauges(usb.ReadGauges(), 7, g));
+    GaugeReading g = Gauges(usb);
     EXPECT_EQ(g.rateWord, 0xFE67);
 }
 
 TEST_F(VlogTest, UnknownRequestsAndWrongDirectionsAreRefused) {
     ArdoUSB usb;
-    EXPECT_EQ(usb.ControlIn(99, 0, 0, 1, 500), UsbRetryFailed);
+    EXPECT_EQ(ArdoUSBTransport(usb).ControlIn(99, 0, 0, 1, 500), UsbRetryFailed);
     EXPECT_EQ(usb.ReadErrorCode(), vlog::kErrorUnknownRequest);
-    EXPECT_EQ(usb.ControlOut(21, 0, 0, 1, 500), UsbRetryFailed); // an IN request sent OUT
+    EXPECT_EQ(ArdoUSBTransport(usb).ControlOut(21, 0, 0, 1, 500),
+              UsbRetryFailed); // an IN request sent OUT
     logger().SetLastError(0);
     uint8_t b[4];
     EXPECT_FALSE(usb.ReadMemory(0x1FFFE, 4, b)); // past the end
@@ -297,18 +304,20 @@ TEST_F(VlogTest, UnknownRequestsAndWrongDirectionsAreRefused) {
 // ---------------------------------------------------------------- clock
 TEST_F(VlogTest, TheClockRunsFromTheTimeSource) {
     ArdoUSB usb;
-    const uint8_t* c = usb.ReadClock();
-    ASSERT_NE(c, nullptr);
-    EXPECT_EQ(std::vector<uint8_t>(c, c + 8),
+    std::optional<ClockReading> c = usb.ReadClock();
+    ASSERT_TRUE(c);
+    EXPECT_EQ(std::vector<uint8_t>(c->raw, c->raw + 8),
               (std::vector<uint8_t>{0x00, 0x00, 0x10, 0x01, 0x05, 0x06, 0x24, 0x00}));
     vlog::AdvanceTime(61999);
     c = usb.ReadClock();
-    EXPECT_EQ(c[0], 0x01);
-    EXPECT_EQ(c[1], 0x01);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->raw[0], 0x01);
+    EXPECT_EQ(c->raw[1], 0x01);
     vlog::AdvanceTime(14 * 3600 * 1000); // past midnight
     c = usb.ReadClock();
-    EXPECT_EQ(c[2], 0x00);
-    EXPECT_EQ(c[4], 0x06);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->raw[2], 0x00);
+    EXPECT_EQ(c->raw[4], 0x06);
 }
 
 TEST_F(VlogTest, SettingTheClock) {
@@ -316,13 +325,11 @@ TEST_F(VlogTest, SettingTheClock) {
     // 14:05:09 on 28 February 2019, byte 3 passed back
     ASSERT_TRUE(usb.SetClockTime(0x09, 0x05, 0x14, 0x04));
     ASSERT_TRUE(usb.SetClockDate(0x28, 0x02, 0x19));
-    const uint8_t* c = usb.ReadClock();
-    ASSERT_NE(c, nullptr);
-    EXPECT_EQ(std::vector<uint8_t>(c, c + 8),
+    const std::optional<ClockReading> c = usb.ReadClock();
+    ASSERT_TRUE(c);
+    EXPECT_EQ(std::vector<uint8_t>(c->raw, c->raw + 8),
               (std::vector<uint8_t>{0x09, 0x05, 0x14, 0x04, 0x28, 0x02, 0x19, 0x00}));
-    ClockReading r;
-    ASSERT_TRUE(DecodeClock(c, 8, r));
-    EXPECT_EQ(r.hours, 14);
+    EXPECT_EQ(c->hours, 14);
     vlog::AdvanceTime((9 * 3600 + 54 * 60 + 51) * 1000); // to midnight: 1 March
     EXPECT_EQ(logger().Clock(), (DateTime{2019, 3, 1, 0, 0, 0}));
     // The spare bits of the seconds and hours are ignored.
@@ -344,9 +351,8 @@ TEST_F(VlogTest, NoSamplesWhileLiveLoggingIsOff) {
     ArdoUSB usb;
     vlog::AdvanceTime(10000);
     EXPECT_TRUE(Status(usb).empty());
-    const uint8_t* b = usb.ReadStatus();
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b[0], 0);
+    ASSERT_TRUE(usb.ReadStatus());
+    EXPECT_EQ(vlog::Log().back().data[0], 0); // the count byte
 }
 
 TEST_F(VlogTest, SamplesAccrueAtTheIntervalOfTheRateWord) {
@@ -369,9 +375,10 @@ TEST_F(VlogTest, AStatusBlockHoldsAtMost74AndKeepsTheRest) {
     ASSERT_TRUE(usb.WriteSettings(0xFE67, 98)); // 100 ms
     ASSERT_TRUE(usb.SetLogging(true));
     vlog::AdvanceTime(10000);
-    const uint8_t* b = usb.ReadStatus();
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b[0], 222);
+    const std::optional<StatusBlock> b = usb.ReadStatus();
+    ASSERT_TRUE(b);
+    EXPECT_EQ(vlog::Log().back().data[0], 222); // the count byte
+    EXPECT_EQ(b->sampleCount, 74);
     std::vector<RawSample> second = Status(usb);
     ASSERT_EQ(second.size(), 26u);
     EXPECT_EQ(NumberOf(second.front()), 74u);
@@ -481,11 +488,11 @@ TEST_F(VlogTest, TheDefaultLiveProfileIsAHydrantTest) {
 TEST_F(VlogTest, GarbledAndShortReplies) {
     ArdoUSB usb;
     vlog::Device().GarbleNext(41);
-    const uint8_t* v = usb.ReadFirmwareVersion();
-    ASSERT_NE(v, nullptr);
-    EXPECT_NE(ReadU16(v), 1027);
+    std::optional<uint16_t> v = usb.ReadFirmwareVersion();
+    ASSERT_TRUE(v);
+    EXPECT_NE(*v, 1027);
     v = usb.ReadFirmwareVersion();
-    EXPECT_EQ(ReadU16(v), 1027);
+    EXPECT_EQ(v, 1027);
     vlog::Device().ShortNext(23, 1, 5);
     uint8_t b[41] = {};
     ASSERT_TRUE(usb.ReadMemory(0, 41, b));
@@ -512,7 +519,7 @@ TEST_F(VlogTest, EachDeviceIsALoggerOfItsOwn) {
 
 TEST_F(VlogTest, TheLogRecordsTheDataStage) {
     ArdoUSB usb;
-    ASSERT_NE(usb.ReadGauges(), nullptr);
+    ASSERT_TRUE(usb.ReadGauges());
     const vlog::Transfer& t = vlog::Log().back();
     EXPECT_EQ(t.request, 34);
     EXPECT_EQ(t.result, 7);

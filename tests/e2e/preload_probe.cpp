@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -28,8 +29,7 @@ int failures = 0;
 
 // Reads the memory as the download does; returns the incident count (or -1).
 int ReadIncidents(ArdoUSB& usb, int& firmware, std::vector<IncidentEntry>& entries) {
-    const uint8_t* v = usb.ReadFirmwareVersion();
-    firmware = v ? ReadU16(v) : 0;
+    firmware = usb.ReadFirmwareVersion().value_or(0);
     const int h = SettingsBlockLength(firmware);
     std::vector<uint8_t> header(h);
     if (!usb.ReadMemory(0, h, header.data()))
@@ -55,15 +55,14 @@ int Default() {
         CHECK(entries[2].day == 0x16 && entries[2].month == 0x04 && entries[2].year == 0x24);
         CHECK(entries[0].day == 0x03 && entries[0].month == 0x06);
     }
-    GaugeReading g;
-    CHECK(DecodeGauges(usb.ReadGauges(), 7, g));
+    const GaugeReading g = usb.ReadGauges().value_or(GaugeReading());
     CHECK(g.freeMemory < 131071 && g.freeMemory > 120000);
-    ClockReading c;
-    CHECK(DecodeClock(usb.ReadClock(), 8, c));
-    CHECK(c.year >= 24 && c.month >= 1 && c.month <= 12); // the host's local time
+    const std::optional<ClockReading> c = usb.ReadClock();
+    CHECK(c.has_value());
+    CHECK(c && c->year >= 24 && c->month >= 1 && c->month <= 12); // the host's local time
     // live logging runs from the real clock: switch on, the block is readable
     CHECK(usb.SetLogging(true));
-    CHECK(usb.ReadStatus() != nullptr);
+    CHECK(usb.ReadStatus().has_value());
     CHECK(usb.SetLogging(false));
     std::printf("default scenario: firmware %d, %zu incidents, free %u\n", firmware, entries.size(),
                 g.freeMemory);

@@ -13,6 +13,7 @@
 #include "device/ArdoUSB.h"
 #include "device/Codec.h"
 
+#include "ArdoUSBTransport.h"
 #include "TypedRequests.h"
 #include "VirtualLogger.h"
 
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <functional>
 #include <linux/usbdevice_fs.h>
+#include <optional>
 #include <string>
 #include <sys/ioctl.h>
 #include <vector>
@@ -251,9 +253,7 @@ TEST_F(RealLibusbTest, EveryTypedRequestArrivesWithItsExactSetupPacket) {
 TEST_F(RealLibusbTest, RepliesAndDataStagesCrossTheRealLibrary) {
     vlog::Device(0).logger().LoadDefaultScenario();
     ArdoUSB usb;
-    const uint8_t* v = usb.ReadFirmwareVersion();
-    ASSERT_NE(v, nullptr);
-    EXPECT_EQ(ReadU16(v), 1027);
+    EXPECT_EQ(usb.ReadFirmwareVersion(), 1027);
 
     // A chunked read: 300 bytes from the sample area in chunks of 128, 128 and 44.
     vlog::ClearLog();
@@ -266,9 +266,9 @@ TEST_F(RealLibusbTest, RepliesAndDataStagesCrossTheRealLibrary) {
     // Host-to-device: the clock is set, then read back.
     ASSERT_TRUE(usb.SetClockTime(0x09, 0x05, 0x14, 0x04));
     ASSERT_TRUE(usb.SetClockDate(0x28, 0x02, 0x19));
-    const uint8_t* c = usb.ReadClock();
-    ASSERT_NE(c, nullptr);
-    EXPECT_EQ(std::vector<uint8_t>(c, c + 7),
+    const std::optional<ClockReading> c = usb.ReadClock();
+    ASSERT_TRUE(c);
+    EXPECT_EQ(std::vector<uint8_t>(c->raw, c->raw + 7),
               (std::vector<uint8_t>{0x09, 0x05, 0x14, 0x04, 0x28, 0x02, 0x19}));
 
     // Settings writes change the logger's settings block.
@@ -279,18 +279,17 @@ TEST_F(RealLibusbTest, RepliesAndDataStagesCrossTheRealLibrary) {
     // Live logging: samples accrue at 100 ms; a status block carries them.
     ASSERT_TRUE(usb.SetLogging(true));
     vlog::AdvanceTime(3000);
-    const uint8_t* s = usb.ReadStatus();
-    ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s[0], 3 * 30);
-    RawSample samples[kMaxStatusSamples];
-    EXPECT_EQ(DecodeStatusBlock(s, kStatusBlockLength, samples), 30);
+    const std::optional<StatusBlock> s = usb.ReadStatus();
+    ASSERT_TRUE(s);
+    EXPECT_EQ(vlog::Log().back().data[0], 3 * 30);
+    EXPECT_EQ(s->sampleCount, 30);
 
     // The gauges follow the memory; the erase empties it.
     ASSERT_TRUE(usb.EraseMemory());
-    GaugeReading g;
-    ASSERT_TRUE(DecodeGauges(usb.ReadGauges(), 7, g));
-    EXPECT_EQ(g.freeMemory, 131071u);
-    EXPECT_EQ(g.rateWord, 0xFE67);
+    const std::optional<GaugeReading> g = usb.ReadGauges();
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->freeMemory, 131071u);
+    EXPECT_EQ(g->rateWord, 0xFE67);
 }
 
 TEST_F(RealLibusbTest, ARefusedRequestIsRecoveredByTheReconfiguration) {
@@ -298,30 +297,30 @@ TEST_F(RealLibusbTest, ARefusedRequestIsRecoveredByTheReconfiguration) {
     ASSERT_TRUE(usb.FindDevice());
     vlog::ClearLog();
     vlog::Device(0).FailNext(34, 1); // EPIPE through the ioctl
-    EXPECT_EQ(usb.ControlIn(34, 0, 0, 7, 500), UsbOk);
+    EXPECT_EQ(ArdoUSBTransport(usb).ControlIn(34, 0, 0, 7, 500), UsbOk);
     ASSERT_EQ(vlog::Log().size(), 3u);
     EXPECT_EQ(vlog::Log()[0].result, vlog::kStall);
     ExpectSetup(vlog::Log()[1], {0x00, 9, 1, 0, 0, 100});
     EXPECT_EQ(vlog::Log()[2].result, 7);
     vlog::Device(0).FailNext(5, 1);
     vlog::Device(0).FailReconfiguration(1);
-    EXPECT_EQ(usb.ControlOut(5, 1, 0, 1, 500), UsbReconfigureFailed);
+    EXPECT_EQ(ArdoUSBTransport(usb).ControlOut(5, 1, 0, 1, 500), UsbReconfigureFailed);
     vlog::Device(0).FailNext(5, 2);
-    EXPECT_EQ(usb.ControlOut(5, 1, 0, 1, 500), UsbRetryFailed);
+    EXPECT_EQ(ArdoUSBTransport(usb).ControlOut(5, 1, 0, 1, 500), UsbRetryFailed);
     EXPECT_TRUE(usb.HasDevice());
 }
 
 // ---------------------------------------------------------------- unplugging
 TEST_F(RealLibusbTest, UnplugFailureReplugFoundAgain) {
     ArdoUSB usb;
-    ASSERT_NE(usb.ReadGauges(), nullptr);
+    ASSERT_TRUE(usb.ReadGauges());
     g_testbed->Unplug();
-    EXPECT_EQ(usb.ControlIn(34, 0, 0, 7, 500), UsbOpenFailed);
+    EXPECT_EQ(ArdoUSBTransport(usb).ControlIn(34, 0, 0, 7, 500), UsbOpenFailed);
     EXPECT_FALSE(usb.HasDevice());
-    EXPECT_EQ(usb.ControlIn(34, 0, 0, 7, 500), UsbNoDevice);
-    EXPECT_EQ(usb.ReadStatus(), nullptr);
+    EXPECT_EQ(ArdoUSBTransport(usb).ControlIn(34, 0, 0, 7, 500), UsbNoDevice);
+    EXPECT_FALSE(usb.ReadStatus());
     g_testbed->Plug();
-    EXPECT_NE(usb.ReadGauges(), nullptr);
+    EXPECT_TRUE(usb.ReadGauges());
     EXPECT_TRUE(usb.HasDevice());
 }
 
@@ -353,10 +352,10 @@ TEST_F(RealLibusbTest, ALinkWhoseTransferFailsWithENODEVSearchesAgain) {
     ArdoUSB usb;
     ASSERT_TRUE(usb.FindDevice());
     vlog::Device(0).FailNext(21, 1, vlog::kNoDevice);
-    EXPECT_EQ(usb.ReadStatus(), nullptr);
+    EXPECT_FALSE(usb.ReadStatus());
     EXPECT_FALSE(usb.HasDevice());
     const int before = static_cast<int>(vlog::LogOf(9).size());
-    EXPECT_NE(usb.ReadStatus(), nullptr);
+    EXPECT_TRUE(usb.ReadStatus());
     EXPECT_EQ(static_cast<int>(vlog::LogOf(9).size()), before + 1); // FindDevice ran
 }
 
@@ -364,19 +363,19 @@ TEST_F(RealLibusbTest, TwoLinksEnumeratingInTurnWithTheDeviceVanishing) {
     // libusb frees the vanished logger's record when the dialog's link enumerates; the main
     // window's link must look the logger up again rather than open that record.
     ArdoUSB main, dialog;
-    ASSERT_NE(main.ReadGauges(), nullptr);
-    ASSERT_NE(dialog.ReadClock(), nullptr);
+    ASSERT_TRUE(main.ReadGauges());
+    ASSERT_TRUE(dialog.ReadClock());
     g_testbed->Unplug();
-    EXPECT_EQ(dialog.ReadClock(), nullptr);
-    EXPECT_EQ(main.ReadGauges(), nullptr);
+    EXPECT_FALSE(dialog.ReadClock());
+    EXPECT_FALSE(main.ReadGauges());
     g_testbed->Plug();
-    EXPECT_NE(dialog.ReadClock(), nullptr);
-    EXPECT_NE(main.ReadGauges(), nullptr);
+    EXPECT_TRUE(dialog.ReadClock());
+    EXPECT_TRUE(main.ReadGauges());
     g_testbed->Unplug();
     EXPECT_FALSE(dialog.SetLogging(false));
     g_testbed->Plug();
-    EXPECT_NE(main.ReadGauges(), nullptr);
-    EXPECT_NE(dialog.ReadClock(), nullptr);
+    EXPECT_TRUE(main.ReadGauges());
+    EXPECT_TRUE(dialog.ReadClock());
 }
 
 } // namespace

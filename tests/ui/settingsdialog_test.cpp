@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
+#include "device/ArdoUSB.h"
 #include "device/Codec.h"
 #include "dialogs/SettingsDialog.h"
 #include "ui/UiTestSupport.h"
@@ -26,6 +27,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <vector>
 
@@ -179,9 +181,11 @@ protected:
         edit(h);
         Logger().SetHeader(h);
     }
+    // A dialog on a link of its own, as if the main window had just made it.
     void Open() {
         Close();
-        dialog = new SettingsDialog(nullptr);
+        link = std::make_unique<ArdoUSB>();
+        dialog = new SettingsDialog(nullptr, *link);
     }
     void Close() {
         delete dialog;
@@ -203,6 +207,7 @@ protected:
 
     StrayDialogGuard guard;
     LogCatcher log;
+    std::unique_ptr<ArdoUSB> link;
     SettingsDialog* dialog = nullptr;
 };
 
@@ -347,20 +352,24 @@ TEST_F(SettingsDialogTest, DeviceSettingsCommandShowsTheDialogOverTheMainWindow)
     WriteTestSettings({"1", "98", "0", "0", "0", "0", "0"});
     MainFrame* frame = CreateMainWindow();
     wxWindow* parent = nullptr;
+    ArdoUSB* usb = nullptr;
     class ExpectSettings : public wxExpectModalBase<SettingsDialog, ExpectSettings> {
     public:
-        explicit ExpectSettings(wxWindow** parent) : m_parent(parent) {}
+        ExpectSettings(wxWindow** parent, ArdoUSB** usb) : m_parent(parent), m_usb(usb) {}
 
     protected:
         int OnInvoked(SettingsDialog* d) const override {
             *m_parent = d->GetParent();
+            *m_usb = d->m_usb;
             return wxID_CANCEL;
         }
         wxWindow** m_parent;
+        ArdoUSB** m_usb;
     };
     wxCommandEvent event(wxEVT_BUTTON, ID_DEVICE_SETTINGS);
-    wxTEST_DIALOG(frame->OnDeviceSettings(event), ExpectSettings(&parent));
+    wxTEST_DIALOG(frame->OnDeviceSettings(event), ExpectSettings(&parent, &usb));
     EXPECT_EQ(parent, frame);
+    EXPECT_EQ(usb, frame->m_usb); // the main window's link, which outlives the dialog
     frame->m_saved = true;
     frame->Destroy();
     wxTheApp->ProcessIdle();

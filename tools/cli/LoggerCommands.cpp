@@ -1,17 +1,22 @@
 // info, set-clock and erase: the logger's own requests, as the program makes them.
 #include "Commands.h"
+#include "app/LoggerSettingsApply.h"
 #include "app/Messages.h"
 #include "device/ArdoUSB.h"
 #include "device/Codec.h"
-#include "live/LiveSession.h"
+#include "device/LoggerClock.h"
+#include "device/SettingsBlockRead.h"
 #include "live/StatusPoll.h"
 #include "recordings/CsvExport.h"
 #include "recordings/LoggerDownload.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <istream>
+#include <iterator>
+#include <optional>
 #include <ostream>
 
 namespace {
@@ -153,16 +158,21 @@ bool IsYes(std::string answer) {
 int RunInfo(CliContext& c, const InfoOptions& o) {
     ArdoUSB usb;
     LoggerFacts f;
-    if (!ReadLoggerSettings(usb, f.firmware, f.block))
+    const SettingsBlockRead read = ReadSettingsBlock(usb);
+    if (!read.ok)
         return c.Fail(NoLoggerMessage());
+    f.firmware = read.firmware;
+    f.block = read.block;
     f.applied = c.settings;
     ApplySettingsBlock(f.block, f.firmware, f.applied);
-    const uint8_t* gauges = usb.ReadGauges();
-    if (!gauges || !DecodeGauges(gauges, 7, f.gauges))
+    const std::optional<GaugeReading> gauges = usb.ReadGauges();
+    if (!gauges)
         return c.Fail(LoggerFailureMessage(0));
-    const uint8_t* clock = usb.ReadClock();
-    if (!clock || !DecodeClock(clock, 8, f.clock))
+    f.gauges = *gauges;
+    const std::optional<ClockReading> clock = usb.ReadClock();
+    if (!clock)
         return c.Fail(LoggerFailureMessage(0));
+    f.clock = *clock;
     if (o.json)
         PrintInfoJson(c.out, f);
     else
@@ -184,32 +194,29 @@ int RunSetClock(CliContext& c, const SetClockOptions& o) {
     // The program's device settings: read the settings block and the clock, configure the
     // clock, then write the time and the date.
     ArdoUSB usb;
-    int firmware = 0;
-    SettingsBlock block;
-    if (!ReadLoggerSettings(usb, firmware, block))
+    const SettingsBlockRead read = ReadSettingsBlock(usb);
+    if (!read.ok)
         return c.Fail(NoLoggerMessage());
     AppSettings applied = c.settings;
-    ApplyFlowUnitRule(block, applied);
+    ApplyFlowUnitRule(read.block, applied);
     if (applied.loggerFixesFlowUnit) {
         // The program locks its clock controls for such a logger.
         return c.Fail("This logger fixes its own flow unit, and the program does not set its "
                       "clock: nothing was changed");
     }
-    const uint8_t* reading = usb.ReadClock();
-    ClockReading before;
-    if (!reading || !DecodeClock(reading, 8, before))
+    const std::optional<ClockReading> before = usb.ReadClock();
+    if (!before)
         return c.Fail(ClockFailedMessage());
     usb.WriteClockConfig(0, 171);
-    if (!usb.SetClockTime(ToBcd(time.GetSecond()), ToBcd(time.GetMinute()), ToBcd(time.GetHour()),
-                          before.raw[3]) ||
-        !usb.SetClockDate(ToBcd(time.GetDay()), ToBcd(time.GetMonth() + 1),
-                          ToBcd(time.GetYear() - 2000)))
+    ClockBytes clock = {};
+    std::copy(std::begin(before->raw), std::end(before->raw), clock);
+    PlaceClockTime(clock, time.GetHour(), time.GetMinute(), time.GetSecond());
+    PlaceClockDate(clock, time.GetDay(), time.GetMonth() + 1, time.GetYear());
+    if (!WriteLoggerClock(usb, clock, true, true).ok())
         return c.Fail(ClockFailedMessage());
 
-    const uint8_t* after = usb.ReadClock();
-    ClockReading now;
-    if (after && DecodeClock(after, 8, now))
-        c.out << "The logger's clock now reads " << ClockText(now) << "\n";
+    if (const std::optional<ClockReading> now = usb.ReadClock())
+        c.out << "The logger's clock now reads " << ClockText(*now) << "\n";
     else
         c.out << "The logger's clock was set to " << Utf8(time.Format("%Y-%m-%d %H:%M:%S")) << "\n";
     return kCliOk;
