@@ -142,6 +142,14 @@ bool ArdoUSB::Reconfigure() {
 }
 
 // ----------------------------------------------------------------------- transfers
+namespace {
+// A reply shorter than asked is a failed read: the rest of the buffer still holds an older
+// reply, which must never be decoded as this one.
+bool Completed(int requestType, int result, uint16_t length) {
+    return (requestType & 0x80) ? result >= length : result >= 0;
+}
+} // namespace
+
 ArdoUSB::Acquired ArdoUSB::Acquire() {
     if (!HasDevice() && !FindDevice())
         return Acquired::NoDevice;
@@ -160,12 +168,14 @@ UsbResult ArdoUSB::Control(int requestType, uint8_t request, uint16_t value, uin
     }
     if (length > kBufferSize)
         length = kBufferSize;
-    if (Transfer(requestType, request, value, index, length, timeoutMs) < 0) {
+    if (!Completed(requestType, Transfer(requestType, request, value, index, length, timeoutMs),
+                   length)) {
         if (!Reconfigure()) {
             Close();
             return UsbReconfigureFailed;
         }
-        if (Transfer(requestType, request, value, index, length, timeoutMs) < 0) {
+        if (!Completed(requestType,
+                       Transfer(requestType, request, value, index, length, timeoutMs), length)) {
             Close();
             return UsbRetryFailed;
         }
@@ -189,7 +199,7 @@ const uint8_t* ArdoUSB::ReadStatusBytes() {
         return nullptr;
     int r = Transfer(kTypeVendorIn, kReqStatus, 0, 0, kStatusBlockLength, kStatusTimeoutMs);
     Close();
-    return r < 0 ? nullptr : buffer;
+    return r < kStatusBlockLength ? nullptr : buffer;
 }
 
 bool ArdoUSB::ReadMemory(uint32_t address, uint32_t length, uint8_t* destination) {
@@ -208,8 +218,9 @@ bool ArdoUSB::ReadMemory(uint32_t address, uint32_t length, uint8_t* destination
             length - offset < kMaxMemoryChunk ? length - offset : kMaxMemoryChunk;
         const uint16_t value = static_cast<uint16_t>(address & 0xFFFF);
         const uint16_t index = static_cast<uint16_t>((chunk << 8) | ((address >> 16) & 0xFF));
-        if (Transfer(kTypeVendorIn, kReqMemory, value, index, static_cast<uint16_t>(chunk),
-                     kMemoryTimeoutMs) < 0) {
+        const int r = Transfer(kTypeVendorIn, kReqMemory, value, index,
+                               static_cast<uint16_t>(chunk), kMemoryTimeoutMs);
+        if (r < static_cast<int>(chunk)) {
             Close();
             return false;
         }
@@ -303,7 +314,6 @@ std::optional<GaugeReading> ArdoUSB::ReadGauges() {
 }
 
 std::optional<uint16_t> ArdoUSB::ReadFirmwareVersion() {
-    // Cleared first, so that a reply cut short reads as no version rather than an older reply.
     buffer[0] = 0;
     buffer[1] = 0;
     if (ControlIn(kReqFirmware, 0, 0, 2, kRequestTimeoutMs) != UsbOk)

@@ -18,3 +18,5 @@ struct SettingsBlockRead {
 };
 
 SettingsBlockRead ReadSettingsBlock(ArdoUSB& usb);
+// The block of a logger whose firmware version is already known.
+SettingsBlockRead ReadSettingsBlock(ArdoUSB& usb, int firmware);

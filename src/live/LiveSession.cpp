@@ -66,7 +66,11 @@ void AppendLiveSample(Storage& recording, int32_t rawFlow, int32_t rawPressure) 
 
 LiveTickResult LiveTick(ArdoUSB& usb, Storage& recording) {
     LiveTickResult result;
-    const std::optional<StatusBlock> block = usb.ReadStatus();
+    // A failed or cut-short read added nothing; the logger still holds what it did not
+    // deliver, so reading again loses and doubles nothing.
+    std::optional<StatusBlock> block;
+    for (int attempt = 0; attempt < kLiveStatusAttempts && !block; ++attempt)
+        block = usb.ReadStatus();
     if (!block) {
         result.linkLost = true;
         return result;

@@ -48,14 +48,18 @@ struct LiveStartResult {
 LiveStartResult StartLiveRun(ArdoUSB& usb, AppSettings& settings, size_t workspaceCount,
                              const std::function<wxDateTime()>& utcNow);
 
+// Status reads a tick makes before it takes the logger for lost.
+constexpr int kLiveStatusAttempts = 3;
+
 struct LiveTickResult {
-    bool linkLost = false; // the status block could not be read
+    bool linkLost = false; // the status block could not be read in kLiveStatusAttempts tries
     int added = 0;         // samples appended (0 to 74)
     // The newest sample of the recording after the tick (valid when added > 0).
     float time = 0, flow = 0, pressure = 0, volume = 0;
 };
 
-// Reads one status block and appends its samples to the recording in block order.
+// Reads one status block (trying again after a failed read) and appends its samples to the
+// recording in block order.
 LiveTickResult LiveTick(ArdoUSB& usb, Storage& recording);
 
 // Appends one raw sample. A recording shown smoothed keeps its unsmoothed series complete

@@ -19,6 +19,39 @@ std::string Hex(uint32_t v) {
     return text;
 }
 
+// Table entries that do not add up, counted by kind with the first one's number.
+struct TableFaults {
+    struct Kind {
+        uint32_t count = 0;
+        uint32_t first = 0;
+    };
+    Kind endBeforeStart;
+    Kind beyondData;
+
+    void Note(Kind& kind, uint32_t number) {
+        if (kind.count++ == 0)
+            kind.first = number;
+    }
+    static std::string Text(const Kind& kind, const char* what) {
+        std::string text = std::to_string(kind.count) + (kind.count == 1 ? " incident " : " incidents ") + what;
+        if (kind.count > 1)
+            text += " (the first: Pamet " + std::to_string(kind.first) + ")";
+        else
+            text += " (Pamet " + std::to_string(kind.first) + ")";
+        return text;
+    }
+    void Report(DownloadPlan& plan) const {
+        if (endBeforeStart.count)
+            Problem(plan, DownloadStatus::EndBeforeStart,
+                    Text(endBeforeStart, "end before they start, overlapping an older one: they "
+                                         "were given no samples"));
+        if (beyondData.count)
+            Problem(plan, DownloadStatus::EndBeyondData,
+                    Text(beyondData, "end beyond the newest incident's samples: only the "
+                                     "samples read were kept"));
+    }
+};
+
 } // namespace
 
 DownloadPlan PlanTableRead(const uint8_t* header, size_t headerLength) {
@@ -116,32 +149,42 @@ DownloadResult DecodeDownload(const uint8_t* header, size_t headerLength, const 
         s.memoryEnd = static_cast<int32_t>(ReadU24(entry + 6));
     }
 
-    // Oldest incident first: each runs from the previous one's end address to its own. An
-    // end address below its start gives no samples; a leftover of one or two bytes is
-    // skipped because the next incident starts at the recorded address.
+    // Oldest incident first: each runs from the previous one's end address to its own, a
+    // leftover of one or two bytes skipped. The running start never moves back, so no sample
+    // byte is decoded twice: an entry that ends before its start (overlapping entries, a
+    // newest end below the header) gets no samples, and one that ends beyond the sample data
+    // read gets those the data holds. Either makes the table inconsistent.
     const int64_t available = samples ? std::min<int64_t>(sampleLength, plan.samples.length) : 0;
-    const int64_t H = plan.headerLength;
+    const uint32_t dataEnd = plan.headerLength + static_cast<uint32_t>(available);
     uint32_t start = plan.headerLength;
-    int64_t position = 0;
+    TableFaults faults;
     for (uint32_t j = n; j-- > 0;) {
         Storage& s = out[j];
+        const uint32_t number = n - j; // chronological, as in the title
         const uint32_t end = static_cast<uint32_t>(s.memoryEnd);
-        const uint32_t k = (end - start) / kSampleRecordBytes;
-        if (k >= 1 && k <= kMaxIncidentSamples && position >= 0 && position < available) {
-            const int64_t inData = (available - position) / kSampleRecordBytes;
-            const int64_t count = std::min<int64_t>(k, inData);
-            s.time.reserve(static_cast<size_t>(count));
-            s.flow.reserve(static_cast<size_t>(count));
-            s.pressure.reserve(static_cast<size_t>(count));
-            s.volume.reserve(static_cast<size_t>(count));
-            const uint8_t* record = samples + position;
-            for (int64_t r = 0; r < count; ++r, record += kSampleRecordBytes) {
+        if (end < start) {
+            faults.Note(faults.endBeforeStart, number);
+            continue;
+        }
+        const uint32_t claimed = (end - start) / kSampleRecordBytes;
+        if (end > dataEnd)
+            faults.Note(faults.beyondData, number);
+        if (claimed >= 1 && claimed <= kMaxIncidentSamples) {
+            const uint32_t inData = end > dataEnd ? (dataEnd - start) / kSampleRecordBytes : claimed;
+            s.time.reserve(inData);
+            s.flow.reserve(inData);
+            s.pressure.reserve(inData);
+            s.volume.reserve(inData);
+            const uint8_t* record = samples + (start - plan.headerLength);
+            for (uint32_t r = 0; r < inData; ++r, record += kSampleRecordBytes) {
                 const RawSample raw = DecodeSample(record);
                 s.AddRawSample(raw.flow, raw.pressure);
             }
         }
-        start = end;
-        position = static_cast<int64_t>(end) - H;
+        start = std::min(end, dataEnd);
     }
+    faults.Report(plan);
+    result.status = plan.status;
+    result.description = plan.description;
     return result;
 }

@@ -24,6 +24,8 @@ enum class DownloadStatus {
     TableTooLarge,      // the incident count was bounded to the entries that fit the memory
     SamplesBeyondTable, // the newest end address was bounded to the sample area
     TableIncomplete,    // fewer table bytes were given than planned: nothing decoded
+    EndBeforeStart,     // an entry ends before its start (overlap, end below the header)
+    EndBeyondData,      // an entry ends beyond the sample data read (beyond the newest end)
 };
 
 struct MemoryRange {
@@ -58,7 +60,9 @@ struct DownloadResult {
 
 // Decodes the bytes of the three reads into one recording per incident, converting flow by
 // the program's flow-unit setting. Bytes beyond the planned reads are not used; samples that
-// would lie beyond the bytes given are not decoded.
+// would lie beyond the bytes given are not decoded, and no sample byte is decoded twice, so
+// the samples never outnumber what the sample area holds. Any status but Ok means the
+// logger's table did not add up: its memory must not be erased.
 DownloadResult DecodeDownload(const uint8_t* header, size_t headerLength, const uint8_t* table,
                               size_t tableLength, const uint8_t* samples, size_t sampleLength,
                               int32_t flowUnitSetting);

@@ -37,7 +37,7 @@ void MainFrame::OnDownload(wxCommandEvent&) {
             progress->Pulse(wxEmptyString);
     };
     LoggerDownloadResult result = DownloadLoggerMemory(*m_usb, TheSettings(), onProgress);
-    if (result.failure != DownloadFailure::Header)
+    if (result.failure != DownloadFailure::Header && result.failure != DownloadFailure::Version)
         UpdateFlowUnitChecks();
     // The reading is over: the questions below are not part of it.
     progress.reset();
@@ -45,7 +45,8 @@ void MainFrame::OnDownload(wxCommandEvent&) {
         wxLogError("%s", LoggerFailureMessage(result.errorCode));
         return;
     }
-    if (result.decoded.status != DownloadStatus::Ok) {
+    const bool consistent = result.decoded.status == DownloadStatus::Ok;
+    if (!consistent) {
         // The logger's table did not add up; what was consistent is kept, and the user hears
         // why some recordings are short or empty.
         wxLogWarning("%s",
@@ -73,8 +74,15 @@ void MainFrame::OnDownload(wxCommandEvent&) {
     if (ask.ShowModal() != wxID_YES)
         return;
     SaveWorkspaceAs();
-    if (m_saved)
-        EraseMemory();
+    if (!m_saved)
+        return;
+    if (!consistent) {
+        // What the table did not account for may still be in the logger's memory.
+        wxLogWarning("%s", "The logger's memory was not erased: its table of recordings does not "
+                           "add up, so some of what it holds may not be in the file");
+        return;
+    }
+    EraseMemory();
 }
 
 void MainFrame::OnEraseMemory(wxCommandEvent&) {

@@ -34,9 +34,14 @@ bool ReadRange(ArdoUSB& usb, const MemoryRange& range, std::vector<uint8_t>& byt
 LoggerDownloadResult DownloadLoggerMemory(ArdoUSB& usb, AppSettings& settings,
                                           const DownloadProgress& progress) {
     LoggerDownloadResult result;
-    SettingsBlockRead read = ReadSettingsBlock(usb);
-    result.firmware = read.firmware;
+    // The version decides the header's length and so where every sample lies: a version
+    // that cannot be read fails the download rather than guessing a 21-byte header.
+    const std::optional<uint16_t> version = usb.ReadFirmwareVersion();
+    if (!version)
+        return Fail(result, usb, DownloadFailure::Version);
+    result.firmware = *version;
     settings.firmwareVersion = result.firmware;
+    SettingsBlockRead read = ReadSettingsBlock(usb, result.firmware);
     result.header = std::move(read.bytes);
     if (!read.ok)
         return Fail(result, usb, DownloadFailure::Header);

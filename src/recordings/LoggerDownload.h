@@ -26,6 +26,7 @@ using DownloadProgress = std::function<void(DownloadPhase phase, uint32_t count)
 
 enum class DownloadFailure {
     None,
+    Version, // the firmware version could not be read: nothing was taken
     Header,  // reading the header failed: only the firmware version was taken
     Table,   // reading the table of contents failed
     Samples, // reading the sample area failed
@@ -42,7 +43,8 @@ struct LoggerDownloadResult {
     bool ok() const { return failure == DownloadFailure::None; }
 };
 
-// Runs the download: the firmware version (stored in settings even when the rest fails), the
+// Runs the download: the firmware version (stored in settings even when the rest fails; a
+// version that cannot be read fails the download), the
 // header (applied to settings: version, flow unit rule, litre flag, pressure unit, serial
 // number), then, for a logger that holds incidents, the table and the samples as planned, and
 // decodes them in the flow unit the settings hold after the header was applied. After a

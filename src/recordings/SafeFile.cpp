@@ -65,6 +65,16 @@ void SafeFile::Write(const char* data, size_t size) {
     written += static_cast<long>(size);
 }
 
+bool SafeFile::Flush() {
+    if (!file || failed)
+        return false;
+    if (std::fflush(file) != 0 || ::fsync(::fileno(file)) != 0) {
+        Fail();
+        return false;
+    }
+    return true;
+}
+
 bool SafeFile::Commit() {
     if (!file || failed)
         return false;

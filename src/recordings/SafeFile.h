@@ -17,6 +17,9 @@ public:
     void Write(const char* data, size_t size);
     void Write(const std::string& text) { Write(text.data(), text.size()); }
     bool Ok() const { return file != nullptr && !failed; }
+    // Pushes what was written to the disk without committing: a full disk shows here, not
+    // only at the end. False after any failure.
+    bool Flush();
     // Flushes, syncs and renames over the target. False leaves the target as it was.
     bool Commit();
     // errno text of the first failure, for the user's message.

@@ -179,32 +179,50 @@ TEST_F(ArdoUsbTest, OutRequestsCarryTheBufferAsItStands) {
     EXPECT_EQ(vlog::Log()[0].data, clock);
 }
 
-TEST_F(ArdoUsbTest, TheFirmwareReadClearsTheFirstTwoBufferBytes) {
-    ArdoUSB usb;
-    Found(usb);
-    ASSERT_TRUE(usb.ReadClock());
-    vlog::Device().ShortNext(41, 1, 0); // the logger answers with nothing
-    std::optional<uint16_t> v = usb.ReadFirmwareVersion();
-    ASSERT_TRUE(v);
-    EXPECT_EQ(*v, 0);
-    logger().SetFirmware(1027);
-    v = usb.ReadFirmwareVersion();
-    ASSERT_TRUE(v);
-    EXPECT_EQ(*v, 1027);
-}
-
-TEST_F(ArdoUsbTest, AShortReplyLeavesTheRestOfTheBufferAsItWas) {
-    ArdoUSB usb;
-    Found(usb);
-    const std::optional<ClockReading> c = usb.ReadClock();
-    ASSERT_TRUE(c);
-    const uint8_t* before = c->raw;
-    vlog::Device().ShortNext(34, 1, 3);
-    const std::optional<GaugeReading> g = usb.ReadGauges();
-    ASSERT_TRUE(g);
-    EXPECT_EQ(g->freeMemory, logger().FreeMemory());
-    EXPECT_EQ(g->battery, ReadU16(before + 3));
-    EXPECT_EQ(g->rateWord, ReadU16(before + 5));
+// A reply shorter than asked is a failed transfer: the requests with the recovery step
+// reconfigure and ask once more, the others fail, and nothing of an older reply is decoded.
+TEST_F(ArdoUsbTest, AShortReplyIsAFailedTransfer) {
+    const struct {
+        const char* name;
+        int request;
+        int cuts;  // replies cut short in a row
+        int bytes; // bytes that arrive of each
+        std::function<bool(ArdoUSB&)> op;
+        bool ok;
+        size_t transfers; // of that request
+    } cases[] = {
+        {"version, once", 41, 1, 0, [](ArdoUSB& u) { return u.ReadFirmwareVersion() == 1027; },
+         true, 2},
+        {"version, twice", 41, 2, 1, [](ArdoUSB& u) { return u.ReadFirmwareVersion().has_value(); },
+         false, 2},
+        {"gauges, twice", 34, 2, 3, [](ArdoUSB& u) { return u.ReadGauges().has_value(); }, false,
+         2},
+        {"clock, twice", 26, 2, 7, [](ArdoUSB& u) { return u.ReadClock().has_value(); }, false, 2},
+        {"error code, twice", 1, 2, 0, [](ArdoUSB& u) { return u.ReadErrorCode() != 0; }, false,
+         2},
+        {"status, once", 21, 1, 222, [](ArdoUSB& u) { return u.ReadStatus().has_value(); }, false,
+         1},
+        {"memory chunk", 23, 1, 127,
+         [](ArdoUSB& u) {
+             uint8_t b[300];
+             return u.ReadMemory(0, 300, b);
+         },
+         false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlog::Reset();
+        logger().SetLastError(9);
+        ArdoUSB usb;
+        Found(usb);
+        ASSERT_TRUE(usb.ReadClock()); // an older reply in the buffer
+        vlog::ClearLog();
+        vlog::Device().ShortNext(c.request, c.cuts, c.bytes);
+        EXPECT_EQ(c.op(usb), c.ok);
+        EXPECT_EQ(vlog::LogOf(c.request).size(), c.transfers);
+        EXPECT_EQ(vlog::LogOf(9).size(), c.transfers - 1); // the recovery step
+        EXPECT_TRUE(usb.HasDevice());
+    }
 }
 
 TEST_F(ArdoUsbTest, AHostToDeviceRequestOfLengthZeroIsOk) {

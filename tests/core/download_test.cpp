@@ -148,19 +148,26 @@ TEST(Download, SampleBytesDecodeToFlowAndPressure) {
 }
 
 TEST(Download, IncidentLengthsAndInconsistentEndAddresses) {
+    using S = DownloadStatus;
     struct Case {
         const char* what;
         std::vector<uint32_t> ends; // oldest first, as offsets from H
         std::vector<int> counts;    // samples per recording, newest first
+        DownloadStatus status;
     };
+    // An inconsistent entry never makes a byte decode twice: the running start never moves
+    // back, so the samples never outnumber the bytes read.
     const Case cases[] = {
-        {"end at H + 7", {7}, {2}},
-        {"end at H", {0}, {0}},
-        {"end at H + 2", {2}, {0}},
-        {"leftover skipped", {7, 13}, {2, 2}},
-        {"end below its start", {9, 3, 12}, {3, 0, 3}},
-        {"end below H", {9, -5u, 6}, {0, 0, 2}},
-        {"older end beyond the newest", {30, 6}, {0, 2}},
+        {"end at H + 7", {7}, {2}, S::Ok},
+        {"end at H", {0}, {0}, S::Ok},
+        {"end at H + 2", {2}, {0}, S::Ok},
+        {"leftover skipped", {7, 13}, {2, 2}, S::Ok},
+        {"equal ends: an empty incident", {6, 6, 9}, {1, 0, 2}, S::Ok},
+        {"end below its start", {9, 3, 12}, {1, 0, 3}, S::EndBeforeStart},
+        {"overlap: back and forth", {9, 0, 9, 0, 12}, {1, 0, 0, 0, 3}, S::EndBeforeStart},
+        {"end below H", {9, -5u, 6}, {0, 0, 2}, S::EndBeforeStart},
+        {"newest end below H", {9, -5u}, {0, 0}, S::EndBeforeStart},
+        {"older end beyond the newest", {30, 6}, {0, 2}, S::EndBeyondData},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -170,7 +177,8 @@ TEST(Download, IncidentLengthsAndInconsistentEndAddresses) {
         for (uint32_t end : c.ends)
             m.AddEntry(kJune5, 21 + end);
         DownloadResult r = m.Download(0);
-        EXPECT_EQ(r.status, DownloadStatus::Ok) << r.description;
+        EXPECT_EQ(r.status, c.status) << r.description;
+        EXPECT_EQ(r.description.empty(), c.status == S::Ok) << r.description;
         ASSERT_EQ(r.recordings.size(), c.counts.size());
         for (size_t i = 0; i < c.counts.size(); ++i)
             EXPECT_EQ(r.recordings[i].GetSampleCount(), c.counts[i]) << i;
@@ -244,9 +252,10 @@ TEST(Download, ShortBuffersDecodeNothingBeyondThem) {
     EXPECT_EQ(r.status, DownloadStatus::TableIncomplete);
     EXPECT_TRUE(r.recordings.empty());
 
-    // Sample bytes cut short: the older incident is whole, the newer gets none.
+    // Sample bytes cut short: the older incident is whole, the newer gets none, and the table
+    // no longer adds up.
     r = DecodeDownload(m.bytes.data(), 21, table, 18, &m.bytes[21], 8, 0);
-    EXPECT_EQ(r.status, DownloadStatus::Ok);
+    EXPECT_EQ(r.status, DownloadStatus::EndBeyondData);
     ASSERT_EQ(r.recordings.size(), 2u);
     EXPECT_EQ(r.recordings[1].GetSampleCount(), 2);
     EXPECT_EQ(r.recordings[0].GetSampleCount(), 0);

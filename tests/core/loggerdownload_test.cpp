@@ -180,10 +180,10 @@ TEST_F(LoggerDownloadRun, NoLogger) {
     vlog::RemoveAllDevices();
     settings.firmwareVersion = 1027;
     LoggerDownloadResult r = Run();
-    EXPECT_EQ(r.failure, DownloadFailure::Header);
+    EXPECT_EQ(r.failure, DownloadFailure::Version);
     EXPECT_EQ(r.errorCode, 0);
     EXPECT_EQ(r.firmware, 0);
-    EXPECT_EQ(settings.firmwareVersion, 0);
+    EXPECT_EQ(settings.firmwareVersion, 1027); // nothing was learnt
     EXPECT_EQ(LoggerFailureMessage(r.errorCode), U8("Pripojení USB se nezdarilo"));
 }
 

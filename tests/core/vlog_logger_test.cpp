@@ -495,7 +495,7 @@ TEST_F(VlogTest, GarbledAndShortReplies) {
     EXPECT_EQ(v, 1027);
     vlog::Device().ShortNext(23, 1, 5);
     uint8_t b[41] = {};
-    ASSERT_TRUE(usb.ReadMemory(0, 41, b));
+    EXPECT_FALSE(usb.ReadMemory(0, 41, b)); // a chunk cut short is a failed read
     EXPECT_EQ(vlog::LogOf(23).back().result, 5);
     EXPECT_EQ(vlog::LogOf(23).back().data.size(), 5u);
 }

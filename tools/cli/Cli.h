@@ -36,6 +36,9 @@ struct CliEnvironment {
     std::function<bool()> interrupted;
     // Local time now (set-clock --now, the live recording's start text).
     std::function<wxDateTime()> now;
+    // Where a live run's samples are kept when neither its file nor a file beside it can be
+    // written; empty means the user's data folder.
+    std::string dataDir;
 };
 
 // Runs one command line (argv[0] is the program name). Results go to out, the one-line

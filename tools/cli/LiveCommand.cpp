@@ -1,6 +1,7 @@
 // live: the program's live recording for a given time, saved however it ends.
 #include "Commands.h"
 #include "Progress.h"
+#include "RecoveryFile.h"
 #include "app/Messages.h"
 #include "device/ArdoUSB.h"
 #include "live/LiveSession.h"
@@ -8,12 +9,36 @@
 #include "recordings/SafeFile.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <ostream>
+#include <string>
 
 namespace {
 
 // The program's live timer never fires more often than once a second.
 constexpr int64_t kShortestTickMs = 1000;
+// The writability probe writes this much and pushes it to the disk: an empty file fits on a
+// full disk, a run's samples do not.
+constexpr size_t kProbeBytes = 64 * 1024;
+
+// Creates the output's temporary file, writes kProbeBytes to the disk and removes it again.
+bool ProbeOutput(const std::string& path, std::string& error) {
+    SafeFile probe(path);
+    const std::string block(4096, '0');
+    if (probe.Open()) {
+        for (size_t done = 0; done < kProbeBytes; done += block.size())
+            probe.Write(block);
+        if (probe.Flush())
+            return true;
+    }
+    error = probe.Error();
+    return false;
+}
+
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
 
 std::string ReadOut(const Storage& s, const LiveTickResult& t, int flowUnit) {
     const CsvUnitLabels labels = CsvLabels(s.metric, flowUnit, s.pressureUnit);
@@ -55,10 +80,10 @@ int RunLive(CliContext& c, const LiveOptions& o) {
     // Once logging is on, a file that cannot be written would lose the whole run: find out
     // before anything is sent to the logger.
     {
-        SafeFile probe(o.output);
-        if (!probe.Open()) {
+        std::string error;
+        if (!ProbeOutput(o.output, error)) {
             return c.Fail(wxString::Format(kMsgCannotWriteFile, PathText(o.output),
-                                           wxString::FromUTF8(probe.Error())));
+                                           wxString::FromUTF8(error)));
         }
     }
 
@@ -101,10 +126,24 @@ int RunLive(CliContext& c, const LiveOptions& o) {
     }
     const bool stopped = StopLiveRun(usb);
 
+    const int samples = recording.GetSampleCount();
+    if (samples == 0 && Exists(o.output)) {
+        // Nothing was received: the file keeps what it held.
+        return c.Fail(wxString::Format("No samples were received: %s was left as it was",
+                                       PathText(o.output)));
+    }
     std::string error;
     if (!WriteWorkspaceFile(o.output, workspace, settings.flowUnit, &error)) {
-        return c.Fail(
-            wxString::Format(kMsgCannotWriteFile, PathText(o.output), wxString::FromUTF8(error)));
+        const std::string kept =
+            SaveRecoveryFile(o.output, c.env.dataDir.empty() ? UserDataFolder() : c.env.dataDir,
+                             workspace, settings.flowUnit);
+        const wxString failed =
+            wxString::Format(kMsgCannotWriteFile, PathText(o.output), wxString::FromUTF8(error));
+        if (kept.empty())
+            return c.Fail(
+                failed + wxString::Format(": the %d samples could not be saved anywhere", samples));
+        return c.Fail(failed + wxString::Format(": the %d samples were saved in %s", samples,
+                                                PathText(kept)));
     }
     c.out << "Wrote " << o.output << ": recording \"" << Utf8(recording.GetTitle()) << "\", "
           << recording.GetSampleCount() << " samples, "

@@ -1,0 +1,52 @@
+#include "RecoveryFile.h"
+
+#include "recordings/WorkspaceFile.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMaxCandidates = 100;
+
+std::string TryFolder(const fs::path& folder, const std::string& stem, const Workspace& workspace,
+                      int32_t flowUnitSetting) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    for (int n = 1; n <= kMaxCandidates; ++n) {
+        const std::string name =
+            stem + ".recovered" + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".zorq";
+        const fs::path path = folder / name;
+        if (fs::exists(path, ec) || ec)
+            continue;
+        if (WriteWorkspaceFile(path.string(), workspace, flowUnitSetting))
+            return path.string();
+        return {}; // the folder does not take the file: no point in other names
+    }
+    return {};
+}
+
+} // namespace
+
+std::string SaveRecoveryFile(const std::string& target, const std::string& dataDir,
+                             const Workspace& workspace, int32_t flowUnitSetting) {
+    const fs::path t(target);
+    const std::string stem = t.stem().empty() ? std::string("live") : t.stem().string();
+    fs::path beside = t.parent_path();
+    if (beside.empty())
+        beside = ".";
+    std::string saved = TryFolder(beside, stem, workspace, flowUnitSetting);
+    if (saved.empty() && !dataDir.empty())
+        saved = TryFolder(dataDir, stem, workspace, flowUnitSetting);
+    return saved;
+}
+
+std::string UserDataFolder() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+        return (fs::path(xdg) / "pulvane").string();
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return (fs::path(home) / ".local" / "share" / "pulvane").string();
+    return {};
+}
