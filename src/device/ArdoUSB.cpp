@@ -174,8 +174,8 @@ UsbResult ArdoUSB::Control(int requestType, uint8_t request, uint16_t value, uin
             Close();
             return UsbReconfigureFailed;
         }
-        if (!Completed(requestType,
-                       Transfer(requestType, request, value, index, length, timeoutMs), length)) {
+        if (!Completed(requestType, Transfer(requestType, request, value, index, length, timeoutMs),
+                       length)) {
             Close();
             return UsbRetryFailed;
         }

@@ -33,7 +33,8 @@ struct TableFaults {
             kind.first = number;
     }
     static std::string Text(const Kind& kind, const char* what) {
-        std::string text = std::to_string(kind.count) + (kind.count == 1 ? " incident " : " incidents ") + what;
+        std::string text =
+            std::to_string(kind.count) + (kind.count == 1 ? " incident " : " incidents ") + what;
         if (kind.count > 1)
             text += " (the first: Pamet " + std::to_string(kind.first) + ")";
         else
@@ -170,7 +171,8 @@ DownloadResult DecodeDownload(const uint8_t* header, size_t headerLength, const 
         if (end > dataEnd)
             faults.Note(faults.beyondData, number);
         if (claimed >= 1 && claimed <= kMaxIncidentSamples) {
-            const uint32_t inData = end > dataEnd ? (dataEnd - start) / kSampleRecordBytes : claimed;
+            const uint32_t inData =
+                end > dataEnd ? (dataEnd - start) / kSampleRecordBytes : claimed;
             s.time.reserve(inData);
             s.flow.reserve(inData);
             s.pressure.reserve(inData);

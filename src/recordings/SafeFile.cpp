@@ -11,7 +11,9 @@ namespace {
 long g_fullDiskAfter = -1;
 }
 
-void SafeFile::SimulateFullDiskAfter(long bytes) { g_fullDiskAfter = bytes; }
+void SafeFile::SimulateFullDiskAfter(long bytes) {
+    g_fullDiskAfter = bytes;
+}
 
 SafeFile::SafeFile(std::string p) : path(std::move(p)) {}
 

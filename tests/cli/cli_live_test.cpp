@@ -3,7 +3,11 @@
 // logger) still saves every sample received.
 #include "CliTestSupport.h"
 #include "device/Codec.h"
+#include "recordings/SafeFile.h"
 #include "recordings/WorkspaceFile.h"
+
+#include <filesystem>
+#include <functional>
 
 using namespace clitest;
 
@@ -146,5 +150,66 @@ TEST_F(CliLive, NothingStartsWhenTheRunCannotBeKept) {
             EXPECT_TRUE(vlog::Log().empty());
         }
         EXPECT_TRUE(vlog::LogOf(vlog::kReqStatus).empty());
+    }
+}
+
+TEST_F(CliLive, AFullDiskIsFoundBeforeLoggingStarts) {
+    // An empty temporary file fits on a full disk; the probe writes real bytes.
+    SafeFile::SimulateFullDiskAfter(1000);
+    const CliRun r = Cli({"live", "--duration", "5", "-o", Path("live.zorq")});
+    SafeFile::SimulateFullDiskAfter(-1);
+    ExpectOneLineFailure(r, kCliFailure, "No space left on device");
+    EXPECT_FALSE(Exists(Path("live.zorq")));
+    EXPECT_TRUE(vlog::Log().empty());
+    EXPECT_EQ(std::filesystem::directory_iterator(dir)->path().filename(), "ktxv48.ini");
+}
+
+TEST_F(CliLive, ARunWithoutSamplesLeavesAnExistingFileAlone) {
+    vlog::Header h = logger().GetHeader();
+    h.rateWord = 0; // a sample every 16 s
+    logger().SetHeader(h);
+    WriteAll(Path("kept.zorq"), "480000\n0\n");
+    const CliRun r = Cli({"live", "--duration", "5", "-o", Path("kept.zorq")});
+    ExpectOneLineFailure(r, kCliFailure, "No samples were received");
+    EXPECT_EQ(ReadAll(Path("kept.zorq")), "480000\n0\n");
+    EXPECT_FALSE(logger().LiveLogging());
+}
+
+TEST_F(CliLive, SamplesThatCannotBeSavedAreKeptInARecoveryFile) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& out)> breakIt; // during the run
+        std::string folder;                                  // where the samples end up
+    } cases[] = {
+        // The target became a folder: a file beside it still takes the samples.
+        {"beside the target",
+         [](const std::string& out) { std::filesystem::create_directory(out); }, "runs"},
+        // The target's folder went away: the data folder takes them.
+        {"in the data folder",
+         [](const std::string& out) {
+             std::filesystem::remove_all(std::filesystem::path(out).parent_path());
+         },
+         "data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlog::Reset();
+        CountingLiveSource();
+        std::filesystem::remove_all(Path("runs"));
+        std::filesystem::remove_all(Path("data"));
+        std::filesystem::create_directory(Path("runs"));
+        const std::string out = Path("runs/live.zorq");
+        CliEnvironment env = Env();
+        env.dataDir = Path("data");
+        env.waitMs = [&](int64_t ms) {
+            vlog::AdvanceTime(ms);
+            if (vlog::NowMs() == 3000)
+                c.breakIt(out);
+        };
+        const CliRun r = RunWith({"live", "--duration", "5", "-o", out}, env);
+        const std::string kept = Path(c.folder + "/live.recovered.zorq");
+        ExpectOneLineFailure(r, kCliFailure, "the 5 samples were saved in " + kept);
+        ASSERT_TRUE(Exists(kept));
+        EXPECT_EQ(ReadBack(kept)[0].GetSampleCount(), 5);
     }
 }

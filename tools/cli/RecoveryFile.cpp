@@ -11,10 +11,11 @@ namespace fs = std::filesystem;
 
 constexpr int kMaxCandidates = 100;
 
-std::string TryFolder(const fs::path& folder, const std::string& stem, const Workspace& workspace,
-                      int32_t flowUnitSetting) {
+std::string TryFolder(const fs::path& folder, bool create, const std::string& stem,
+                      const Workspace& workspace, int32_t flowUnitSetting) {
     std::error_code ec;
-    fs::create_directories(folder, ec);
+    if (create)
+        fs::create_directories(folder, ec);
     for (int n = 1; n <= kMaxCandidates; ++n) {
         const std::string name =
             stem + ".recovered" + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".zorq";
@@ -37,9 +38,9 @@ std::string SaveRecoveryFile(const std::string& target, const std::string& dataD
     fs::path beside = t.parent_path();
     if (beside.empty())
         beside = ".";
-    std::string saved = TryFolder(beside, stem, workspace, flowUnitSetting);
+    std::string saved = TryFolder(beside, false, stem, workspace, flowUnitSetting);
     if (saved.empty() && !dataDir.empty())
-        saved = TryFolder(dataDir, stem, workspace, flowUnitSetting);
+        saved = TryFolder(dataDir, true, stem, workspace, flowUnitSetting);
     return saved;
 }
 

@@ -358,9 +358,14 @@ public:
     void FailReconfiguration(int count = 1, int error = kStall); // SET_CONFIGURATION
     void ShortNext(int request, int count, int bytes);
     void GarbleNext(int request, int count = 1);
-    void FailNextOpens(int count = 1); // usb_open returns NULL
-    void UnplugAtNextOpen();           // gone as it is opened: usb_open still returns a
-                                       // handle (as Debian's does), its transfers fail -9
+    // A fault on the k-th transfer from now (1 = the next one, whatever its request) and the
+    // count - 1 after it (count < 0: every one from there on). param: the error of Fail, the
+    // bytes that arrive of Short.
+    void FaultAt(int k, FaultKind kind, int count, int param = kStall);
+    uint64_t Transfers() const { return transfers_; } // transfers that reached this device
+    void FailNextOpens(int count = 1);                // usb_open returns NULL
+    void UnplugAtNextOpen(); // gone as it is opened: usb_open still returns a
+                             // handle (as Debian's does), its transfers fail -9
     void ClearFaults();
 
     // One transfer over the cable: fault injection, the logger, the request log. Returns
@@ -378,6 +383,7 @@ private:
         FaultKind kind;
         int remaining;
         int param;
+        uint64_t from = 0; // the first transfer (by number) it may take
     };
     int bus_, number_;
     uint16_t vendor_, product_;
@@ -385,6 +391,7 @@ private:
     uint64_t generation_ = 1;
     std::unique_ptr<Logger> logger_;
     std::vector<Fault> faults_;
+    uint64_t transfers_ = 0;
     int openFaults_ = 0;
     bool unplugAtOpen_ = false;
 };

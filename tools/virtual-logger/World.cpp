@@ -105,6 +105,15 @@ void VirtualDevice::ShortNext(int request, int count, int bytes) {
 void VirtualDevice::GarbleNext(int request, int count) {
     faults_.push_back({request, FaultKind::Garble, count, 0});
 }
+void VirtualDevice::FaultAt(int k, FaultKind kind, int count, int param) {
+    if (kind == FaultKind::Fail && param >= 0)
+        param = kStall;
+    if (kind != FaultKind::Fail)
+        param = std::max(param, 0);
+    faults_.push_back(
+        {kAnyRequest, kind, count, param, transfers_ + static_cast<uint64_t>(std::max(k, 1))});
+}
+
 void VirtualDevice::FailNextOpens(int count) {
     openFaults_ = count;
 }
@@ -147,9 +156,11 @@ int VirtualDevice::Transfer(uint8_t requestType, uint8_t request, uint16_t value
     if (!in && data)
         t.data.assign(data, data + length);
 
+    ++transfers_;
     Fault* fault = nullptr;
     for (Fault& f : faults_)
-        if (f.remaining != 0 && (f.request == kAnyRequest || f.request == request)) {
+        if (f.remaining != 0 && transfers_ >= f.from &&
+            (f.request == kAnyRequest || f.request == request)) {
             fault = &f;
             break;
         }

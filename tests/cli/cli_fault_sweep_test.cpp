@@ -1,0 +1,169 @@
+// A fault at every transfer of a download and of a live run, in every way a transfer can go
+// wrong: each run ends with exactly the clean run's result or with a clear failure, the file
+// untouched; the logger is erased only after a complete, consistent read; a live run neither
+// loses nor doubles a sample across a read that is tried again.
+#include "CliTestSupport.h"
+#include "recordings/WorkspaceFile.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace clitest;
+
+namespace {
+
+vlog::Logger& logger() {
+    return vlog::Device().logger();
+}
+
+struct FaultMode {
+    const char* name;
+    vlog::FaultKind kind;
+    int param; // the error of a failure, the bytes that arrive of a short reply
+    int count; // transfers in a row from K on; -1: every one from K on
+    bool cut;  // replies arrive cut short (the logger has sent them)
+};
+
+const FaultMode kModes[] = {
+    {"ENODEV from K on", vlog::FaultKind::Fail, vlog::kNoDevice, -1, false},
+    {"stall from K on", vlog::FaultKind::Fail, vlog::kStall, -1, false},
+    {"timeout from K on", vlog::FaultKind::Fail, vlog::kTimedOut, -1, false},
+    {"empty replies from K on", vlog::FaultKind::Short, 0, -1, true},
+    {"3-byte replies from K on", vlog::FaultKind::Short, 3, -1, true},
+    {"one stall", vlog::FaultKind::Fail, vlog::kStall, 1, false},
+    {"one ENODEV", vlog::FaultKind::Fail, vlog::kNoDevice, 1, false},
+    {"one empty reply", vlog::FaultKind::Short, 0, 1, true},
+    {"two timeouts in a row", vlog::FaultKind::Fail, vlog::kTimedOut, 2, false},
+    {"two 3-byte replies in a row", vlog::FaultKind::Short, 3, 2, true},
+};
+
+// Six incidents that fill the memory: 43,600 samples.
+std::vector<uint8_t> FullMemory() {
+    vlog::ImageBuilder image;
+    const int sizes[] = {4000, 9000, 5600, 12000, 3000, 10000};
+    uint16_t n = 0;
+    for (int i = 0; i < 6; ++i) {
+        std::vector<vlog::Sample> samples(static_cast<size_t>(sizes[i]));
+        for (vlog::Sample& s : samples) {
+            s.flow = static_cast<uint16_t>((n * 37) % 3000);
+            s.pressure = static_cast<uint16_t>(300 + (n * 11) % 400);
+            ++n;
+        }
+        image.AddIncident({2024, 4, 10 + i, 9, 30, 0}, samples);
+    }
+    return image.Build();
+}
+
+class FaultSweep : public CliTest {
+protected:
+    const std::string kOld = "480000\n0\n"; // what the output held before
+
+    // The download with erase of this memory image, a fault at transfer k (0: none).
+    CliRun Download(const std::vector<uint8_t>& image, const FaultMode* mode, int k) {
+        vlog::Reset();
+        EXPECT_TRUE(logger().SetMemory(image));
+        WriteAll(Path("out.zorq"), kOld);
+        if (mode)
+            vlog::Device().FaultAt(k, mode->kind, mode->count, mode->param);
+        return Cli({"download", "--erase", "-o", Path("out.zorq")});
+    }
+
+    // Every k of the clean run's transfers (every `stride`-th in the middle of the samples).
+    void SweepDownload(const std::vector<uint8_t>& image, int stride) {
+        const CliRun clean = Download(image, nullptr, 0);
+        ASSERT_EQ(clean.status, kCliOk) << clean.err;
+        const std::string cleanFile = ReadAll(Path("out.zorq"));
+        ASSERT_NE(cleanFile, kOld);
+        const int transfers = static_cast<int>(vlog::Device().Transfers());
+        std::vector<int> ks;
+        for (int k = 1; k <= transfers + 1; ++k)
+            if (k <= 8 || k >= transfers - 3 || k % stride == 0)
+                ks.push_back(k);
+        for (const FaultMode& mode : kModes) {
+            for (int k : ks) {
+                SCOPED_TRACE(testing::Message() << mode.name << ", K = " << k);
+                const CliRun r = Download(image, &mode, k);
+                const std::string file = ReadAll(Path("out.zorq"));
+                const bool erased = logger().IncidentCount() == 0;
+                if (r.status == kCliOk) {
+                    EXPECT_EQ(file, cleanFile);
+                    EXPECT_TRUE(erased);
+                    continue;
+                }
+                // A clear failure: one line, and either nothing written or the clean file with
+                // the erase refused. Never an erase after anything else.
+                EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+                EXPECT_TRUE(file == kOld || file == cleanFile) << r.err;
+                EXPECT_FALSE(erased) << r.err;
+                EXPECT_EQ(logger().Memory(), image);
+            }
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(FaultSweep, DownloadOfTheDefaultScenario) {
+    SweepDownload(vlog::DefaultScenarioImage(), 1);
+}
+
+TEST_F(FaultSweep, DownloadOfAFullMemory) {
+    // Faults in the middle of the 1,000 sample reads all meet the same code: every 53rd.
+    SweepDownload(FullMemory(), 53);
+}
+
+TEST_F(FaultSweep, LiveRun) {
+    // Live sample n has flow n + 1: a recording shows which samples it got, in which order.
+    auto run = [&](const FaultMode* mode, int k) {
+        vlog::Reset();
+        logger().SetLiveSource([](uint64_t n, uint32_t) {
+            return vlog::Sample{static_cast<uint16_t>(n + 1), 400};
+        });
+        std::error_code ignored;
+        std::filesystem::remove(Path("live.zorq"), ignored);
+        if (mode)
+            vlog::Device().FaultAt(k, mode->kind, mode->count, mode->param);
+        return Cli({"live", "--duration", "6", "-o", Path("live.zorq")});
+    };
+    auto flows = [&] {
+        std::vector<int> out;
+        Workspace ws;
+        if (!Exists(Path("live.zorq")) || !ReadWorkspaceFile(Path("live.zorq"), ws).Ok() ||
+            ws.empty())
+            return out;
+        for (int32_t i = 0; i < ws[0].GetSampleCount(); ++i) {
+            float t, f, p, v;
+            ws[0].GetSample(i, t, f, p, v);
+            out.push_back(static_cast<int>(f));
+        }
+        return out;
+    };
+    ASSERT_EQ(run(nullptr, 0).status, kCliOk);
+    const std::vector<int> clean = flows();
+    ASSERT_EQ(clean, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    const int transfers = static_cast<int>(vlog::Device().Transfers());
+
+    for (const FaultMode& mode : kModes) {
+        for (int k = 1; k <= transfers + 1; ++k) {
+            SCOPED_TRACE(testing::Message() << mode.name << ", K = " << k);
+            const CliRun r = run(&mode, k);
+            EXPECT_FALSE(logger().LiveLogging() && r.status == kCliOk);
+            const std::vector<int> got = flows();
+            // Never a sample twice, never out of order, never one the logger did not send.
+            for (size_t i = 0; i < got.size(); ++i) {
+                EXPECT_GE(got[i], 1);
+                EXPECT_TRUE(i == 0 || got[i] > got[i - 1]) << got[i];
+            }
+            if (!mode.cut) {
+                // The logger still holds what a failed read did not deliver: nothing is lost.
+                for (size_t i = 0; i < got.size(); ++i)
+                    EXPECT_EQ(got[i], static_cast<int>(i) + 1);
+            }
+            // A transient failure is read past within the tick: the clean run's samples.
+            if (r.status == kCliOk && mode.count > 0 && !mode.cut) {
+                EXPECT_EQ(got, clean);
+            }
+        }
+    }
+}
