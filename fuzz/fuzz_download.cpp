@@ -27,7 +27,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (plan.table.address + plan.table.length > kLoggerMemoryTop ||
         plan.samples.address + plan.samples.length > kLoggerMemoryTop)
         __builtin_trap();
-    DecodeDownload(header.data(), header.size(), table.data(), table.size(), samples.data(),
-                   samples.size(), flowUnit);
+    const DownloadResult r = DecodeDownload(header.data(), header.size(), table.data(),
+                                            table.size(), samples.data(), samples.size(), flowUnit);
+    // No sample byte decodes twice: the samples never outnumber the records the sample bytes
+    // given hold, nor those the memory's sample area holds.
+    uint64_t decoded = 0;
+    for (const Storage& s : r.recordings)
+        decoded += static_cast<uint64_t>(s.GetSampleCount());
+    if (decoded > samples.size() / kSampleRecordBytes ||
+        decoded > (kLoggerMemoryTop - r.plan.headerLength) / kSampleRecordBytes)
+        __builtin_trap();
+    // Samples were decoded only from a table that adds up, or the status says it did not.
+    if (r.status == DownloadStatus::Ok && r.plan.incidentCount > 0 &&
+        table.size() >= kTocEntryBytes) {
+        uint32_t previous = r.plan.headerLength;
+        for (uint32_t i = r.plan.incidentCount; i-- > 0;) {
+            const uint32_t end = ReadU24(table.data() + i * kTocEntryBytes + 6);
+            if (end < previous)
+                __builtin_trap();
+            previous = end;
+        }
+    }
     return 0;
 }

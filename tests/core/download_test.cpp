@@ -266,3 +266,22 @@ TEST(Download, StartTextOfATableEntry) {
     const uint8_t midnight[6] = {0x00, 0x00, 0x00, 0x15, 0x11, 0x09};
     EXPECT_EQ(IncidentStartText(midnight), "15/11/2009 0:00:00");
 }
+
+TEST(Download, OverlappingEntriesNeverDecodeMoreSamplesThanTheMemoryHolds) {
+    // Entries that end alternately near the top of the sample area and at the header: each
+    // would decode the whole sample area again, tens of millions of samples from 128 KiB.
+    Memory m(41);
+    const uint32_t n = 12000;
+    const uint32_t top = kLoggerMemoryTop - kTocEntryBytes * n;
+    for (uint32_t i = 0; i < n; ++i)
+        m.AddEntry(kJune5, i % 2 == 1 ? top - 1 : 41);
+    DownloadResult r = m.Download(0);
+    EXPECT_EQ(r.status, DownloadStatus::EndBeforeStart);
+    EXPECT_NE(r.description.find("5999 incidents end before they start"), std::string::npos)
+        << r.description;
+    int64_t total = 0;
+    for (const Storage& s : r.recordings)
+        total += s.GetSampleCount();
+    EXPECT_LE(total, (top - 41) / 3);
+    EXPECT_EQ(total, (top - 1 - 41) / 3); // the second entry's, once
+}

@@ -7,6 +7,8 @@
 #include <VirtualLogger.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <vector>
 
 namespace {
@@ -221,6 +223,48 @@ TEST_F(LiveRun, AnUnpluggedLoggerIsALostLink) {
     EXPECT_TRUE(tick.linkLost);
     EXPECT_EQ(tick.added, 0);
     EXPECT_EQ(run.recording->GetSampleCount(), 0);
+}
+
+TEST_F(LiveRun, ATickReadsAgainAfterAFailedOrCutReadAndAddsNothingFromIt) {
+    const struct {
+        const char* name;
+        std::function<void()> fault;
+        bool lost;
+        int samples; // in the recording after the tick
+    } cases[] = {
+        {"one stall", [] { vlog::Device().FailNext(vlog::kReqStatus, 1); }, false, 2},
+        {"two timeouts", [] { vlog::Device().FailNext(vlog::kReqStatus, 2, vlog::kTimedOut); },
+         false, 2},
+        {"one ENODEV", [] { vlog::Device().FailNext(vlog::kReqStatus, 1, vlog::kNoDevice); }, false,
+         2},
+        {"as many stalls as tries",
+         [] { vlog::Device().FailNext(vlog::kReqStatus, kLiveStatusAttempts); }, true, 0},
+        // The logger sent its two samples in the reply that was cut: they are gone, but
+        // nothing of the stale buffer is decoded in their place.
+        {"an empty reply", [] { vlog::Device().ShortNext(vlog::kReqStatus, 1, 0); }, false, 0},
+        {"a reply of one sample of two", [] { vlog::Device().ShortNext(vlog::kReqStatus, 1, 4); },
+         false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlog::Reset();
+        logger().SetLiveSource(Numbered);
+        LiveStartResult run = Start();
+        ASSERT_EQ(run.status, LiveStartStatus::Started);
+        Storage& r = *run.recording;
+        vlog::AdvanceTime(5000);
+        ASSERT_EQ(LiveTick(usb, r).added, 5); // a full buffer behind the cut replies
+        vlog::AdvanceTime(2000);
+        c.fault();
+        const LiveTickResult tick = LiveTick(usb, r);
+        EXPECT_EQ(tick.linkLost, c.lost);
+        EXPECT_EQ(tick.added, c.samples);
+        EXPECT_EQ(r.GetSampleCount(), 5 + c.samples);
+        // Whatever was kept is the logger's own, in order, once.
+        const Storage expected = Expected(r, 7);
+        for (int i = 0; i < r.GetSampleCount(); ++i)
+            EXPECT_EQ(r.flow[static_cast<size_t>(i)], expected.flow[static_cast<size_t>(i)]) << i;
+    }
 }
 
 // A live recording that is shown smoothed keeps getting samples; switching the smoothing off

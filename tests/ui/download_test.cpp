@@ -362,6 +362,21 @@ TEST_F(DownloadWindow, AHostileEndAddressReadsInsideTheMemoryAndWarns) {
     EXPECT_GT(frame->m_workspace[2].GetSampleCount(), 0);
 }
 
+TEST_F(DownloadWindow, ATableThatDoesNotAddUpIsSavedButNeverErased) {
+    // The oldest incident ends beyond the newest one: what lies between may belong to neither.
+    logger().Poke(vlog::kMemoryTop - 9 + 6, {0xF0, 0xFF, 0x00});
+    const std::string path = TempPath("pulvane-inconsistent-test.zorq");
+    WarningCatcher log;
+    wxTEST_DIALOG(Download(), wxExpectModal<wxMessageDialog>(wxID_YES), SaveAs(path));
+    EXPECT_TRUE(log.errors.empty());
+    ASSERT_EQ(log.warnings.size(), 2u);
+    EXPECT_TRUE(log.warnings[0].Contains("inconsistent"));
+    EXPECT_TRUE(log.warnings[1].Contains("not erased"));
+    EXPECT_TRUE(frame->m_saved);
+    EXPECT_TRUE(vlog::LogOf(vlog::kReqErase).empty());
+    EXPECT_EQ(logger().IncidentCount(), 3);
+}
+
 TEST_F(DownloadWindow, EraseAsksFirstAndSendsOneRequest) {
     Shown shown;
     {
