@@ -4,7 +4,8 @@
 // the logger can be unplugged between any two requests. Nothing here shows a message.
 //
 // Callers see typed requests only: an In request returns its decoded reply or nothing, an
-// Out request whether the logger took it. The raw transfers and the transfer buffer stay
+// Out request whether the logger took it. A reply shorter than asked is a failed transfer, so
+// only bytes that arrived are ever decoded. The raw transfers and the transfer buffer stay
 // inside the link.
 
 #include "device/Codec.h"
