@@ -19,3 +19,6 @@ constexpr char kMsgLoggingRefused[] =
 constexpr char kMsgClockChangeFailed[] = "Zmena Casu se nezdarila";
 // Followed by what does not add up.
 constexpr char kMsgLoggerTableInconsistent[] = "The logger's table of recordings is inconsistent: ";
+constexpr char kMsgLoggerNotErased[] =
+    "The logger's memory was not erased: its table of recordings does not add up, so some of "
+    "what it holds may not be in the file";

@@ -78,8 +78,7 @@ void MainFrame::OnDownload(wxCommandEvent&) {
         return;
     if (!consistent) {
         // What the table did not account for may still be in the logger's memory.
-        wxLogWarning("%s", "The logger's memory was not erased: its table of recordings does not "
-                           "add up, so some of what it holds may not be in the file");
+        wxLogWarning("%s", kMsgLoggerNotErased);
         return;
     }
     EraseMemory();

@@ -70,8 +70,7 @@ int RunDownload(CliContext& c, const DownloadOptions& o) {
     if (!o.erase)
         return kCliOk;
     if (!consistent) {
-        return c.Fail("The logger's memory was not erased: its table of recordings does not add "
-                      "up, so some of what it holds may not be in the file");
+        return c.Fail(kMsgLoggerNotErased);
     }
     uint8_t errorCode = 0;
     if (!EraseLoggerMemory(usb, errorCode))
