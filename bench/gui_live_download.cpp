@@ -11,6 +11,12 @@
 //                          shown in the graph; the repaint is not part of it (no event loop
 //                          runs). Its counter "MB" is the resident memory the program holds
 //                          beyond the freshly opened main window once that recording is shown.
+//                          Before timing it checks that the graph after a few ticks has the
+//                          same pixels as the graph drawn afresh from the recording. Judged by
+//                          its CPU time per tick against 2 ms (printed at the end, with the
+//                          ratio to BM_ShowRecording864k).
+//  BM_ShowRecording864k    showing that recording whole, as every tick did before the curves
+//                          took only the new samples
 
 #include "app/AppSettings.h"
 #include "app/Application.h"
@@ -18,17 +24,23 @@
 #include "app/MainFrame.h"
 #include "device/ArdoUSB.h"
 #include "live/LiveSession.h"
+#include "plot/mpWindow.h"
 #include "recordings/LoggerDownload.h"
 
 #include <VirtualLogger.h>
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
 #include <wx/init.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -153,12 +165,16 @@ void BM_DownloadProgramWork(benchmark::State& state) {
 }
 BENCHMARK(BM_DownloadProgramWork)->Unit(benchmark::kMillisecond);
 
-void BM_LiveTick864k(benchmark::State& state) {
+// A main window of the usual size running a live recording of a day at ten samples a second,
+// shown in the graph. Null (and the benchmark skipped) when the run does not start.
+MainFrame* OpenLiveDay(benchmark::State& state, double* megabytes) {
     vlog::Reset();
     vlog::Header h = vlog::DefaultHeader();
     h.rateWord = kTenPerSecond;
     vlog::Device().logger().SetHeader(h);
     MainFrame* frame = OpenWindow();
+    frame->SetSize(wxSize(1200, 760));
+    frame->Layout();
     wxTheApp->ProcessIdle();
     const double before = ResidentMegabytes();
 
@@ -168,7 +184,7 @@ void BM_LiveTick864k(benchmark::State& state) {
     if (frame->m_workspace.empty()) {
         state.SkipWithError("the live run did not start");
         CloseWindow(frame);
-        return;
+        return nullptr;
     }
     Storage& live = frame->m_workspace[0];
     for (int i = 0; i < kDaySamples; ++i)
@@ -177,17 +193,108 @@ void BM_LiveTick864k(benchmark::State& state) {
     vlog::ClearLog();
     wxTimerEvent tick(frame->m_liveTimer);
     frame->OnLiveTick(tick);
-    const double after = ResidentMegabytes();
+    if (megabytes)
+        *megabytes = ResidentMegabytes() - before;
+    return frame;
+}
+
+wxImage PaintGraph(MainFrame* frame) {
+    const wxSize size = frame->m_plot->GetClientSize();
+    wxBitmap bitmap(std::max(size.x, 64), std::max(size.y, 64), 24);
+    {
+        wxMemoryDC dc(bitmap);
+        frame->m_plot->PaintOn(dc);
+    }
+    return bitmap.ConvertToImage();
+}
+
+bool SamePixels(const wxImage& a, const wxImage& b) {
+    return a.GetSize() == b.GetSize() &&
+           std::memcmp(a.GetData(), b.GetData(),
+                       static_cast<size_t>(a.GetWidth()) * a.GetHeight() * 3) == 0;
+}
+
+void BM_LiveTick864k(benchmark::State& state) {
+    double megabytes = 0;
+    MainFrame* frame = OpenLiveDay(state, &megabytes);
+    if (!frame)
+        return;
+    wxTimerEvent tick(frame->m_liveTimer);
+    // The result first: after ticks that hand the curves only their new samples, the graph is
+    // the one a full redraw of the recording gives.
+    for (int i = 0; i < 5; ++i) {
+        vlog::AdvanceTime(1000);
+        frame->OnLiveTick(tick);
+    }
+    const wxImage ticked = PaintGraph(frame);
+    frame->ShowRecording(0);
+    const wxImage whole = PaintGraph(frame);
+    if (!SamePixels(ticked, whole)) {
+        state.SkipWithError("the graph after live ticks differs from the recording drawn whole");
+        CloseWindow(frame);
+        return;
+    }
 
     for (auto _ : state) {
         vlog::AdvanceTime(1000);
         frame->OnLiveTick(tick);
     }
     state.counters["samples"] = static_cast<double>(frame->m_workspace[0].GetSampleCount());
-    state.counters["MB"] = after - before;
+    state.counters["MB"] = megabytes;
     CloseWindow(frame);
 }
 BENCHMARK(BM_LiveTick864k)->Unit(benchmark::kMillisecond);
+
+void BM_ShowRecording864k(benchmark::State& state) {
+    MainFrame* frame = OpenLiveDay(state, nullptr);
+    if (!frame)
+        return;
+    for (auto _ : state)
+        frame->ShowRecording(0);
+    state.counters["samples"] = static_cast<double>(frame->m_workspace[0].GetSampleCount());
+    CloseWindow(frame);
+}
+BENCHMARK(BM_ShowRecording864k)->Unit(benchmark::kMillisecond);
+
+// The console report, and at its end the figure the live tick is judged by: the median CPU
+// time per tick (over repetitions when there are several) against its goal.
+class JudgingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration)
+                continue;
+            const std::string name = run.run_name.function_name;
+            m_cpuMs[name].push_back(run.GetAdjustedCPUTime()); // in the benchmark's unit (ms)
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const double tick = Median("BM_LiveTick864k");
+        if (tick < 0)
+            return;
+        std::printf("\nlive tick at 864,000 samples: %.3f ms CPU per tick (median of %zu), "
+                    "goal <= 2 ms: %s\n",
+                    tick, m_cpuMs["BM_LiveTick864k"].size(), tick <= 2.0 ? "met" : "missed");
+        const double whole = Median("BM_ShowRecording864k");
+        if (whole > 0 && tick > 0)
+            std::printf("showing the recording whole: %.3f ms CPU, %.0f times the tick\n", whole,
+                        whole / tick);
+    }
+
+private:
+    double Median(const std::string& name) {
+        auto it = m_cpuMs.find(name);
+        if (it == m_cpuMs.end() || it->second.empty())
+            return -1;
+        std::vector<double> v = it->second;
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+    std::map<std::string, std::vector<double>> m_cpuMs;
+};
 
 class BenchApp : public wxApp {
 public:
@@ -229,7 +336,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "assertion: %s %s\n", static_cast<const char*>(cond.utf8_str()),
                          static_cast<const char*>(msg.utf8_str()));
         });
-    benchmark::RunSpecifiedBenchmarks();
+    JudgingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     wxEntryCleanup();
     return 0;

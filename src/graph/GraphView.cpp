@@ -125,6 +125,44 @@ void GraphView::ShowRecording(const Storage& s, int index, bool absoluteTime) {
     VolumeCurve()->SetPoints(s.time, s.volume, s.flow, 0);
     PressureCurve()->SetPointsXY(s.time, s.pressure, 0);
     PressureCurveRight()->SetPointsXY(s.time, s.pressure);
+    m_shownUid = s.GetUid();
+    ShowRecordingTexts(s, index, absoluteTime);
+}
+
+bool GraphView::HoldsStartOf(const Storage& s) const {
+    if (m_shownUid != s.GetUid() || s.GetUid() == 0)
+        return false;
+    const size_t held = FlowCurve()->PointCount();
+    for (const mpFXYVector* curve : DataCurves())
+        if (curve->PointCount() != held)
+            return false;
+    if (held > s.time.size() || s.flow.size() != s.time.size() ||
+        s.volume.size() != s.time.size() || s.pressure.size() != s.time.size())
+        return false;
+    if (held == 0)
+        return true;
+    // The newest point held must still be the recording's: a recording that was edited in
+    // place (smoothed, replaced) is shown again whole by its editor, but make sure.
+    const size_t last = held - 1;
+    return FlowCurve()->GetXs()[last] == s.time[last] &&
+           FlowCurve()->GetYs()[last] == s.flow[last] &&
+           VolumeCurve()->GetYs()[last] == s.volume[last] &&
+           PressureCurve()->GetYs()[last] == s.pressure[last];
+}
+
+void GraphView::ShowGrownRecording(const Storage& s, int index, bool absoluteTime) {
+    if (!HoldsStartOf(s)) {
+        ShowRecording(s, index, absoluteTime);
+        return;
+    }
+    FlowCurve()->AppendPoints(s.time, s.flow, &s.volume, s.targetFlow);
+    VolumeCurve()->AppendPoints(s.time, s.volume, &s.flow, 0);
+    PressureCurve()->AppendPoints(s.time, s.pressure, nullptr, 0);
+    PressureCurveRight()->AppendPointsXY(s.time, s.pressure);
+    ShowRecordingTexts(s, index, absoluteTime);
+}
+
+void GraphView::ShowRecordingTexts(const Storage& s, int index, bool absoluteTime) {
     const wxString title = s.GetTitle() + " " + s.GetStartText();
     for (mpFXYVector* curve : DataCurves()) {
         curve->name = title;

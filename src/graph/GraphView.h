@@ -42,6 +42,10 @@ public:
     // workspace, and fits the view to them. The markers stay only while the same recording is
     // shown again.
     void ShowRecording(const Storage& s, int index, bool absoluteTime);
+    // The same as ShowRecording for a recording that only grew at its end since it was shown
+    // (a live run): the curves take the new samples alone and widen their ranges by them.
+    // Anything else is shown whole.
+    void ShowGrownRecording(const Storage& s, int index, bool absoluteTime);
     // Axis titles and the curves' unit texts; a text left empty keeps what is there.
     void ApplyUnits(const UnitTexts& texts);
     // Clock time and date on the time axis (with room for the date line), or elapsed time.
@@ -82,6 +86,10 @@ public:
 
 private:
     void TakeLayersOff();
+    // True when the data curves hold the first samples of `s`, as shown from it.
+    bool HoldsStartOf(const Storage& s) const;
+    // Everything ShowRecording does besides giving the curves their points.
+    void ShowRecordingTexts(const Storage& s, int index, bool absoluteTime);
     template <class T> T* As(GraphLayer layer) const { return static_cast<T*>(Layer(layer)); }
 
     mpWindow* m_canvas = nullptr;
@@ -94,4 +102,5 @@ private:
     // index.
     int m_markedRecording = 0;
     uint64_t m_markedUid = 0;
+    uint64_t m_shownUid = 0; // the recording whose samples the curves hold
 };

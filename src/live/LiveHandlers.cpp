@@ -80,7 +80,12 @@ void MainFrame::OnLiveTick(wxTimerEvent&) {
         ShowLiveReadouts();
     }
     RefreshRecordingList();
-    ShowRecording(index);
+    // ShowRecording(index), with the curves taking only the samples this tick added: a
+    // day-long run would otherwise copy every sample into the graph again every second.
+    m_selected = index;
+    ApplyUnits(index);
+    m_graph.ShowGrownRecording(m_workspace[static_cast<size_t>(index)], index,
+                               TheSettings().absoluteTime);
     m_saved = false;
 }
 

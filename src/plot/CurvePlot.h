@@ -89,7 +89,7 @@ template <class Curve> void mpCursorStep(Curve& curve, wxDC& dc, mpWindow& canva
     curve.Rewind();
     const int w = canvas.GetScreenWidth();
     const int h = canvas.GetScreenHeight();
-    const int px = canvas.GetProbePoint().x - w / 2;
+    const int px = canvas.GetCursorPoint().x - w / 2;
     const double x = px / canvas.GetScaleX() + canvas.GetCenterX();
     double sampleX = 0, sampleY = 0, sampleZ = 0;
     if (!curve.NearestSample(x, sampleX, sampleY, sampleZ))

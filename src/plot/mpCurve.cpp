@@ -2,6 +2,8 @@
 #include "plot/CurvePlot.h"
 #include "plot/mpLayers.h"
 
+#include <wx/dc.h>
+
 wxIMPLEMENT_ABSTRACT_CLASS(mpFXY, mpLayer);
 wxIMPLEMENT_ABSTRACT_CLASS(mpFXYArdo, mpFXY);
 
@@ -39,10 +41,16 @@ void mpFXY::Plot(wxDC& dc, mpWindow& canvas) {
     const int h = canvas.GetScreenHeight();
     const bool secondary = OnSecondaryAxis();
 
-    if (secondary)
-        mpPaintSamples(*this, dc, canvas, canvas.GetCenterY2(), canvas.GetScaleY2());
-    else
-        mpPaintSamples(*this, dc, canvas, canvas.GetCenterY(), canvas.GetScaleY());
+    // The samples and the marker stay inside the axes: a zoomed curve must not run over the
+    // axes, their labels or the titles.
+    const wxRect frame = canvas.GetPlotArea();
+    {
+        wxDCClipper clip(dc, frame);
+        if (secondary)
+            mpPaintSamples(*this, dc, canvas, canvas.GetCenterY2(), canvas.GetScaleY2());
+        else
+            mpPaintSamples(*this, dc, canvas, canvas.GetCenterY(), canvas.GetScaleY());
+    }
     // Legend rows from the top: reference line, primary curve, secondary curve.
     if (continuous && !(referenceLine && hideLegendSample))
         DrawLegendSample(dc, w, (secondary ? 35 : referenceLine ? 10 : 22) - h / 2);
@@ -53,8 +61,10 @@ void mpFXY::Plot(wxDC& dc, mpWindow& canvas) {
         return;
     if (secondary ? canvas.GetCursorSecondary() : canvas.GetCursorPrimary())
         mpCursorStep(*this, dc, canvas, secondary);
-    if (markerShown)
+    if (markerShown) {
+        wxDCClipper clip(dc, frame);
         dc.DrawRectangle(markerPx - 5, markerPy - 5, 10, 10);
+    }
 }
 
 void mpFXY::DrawTitles(wxDC& dc, int w, int h) {

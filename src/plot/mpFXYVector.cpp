@@ -18,9 +18,37 @@ void mpPointStore::Set(const std::vector<float>& x, const std::vector<float>& y,
     else if (xs.size() > ys.size())
         xs.resize(ys.size());
     increasing = true;
-    for (size_t i = 1; i < xs.size() && increasing; ++i)
-        increasing = xs[i] >= xs[i - 1];
+    Accumulate(0);
     ComputeBounds(floorY);
+}
+
+void mpPointStore::Append(const float* x, const float* y, const float* z, size_t count,
+                          const double* floorY) {
+    const size_t from = xs.size();
+    xs.insert(xs.end(), x, x + count);
+    ys.insert(ys.end(), y, y + count);
+    if (z)
+        zs.insert(zs.end(), z, z + count);
+    Accumulate(from);
+    ComputeBounds(floorY);
+}
+
+void mpPointStore::Accumulate(size_t from) {
+    // One fold for Set and Append, so that both give the same bounds whatever the values.
+    for (size_t i = from; i < xs.size(); ++i) {
+        const float x = xs[i];
+        const float y = ys[i];
+        if (i == 0) {
+            m_lowX = m_highX = x;
+            m_lowY = m_highY = y;
+            continue;
+        }
+        increasing = increasing && x >= xs[i - 1];
+        m_lowX = x < m_lowX ? x : m_lowX;
+        m_highX = x > m_highX ? x : m_highX;
+        m_lowY = y < m_lowY ? y : m_lowY;
+        m_highY = y > m_highY ? y : m_highY;
+    }
 }
 
 void mpPointStore::ComputeBounds(const double* floorY) {
@@ -31,12 +59,10 @@ void mpPointStore::ComputeBounds(const double* floorY) {
         maxY = 1;
         return;
     }
-    const auto [xLow, xHigh] = std::minmax_element(xs.begin(), xs.end());
-    const auto [yLow, yHigh] = std::minmax_element(ys.begin(), ys.end());
-    minX = *xLow - 0.5;
-    maxX = *xHigh + 0.5;
-    minY = *yLow - 0.5;
-    maxY = *yHigh + 0.5;
+    minX = m_lowX - 0.5;
+    maxX = m_highX + 0.5;
+    minY = m_lowY - 0.5;
+    maxY = m_highY + 0.5;
     if (floorY && *floorY + 0.5 > maxY)
         maxY = *floorY + 0.5;
 }
@@ -70,6 +96,29 @@ void mpFXYVector::SetPoints(const std::vector<float>& xs, const std::vector<floa
 void mpFXYVector::SetPointsXY(const std::vector<float>& xs, const std::vector<float>& ys,
                               double floorY) {
     m_points.Set(xs, ys, nullptr, &floorY);
+}
+
+void mpFXYVector::AppendPoints(const std::vector<float>& xs, const std::vector<float>& ys,
+                               const std::vector<float>* zs, double floorY) {
+    const size_t from = m_points.PointCount();
+    // Anything but the stored series grown in step (all vectors equally long, the stored
+    // associated values as many as the points) is taken whole, as SetPoints would.
+    if (xs.size() < from || ys.size() != xs.size() ||
+        (zs && (zs->size() != xs.size() || m_points.zs.size() != from))) {
+        m_points.Set(xs, ys, zs, &floorY);
+        return;
+    }
+    m_points.Append(xs.data() + from, ys.data() + from, zs ? zs->data() + from : nullptr,
+                    xs.size() - from, &floorY);
+}
+
+void mpFXYVector::AppendPointsOnly(const std::vector<float>& xs, const std::vector<float>& ys) {
+    const size_t from = m_points.PointCount();
+    if (xs.size() < from || ys.size() != xs.size() || !m_points.zs.empty()) {
+        SetPointsOnly(xs, ys);
+        return;
+    }
+    m_points.Append(xs.data() + from, ys.data() + from, nullptr, xs.size() - from, nullptr);
 }
 
 void mpFXYVector::SetPointsOnly(const std::vector<float>& xs, const std::vector<float>& ys) {

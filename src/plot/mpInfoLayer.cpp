@@ -38,8 +38,10 @@ void mpInfoLayer::UpdateReference() {
 }
 
 bool mpInfoLayer::BeginPlot(wxDC& dc, mpWindow& canvas) {
-    if (!visible)
+    if (!visible) {
+        shown = false;
         return false;
+    }
     const int w = canvas.GetScreenWidth();
     const int h = canvas.GetScreenHeight();
     // Dragging: the box follows the pointer by the movement of this drag step, once.
@@ -69,6 +71,7 @@ void mpInfoLayer::Plot(wxDC& dc, mpWindow& canvas) {
         return;
     dc.SetPen(pen);
     dc.DrawRectangle(rect);
+    shown = true;
 }
 
 // ---- legend ----
@@ -114,8 +117,18 @@ void mpInfoLegend::Plot(wxDC& dc, mpWindow& canvas) {
     dc.SetBrush(*wxLIGHT_GREY_BRUSH);
     rect.width = width;
     rect.height = height + 5;
-    if (lines.empty())
+    const bool opening = !shown;
+    shown = !lines.empty();
+    if (!shown)
         return;
+    // A legend that opens past the right edge (a narrow window, its usual place right of the
+    // centre) comes in far enough to be read whole. Once open it stays where the user puts it.
+    const int w = canvas.GetScreenWidth();
+    const int rightEdge = w - (w >> 1);
+    if (opening && rect.x + rect.width > rightEdge) {
+        rect.x = std::max(rightEdge - rect.width, -(w >> 1));
+        UpdateReference();
+    }
     dc.DrawRectangle(rect);
     int top = rect.y + 5;
     for (const Line& line : lines) {
@@ -179,7 +192,8 @@ void mpInfoTextBox::Plot(wxDC& dc, mpWindow& canvas) {
     dc.SetPen(pen);
     dc.SetBrush(*wxLIGHT_GREY_BRUSH);
     rect.width = width + 5;
-    if (height == 5)
+    shown = height != 5;
+    if (!shown)
         return;
     rect.height = height + 5;
     dc.DrawRectangle(rect);

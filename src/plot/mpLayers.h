@@ -158,6 +158,10 @@ public:
     // with a floor, maxY reaches at least floorY + 0.5. xs and ys must be equally long.
     void Set(const std::vector<float>& x, const std::vector<float>& y, const std::vector<float>* z,
              const double* floorY);
+    // Adds `count` points after the stored ones and widens the bounds by them alone: the
+    // result is what Set with all points gives. z (when given) extends zs; without it zs is
+    // left as it is.
+    void Append(const float* x, const float* y, const float* z, size_t count, const double* floorY);
     void Rewind() { readIndex = 0; }
     bool NextPoint(double& x, double& y);
     bool PointAt(size_t i, double& x, double& y, double& z) const;
@@ -169,7 +173,11 @@ public:
     bool increasing = true; // xs never decrease (and hold no NaN)
 
 private:
+    // Takes points [from, size) into the running extremes and the increasing flag.
+    void Accumulate(size_t from);
     void ComputeBounds(const double* floorY);
+
+    float m_lowX = 0, m_highX = 0, m_lowY = 0, m_highY = 0; // extremes of the stored points
 };
 
 // A curve that keeps its points in vectors, on either vertical axis.
@@ -182,6 +190,10 @@ public:
                    const std::vector<float>& zs, double floorY);
     // zs keeps its content.
     void SetPointsXY(const std::vector<float>& xs, const std::vector<float>& ys, double floorY);
+    // The points of a series that grew: the curve already holds the first PointCount() of
+    // them and takes only the rest (zs too when given; it may be null). Bounds as SetPoints.
+    void AppendPoints(const std::vector<float>& xs, const std::vector<float>& ys,
+                      const std::vector<float>* zs, double floorY);
 
     void Rewind() override { m_points.Rewind(); }
     bool NextPoint(double& x, double& y) override { return m_points.NextPoint(x, y); }
@@ -203,6 +215,7 @@ public:
 protected:
     // Points without associated values (zs emptied) and without a floor.
     void SetPointsOnly(const std::vector<float>& xs, const std::vector<float>& ys);
+    void AppendPointsOnly(const std::vector<float>& xs, const std::vector<float>& ys);
 
 private:
     mpPointStore m_points;
@@ -218,6 +231,10 @@ public:
     // Empties zs; no floor.
     void SetPointsXY(const std::vector<float>& xs, const std::vector<float>& ys) {
         SetPointsOnly(xs, ys);
+    }
+    // The points of a series that grew, as AppendPoints: no associated values, no floor.
+    void AppendPointsXY(const std::vector<float>& xs, const std::vector<float>& ys) {
+        AppendPointsOnly(xs, ys);
     }
 
     wxDECLARE_ABSTRACT_CLASS(mpFXYVectorArdo);
@@ -248,6 +265,7 @@ public:
     wxPoint reference;
     int lastCanvasWidth = 1;
     int lastCanvasHeight = 1;
+    bool shown = false; // the last paint drew the box (an empty legend or note draws none)
 
 protected:
     // Dragging, keeping the place on resize, selecting brush and font. False when hidden.
@@ -256,7 +274,8 @@ protected:
     wxDECLARE_ABSTRACT_CLASS(mpInfoLayer);
 };
 
-// Lists the marked values of the curves that carry a measurement marker.
+// Lists the marked values of the curves that carry a measurement marker. When it appears it
+// is moved left as far as needed to show whole at the canvas's right edge.
 class mpInfoLegend : public mpInfoLayer {
 public:
     mpInfoLegend();

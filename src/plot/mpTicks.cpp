@@ -34,12 +34,15 @@ wxString mpElapsedTimeLabel(double seconds) {
     wxLongLong whole;
     if (!WholeSeconds(seconds, whole))
         return wxString();
-    long long s = whole.GetValue() % 86400;
-    if (s < 0)
-        s += 86400;
+    // Before the start the time counts back from it: -75 s is "-00:01:15", not the clock
+    // time a minute and a quarter before midnight.
+    const bool before = whole < 0;
+    const long long s = (before ? -whole.GetValue() : whole.GetValue()) % 86400;
     const int h = static_cast<int>(s / 3600);
     const int m = static_cast<int>(s / 60 % 60);
     const int sec = static_cast<int>(s % 60);
+    if (before)
+        return wxString::Format("-%02d:%02d:%02d", h, m, sec);
     if (h != 0)
         return wxString::Format("%02d:%02d:%02d", h, m, sec);
     return wxString::Format("%02d:%02d", m, sec);

@@ -43,7 +43,8 @@ void mpForEachTick(const mpTickSpacing& spacing, double center, double extentPix
 }
 
 // Elapsed time of `seconds` (whole seconds, wrapping after 24 h): "%H:%M:%S", or "%M:%S" in
-// the first hour. Independent of the time zone.
+// the first hour; before the start "-%H:%M:%S" of the time to go. Independent of the time
+// zone.
 wxString mpElapsedTimeLabel(double seconds);
 // Clock time and date of base + whole seconds, in local time: "%H:%M:%S" and "%d\%m\%y".
 wxString mpClockTimeLabel(const wxDateTime& base, double seconds);

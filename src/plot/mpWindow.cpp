@@ -163,6 +163,16 @@ void mpWindow::CenterAt(const wxPoint& at) {
     m_centerY += (ch / 2 - at.y) / m_scaleY;
 }
 
+wxRect mpWindow::GetPlotArea() const {
+    const int w = m_screenWidth;
+    const int h = m_screenHeight;
+    const int left = 50 - w / 2 + 1; // right of the left axis line
+    const int right = HasSecondaryCurve() ? w / 2 - 50 : w - (w >> 1);
+    const int top = 30 - h / 2; // under the title and legend rows, where the vertical ticks start
+    const int bottom = h / 2 - m_bottomMargin; // the time axis line
+    return wxRect(left, top, std::max(right - left, 0), std::max(bottom - top, 0));
+}
+
 void mpWindow::SetCursorPrimary(bool on) {
     m_cursorPrimary = on;
     RestorePointer();

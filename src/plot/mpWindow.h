@@ -81,6 +81,13 @@ public:
     const wxDateTime& GetTimeBase() const { return m_timeBase; }
     // Window position of the last left press or left drag step.
     wxPoint GetProbePoint() const { return m_probePoint; }
+    // Window position the measurement cursors read: the probe point, except that a press and
+    // drag on an information box (which moves the box) leaves it where it was.
+    wxPoint GetCursorPoint() const { return m_cursorPoint; }
+    // The frame the curves are drawn in, in centre coordinates (as of the last paint): inside
+    // the left axis, up to the right-hand axis when a secondary curve is on (else the right
+    // edge), from under the title rows down to the time axis, the axis lines excluded.
+    wxRect GetPlotArea() const;
     // Pointer movement (previous minus current) of the latest left drag step; cleared by
     // every paint so that a box follows each drag step exactly once.
     wxPoint GetDragDelta() const { return m_dragDelta; }
@@ -135,6 +142,8 @@ private:
     void FillBackground(wxDC& dc);
     // The pointer for the current state: cross-hair while a measurement cursor is on.
     void RestorePointer();
+    // True when window point `at` lies on an information box drawn at the last paint.
+    bool OnInfoBox(const wxPoint& at) const;
 
     std::map<int, mpLayer*> m_layers;
     double m_boundsMinX = 0, m_boundsMaxX = 0, m_boundsMinY = 0, m_boundsMaxY = 0;
@@ -148,6 +157,8 @@ private:
     bool m_cursorPrimary = false;
     bool m_cursorSecondary = false;
     wxPoint m_probePoint{0, 0};
+    wxPoint m_cursorPoint{0, 0};
+    bool m_draggingBox = false; // the left button went down on an information box
     wxPoint m_dragDelta{0, 0};
     wxPoint m_rightPressPoint{0, 0};
     bool m_movedWhileRightDown = false;

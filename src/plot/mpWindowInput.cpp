@@ -1,6 +1,8 @@
 // The canvas's reactions to the mouse, the context menu, the scrollbars and resizing.
 #include "plot/mpWindow.h"
 
+#include "plot/mpLayers.h"
+
 void mpWindow::OnSize(wxSizeEvent& event) {
     RefreshView();
     event.Skip();
@@ -55,12 +57,29 @@ void mpWindow::OnMouseMotion(wxMouseEvent& event) {
     if (event.LeftIsDown()) {
         m_dragDelta = m_probePoint - at;
         m_probePoint = at;
+        // Dragging a box moves the box, never a measurement marker.
+        if (!m_draggingBox)
+            m_cursorPoint = at;
         RefreshView();
     }
 }
 
+bool mpWindow::OnInfoBox(const wxPoint& at) const {
+    const wxPoint point = at - wxPoint(m_screenWidth >> 1, m_screenHeight >> 1);
+    for (const auto& entry : m_layers) {
+        const mpLayer* layer = entry.second;
+        const auto* box = dynamic_cast<const mpInfoLayer*>(layer);
+        if (box && box->visible && box->shown && box->Contains(point))
+            return true;
+    }
+    return false;
+}
+
 void mpWindow::OnMouseLeftDown(wxMouseEvent& event) {
     m_probePoint = event.GetPosition();
+    m_draggingBox = OnInfoBox(m_probePoint);
+    if (!m_draggingBox)
+        m_cursorPoint = m_probePoint;
     if (m_cursorPrimary)
         RefreshView();
     if (m_cursorSecondary)

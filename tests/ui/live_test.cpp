@@ -5,6 +5,7 @@
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "lcd/LCDDisplay.h"
+#include "plot/mpLayers.h"
 #include "plot/mpWindow.h"
 #include "ui/ModalExpect.h"
 #include "ui/UiTestSupport.h"
@@ -22,6 +23,8 @@
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/testing.h>
+
+#include <cstring>
 
 namespace {
 
@@ -183,6 +186,50 @@ TEST_F(LiveWindow, TicksAppendEverySampleOnceAndShowTheNewest) {
     EXPECT_EQ(frame->m_flowDisplay->GetValue(), wxString::Format("%.0f", r.flow.back()));
     EXPECT_EQ(frame->m_pressureDisplay->GetValue(), wxString::Format("%.1f", r.pressure.back()));
     EXPECT_EQ(frame->m_list->GetItemText(0, 3), "00:40");
+}
+
+// Each tick hands the curves only its new samples; the graph after many ticks (a target flow,
+// pressure on the right, a marker kept across ticks) is the one the recording drawn whole gives.
+TEST_F(LiveWindow, TickedGraphHasThePixelsOfTheRecordingDrawnWhole) {
+    SetHeader([](vlog::Header& h) { h.rateWord = kTenPerSecond; });
+    frame->SetSize(wxSize(1000, 700));
+    frame->Show();
+    wxCommandEvent pressure(wxEVT_BUTTON, ID_SHOW_PRESSURE);
+    frame->OnShowPressure(pressure);
+    Start();
+    Tick(1000);
+    frame->m_workspace[0].SetTargetFlow(20000); // above every flow: it sets the range's top
+    frame->ShowRecording(0);
+    for (int i = 0; i < 25; ++i)
+        Tick(i % 7 == 3 ? 0 : 1000); // some blocks empty
+    frame->m_graph.FlowCurve()->markerShown = true;
+
+    auto paint = [&] {
+        const wxSize size = frame->m_plot->GetClientSize();
+        wxBitmap bitmap(size.x, size.y, 24);
+        {
+            wxMemoryDC dc(bitmap);
+            frame->m_plot->PaintOn(dc);
+        }
+        return bitmap.ConvertToImage();
+    };
+    const mpFXYVector& flow = *frame->m_graph.FlowCurve();
+    const double bounds[] = {flow.MinX(), flow.MaxX(), flow.MinY(), flow.MaxY()};
+    const wxImage ticked = paint();
+    ASSERT_EQ(flow.PointCount(), frame->m_workspace[0].time.size());
+
+    frame->ShowRecording(0);
+    EXPECT_EQ(flow.MinX(), bounds[0]);
+    EXPECT_EQ(flow.MaxX(), bounds[1]);
+    EXPECT_EQ(flow.MinY(), bounds[2]);
+    EXPECT_DOUBLE_EQ(flow.MaxY(), 20000.5);
+    EXPECT_EQ(flow.MaxY(), bounds[3]);
+    const wxImage whole = paint();
+    ASSERT_EQ(ticked.GetSize(), whole.GetSize());
+    EXPECT_EQ(memcmp(ticked.GetData(), whole.GetData(),
+                     static_cast<size_t>(whole.GetWidth()) * whole.GetHeight() * 3),
+              0);
+    EXPECT_TRUE(flow.markerShown);
 }
 
 TEST_F(LiveWindow, FlowDisplayFollowsTheFlowUnit) {

@@ -94,13 +94,14 @@ TEST(TickSpacing, IsTheLargestPowerOfFiveAtMost128Pixels) {
         EXPECT_FALSE(mpComputeTickSpacing(bad).valid) << bad;
 }
 
-TEST(TimeLabels, ElapsedIgnoresTheTimeZoneAndWrapsAfterADay) {
+TEST(TimeLabels, ElapsedIgnoresTheTimeZoneWrapsAfterADayAndCountsBackBeforeTheStart) {
     ScopedTimeZone zone("Asia/Kolkata");
     const struct {
         double seconds;
         const char* label;
-    } cases[] = {{59, "00:59"},   {3600, "01:00:00"},    {-10, "23:59:50"},  {0, "00:00"},
-                 {59.9, "00:59"}, {86400 + 61, "01:01"}, {7322, "02:02:02"}, {-0.5, "00:00"}};
+    } cases[] = {{59, "00:59"},      {3600, "01:00:00"},    {-10, "-00:00:10"},  {0, "00:00"},
+                 {59.9, "00:59"},    {86400 + 61, "01:01"}, {7322, "02:02:02"},  {-0.5, "00:00"},
+                 {-75, "-00:01:15"}, {-75.9, "-00:01:15"},  {-3661, "-01:01:01"}};
     for (const auto& c : cases)
         EXPECT_EQ(mpElapsedTimeLabel(c.seconds), c.label) << c.seconds;
 }

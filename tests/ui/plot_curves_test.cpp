@@ -255,7 +255,10 @@ TEST_F(PlotFixture, LongCurveLooksLikeEveryPointDrawn) {
             const std::vector<wxPoint> points = Pixels(*canvas, xs, ys);
             const wxImage every = Render(w, h, [&](wxDC& dc) {
                 dc.SetPen(curve.pen);
-                dc.DrawLines(n, points.data());
+                {
+                    wxDCClipper clip(dc, canvas->GetPlotArea());
+                    dc.DrawLines(n, points.data());
+                }
                 dc.DrawLine(55 - w / 2, 22 - h / 2, 75 - w / 2, 22 - h / 2);
             });
             EXPECT_LE(DifferentPixels(fast, every), w * h / 10000);
@@ -278,21 +281,24 @@ TEST_F(PlotFixture, DeepZoomClipsSegmentsInsteadOfOverflowing) {
         const wxImage drawn = Render(400, 300, [&](wxDC& dc) { curve.Plot(dc, *canvas); });
         const wxImage expected = Render(400, 300, [&](wxDC& dc) {
             dc.SetPen(curve.pen);
-            dc.DrawLine(-1000, 1000, 1000, -1000);
+            {
+                wxDCClipper clip(dc, canvas->GetPlotArea());
+                dc.DrawLine(-1000, 1000, 1000, -1000);
+            }
             dc.DrawLine(55 - 200, 22 - 150, 75 - 200, 22 - 150);
         });
         EXPECT_LE(DifferentPixels(drawn, expected), 20) << scale;
     }
     // A sample that is not a number breaks the line without spoiling the rest.
     curve.SetPointsXY({0, 1, 2, 3}, {0, NAN, 0, 0}, 0);
-    canvas->SetCenterX(1.5);
+    canvas->SetCenterX(1.3);
     canvas->SetCenterY(0);
     canvas->SetScaleX(100);
     canvas->SetScaleY(100);
     const wxImage broken = Render(400, 300, [&](wxDC& dc) { curve.Plot(dc, *canvas); });
     EXPECT_TRUE(Ink(broken, 300, 150));                        // the segment from 2 to 3
-    EXPECT_TRUE(Ink(broken, 50, 150));                         // the lone first sample, as a dot
-    EXPECT_EQ(InkInRect(broken, wxRect(60, 140, 180, 20)), 0); // nothing across the gap
+    EXPECT_TRUE(Ink(broken, 70, 150));                         // the lone first sample, as a dot
+    EXPECT_EQ(InkInRect(broken, wxRect(80, 140, 180, 20)), 0); // nothing across the gap
 }
 
 // Dots are the same picture as every sample's dot drawn in turn, antialiased rims darkened by
@@ -348,6 +354,7 @@ TEST_F(PlotFixture, DotsLookLikeEverySampleDrawn) {
         const wxImage every = Render(w, h, [&](wxDC& dc) {
             underlay(dc);
             dc.SetPen(curve.pen);
+            wxDCClipper clip(dc, canvas->GetPlotArea());
             for (const wxPoint& p : points) {
                 if (c.width > 1)
                     dc.DrawLine(p, p);
@@ -548,4 +555,70 @@ TEST_F(PlotFixture, TextBoxFitsItsLinesAndReportsWhereItIs) {
     // Placed inside the canvas.
     box.SetPosition(*canvas, 900, -900);
     EXPECT_EQ(box.GetPosition(), wxPoint(200, -150));
+}
+
+// A curve that takes a grown series piece by piece ends as one given the whole series: points,
+// associated values, bounds (with and without a floor) and whether it may be searched.
+TEST(PointStore, AppendingTheNewPointsEqualsSettingThemAll) {
+    const struct Case {
+        const char* what;
+        std::vector<float> xs, ys;
+        std::vector<size_t> steps; // the series' lengths as it grows
+        double floorY;
+    } cases[] = {
+        {"rising", {1, 2, 3, 4, 5, 6}, {3, 9, -2, 4, 4, 12}, {0, 1, 3, 6}, 0},
+        {"floor above every value", {1, 2, 3, 4}, {3, 3, 3, 3}, {2, 4}, 10},
+        {"time running back", {1, 2, 1.5f, 4}, {0, 1, 2, 3}, {2, 3, 4}, 0},
+        {"nothing new", {1, 2}, {5, 6}, {2, 2, 2}, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> zs(c.xs.size());
+        for (size_t i = 0; i < zs.size(); ++i)
+            zs[i] = 100.0f + static_cast<float>(i);
+        mpFXYVector whole, grown;
+        mpFXYVectorArdo wholeRight, grownRight;
+        whole.SetPoints(c.xs, c.ys, zs, c.floorY);
+        wholeRight.SetPointsXY(c.xs, c.ys);
+        for (size_t n : c.steps) {
+            const std::vector<float> x(c.xs.begin(), c.xs.begin() + n);
+            const std::vector<float> y(c.ys.begin(), c.ys.begin() + n);
+            const std::vector<float> z(zs.begin(), zs.begin() + n);
+            if (n == c.steps.front()) {
+                grown.SetPoints(x, y, z, c.floorY);
+                grownRight.SetPointsXY(x, y);
+            } else {
+                grown.AppendPoints(x, y, &z, c.floorY);
+                grownRight.AppendPointsXY(x, y);
+            }
+        }
+        for (const auto& [a, b] :
+             {std::pair<mpFXYVector*, mpFXYVector*>{&whole, &grown}, {&wholeRight, &grownRight}}) {
+            EXPECT_EQ(a->GetXs(), b->GetXs()) << c.what;
+            EXPECT_EQ(a->GetYs(), b->GetYs()) << c.what;
+            EXPECT_EQ(a->GetZs(), b->GetZs()) << c.what;
+            EXPECT_EQ(a->MinX(), b->MinX()) << c.what;
+            EXPECT_EQ(a->MaxX(), b->MaxX()) << c.what;
+            EXPECT_EQ(a->MinY(), b->MinY()) << c.what;
+            EXPECT_EQ(a->MaxY(), b->MaxY()) << c.what;
+            const float *ax, *ay, *bx, *by;
+            size_t an = 0, bn = 0;
+            bool aInc = false, bInc = true;
+            a->SampleArrays(ax, ay, an, aInc);
+            b->SampleArrays(bx, by, bn, bInc);
+            EXPECT_EQ(aInc, bInc) << c.what;
+        }
+    }
+}
+
+// A series that shrank or whose associated values are out of step is taken whole.
+TEST(PointStore, AppendingSomethingElseTakesItWhole) {
+    mpFXYVector curve;
+    curve.SetPoints({1, 2, 3}, {4, 5, 6}, {7, 8, 9}, 0);
+    curve.AppendPoints({1, 2}, {0, 1}, nullptr, 0);
+    EXPECT_EQ(curve.GetYs(), (std::vector<float>{0, 1}));
+    EXPECT_DOUBLE_EQ(curve.MaxY(), 1.5);
+    const std::vector<float> z = {1};
+    curve.AppendPoints({1, 2, 3}, {0, 1, 2}, &z, 0);
+    EXPECT_EQ(curve.GetZs(), z);
+    EXPECT_EQ(curve.PointCount(), 3u);
 }
