@@ -1,5 +1,7 @@
 #include "analysis/FlowTest.h"
 
+#include "analysis/AnalysisUnits.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>

@@ -19,7 +19,7 @@ wxString FlowTestProblemText(FlowTestProblem problem) {
     case FlowTestProblem::TargetNotBelowStatic:
         return _("the target residual pressure is not below the static pressure");
     case FlowTestProblem::UnknownFlowUnit:
-        return _("the recording's flow unit is unknown");
+        return _("the recording's flow values are in no known unit");
     }
     return wxString();
 }

@@ -5,14 +5,14 @@
 wxString FormatPeakFlowColumn(const RecordingSummary& s, int flowUnit) {
     if (!s.HasSamples())
         return wxString();
-    const RecordingUnitLabels units = GraphUnitTextsOf(s.metric, flowUnit, s.pressureUnit);
+    const RecordingUnitTexts units = GraphUnitTextsOf(s.metric, flowUnit, s.pressureUnit);
     return FormatFlowValue(s.peakFlow, s.metric, flowUnit) + " " + units.flow;
 }
 
 wxString FormatPressureRangeColumn(const RecordingSummary& s) {
     if (!s.HasSamples())
         return wxString();
-    const RecordingUnitLabels units = GraphUnitTextsOf(s.metric, 0, s.pressureUnit);
+    const RecordingUnitTexts units = GraphUnitTextsOf(s.metric, 0, s.pressureUnit);
     return wxString::Format("%.2f", s.minPressure) + wxString::FromUTF8("–") +
            wxString::Format("%.2f", s.maxPressure) + " " + units.pressure;
 }

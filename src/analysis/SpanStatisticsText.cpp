@@ -23,7 +23,7 @@ wxString FormatSpanDuration(double seconds) {
 
 std::vector<wxString> FormatSpanBox(const SpanStatistics& s, int metric, int flowUnit,
                                     int pressureCode) {
-    const RecordingUnitLabels units = GraphUnitTextsOf(metric, flowUnit, pressureCode);
+    const RecordingUnitTexts units = GraphUnitTextsOf(metric, flowUnit, pressureCode);
     auto flow = [&](double v) { return FormatFlowValue(v, metric, flowUnit); };
     auto pressure = [&](double v) { return wxString::Format("%.2f", v); };
     std::vector<wxString> lines;

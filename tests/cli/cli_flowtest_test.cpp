@@ -12,8 +12,8 @@ using Json = nlohmann::json;
 
 namespace {
 
-constexpr double kPsiPerBar = 14.503774;
-constexpr double kLitresPerGallon = 3.785411784;
+constexpr double psiPerBar = 14.503774;
+constexpr double litresPerGallon = 3.785411784;
 
 struct Level {
     int samples;
@@ -25,12 +25,12 @@ struct Level {
 // `flowUnit` is the file's flow-unit setting the values are saved in (0 L/min, 2 m³/h).
 std::string SaveTest(const std::string& path, const std::vector<Level>& levels, int flowUnit) {
     const double noise[] = {0, 0.02, -0.02, 0.01, -0.01};
-    const double perGpm = kLitresPerGallon * (flowUnit == 2 ? 0.06 : 1.0);
+    const double perGpm = litresPerGallon * (flowUnit == 2 ? 0.06 : 1.0);
     Storage s("16/04/2024 9:12:30", 1000, 1, false, 0, 1);
     s.pressureUnit = 98;
     auto add = [&](double gpm, double psi) {
         const float t = static_cast<float>(s.GetSampleCount() + 1);
-        s.AddSample(t, static_cast<float>(gpm * perGpm), static_cast<float>(psi / kPsiPerBar), 0);
+        s.AddSample(t, static_cast<float>(gpm * perGpm), static_cast<float>(psi / psiPerBar), 0);
     };
     for (size_t l = 0; l < levels.size(); ++l) {
         if (l > 0) {
@@ -69,13 +69,13 @@ TEST_F(CliTest, FlowTestJsonOfTheWorkedExample) {
     ASSERT_EQ(j.size(), keys.size());
     for (const std::string& key : keys)
         EXPECT_TRUE(j.contains(key)) << key;
-    EXPECT_NEAR(j["staticPressure"].get<double>(), 65 / kPsiPerBar, 1e-5);
-    EXPECT_NEAR(j["residualPressure"].get<double>(), 50 / kPsiPerBar, 1e-5);
-    EXPECT_NEAR(j["targetResidual"].get<double>(), 20 / kPsiPerBar, 1e-6);
+    EXPECT_NEAR(j["staticPressure"].get<double>(), 65 / psiPerBar, 1e-5);
+    EXPECT_NEAR(j["residualPressure"].get<double>(), 50 / psiPerBar, 1e-5);
+    EXPECT_NEAR(j["targetResidual"].get<double>(), 20 / psiPerBar, 1e-6);
     EXPECT_EQ(j["pressureUnit"], "Bar");
-    EXPECT_NEAR(j["testFlow"].get<double>(), 800 * kLitresPerGallon, 1e-2);
+    EXPECT_NEAR(j["testFlow"].get<double>(), 800 * litresPerGallon, 1e-2);
     EXPECT_NEAR(j["availableFlowGpm"].get<double>(), 1447.9, 0.05);
-    EXPECT_NEAR(j["availableFlow"].get<double>(), 1447.88 * kLitresPerGallon, 0.5);
+    EXPECT_NEAR(j["availableFlow"].get<double>(), 1447.88 * litresPerGallon, 0.5);
     EXPECT_EQ(j["flowUnit"], "L/min");
     EXPECT_EQ(j["class"], "A");
     EXPECT_EQ(j["colour"], "green");
@@ -89,7 +89,7 @@ TEST_F(CliTest, FlowTestTakesTheFlowUnitTheFileWasSavedIn) {
     ASSERT_EQ(r.status, kCliOk) << r.err;
     const Json j = Json::parse(r.out);
     EXPECT_EQ(j["flowUnit"], "M³/h");
-    EXPECT_NEAR(j["testFlow"].get<double>(), 800 * kLitresPerGallon * 0.06, 1e-3);
+    EXPECT_NEAR(j["testFlow"].get<double>(), 800 * litresPerGallon * 0.06, 1e-3);
     EXPECT_NEAR(j["availableFlowGpm"].get<double>(), 1447.9, 0.05);
 }
 
@@ -102,14 +102,14 @@ TEST_F(CliTest, FlowTestResidualInEveryUnitAndSpansByHand) {
         double staticSpan[2];
         double flowSpan[2];
     };
-    const double bar = 1.5 * kPsiPerBar;
+    const double bar = 1.5 * psiPerBar;
     const Case cases[] = {
         {{}, Available(800, 65, 50, 20), {1, 20}, {25, 84}},
         {{"--residual", "1.5", "bar"}, Available(800, 65, 50, bar), {1, 20}, {25, 84}},
         {{"--residual", "150", "kPa"}, Available(800, 65, 50, bar), {1, 20}, {25, 84}},
         {{"--residual", "0.15", "MPA"}, Available(800, 65, 50, bar), {1, 20}, {25, 84}},
         {{"--residual", "10", "mh2o"},
-         Available(800, 65, 50, 0.980665 * kPsiPerBar),
+         Available(800, 65, 50, 0.980665 * psiPerBar),
          {1, 20},
          {25, 84}},
         {{"--residual", "0", "psi"}, Available(800, 65, 50, 0), {1, 20}, {25, 84}},

@@ -2,7 +2,6 @@
 // number of threads, as a table, JSON or CSV; damaged files reported and skipped.
 #include "CliTestSupport.h"
 #include "analysis/RecordingSummary.h"
-#include "recordings/CsvExport.h"
 #include "units/UnitLabels.h"
 #include "recordings/WorkspaceFile.h"
 

@@ -12,23 +12,25 @@
 namespace {
 
 // The test's own factors, written out rather than taken from the code under test.
-constexpr double kLitresPerGallon = 3.785411784;
+constexpr double litresPerGallon = 3.785411784;
+constexpr double psiPerBar = 14.503774;
+constexpr double barPerMetreOfWater = 0.0980665;
 
 double PsiIn(double psi, int pressureCode) {
     switch (pressureCode) {
     case 98:
-        return psi / kPsiPerBar;
+        return psi / psiPerBar;
     case 16:
-        return psi / kPsiPerBar * 100.0;
+        return psi / psiPerBar * 100.0;
     case 8:
-        return psi / kPsiPerBar / kBarPerMetreOfWater;
+        return psi / psiPerBar / barPerMetreOfWater;
     default:
         return psi;
     }
 }
 
 double GpmIn(double gpm, int flowUnit) {
-    const double lpm = gpm * kLitresPerGallon;
+    const double lpm = gpm * litresPerGallon;
     switch (flowUnit) {
     case 1:
         return lpm / 60.0;
@@ -131,9 +133,16 @@ TEST(FlowTest, EveryPressureAndFlowUnitGivesTheSameAnswer) {
             EXPECT_EQ(r.hydrantClass, HydrantClass::A);
         }
     }
-    // A gallon logger's flow is in US gal/min whatever the flow unit setting.
-    const FlowTestResult r = AnalyseFlowTest(Build(Example(), 98, 3, 0));
+    // A gallon logger's flow is in US gal/min with flow unit 0; the other units scaled its
+    // gallons by litre factors, which leaves values in no unit.
+    FlowTestOptions gallons0;
+    gallons0.flowUnit = 0;
+    const FlowTestResult r = AnalyseFlowTest(Build(Example(), 98, 3, 0), gallons0);
     EXPECT_NEAR(r.availableFlowGpm / gpm, 1, 1e-6);
+    FlowTestOptions gallons3;
+    gallons3.flowUnit = 3;
+    EXPECT_EQ(AnalyseFlowTest(Build(Example(), 98, 3, 0), gallons3).problem,
+              FlowTestProblem::UnknownFlowUnit);
 }
 
 TEST(FlowTest, TargetResidualInEveryUnit) {
@@ -144,10 +153,10 @@ TEST(FlowTest, TargetResidualInEveryUnit) {
     };
     const Case cases[] = {
         {0, PressureScale::Psi, 0},
-        {1, PressureScale::Bar, kPsiPerBar},
-        {100, PressureScale::Kilopascal, kPsiPerBar},
-        {0.2, PressureScale::Megapascal, 2 * kPsiPerBar},
-        {10, PressureScale::MetreOfWater, 10 * kBarPerMetreOfWater * kPsiPerBar},
+        {1, PressureScale::Bar, psiPerBar},
+        {100, PressureScale::Kilopascal, psiPerBar},
+        {0.2, PressureScale::Megapascal, 2 * psiPerBar},
+        {10, PressureScale::MetreOfWater, 10 * barPerMetreOfWater * psiPerBar},
     };
     const Storage bar = Build(Example(), 98, 0);
     for (const Case& c : cases) {
@@ -156,7 +165,7 @@ TEST(FlowTest, TargetResidualInEveryUnit) {
         o.targetResidualUnit = c.unit;
         const FlowTestResult r = AnalyseFlowTest(bar, o);
         ASSERT_TRUE(r.Ok()) << c.value;
-        EXPECT_NEAR(r.targetResidual, c.psi / kPsiPerBar, 1e-9) << c.value;
+        EXPECT_NEAR(r.targetResidual, c.psi / psiPerBar, 1e-9) << c.value;
         EXPECT_NEAR(r.availableFlowGpm, Expected(800, 65, 50, c.psi), 1e-3) << c.value;
     }
 }

@@ -1,6 +1,8 @@
 // flowtest: the hydrant flow test of one recording of a workspace file, as text or JSON.
 #include "Commands.h"
+#include "analysis/AnalysisUnits.h"
 #include "analysis/FlowTestText.h"
+#include "units/UnitLabels.h"
 
 #include <nlohmann/json.hpp>
 
@@ -57,8 +59,8 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
                       FlowTestProblemText(r.problem));
     }
 
-    const RecordingUnitLabels units =
-        UnitLabelsOf(recording.GetMetric(), loaded.flowUnit, recording.pressureUnit);
+    const CsvUnitLabels units =
+        CsvLabels(recording.GetMetric(), loaded.flowUnit, recording.pressureUnit);
     const double toGpm = *FlowToGallonsPerMinute(recording.GetMetric(), loaded.flowUnit);
     if (o.json) {
         auto number = [](double v) { return FloatForJson(static_cast<float>(v)); };

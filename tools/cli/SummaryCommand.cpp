@@ -1,9 +1,9 @@
 // summary: one row per recording of every file given, read on several threads and printed in
 // the order given, as a table, JSON or CSV.
 #include "Commands.h"
-#include "analysis/AnalysisUnits.h"
 #include "analysis/RecordingSummary.h"
 #include "analysis/SpanStatisticsText.h"
+#include "units/UnitLabels.h"
 
 #include <nlohmann/json.hpp>
 
@@ -24,7 +24,7 @@ struct SummaryRow {
     std::string title;
     std::string startText;
     RecordingSummary summary;
-    RecordingUnitLabels units;
+    CsvUnitLabels units;
 };
 
 // What one file gives: its rows, or why it was skipped.
@@ -55,7 +55,7 @@ FileSummary SummariseFile(const std::string& path, int settingsFlowUnit) {
         row.startText = Utf8(s.GetStartText());
         row.summary = Summarise(s);
         // The values are in the flow unit the file was saved in.
-        row.units = UnitLabelsOf(s.GetMetric(), loaded.flowUnit, s.pressureUnit);
+        row.units = CsvLabels(s.GetMetric(), loaded.flowUnit, s.pressureUnit);
         out.rows.push_back(std::move(row));
     }
     return out;
