@@ -67,3 +67,18 @@ std::string FloatText(float v) {
 double FloatForJson(float v) {
     return std::strtod(FloatText(v).c_str(), nullptr);
 }
+
+std::string OneLine(const std::string& text) {
+    std::string s;
+    for (char ch : text) {
+        if (ch == '\n')
+            s += "\\n";
+        else if (ch == '\r')
+            s += "\\r";
+        else if (ch == '\t')
+            s += "\\t";
+        else
+            s += ch;
+    }
+    return s;
+}

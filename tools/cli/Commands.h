@@ -108,6 +108,8 @@ wxString PathText(const std::string& nativePath);
 std::string AbsolutePath(const std::string& nativePath);
 // The shortest decimal text that reads back as the same float ("0.1", "1500").
 std::string FloatText(float v);
+// Line breaks and tabs of a text written out as \n, \r, \t, so that it stays on one line.
+std::string OneLine(const std::string& text);
 // The JSON number of that text (so 0.1f prints as 0.1, not 0.10000000149011612).
 double FloatForJson(float v);
 
@@ -121,6 +123,10 @@ struct LoadedWorkspace {
 };
 bool LoadWorkspace(CliContext& c, const std::string& path, bool acceptDamaged,
                    LoadedWorkspace& loaded);
+// Recording `number` (from 1) of what was loaded from `file`; null, after the failure message,
+// when there is no such recording.
+const Storage* PickRecording(CliContext& c, const std::string& file, const LoadedWorkspace& loaded,
+                             int number);
 // The same without writing anything: the failure message, or nothing when the file opened. It
 // touches nothing shared, so several files can be opened at once on several threads.
 std::optional<wxString> OpenWorkspace(const std::string& path, bool acceptDamaged,

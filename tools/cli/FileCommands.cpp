@@ -46,17 +46,25 @@ bool LoadWorkspace(CliContext& c, const std::string& path, bool acceptDamaged,
     return true;
 }
 
+const Storage* PickRecording(CliContext& c, const std::string& file, const LoadedWorkspace& loaded,
+                             int number) {
+    const size_t count = loaded.recordings.size();
+    if (number < 1 || static_cast<size_t>(number) > count) {
+        c.Fail(wxString::Format("%s holds %zu recording%s: there is no recording %d",
+                                PathText(file), count, count == 1 ? "" : "s", number));
+        return nullptr;
+    }
+    return &loaded.recordings[static_cast<size_t>(number - 1)];
+}
+
 int RunExport(CliContext& c, const ExportOptions& o) {
     LoadedWorkspace loaded;
     if (!LoadWorkspace(c, o.file, false, loaded))
         return kCliFailure;
-    const size_t count = loaded.recordings.size();
-    if (o.recording < 1 || static_cast<size_t>(o.recording) > count) {
-        return c.Fail(wxString::Format("%s holds %zu recording%s: there is no recording %d",
-                                       PathText(o.file), count, count == 1 ? "" : "s",
-                                       o.recording));
-    }
-    const Storage& recording = loaded.recordings[static_cast<size_t>(o.recording - 1)];
+    const Storage* picked = PickRecording(c, o.file, loaded, o.recording);
+    if (!picked)
+        return kCliFailure;
+    const Storage& recording = *picked;
     // The labels follow the flow-unit setting the program holds once it has opened the file:
     // the file's own, in which its flow values were saved.
     const int flowUnit = o.flowUnit != kNoFlowUnit ? o.flowUnit : loaded.flowUnit;

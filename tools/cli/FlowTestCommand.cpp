@@ -38,13 +38,10 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
     LoadedWorkspace loaded;
     if (!LoadWorkspace(c, o.file, false, loaded))
         return kCliFailure;
-    const size_t count = loaded.recordings.size();
-    if (o.recording < 1 || static_cast<size_t>(o.recording) > count) {
-        return c.Fail(wxString::Format("%s holds %zu recording%s: there is no recording %d",
-                                       PathText(o.file), count, count == 1 ? "" : "s",
-                                       o.recording));
-    }
-    const Storage& recording = loaded.recordings[static_cast<size_t>(o.recording - 1)];
+    const Storage* picked = PickRecording(c, o.file, loaded, o.recording);
+    if (!picked)
+        return kCliFailure;
+    const Storage& recording = *picked;
 
     FlowTestOptions options;
     options.targetResidual = o.residual;

@@ -10,22 +10,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Line breaks and tabs of a text field written so that each field stays on one line.
-std::string OneLine(const wxString& text) {
-    std::string s;
-    for (char ch : Utf8(text)) {
-        if (ch == '\n')
-            s += "\\n";
-        else if (ch == '\r')
-            s += "\\r";
-        else if (ch == '\t')
-            s += "\\t";
-        else
-            s += ch;
-    }
-    return s;
-}
-
 std::string Dump(const Json& j, int indent = -1) {
     return j.dump(indent, ' ', false, Json::error_handler_t::replace);
 }
@@ -104,11 +88,11 @@ void PrintText(std::ostream& out, const std::string& path, const LoadedWorkspace
     for (const Storage& s : loaded.recordings) {
         const CsvUnitLabels labels = CsvLabels(s.metric, flowUnit, s.pressureUnit);
         out << "\nRecording " << ++number << "\n";
-        out << "  Title:           " << OneLine(s.title) << "\n";
-        out << "  Start:           " << OneLine(s.startText) << "\n";
-        out << "  Note:            " << OneLine(s.note) << "\n";
+        out << "  Title:           " << OneLine(Utf8(s.title)) << "\n";
+        out << "  Start:           " << OneLine(Utf8(s.startText)) << "\n";
+        out << "  Note:            " << OneLine(Utf8(s.note)) << "\n";
         out << "  Serial:          " << s.serial << "\n";
-        out << "  Text box:        " << OneLine(s.textBox) << "\n";
+        out << "  Text box:        " << OneLine(Utf8(s.textBox)) << "\n";
         out << "  Text box at:     " << s.textBoxX << ", " << s.textBoxY << "\n";
         out << "  Target flow:     " << FloatText(s.targetFlow) << " " << Utf8(labels.flow) << "\n";
         out << "  Interval:        " << s.interval << " ms\n";

@@ -180,22 +180,6 @@ size_t Width(const std::string& text) {
     }));
 }
 
-// Line breaks and tabs written out so that every row stays one line.
-std::string OneLine(const std::string& text) {
-    std::string s;
-    for (char ch : text) {
-        if (ch == '\n')
-            s += "\\n";
-        else if (ch == '\r')
-            s += "\\r";
-        else if (ch == '\t')
-            s += "\\t";
-        else
-            s += ch;
-    }
-    return s;
-}
-
 void PrintText(std::ostream& out, const std::vector<FileSummary>& files) {
     using Cells = std::vector<std::string>;
     // Numbers are right-aligned, texts left-aligned.
