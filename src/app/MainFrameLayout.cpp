@@ -24,12 +24,11 @@
 namespace {
 const wxColour kPanelColour(236, 233, 216);
 
-
 wxArdoButton* MakeArdoButton(wxWindow* parent, int id, Art art, const wxString& label,
                              const wxString& tooltip, const wxSize& size) {
-    auto* button = new wxArdoButton(parent, id, ButtonImage(art, ArtState::Normal), label,
-                                    wxDefaultPosition, size, wxBORDER_NONE, wxDefaultValidator,
-                                    "button");
+    auto* button =
+        new wxArdoButton(parent, id, ButtonImage(art, ArtState::Normal), label, wxDefaultPosition,
+                         size, wxBORDER_NONE, wxDefaultValidator, "button");
     button->SetHoverImage(ButtonImage(art, ArtState::Raised));
     button->SetSelectedImage(ButtonImage(art, ArtState::Pressed));
     if (!tooltip.empty())
@@ -39,9 +38,9 @@ wxArdoButton* MakeArdoButton(wxWindow* parent, int id, Art art, const wxString& 
 
 wxBitmapButton* MakeBitmapButton(wxWindow* parent, int id, Art art, const wxString& tooltip,
                                  const wxSize& size) {
-    auto* button = new wxBitmapButton(parent, id, ButtonImage(art, ArtState::Normal),
-                                      wxDefaultPosition, size, wxBORDER_NONE,
-                                      wxDefaultValidator, "button");
+    auto* button =
+        new wxBitmapButton(parent, id, ButtonImage(art, ArtState::Normal), wxDefaultPosition, size,
+                           wxBORDER_NONE, wxDefaultValidator, "button");
     button->SetBitmapCurrent(ButtonImage(art, ArtState::Raised));
     button->SetBitmapPressed(ButtonImage(art, ArtState::Pressed));
     button->SetToolTip(tooltip);
@@ -99,16 +98,19 @@ void MainFrame::BuildControls() {
     m_measurePressureButton =
         MakeArdoButton(p, ID_MEASURE_PRESSURE, Art::MeasurePressure, _("Merení tlaku"),
                        _("Zvolit pro merení bodu tlaku na grafu"), toolButton);
-    m_gridButton = MakeArdoButton(p, ID_GRID, Art::Grid, _("Mrížka"),
-                                  _("Zobrazit mrížku na grafu"), toolButton);
+    m_gridButton = MakeArdoButton(p, ID_GRID, Art::Grid, _("Mrížka"), _("Zobrazit mrížku na grafu"),
+                                  toolButton);
     m_samplesButton = MakeArdoButton(p, ID_SAMPLES, Art::Samples, _("Vzorky"),
                                      _("Zobrazit nebo skrýt datové body"), toolButton);
     m_filterButton = MakeArdoButton(p, ID_FILTER, Art::Filter, _("Filtrovat"),
                                     _("Použít prumerování filtru na graf dat"), toolButton);
     const std::pair<wxArdoButton*, Art> toolColumn[] = {
-        {m_zoomInButton, Art::ZoomIn},       {m_zoomOutButton, Art::ZoomOut},
-        {m_measureFlowButton, Art::MeasureFlow}, {m_measurePressureButton, Art::MeasurePressure},
-        {m_gridButton, Art::Grid},           {m_samplesButton, Art::Samples},
+        {m_zoomInButton, Art::ZoomIn},
+        {m_zoomOutButton, Art::ZoomOut},
+        {m_measureFlowButton, Art::MeasureFlow},
+        {m_measurePressureButton, Art::MeasurePressure},
+        {m_gridButton, Art::Grid},
+        {m_samplesButton, Art::Samples},
         {m_filterButton, Art::Filter}};
     for (size_t i = 0; i < 7; ++i) {
         // In the tool column the disabled look is the pressed picture.
@@ -128,8 +130,8 @@ void MainFrame::BuildControls() {
     deviceRow->Add(m_clock, 0, wxALL, 5);
 
     auto* usbBox = new wxStaticBoxSizer(wxHORIZONTAL, p, _("USB komunikace"));
-    m_liveStartButton = MakeBitmapButton(p, ID_LIVE_START, Art::LiveStart,
-                                         _("Nahrávat živá data"), wxSize(50, 50));
+    m_liveStartButton =
+        MakeBitmapButton(p, ID_LIVE_START, Art::LiveStart, _("Nahrávat živá data"), wxSize(50, 50));
     m_liveStopButton = MakeBitmapButton(p, ID_LIVE_STOP, Art::LiveStop,
                                         _("Zastavit živé nahrávání"), wxSize(50, 50));
     usbBox->Add(m_liveStartButton);
@@ -137,15 +139,14 @@ void MainFrame::BuildControls() {
     deviceRow->Add(usbBox, 0, wxALL, 5);
 
     auto* settingsBox = new wxStaticBoxSizer(wxHORIZONTAL, p, _("Nastavení zarízení"));
-    m_deviceSettingsButton =
-        MakeBitmapButton(p, ID_DEVICE_SETTINGS, Art::DeviceSettings,
-                         _("Zmena nastavení zarízení"), wxSize(70, 50));
+    m_deviceSettingsButton = MakeBitmapButton(p, ID_DEVICE_SETTINGS, Art::DeviceSettings,
+                                              _("Zmena nastavení zarízení"), wxSize(70, 50));
     settingsBox->Add(m_deviceSettingsButton);
     deviceRow->Add(settingsBox, 0, wxALL, 5);
 
     auto* memoryBox = new wxStaticBoxSizer(wxHORIZONTAL, p, _("Pamet zarízení"));
-    m_eraseButton = MakeBitmapButton(p, ID_ERASE_MEMORY, Art::Erase,
-                                     _("Vymazat pamet zarízení"), wxSize(50, 50));
+    m_eraseButton = MakeBitmapButton(p, ID_ERASE_MEMORY, Art::Erase, _("Vymazat pamet zarízení"),
+                                     wxSize(50, 50));
     m_downloadButton = MakeBitmapButton(p, ID_DOWNLOAD, Art::Download,
                                         _("Nahrát všechna data ze zarízení"), wxSize(50, 50));
     memoryBox->Add(m_eraseButton);
@@ -185,22 +186,26 @@ void MainFrame::BuildControls() {
     auto* editBox = new wxStaticBoxSizer(wxVERTICAL, p, _("Úprava uložených merení"));
     auto* grid = new wxGridSizer(2, 3, 5, 5);
     wxWindow* eb = p;
-    m_deleteButton = new wxButton(eb, ID_DELETE_RECORDING, _("Vymazat"), wxDefaultPosition, wxSize(10, 30));
+    m_deleteButton =
+        new wxButton(eb, ID_DELETE_RECORDING, _("Vymazat"), wxDefaultPosition, wxSize(10, 30));
     m_deleteButton->SetToolTip(_("Odstranit nahraná data z práce"));
-    m_renameButton = new wxButton(eb, ID_RENAME_RECORDING, _("Název"), wxDefaultPosition, wxSize(10, 30));
+    m_renameButton =
+        new wxButton(eb, ID_RENAME_RECORDING, _("Název"), wxDefaultPosition, wxSize(10, 30));
     m_renameButton->SetToolTip(_("Pridat nebo zmenit název datového záznamu"));
     m_noteButton = new wxButton(eb, ID_NOTE, _("Poznámka"), wxDefaultPosition, wxSize(10, 30));
     m_noteButton->SetToolTip(_("Pridat další graf informací"));
-    m_textFieldButton = new wxButton(eb, ID_TEXT_FIELD, _("Textové pole"), wxDefaultPosition, wxSize(10, 30));
-    m_targetFlowButton = new wxButton(eb, ID_TARGET_FLOW, _("Cílová Prutok"), wxDefaultPosition, wxSize(10, 30));
-    for (wxButton* b : {m_deleteButton, m_renameButton, m_noteButton, m_textFieldButton,
-                        m_targetFlowButton})
+    m_textFieldButton =
+        new wxButton(eb, ID_TEXT_FIELD, _("Textové pole"), wxDefaultPosition, wxSize(10, 30));
+    m_targetFlowButton =
+        new wxButton(eb, ID_TARGET_FLOW, _("Cílová Prutok"), wxDefaultPosition, wxSize(10, 30));
+    for (wxButton* b :
+         {m_deleteButton, m_renameButton, m_noteButton, m_textFieldButton, m_targetFlowButton})
         grid->Add(b, 0, wxEXPAND);
     editBox->Add(grid, 1, wxEXPAND);
     right->Add(editBox, 0, wxEXPAND | wxALL, 10);
 
-    m_list = new wxListView(p, ID_RECORDING_LIST, wxDefaultPosition, wxSize(50, 100),
-                            wxLC_REPORT, wxDefaultValidator, "listCtrl");
+    m_list = new wxListView(p, ID_RECORDING_LIST, wxDefaultPosition, wxSize(50, 100), wxLC_REPORT,
+                            wxDefaultValidator, "listCtrl");
     right->Add(m_list, 4, wxEXPAND | wxLEFT | wxRIGHT, 10);
 
     auto* statusBox = new wxStaticBoxSizer(wxVERTICAL, p, _("Hodnoty a stav zarízení"));

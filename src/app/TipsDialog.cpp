@@ -20,10 +20,12 @@ const char* const kTipTexts[] = {
     wxTRANSLATE("Cte a zaznamenává živá merení ze Pulvane pri souCasném pripojení pres USB"),
     wxTRANSLATE("Zmenit nastavení Pulvane pro kontrolu zaznamenávání dat"),
     wxTRANSLATE("Stáhnout všechny zaznamenané události prutoku a tlaku ze Pulvane pres USB"),
-    wxTRANSLATE("Smazat všechny nahrávky na Pulvane. Tento úkon vymaže pamet, vyžaduje pripojení USB"),
+    wxTRANSLATE(
+        "Smazat všechny nahrávky na Pulvane. Tento úkon vymaže pamet, vyžaduje pripojení USB"),
     wxTRANSLATE("Otevrít dríve uloženou práci pro zobrazení dat a provedení dalších úprav"),
     wxTRANSLATE("Presunte kurzor na ikonu a automaticky se zobrazí poznámka s nápovedou"),
-    wxTRANSLATE("Uložit obrázek aktuálního grafu. Uložený obrázek lze importovat MS Word nebo Excel"),
+    wxTRANSLATE(
+        "Uložit obrázek aktuálního grafu. Uložený obrázek lze importovat MS Word nebo Excel"),
 };
 } // namespace
 
@@ -33,9 +35,9 @@ wxBEGIN_EVENT_TABLE(TipsDialog, wxDialog)
     EVT_BUTTON(ID_TIP_NEXT, TipsDialog::OnNextTip)
     EVT_CHECKBOX(ID_TIP_SHOW_CHECK, TipsDialog::OnShowCheck)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-std::vector<wxString> BreakTipText(const wxString& text) {
+    std::vector<wxString> BreakTipText(const wxString& text) {
     std::vector<wxString> lines;
     wxString rest = text;
     while (!rest.empty()) {

@@ -46,4 +46,6 @@ void FilterDialog::Relabel() {
     m_label->SetLabel(wxString::Format(_("%d bod pohyblivý prumer filtru"), 2 * m_halfWidth + 1));
 }
 
-void FilterDialog::OnButton(wxCommandEvent& event) { EndModal(event.GetId()); }
+void FilterDialog::OnButton(wxCommandEvent& event) {
+    EndModal(event.GetId());
+}

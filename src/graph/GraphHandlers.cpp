@@ -14,8 +14,7 @@
 #include <wx/menuitem.h>
 #include <wx/stattext.h>
 
-namespace {
-} // namespace
+namespace {} // namespace
 
 void MainFrame::ShowRecording(int index) {
     // An index past the end (a stale row, a workspace replaced meanwhile) is treated like -1.

@@ -182,8 +182,9 @@ void GraphView::ShowRecordingTexts(const Storage& s, int index, bool absoluteTim
     }
     m_markedUid = s.GetUid();
 
-    const wxString footnote =
-        s.GetSerial() != 0 ? wxString::Format(_("Pulvane Serial No. %d"), s.GetSerial()) : wxString();
+    const wxString footnote = s.GetSerial() != 0
+                                  ? wxString::Format(_("Pulvane Serial No. %d"), s.GetSerial())
+                                  : wxString();
     for (mpFXYVector* curve : DataCurves())
         curve->footnote = footnote;
 
