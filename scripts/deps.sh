@@ -13,6 +13,8 @@ packages=(
   dpkg-dev debhelper librsvg2-bin gettext
   lintian desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl
   xdotool bash-completion
+  # wxWidgets' own Czech texts (standard dialogs)
+  wx3.2-i18n
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,7 @@
 #include "analysis/FlowTestText.h"
 
+#include "i18n/Translate.h"
+
 #include <wx/intl.h>
 
 wxString FlowTestProblemText(FlowTestProblem problem) {

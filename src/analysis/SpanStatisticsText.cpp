@@ -2,6 +2,8 @@
 
 #include "analysis/AnalysisUnits.h"
 
+#include "i18n/Translate.h"
+
 #include <wx/intl.h>
 
 #include <cmath>

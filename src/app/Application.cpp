@@ -2,6 +2,8 @@
 
 #include "app/Images.h"
 #include "app/MainFrame.h"
+#include "i18n/Language.h"
+#include "i18n/Translate.h"
 
 #include <wx/filename.h>
 #include <wx/translation.h>
@@ -38,13 +40,13 @@ void ExitAfterFirstPaint(wxWindow* top) {
 } // namespace
 
 MainFrame* CreateMainWindow() {
-    return new MainFrame(wxString::FromUTF8("Bez názvu"), wxDefaultPosition, wxSize(440, 440));
+    return new MainFrame(_("Bez názvu"), wxDefaultPosition, wxSize(440, 440));
 }
 
 MainFrame* StartMainWindow(const ProgramStart& start) {
     MainFrame* frame = CreateMainWindow();
     if (start.virtualLogger)
-        frame->SetStatusText(wxGetTranslation(wxString::FromUTF8("Virtuální logger")), 1);
+        frame->SetStatusText(_("Virtuální logger"), 1);
     if (!start.file.empty()) {
         const wxString path(start.file.c_str(), *wxConvFileName);
         if (frame->ReadWorkspace(path))
@@ -62,6 +64,7 @@ void Application::SetStart(const ProgramStart& start) {
 }
 
 bool Application::OnInit() {
+    SetUpTranslations();
     MainFrame* frame = StartMainWindow(g_start);
     frame->SetIcons(AppIcons());
     if (std::getenv("PULVANE_EXIT_AFTER_PAINT"))

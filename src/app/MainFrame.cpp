@@ -8,6 +8,7 @@
 #include "device/ArdoUSB.h"
 #include "plot/PlotEvents.h"
 #include "units/Units.h"
+#include "i18n/Translate.h"
 
 #include <wx/button.h>
 #include <wx/bmpbuttn.h>
@@ -38,6 +39,8 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_TIMER(ID_LIVE_TIMER, MainFrame::OnLiveTick)
     EVT_BUTTON(ID_ZOOM_IN, MainFrame::OnZoomIn)
     EVT_BUTTON(ID_ZOOM_OUT, MainFrame::OnZoomOut)
+    EVT_MENU(ID_ZOOM_IN, MainFrame::OnZoomIn)   // Ctrl+Plus
+    EVT_MENU(ID_ZOOM_OUT, MainFrame::OnZoomOut) // Ctrl+Minus
     EVT_BUTTON(ID_SHOW_FLOW, MainFrame::OnShowFlow)
     EVT_BUTTON(ID_SHOW_VOLUME, MainFrame::OnShowVolume)
     EVT_BUTTON(ID_SHOW_PRESSURE, MainFrame::OnShowPressure)
@@ -67,6 +70,7 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_MENU(ID_FILTER_SETTINGS, MainFrame::OnFilterSettings)
     EVT_BUTTON(ID_NOTE, MainFrame::OnNote)
     EVT_MENU(ID_TIPS, MainFrame::OnTips)
+    EVT_MENU(wxID_ABOUT, MainFrame::OnAbout)
     EVT_MENU(ID_FLOW_UNIT_LMIN, MainFrame::OnFlowUnit)
     EVT_MENU(ID_FLOW_UNIT_LS, MainFrame::OnFlowUnit)
     EVT_MENU(ID_FLOW_UNIT_M3H, MainFrame::OnFlowUnit)
@@ -78,9 +82,9 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_COMMAND(wxID_ANY, mpEVT_MEASUREMENT, MainFrame::OnMeasurementNotice)
     EVT_COMMAND(wxID_ANY, mpEVT_NOTE_MOVED, MainFrame::OnNoteMoved)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
+    MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
     : wxFrame(nullptr, wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE, "frame"),
       m_liveTimer(this, ID_LIVE_TIMER), m_statusTimer(this, ID_STATUS_TIMER) {
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
@@ -88,10 +92,11 @@ MainFrame::MainFrame(const wxString& title, const wxPoint& pos, const wxSize& si
     m_selected = -1;
     LoadSettingsFile(SettingsFilePath(), TheSettings());
     BuildMenuBar();
+    InstallShortcuts();
     BuildControls();
     InitState();
     CreateStatusBar(2, wxSTB_DEFAULT_STYLE, 0, "status_line");
-    SetStatusText(wxString::FromUTF8("Vítejte ve KTX-4.8 Hydrovista"), 0);
+    SetStatusText(_("Vítejte ve KTX-4.8 Hydrovista"), 0);
     // The settings are written at exit; a folder that cannot be made is told now, while the
     // user can still see it.
     std::string reason;
@@ -142,17 +147,15 @@ void MainFrame::ShowSplash() {
         return true;
     }();
     (void)handlersReady;
-    new wxSplashScreen(SplashImage(), wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_TIMEOUT, 2000,
-                       nullptr, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                       wxBORDER_SIMPLE | wxSTAY_ON_TOP);
+    new wxSplashScreen(SplashImage(), wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_TIMEOUT, 2000, nullptr,
+                       wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE | wxSTAY_ON_TOP);
     wxYieldIfNeeded();
 }
 
 void MainFrame::OnClose(wxCloseEvent& event) {
     // Yes closes once the work is saved, No closes without it; Cancel, or a save that did not
     // happen, keeps the window open (a forced close is consumed too).
-    if (OfferToSave(wxString::FromUTF8("Prejete si uložit data prd zavrením?"),
-                    wxString::FromUTF8("Než zavrete"))) {
+    if (OfferToSave(_("Prejete si uložit data prd zavrením?"), _("Než zavrete"))) {
         event.Skip();
         return;
     }
@@ -164,8 +167,8 @@ void MainFrame::ReportSettingsNotSaved(const std::string& reason) {
     if (m_settingsFailureReported)
         return;
     m_settingsFailureReported = true;
-    const wxString text = wxString::Format(wxString::FromUTF8("Nastavení nelze uložit: %s"),
-                                           wxString::FromUTF8(reason));
+    const wxString text =
+        wxString::Format(_("Nastavení nelze uložit: %s"), wxString::FromUTF8(reason));
     std::fprintf(stderr, "%s\n", static_cast<const char*>(text.utf8_str()));
     if (GetStatusBar())
         SetStatusText(text, 0);
@@ -186,14 +189,23 @@ void MainFrame::UpdateFlowUnitChecks() {
 
 void MainFrame::OnFlowUnit(wxCommandEvent& event) {
     switch (event.GetId()) {
-    case ID_FLOW_UNIT_LMIN: TheSettings().flowUnit = FlowUnitLitresPerMinute; break;
-    case ID_FLOW_UNIT_LS: TheSettings().flowUnit = FlowUnitLitresPerSecond; break;
-    case ID_FLOW_UNIT_M3H: TheSettings().flowUnit = FlowUnitCubicMetresPerHour; break;
-    case ID_FLOW_UNIT_GPM: TheSettings().flowUnit = FlowUnitGallonsPerMinute; break;
-    default: return;
+    case ID_FLOW_UNIT_LMIN:
+        TheSettings().flowUnit = FlowUnitLitresPerMinute;
+        break;
+    case ID_FLOW_UNIT_LS:
+        TheSettings().flowUnit = FlowUnitLitresPerSecond;
+        break;
+    case ID_FLOW_UNIT_M3H:
+        TheSettings().flowUnit = FlowUnitCubicMetresPerHour;
+        break;
+    case ID_FLOW_UNIT_GPM:
+        TheSettings().flowUnit = FlowUnitGallonsPerMinute;
+        break;
+    default:
+        return;
     }
     UpdateFlowUnitChecks();
-    wxMessageBox("Restart Application to effect flow units change", "Message",
+    wxMessageBox(_("Restart Application to effect flow units change"), _("Message"),
                  wxOK | wxCENTRE, nullptr);
 }
 

@@ -46,6 +46,8 @@ public:
     void OnTips(wxCommandEvent& event);
     // Tells the user, once, on stderr and in the status bar, that the settings are not kept.
     void ReportSettingsNotSaved(const std::string& reason);
+    void InstallShortcuts();
+    void OnAbout(wxCommandEvent& event);
 
     // ---- live/ ---------------------------------------------------------------------------
     void OnLiveStart(wxCommandEvent& event);

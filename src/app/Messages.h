@@ -1,22 +1,25 @@
 #pragma once
 // Messages the window and pulvane-cli both show, in UTF-8. The window reports them through
-// its error log, the command line as its one-line failure; both must read the same.
+// its error log, the command line as its one-line failure; both must read the same. The window
+// translates them where it shows them (marked for the catalogues here).
 
-constexpr char kMsgCannotOpenForReading[] = "Cannot open File for Reading";
+#include <wx/translation.h>
+
+constexpr char kMsgCannotOpenForReading[] = wxTRANSLATE("Cannot open File for Reading");
 // The path and the reason.
-constexpr char kMsgCannotWriteFile[] = "Cannot write File %s: %s";
+constexpr char kMsgCannotWriteFile[] = wxTRANSLATE("Cannot write File %s: %s");
 constexpr char kMsgCannotWriteCsv[] =
-    "Nelze otevrít soubor aplikace Excel: Muže být používán jinou aplikací";
+    wxTRANSLATE("Nelze otevrít soubor aplikace Excel: Muže být používán jinou aplikací");
 constexpr char kMsgNoUsbConnection[] =
-    "Nebylo zjišteno žádné pripojení USB: Znovu vložte kabel USB";
-constexpr char kMsgUsbConnectionLost[] =
-    "USB Connection Lost: STOP operation immediately and Restart Flowmeter AND software";
+    wxTRANSLATE("Nebylo zjišteno žádné pripojení USB: Znovu vložte kabel USB");
+constexpr char kMsgUsbConnectionLost[] = wxTRANSLATE(
+    "USB Connection Lost: STOP operation immediately and Restart Flowmeter AND software");
 constexpr char kMsgSetLoggingFailed[] =
-    "Chyba USB: SetLogging selhalo: Vypnete prutokomer a restartujte software";
+    wxTRANSLATE("Chyba USB: SetLogging selhalo: Vypnete prutokomer a restartujte software");
 // The code the logger gave (0 when it gave none).
 constexpr char kMsgLoggingRefused[] =
-    "USB komunikace se nezdarila: %d SetLogging selhal: Restartujte vše";
-constexpr char kMsgClockChangeFailed[] = "Zmena Casu se nezdarila";
+    wxTRANSLATE("USB komunikace se nezdarila: %d SetLogging selhal: Restartujte vše");
+constexpr char kMsgClockChangeFailed[] = wxTRANSLATE("Zmena Casu se nezdarila");
 // Followed by what does not add up.
 constexpr char kMsgLoggerTableInconsistent[] = "The logger's table of recordings is inconsistent: ";
 constexpr char kMsgLoggerNotErased[] =

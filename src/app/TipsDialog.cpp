@@ -2,6 +2,7 @@
 
 #include "app/AppEvents.h"
 #include "app/Images.h"
+#include "i18n/Translate.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -14,14 +15,17 @@
 namespace {
 const size_t kLineLength = 40;
 
+// Translated when the dialog is built.
 const char* const kTipTexts[] = {
-    "Cte a zaznamenává živá merení ze Pulvane pri souCasném pripojení pres USB",
-    "Zmenit nastavení Pulvane pro kontrolu zaznamenávání dat",
-    "Stáhnout všechny zaznamenané události prutoku a tlaku ze Pulvane pres USB",
-    "Smazat všechny nahrávky na Pulvane. Tento úkon vymaže pamet, vyžaduje pripojení USB",
-    "Otevrít dríve uloženou práci pro zobrazení dat a provedení dalších úprav",
-    "Presunte kurzor na ikonu a automaticky se zobrazí poznámka s nápovedou",
-    "Uložit obrázek aktuálního grafu. Uložený obrázek lze importovat MS Word nebo Excel",
+    wxTRANSLATE("Cte a zaznamenává živá merení ze Pulvane pri souCasném pripojení pres USB"),
+    wxTRANSLATE("Zmenit nastavení Pulvane pro kontrolu zaznamenávání dat"),
+    wxTRANSLATE("Stáhnout všechny zaznamenané události prutoku a tlaku ze Pulvane pres USB"),
+    wxTRANSLATE(
+        "Smazat všechny nahrávky na Pulvane. Tento úkon vymaže pamet, vyžaduje pripojení USB"),
+    wxTRANSLATE("Otevrít dríve uloženou práci pro zobrazení dat a provedení dalších úprav"),
+    wxTRANSLATE("Presunte kurzor na ikonu a automaticky se zobrazí poznámka s nápovedou"),
+    wxTRANSLATE(
+        "Uložit obrázek aktuálního grafu. Uložený obrázek lze importovat MS Word nebo Excel"),
 };
 } // namespace
 
@@ -59,24 +63,23 @@ int FirstTipIndex(std::time_t seconds, int tipCount) {
 }
 
 TipsDialog::TipsDialog(wxWindow* owner, bool showAtStart)
-    : wxDialog(owner, wxID_ANY, wxString::FromUTF8("Tipy pro nápovedu"), wxDefaultPosition,
-               wxDefaultSize, wxCAPTION | wxCLOSE_BOX, "dialog"),
+    : wxDialog(owner, wxID_ANY, _("Tipy pro nápovedu"), wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxCLOSE_BOX, "dialog"),
       m_owner(owner) {
     SetBackgroundColour(wxColour(236, 233, 216));
 
     for (int i = 0; i < static_cast<int>(WXSIZEOF(kTipTexts)); ++i)
-        m_tips.emplace_back(wxString::FromUTF8(kTipTexts[i]), TipImage(i));
+        m_tips.emplace_back(_(kTipTexts[i]), TipImage(i));
     m_current = FirstTipIndex(std::time(nullptr), static_cast<int>(m_tips.size()));
 
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* box = new wxStaticBoxSizer(wxHORIZONTAL, this, wxEmptyString);
-    m_showCheck =
-        new wxCheckBox(this, ID_TIP_SHOW_CHECK, wxString::FromUTF8("Zobrazit tipy pri spuštení"),
-                       wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "check");
+    m_showCheck = new wxCheckBox(this, ID_TIP_SHOW_CHECK, _("Zobrazit tipy pri spuštení"),
+                                 wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "check");
     m_showCheck->SetValue(showAtStart);
-    auto* next = new wxButton(this, ID_TIP_NEXT, wxString::FromUTF8("Další tip"), wxDefaultPosition,
-                              wxSize(100, 30), 0, wxDefaultValidator, "button");
-    auto* ok = new wxButton(this, wxID_OK, "OK", wxDefaultPosition, wxSize(100, 30), 0,
+    auto* next = new wxButton(this, ID_TIP_NEXT, _("Další tip"), wxDefaultPosition, wxSize(100, 30),
+                              0, wxDefaultValidator, "button");
+    auto* ok = new wxButton(this, wxID_OK, _("OK"), wxDefaultPosition, wxSize(100, 30), 0,
                             wxDefaultValidator, "button");
     box->Add(m_showCheck, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 10);
     box->Add(next, 0, wxLEFT, 40);

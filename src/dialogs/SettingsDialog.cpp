@@ -8,6 +8,7 @@
 #include "device/Codec.h"
 #include "device/SettingsBlockRead.h"
 #include "units/Units.h"
+#include "i18n/Translate.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -68,7 +69,7 @@ wxTextCtrl* MakeClockField(wxWindow* parent, const wxFont& font) {
 } // namespace
 
 SettingsDialog::SettingsDialog(wxWindow* parent, ArdoUSB& usb)
-    : wxDialog(parent, wxID_ANY, U8("Nastavení zarízení"), wxDefaultPosition, wxDefaultSize,
+    : wxDialog(parent, wxID_ANY, _("Nastavení zarízení"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       m_usb(&usb) {
     BuildControls();
@@ -88,17 +89,16 @@ void SettingsDialog::BuildControls() {
     auto* left = new wxBoxSizer(wxVERTICAL);
 
     // ---- clock ----
-    auto* clockBox =
-        new wxStaticBoxSizer(wxHORIZONTAL, this, U8("Vestavené hodiny v reálném Case"));
+    auto* clockBox = new wxStaticBoxSizer(wxHORIZONTAL, this, _("Vestavené hodiny v reálném Case"));
     wxWindow* clockParent = clockBox->GetStaticBox();
     struct TimePart {
-        const char* title;
+        wxString title;
         int spinId;
         wxTextCtrl** field;
         wxSpinButton** spin;
-    } parts[] = {{"Hodina", ID_HOURS_SPIN, &m_hoursField, &m_hoursSpin},
-                 {"Minuta", ID_MINUTES_SPIN, &m_minutesField, &m_minutesSpin},
-                 {"Sekunda", ID_SECONDS_SPIN, &m_secondsField, &m_secondsSpin}};
+    } parts[] = {{_("Hodina"), ID_HOURS_SPIN, &m_hoursField, &m_hoursSpin},
+                 {_("Minuta"), ID_MINUTES_SPIN, &m_minutesField, &m_minutesSpin},
+                 {_("Sekunda"), ID_SECONDS_SPIN, &m_secondsField, &m_secondsSpin}};
     for (const TimePart& part : parts) {
         auto* box = new wxStaticBoxSizer(wxHORIZONTAL, clockParent, part.title);
         *part.field = MakeClockField(box->GetStaticBox(), bold11);
@@ -107,7 +107,7 @@ void SettingsDialog::BuildControls() {
         box->Add(*part.spin, 0, wxALIGN_CENTER_VERTICAL);
         clockBox->Add(box, 0, wxALL, 3);
     }
-    auto* dateBox = new wxStaticBoxSizer(wxHORIZONTAL, clockParent, "Datum");
+    auto* dateBox = new wxStaticBoxSizer(wxHORIZONTAL, clockParent, _("Datum"));
     m_datePicker =
         new wxDatePickerCtrl(dateBox->GetStaticBox(), ID_DATE, wxDateTime(1, wxDateTime::Feb, 2011),
                              wxDefaultPosition, wxSize(100, 25), wxDP_DROPDOWN);
@@ -122,7 +122,7 @@ void SettingsDialog::BuildControls() {
 
     // ---- sample rate ----
     auto* rateBox =
-        new wxStaticBoxSizer(wxHORIZONTAL, this, U8("Vzorkovací frekvence zarízení (sekundy)"));
+        new wxStaticBoxSizer(wxHORIZONTAL, this, _("Vzorkovací frekvence zarízení (sekundy)"));
     wxWindow* rateParent = rateBox->GetStaticBox();
     m_rateSlider = new wxSlider(rateParent, ID_RATE_SLIDER, 10, 1, 159, wxDefaultPosition,
                                 wxSize(180, -1), wxSL_HORIZONTAL | wxSL_AUTOTICKS);
@@ -138,29 +138,28 @@ void SettingsDialog::BuildControls() {
 
     // ---- pressure unit and buttons ----
     auto* unitRow = new wxBoxSizer(wxHORIZONTAL);
-    auto* pressureBox = new wxStaticBoxSizer(wxHORIZONTAL, this, U8("Tlakové jednotky"));
-    m_psiBox = new wxCheckBox(pressureBox->GetStaticBox(), ID_PSI, "PSI");
+    auto* pressureBox = new wxStaticBoxSizer(wxHORIZONTAL, this, _("Tlakové jednotky"));
+    m_psiBox = new wxCheckBox(pressureBox->GetStaticBox(), ID_PSI, _("PSI"));
     m_psiBox->SetBackgroundColour(kPanelColour);
-    m_barBox = new wxCheckBox(pressureBox->GetStaticBox(), ID_BAR, "Bar");
+    m_barBox = new wxCheckBox(pressureBox->GetStaticBox(), ID_BAR, _("Bar"));
     pressureBox->Add(m_psiBox, 0, wxALL, 3);
     pressureBox->Add(m_barBox, 0, wxALL, 3);
     unitRow->Add(pressureBox, 0, wxALIGN_CENTER_VERTICAL);
     unitRow->AddStretchSpacer();
-    m_writeButton =
-        new wxButton(this, ID_WRITE, U8("Stáhnout"), wxDefaultPosition, wxSize(100, 30));
+    m_writeButton = new wxButton(this, ID_WRITE, _("Stáhnout"), wxDefaultPosition, wxSize(100, 30));
     m_writeButton->SetBackgroundColour(kPanelColour);
-    m_closeButton = new wxButton(this, wxID_CANCEL, U8("&Zavrít"));
+    m_closeButton = new wxButton(this, wxID_CANCEL, _("&Zavrít"));
     unitRow->Add(m_writeButton, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
     unitRow->Add(m_closeButton, 0, wxALIGN_CENTER_VERTICAL);
     left->Add(unitRow, 0, wxEXPAND | wxALL, 5);
     body->Add(left, 0);
 
     // ---- automatic logging ----
-    auto* autoBox = new wxStaticBoxSizer(
-        wxVERTICAL, this, Translated("Ovládací prvky automatického zaznamenávání dat"));
+    auto* autoBox =
+        new wxStaticBoxSizer(wxVERTICAL, this, _("Ovládací prvky automatického zaznamenávání dat"));
     wxWindow* autoParent = autoBox->GetStaticBox();
     m_autoLoggingBox = new wxCheckBox(autoParent, ID_AUTO_LOGGING,
-                                      Translated("Povolit funkci automatického zaznamenávání dat"));
+                                      _("Povolit funkci automatického zaznamenávání dat"));
     autoBox->Add(m_autoLoggingBox, 0, wxALL, 5);
     std::vector<wxStaticText*> rowLabels;
     auto addThresholdGroup = [&](const char* title, const char* levelText, wxTextCtrl** level,
@@ -177,17 +176,19 @@ void SettingsDialog::BuildControls() {
         grid->Add(rowLabels.back(), 0, wxALIGN_CENTER_VERTICAL);
         grid->Add(*level, 0, wxALIGN_CENTER_VERTICAL);
         grid->Add(*unit, 0, wxALIGN_CENTER_VERTICAL);
-        rowLabels.push_back(new wxStaticText(gp, wxID_ANY, Translated("pro více než")));
+        rowLabels.push_back(new wxStaticText(gp, wxID_ANY, _("pro více než")));
         grid->Add(rowLabels.back(), 0, wxALIGN_CENTER_VERTICAL);
         grid->Add(*delay, 0, wxALIGN_CENTER_VERTICAL);
-        grid->Add(new wxStaticText(gp, wxID_ANY, Translated("sekund")), 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(new wxStaticText(gp, wxID_ANY, _("sekund")), 0, wxALIGN_CENTER_VERTICAL);
         group->Add(grid, 0, wxALL, 5);
         autoBox->Add(group, 0, wxEXPAND | wxALL, 5);
     };
-    addThresholdGroup("Zapnout záznam dat, pokud:", "Prutok je vetší než:", &m_onLevelField,
-                      &m_onUnitLabel, " L/min", &m_onDelayField);
-    addThresholdGroup("Vypnout záznam dat, pokud:", "Prutok je menší než:", &m_offLevelField,
-                      &m_offUnitLabel, "L/min", &m_offDelayField);
+    addThresholdGroup(wxTRANSLATE("Zapnout záznam dat, pokud:"),
+                      wxTRANSLATE("Prutok je vetší než:"), &m_onLevelField, &m_onUnitLabel,
+                      " L/min", &m_onDelayField);
+    addThresholdGroup(wxTRANSLATE("Vypnout záznam dat, pokud:"),
+                      wxTRANSLATE("Prutok je menší než:"), &m_offLevelField, &m_offUnitLabel,
+                      "L/min", &m_offDelayField);
     // One label column for both groups, so that their fields line up.
     int labelWidth = 0;
     for (wxStaticText* label : rowLabels)
@@ -289,11 +290,11 @@ void SettingsDialog::ShowLoggerSettings(const SettingsBlock& block) {
     if (block.length == 41) {
         settings.serialNumber = block.serial;
         // A year byte below 0x10 keeps its leading zero: 2009, not 209.
-        m_infoLine1->SetLabel(
-            wxString::Format(U8("Pulvane sériové Císlo: \t %d \n"), block.serial) +
-            wxString::Format(U8("Datum výroby: \t %x:%x:20%02x"), block.manufactureDay,
-                             block.manufactureMonth, block.manufactureYear));
-        m_infoLine2->SetLabel(wxString::Format(U8("Datum kalibrace: \t %x:%x:20%02x \n"),
+        m_infoLine1->SetLabel(wxString::Format(_("Pulvane sériové Císlo: \t %d \n"), block.serial) +
+                              wxString::Format(_("Datum výroby: \t %x:%x:20%02x"),
+                                               block.manufactureDay, block.manufactureMonth,
+                                               block.manufactureYear));
+        m_infoLine2->SetLabel(wxString::Format(_("Datum kalibrace: \t %x:%x:20%02x \n"),
                                                block.calibrationDay, block.calibrationMonth,
                                                block.calibrationYear));
     }

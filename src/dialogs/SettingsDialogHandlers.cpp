@@ -9,6 +9,7 @@
 #include "device/LoggerClock.h"
 #include "device/Thresholds.h"
 #include "units/Units.h"
+#include "i18n/Translate.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -22,12 +23,9 @@
 #include <wx/textctrl.h>
 
 namespace {
-wxString U8(const char* text) {
-    return wxString::FromUTF8(text);
-}
 
-void Message(const char* text) {
-    wxMessageBox(U8(text), "Message", wxOK | wxCENTRE);
+void Message(const wxString& text) {
+    wxMessageBox(text, _("Message"), wxOK | wxCENTRE);
 }
 } // namespace
 
@@ -130,14 +128,14 @@ void SettingsDialog::OnWriteSettings(wxCommandEvent&) {
     if (m_usb->WriteSettings(m_rateWord, m_pressureUnit))
         m_statusPicture->SetBitmap(DeviceStatusImage(DeviceStatusArt::Success));
     else
-        wxLogError("%s", U8("Download nastavení selhal: Odpojte USB a znovu vložte"));
+        wxLogError("%s", _("Download nastavení selhal: Odpojte USB a znovu vložte"));
 
     const ClockWriteResult clock =
         WriteLoggerClock(*m_usb, m_clockBytes, m_timeChanged, m_dateChanged);
     if (clock.timeFailed)
-        wxLogError("%s", U8(kMsgClockChangeFailed));
+        wxLogError("%s", _(kMsgClockChangeFailed));
     if (clock.dateFailed)
-        wxLogError("%s", U8(kMsgClockChangeFailed));
+        wxLogError("%s", _(kMsgClockChangeFailed));
     m_timeChanged = false;
     m_dateChanged = false;
     if (m_thresholdsChanged)
@@ -156,40 +154,40 @@ void SettingsDialog::WriteThresholds() {
     const ThresholdPlan plan = PlanThresholds(texts, m_period);
     if (plan.verdict == ThresholdVerdict::NotANumber) {
         const wxString text = fields[plan.badField]->GetValue();
-        wxMessageBox(U8("Znovu zadejte hodnotu"), text, wxOK | wxCENTRE);
+        wxMessageBox(_("Znovu zadejte hodnotu"), text, wxOK | wxCENTRE);
         return;
     }
     m_onLevel = plan.onLevel;
     m_offLevel = plan.offLevel;
     if (plan.onLevelHigh)
-        Message("Varování velmi velké prahové hodnoty");
+        Message(_("Varování velmi velké prahové hodnoty"));
     if (plan.offLevelHigh)
-        Message("Varování velmi velké prahové hodnoty");
+        Message(_("Varování velmi velké prahové hodnoty"));
     if (plan.verdict == ThresholdVerdict::OffAboveOn) {
-        Message("Auto ON úroven musí být vyšší než úroven OFF!");
+        Message(_("Auto ON úroven musí být vyšší než úroven OFF!"));
         return;
     }
     if (plan.verdict == ThresholdVerdict::NeedsSlowerRate) {
-        Message("Pro dosažení tohoto zpoždení je treba snížit vzorkovací frekvenci");
+        Message(_("Pro dosažení tohoto zpoždení je treba snížit vzorkovací frekvenci"));
         return;
     }
     m_onDelay = plan.onDelay;
     m_offDelay = plan.offDelay;
     if (plan.onDelayLong)
-        Message("Varování velmi velké zpoždení prahové hodnoty");
+        Message(_("Varování velmi velké zpoždení prahové hodnoty"));
     if (plan.offDelayLong)
-        Message("Varování velmi velké zpoždení prahové hodnoty");
+        Message(_("Varování velmi velké zpoždení prahové hodnoty"));
 
     // Show the delays the logger will actually keep, on the grid of whole samples.
     m_onDelayField->SetValue(wxString::Format("%d", plan.onDelayShown));
     m_offDelayField->SetValue(wxString::Format("%d", plan.offDelayShown));
 
     if (!m_usb->SetFlowOnThreshold(m_onLevel, m_onDelay))
-        wxLogError("%s", U8("Zmena prahového prutoku se nezdarila"));
+        wxLogError("%s", _("Zmena prahového prutoku se nezdarila"));
     if (!m_usb->SetFlowOffThreshold(m_offLevel, m_offDelay))
-        wxLogError("%s", U8("Zmena prahového prutoku se nezdarila"));
+        wxLogError("%s", _("Zmena prahového prutoku se nezdarila"));
     if (!m_usb->SetAutoLogging(autoLogging))
-        wxLogError("%s", U8("Funkce automatického prihlášení se nezdarila"));
+        wxLogError("%s", _("Funkce automatického prihlášení se nezdarila"));
     m_thresholdsChanged = false;
 }
 

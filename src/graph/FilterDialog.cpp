@@ -1,4 +1,5 @@
 #include "graph/FilterDialog.h"
+#include "i18n/Translate.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -6,8 +7,8 @@
 #include <wx/stattext.h>
 
 FilterDialog::FilterDialog(wxWindow* parent, int halfWidth)
-    : wxDialog(parent, wxID_ANY, wxString::FromUTF8("Nastavení filtru"), wxDefaultPosition,
-               wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "dialog"),
+    : wxDialog(parent, wxID_ANY, _("Nastavení filtru"), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE, "dialog"),
       m_halfWidth(halfWidth) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     m_label = new wxStaticText(this, 0, "Ardo", wxDefaultPosition, wxDefaultSize, 0, "staticText");
@@ -18,10 +19,9 @@ FilterDialog::FilterDialog(wxWindow* parent, int halfWidth)
     m_slider->SetTickFreq(1);
     sizer->Add(m_slider, 0);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxButton(this, ID_OK, "Ok", wxDefaultPosition, wxSize(60, 30)), 1, wxALL, 10);
-    row->Add(new wxButton(this, ID_CLOSE, wxString::FromUTF8("&Zavrít"), wxDefaultPosition,
-                          wxSize(60, 30)),
-             1, wxRIGHT | wxTOP, 10);
+    row->Add(new wxButton(this, ID_OK, _("Ok"), wxDefaultPosition, wxSize(60, 30)), 1, wxALL, 10);
+    row->Add(new wxButton(this, ID_CLOSE, _("&Zavrít"), wxDefaultPosition, wxSize(60, 30)), 1,
+             wxRIGHT | wxTOP, 10);
     sizer->Add(row, 0, wxEXPAND);
     SetSizerAndFit(sizer);
     m_slider->Bind(wxEVT_SCROLL_TOP, &FilterDialog::OnSlider, this);
@@ -43,8 +43,9 @@ void FilterDialog::OnSlider(wxScrollEvent&) {
 }
 
 void FilterDialog::Relabel() {
-    m_label->SetLabel(
-        wxString::Format(wxString::FromUTF8("%d bod pohyblivý prumer filtru"), 2 * m_halfWidth + 1));
+    m_label->SetLabel(wxString::Format(_("%d bod pohyblivý prumer filtru"), 2 * m_halfWidth + 1));
 }
 
-void FilterDialog::OnButton(wxCommandEvent& event) { EndModal(event.GetId()); }
+void FilterDialog::OnButton(wxCommandEvent& event) {
+    EndModal(event.GetId());
+}

@@ -8,16 +8,13 @@
 #include "plot/mpLayers.h"
 #include "plot/mpWindow.h"
 #include "units/UnitTexts.h"
+#include "i18n/Translate.h"
 
 #include <wx/listctrl.h>
 #include <wx/menuitem.h>
 #include <wx/stattext.h>
 
-namespace {
-wxString U8(const char* text) {
-    return wxString::FromUTF8(text);
-}
-} // namespace
+namespace {} // namespace
 
 void MainFrame::ShowRecording(int index) {
     // An index past the end (a stale row, a workspace replaced meanwhile) is treated like -1.
@@ -68,7 +65,7 @@ void MainFrame::ShowGraphButtons() {
             ButtonImage(b.art, state.IsPressed(b.button) ? ArtState::Pressed : ArtState::Normal));
     // The primary-axis tool measures the volume in the volume graph.
     const wxString measureLabel =
-        state.mode.ShowsVolume() ? U8("Zmerit objemu") : U8("Merení prutoku");
+        state.mode.ShowsVolume() ? _("Zmerit objemu") : _("Merení prutoku");
     if (m_measureFlowButton->GetButtonLabel() != measureLabel)
         m_measureFlowButton->SetButtonLabel(measureLabel);
 }

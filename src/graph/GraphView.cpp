@@ -4,11 +4,9 @@
 #include "plot/mpWindow.h"
 #include "recordings/Storage.h"
 #include "units/UnitTexts.h"
+#include "i18n/Translate.h"
 
 namespace {
-wxString U8(const char* text) {
-    return wxString::FromUTF8(text);
-}
 
 size_t Slot(GraphLayer layer) {
     return static_cast<size_t>(layer);
@@ -33,11 +31,11 @@ void GraphView::TakeLayersOff() {
 void GraphView::BuildGraphLayers(mpWindow& canvas) {
     m_canvas = &canvas;
     auto create = [this](GraphLayer slot, mpLayer* layer) { m_layers[Slot(slot)].reset(layer); };
-    create(GraphLayer::TimeAxis, new mpScaleX(U8("Cas (h:m:s)"), 2, true, false));
-    create(GraphLayer::FlowAxis, new mpScaleY("Prutok", 2, true, false));
-    create(GraphLayer::VolumeAxis, new mpScaleY(U8("Množství"), 2, true, false));
-    create(GraphLayer::PressureAxisRight, new mpScaleYArdo("Tlak", 5, true));
-    create(GraphLayer::PressureAxis, new mpScaleY("Tlak", 2, true, false));
+    create(GraphLayer::TimeAxis, new mpScaleX(_("Cas (h:m:s)"), 2, true, false));
+    create(GraphLayer::FlowAxis, new mpScaleY(_("Prutok"), 2, true, false));
+    create(GraphLayer::VolumeAxis, new mpScaleY(_("Množství"), 2, true, false));
+    create(GraphLayer::PressureAxisRight, new mpScaleYArdo(_("Tlak"), 5, true));
+    create(GraphLayer::PressureAxis, new mpScaleY(_("Tlak"), 2, true, false));
     create(GraphLayer::FlowCurve, new mpFXYVector(wxEmptyString, 0));
     create(GraphLayer::VolumeCurve, new mpFXYVector(wxEmptyString, 0));
     create(GraphLayer::PressureCurve, new mpFXYVector(wxEmptyString, 0));
@@ -92,21 +90,21 @@ void GraphView::RebuildGraph() {
             break;
         case GraphLayer::PressureAxis:
             PressureAxis()->visible = true;
-            PressureAxis()->legendWord = "Tlak";
+            PressureAxis()->legendWord = _("Tlak");
             break;
         case GraphLayer::FlowCurve:
-            FlowCurve()->yName = "Prutok";
-            FlowCurve()->zName = U8("Množství");
+            FlowCurve()->yName = _("Prutok");
+            FlowCurve()->zName = _("Množství");
             break;
         case GraphLayer::VolumeCurve:
-            VolumeCurve()->yName = U8("Množství");
-            VolumeCurve()->zName = "Prutok";
+            VolumeCurve()->yName = _("Množství");
+            VolumeCurve()->zName = _("Prutok");
             break;
         case GraphLayer::PressureCurve:
-            PressureCurve()->yName = "Tlak";
+            PressureCurve()->yName = _("Tlak");
             break;
         case GraphLayer::PressureCurveRight:
-            PressureCurveRight()->yName = "Tlak";
+            PressureCurveRight()->yName = _("Tlak");
             break;
         case GraphLayer::TargetLine:
             TargetLine()->yName = wxEmptyString;
@@ -173,7 +171,7 @@ void GraphView::ShowRecordingTexts(const Storage& s, int index, bool absoluteTim
     TargetLine()->name = wxEmptyString;
     TargetLine()->visible = s.HasTargetFlow();
     TargetLine()->hideLegendSample = !s.HasTargetFlow();
-    FlowAxis()->topNote = s.HasTargetFlow() ? U8("Cílová Prutok") : wxString();
+    FlowAxis()->topNote = s.HasTargetFlow() ? _("Cílová Prutok") : wxString();
 
     // Markers belong to the recording they were set on; showing it again (a live tick, an
     // edit) keeps them.
@@ -184,8 +182,9 @@ void GraphView::ShowRecordingTexts(const Storage& s, int index, bool absoluteTim
     }
     m_markedUid = s.GetUid();
 
-    const wxString footnote =
-        s.GetSerial() != 0 ? wxString::Format("Pulvane Serial No. %d", s.GetSerial()) : wxString();
+    const wxString footnote = s.GetSerial() != 0
+                                  ? wxString::Format(_("Pulvane Serial No. %d"), s.GetSerial())
+                                  : wxString();
     for (mpFXYVector* curve : DataCurves())
         curve->footnote = footnote;
 

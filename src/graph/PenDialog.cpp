@@ -1,4 +1,5 @@
 #include "graph/PenDialog.h"
+#include "i18n/Translate.h"
 
 #include <wx/arrstr.h>
 #include <wx/button.h>
@@ -6,11 +7,11 @@
 #include <wx/sizer.h>
 
 PenDialog::PenDialog(wxWindow* parent, int width)
-    : wxDialog(parent, wxID_ANY, wxString::FromUTF8("Styl Cáry grafu"), wxDefaultPosition,
-               wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "dialog") {
+    : wxDialog(parent, wxID_ANY, _("Styl Cáry grafu"), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE, "dialog") {
     wxArrayString entries;
     for (int w = 1; w <= 7; ++w)
-        entries.Add(wxString::Format(wxString::FromUTF8("Šírka Cáry %d"), w));
+        entries.Add(wxString::Format(_("Šírka Cáry %d"), w));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     m_choice = new wxChoice(this, 0, wxDefaultPosition, wxSize(150, 50), entries, 0,
                             wxDefaultValidator, "choice");
@@ -18,10 +19,9 @@ PenDialog::PenDialog(wxWindow* parent, int width)
     m_choice->SetSelection(width >= 1 && width <= 7 ? width - 1 : wxNOT_FOUND);
     sizer->Add(m_choice, 0, wxALL, 10);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxButton(this, ID_OK, "Ok", wxDefaultPosition, wxSize(60, 30)), 1, wxALL, 10);
-    row->Add(new wxButton(this, ID_CLOSE, wxString::FromUTF8("&Zavrít"), wxDefaultPosition,
-                          wxSize(60, 30)),
-             1, wxRIGHT | wxTOP, 10);
+    row->Add(new wxButton(this, ID_OK, _("Ok"), wxDefaultPosition, wxSize(60, 30)), 1, wxALL, 10);
+    row->Add(new wxButton(this, ID_CLOSE, _("&Zavrít"), wxDefaultPosition, wxSize(60, 30)), 1,
+             wxRIGHT | wxTOP, 10);
     sizer->Add(row, 0, wxEXPAND);
     SetSizerAndFit(sizer);
     Bind(wxEVT_BUTTON, &PenDialog::OnButton, this, ID_OK);

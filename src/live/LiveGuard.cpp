@@ -2,6 +2,7 @@
 // recording under it, erasing would clear the logger's memory while it logs, and the device
 // settings would change its rate and units.
 #include "app/MainFrame.h"
+#include "i18n/Translate.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/msgdlg.h>
@@ -15,7 +16,7 @@ bool MainFrame::LiveRunOn() const {
 bool MainFrame::RefuseDuringLiveRun() {
     if (!LiveRunOn())
         return false;
-    wxMessageBox(wxString::FromUTF8("Probíhá živé nahrávání. Nejprve ho zastavte."), "Message",
-                 wxOK | wxCENTRE, nullptr);
+    wxMessageBox(_("Probíhá živé nahrávání. Nejprve ho zastavte."), _("Message"), wxOK | wxCENTRE,
+                 nullptr);
     return true;
 }

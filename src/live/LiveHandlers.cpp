@@ -9,6 +9,7 @@
 #include "live/LiveSession.h"
 #include "live/StatusPoll.h"
 #include "units/UnitTexts.h"
+#include "i18n/Translate.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/gauge.h>
@@ -18,9 +19,6 @@
 #include <algorithm>
 
 namespace {
-wxString U8(const char* s) {
-    return wxString::FromUTF8(s);
-}
 wxColour ToColour(const Rgb& c) {
     return wxColour(c.r, c.g, c.b);
 }
@@ -31,7 +29,7 @@ void MainFrame::OnLiveStart(wxCommandEvent&) {
     LiveStartResult run =
         StartLiveRun(*m_usb, TheSettings(), m_workspace.size(), [] { return wxDateTime::UNow(); });
     if (run.status == LiveStartStatus::NoLogger) {
-        wxLogError("%s", U8(kMsgNoUsbConnection));
+        wxLogError("%s", _(kMsgNoUsbConnection));
         return;
     }
     UpdateFlowUnitChecks();
@@ -39,7 +37,7 @@ void MainFrame::OnLiveStart(wxCommandEvent&) {
     m_liveStopButton->Enable(true);
     if (run.status == LiveStartStatus::LoggingRefused) {
         // The buttons stay as for a running live recording: stop brings them back.
-        wxLogError(U8(kMsgLoggingRefused), 0);
+        wxLogError(_(kMsgLoggingRefused), 0);
         return;
     }
 
@@ -67,7 +65,7 @@ void MainFrame::OnLiveTick(wxTimerEvent&) {
     }
     const LiveTickResult tick = LiveTick(*m_usb, m_workspace[static_cast<size_t>(index)]);
     if (tick.linkLost) {
-        wxLogError("%s", kMsgUsbConnectionLost);
+        wxLogError("%s", _(kMsgUsbConnectionLost));
         wxCommandEvent stop;
         OnLiveStop(stop);
         return;
@@ -95,7 +93,7 @@ void MainFrame::OnLiveStop(wxCommandEvent&) {
     m_liveTimer.Stop();
     ForgetLiveReadouts();
     if (!StopLiveRun(*m_usb)) {
-        wxLogError("%s", kMsgSetLoggingFailed);
+        wxLogError("%s", _(kMsgSetLoggingFailed));
         return;
     }
     RefreshRecordingList();

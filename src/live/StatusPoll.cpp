@@ -1,4 +1,5 @@
 #include "live/StatusPoll.h"
+#include "i18n/Translate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,11 +27,11 @@ wxString RemainingTimeText(int64_t seconds) {
     const int minutes = static_cast<int>(rest % 3600 / 60);
     const wxString hm = wxString::Format("%02d:%02d", hours, minutes);
     if (days >= 1)
-        return wxString::Format("%d Days, ", static_cast<int>(days)) + hm +
-               wxString::FromUTF8("Zbývající poCet minut záznamu");
+        return wxString::Format(_("%d Days, "), static_cast<int>(days)) + hm +
+               _("Zbývající poCet minut záznamu");
     if (hours >= 1)
-        return hm + wxString::FromUTF8("Zbývající poCet hodin záznamu");
-    return hm + wxString::FromUTF8("Zbývající poCet minut záznamu");
+        return hm + _("Zbývající poCet hodin záznamu");
+    return hm + _("Zbývající poCet minut záznamu");
 }
 
 int MemoryGaugeValue(uint32_t freeMemory) {

@@ -1,6 +1,7 @@
 #include "output/MyPrintout.h"
 
 #include "plot/mpWindow.h"
+#include "i18n/Translate.h"
 
 #include <wx/msgdlg.h>
 #include <wx/printdlg.h>
@@ -60,24 +61,24 @@ PrintSetup MakePrintSetup() {
 }
 
 void ShowPrintProblem(wxWindow* parent, const wxString& caption) {
-    wxMessageBox(wxString::FromUTF8("Došlo k problému s náhledem.\n Možná, že vaše souCasná "
-                                    "tiskárna není nastavena správne?"),
+    wxMessageBox(_("Došlo k problému s náhledem.\n Možná, že vaše souCasná "
+                   "tiskárna není nastavena správne?"),
                  caption, wxOK, parent);
 }
 
 void ReportPrintFailure(wxWindow* parent, wxPrinterError error) {
     if (error == wxPRINTER_ERROR)
-        ShowPrintProblem(parent, "Tisk");
+        ShowPrintProblem(parent, _("Tisk"));
 }
 
 wxPreviewFrame* OpenPreviewFrame(wxWindow* parent, wxPrintPreviewBase* preview) {
     if (!preview->IsOk()) {
         delete preview;
-        ShowPrintProblem(parent, wxString::FromUTF8("Náhled"));
+        ShowPrintProblem(parent, _("Náhled"));
         return nullptr;
     }
-    auto* frame = new wxPreviewFrame(preview, parent, wxString::FromUTF8("Náhled pred tiskem"),
-                                     wxPoint(100, 100), wxSize(600, 650),
+    auto* frame = new wxPreviewFrame(preview, parent, _("Náhled pred tiskem"), wxPoint(100, 100),
+                                     wxSize(600, 650),
                                      wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT, "frame");
     // Initialize() alone would disable every other window while the preview is open.
     frame->InitializeWithModality(wxPreviewFrame_NonModal);

@@ -5,6 +5,7 @@
 #include "output/PictureFile.h"
 #include "plot/mpWindow.h"
 #include "recordings/WorkspaceFile.h"
+#include "i18n/Translate.h"
 
 #include <wx/filedlg.h>
 #include <wx/image.h>
@@ -13,7 +14,7 @@
 void MainFrame::OnPrint(wxCommandEvent&) {
     PrintSetup setup = MakePrintSetup();
     wxPrinter printer(&setup.printDialogData);
-    MyPrintout printout("Vytisknout", m_plot, setup.pageSetup);
+    MyPrintout printout(_("Vytisknout"), m_plot, setup.pageSetup);
     if (!printer.Print(this, &printout, true))
         ReportPrintFailure(this, wxPrinter::GetLastError());
 }
@@ -32,8 +33,7 @@ void MainFrame::OnCapture(wxCommandEvent&) {
     // Taken before the dialog opens so that the dialog never covers the graph.
     m_plot->RefreshView();
     wxBitmap picture = m_plot->CaptureImage();
-    wxFileDialog dialog(this, wxString::FromUTF8("Uložit obrázek jako"), "", "",
-                        wxString::FromUTF8("Soubor obrázku (*.bmp)|*.bmp"),
+    wxFileDialog dialog(this, _("Uložit obrázek jako"), "", "", _("Soubor obrázku (*.bmp)|*.bmp"),
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
                         "filedlg");
     dialog.SetName("filedlg"); // GTK's dialog replaces the name given to the constructor
@@ -43,7 +43,6 @@ void MainFrame::OnCapture(wxCommandEvent&) {
     const wxString path = AppendExtensionIfMissing(ChosenPath(dialog), ".bmp");
     std::string error;
     if (!WriteBmpFile(picture, path, error))
-        wxLogError("%s", wxString::Format(wxString::FromUTF8("Obrázek nelze uložit do souboru "
-                                                             "%s: %s"),
-                                          path, wxString::FromUTF8(error)));
+        wxLogError("%s", wxString::Format(_("Obrázek nelze uložit do souboru %s: %s"), path,
+                                          wxString::FromUTF8(error)));
 }

@@ -2,6 +2,7 @@
 #include "plot/mpWindow.h"
 
 #include "plot/mpLayers.h"
+#include "i18n/Translate.h"
 
 #include <wx/dcclient.h>
 #include <wx/intl.h>
@@ -19,9 +20,6 @@ int ScrollPixels(double value) {
     return static_cast<int>(std::min(value, double(1 << 30)));
 }
 
-wxString Tr(const char* utf8) {
-    return wxGetTranslation(wxString::FromUTF8(utf8));
-}
 } // namespace
 
 mpWindow::mpWindow(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
@@ -41,11 +39,10 @@ mpWindow::~mpWindow() {
 }
 
 void mpWindow::BuildContextMenu() {
-    m_popupMenu.Append(mpID_CENTER, Tr("Stred"), Tr("Vycentrovat graf vuCi této pozici"));
-    m_popupMenu.Append(mpID_FIT, Tr("Umístit"),
-                       Tr("Nastavit graf, aby byly videt všechny veliCiny"));
-    m_popupMenu.Append(mpID_ZOOM_IN, Tr("Priblížit"), Tr("Zvetšit zobrazení"));
-    m_popupMenu.Append(mpID_ZOOM_OUT, Tr("Oddálit"), Tr("Oddálit zobrazení"));
+    m_popupMenu.Append(mpID_CENTER, _("Stred"), _("Vycentrovat graf vuCi této pozici"));
+    m_popupMenu.Append(mpID_FIT, _("Umístit"), _("Nastavit graf, aby byly videt všechny veliCiny"));
+    m_popupMenu.Append(mpID_ZOOM_IN, _("Priblížit"), _("Zvetšit zobrazení"));
+    m_popupMenu.Append(mpID_ZOOM_OUT, _("Oddálit"), _("Oddálit zobrazení"));
 }
 
 // ---- layers ----

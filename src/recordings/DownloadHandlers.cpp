@@ -6,6 +6,7 @@
 #include "app/Messages.h"
 #include "device/ArdoUSB.h"
 #include "recordings/LoggerDownload.h"
+#include "i18n/Translate.h"
 
 #include <wx/log.h>
 #include <wx/msgdlg.h>
@@ -13,11 +14,7 @@
 
 #include <memory>
 
-namespace {
-wxString U8(const char* s) {
-    return wxString::FromUTF8(s);
-}
-} // namespace
+namespace {} // namespace
 
 void MainFrame::OnDownload(wxCommandEvent&) {
     if (RefuseDuringLiveRun())
@@ -28,8 +25,8 @@ void MainFrame::OnDownload(wxCommandEvent&) {
     auto onProgress = [&](DownloadPhase phase, uint32_t count) {
         if (phase == DownloadPhase::HeaderRead) {
             progress = std::make_unique<wxProgressDialog>(
-                U8("NaCítání..."),
-                wxString::Format(U8("NaCítání %d souboru z pameti KTX. Prosím, Cekejte..."),
+                _("NaCítání..."),
+                wxString::Format(_("NaCítání %d souboru z pameti KTX. Prosím, Cekejte..."),
                                  static_cast<int>(count)),
                 100, nullptr, wxPD_APP_MODAL | wxPD_AUTO_HIDE);
         }
@@ -49,13 +46,14 @@ void MainFrame::OnDownload(wxCommandEvent&) {
     if (!consistent) {
         // The logger's table did not add up; what was consistent is kept, and the user hears
         // why some recordings are short or empty.
-        wxLogWarning("%s",
-                     kMsgLoggerTableInconsistent + wxString::FromUTF8(result.decoded.description));
+        wxLogWarning("%s", _(kMsgLoggerTableInconsistent) +
+                               wxString::FromUTF8(result.decoded.description));
     }
 
     if (result.decoded.recordings.empty()) {
         // Nothing to replace the Workspace with: it stays, with its file name, as it was.
-        wxMessageBox(U8("Zarízení neobsahuje žádné záznamy."), "Message", wxOK | wxCENTRE, nullptr);
+        wxMessageBox(_("Zarízení neobsahuje žádné záznamy."), _("Message"), wxOK | wxCENTRE,
+                     nullptr);
         return;
     }
 
@@ -64,13 +62,13 @@ void MainFrame::OnDownload(wxCommandEvent&) {
     m_workspace = std::move(result.decoded.recordings);
     m_selected = -1;
     m_fileName.clear();
-    SetTitle(U8("Bez názvu"));
+    SetTitle(_("Bez názvu"));
     RefreshRecordingList();
     m_saved = false;
     ForgetLiveReadouts();
 
-    wxMessageDialog ask(nullptr, U8("Uložit soubory na jednotku poCítaCe?"),
-                        U8("Uložit nová data?"), wxYES_NO | wxICON_INFORMATION);
+    wxMessageDialog ask(nullptr, _("Uložit soubory na jednotku poCítaCe?"), _("Uložit nová data?"),
+                        wxYES_NO | wxICON_INFORMATION);
     if (ask.ShowModal() != wxID_YES)
         return;
     SaveWorkspaceAs();
@@ -91,8 +89,8 @@ void MainFrame::OnEraseMemory(wxCommandEvent&) {
 }
 
 void MainFrame::EraseMemory() {
-    wxMessageDialog ask(this, U8("Zvolte OK pro vymazání VŠECH dat na zarízení KTX-2"),
-                        U8("Upozornení: Vymazat data"), wxOK | wxCANCEL | wxICON_NONE);
+    wxMessageDialog ask(this, _("Zvolte OK pro vymazání VŠECH dat na zarízení KTX-2"),
+                        _("Upozornení: Vymazat data"), wxOK | wxCANCEL | wxICON_NONE);
     if (ask.ShowModal() != wxID_OK)
         return;
     uint8_t errorCode = 0;

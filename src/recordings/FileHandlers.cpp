@@ -1,21 +1,25 @@
 // Opening and saving workspace files, and the CSV export of one recording.
 #include "app/AppSettings.h"
+#include "app/CommandIds.h"
 #include "app/FileDialogs.h"
 #include "app/MainFrame.h"
 #include "app/Messages.h"
 #include "recordings/CsvExport.h"
 #include "recordings/OpenWorkspace.h"
 #include "recordings/WorkspaceFile.h"
+#include "i18n/Translate.h"
 
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/listctrl.h>
 #include <wx/log.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 
 namespace {
-wxString U8(const char* s) { return wxString::FromUTF8(s); }
-std::string Native(const wxString& path) { return std::string(path.fn_str()); }
+std::string Native(const wxString& path) {
+    return std::string(path.fn_str());
+}
 } // namespace
 
 void MainFrame::OnOpenWorkspace(wxCommandEvent&) {
@@ -23,8 +27,8 @@ void MainFrame::OnOpenWorkspace(wxCommandEvent&) {
         return;
     if (!OfferToSaveBeforeReplacing())
         return;
-    wxFileDialog dialog(this, U8("Otevrít Zorq KTX pracovní plochu"), "", "",
-                        "Zorq files (*.zorq)|*.zorq", wxFD_OPEN, wxDefaultPosition,
+    wxFileDialog dialog(this, _("Otevrít Zorq KTX pracovní plochu"), "", "",
+                        _("Zorq files (*.zorq)|*.zorq"), wxFD_OPEN, wxDefaultPosition,
                         wxDefaultSize, "filedlg");
     if (dialog.ShowModal() != wxID_OK || ChosenPath(dialog).empty())
         return;
@@ -38,9 +42,9 @@ bool MainFrame::ReadWorkspace(const wxString& path) {
     WorkspaceOpening opening = OpenWorkspaceFile(Native(path));
     const WorkspaceReadResult& result = opening.read;
     if (opening.outcome == OpenOutcome::NotOpened) {
-        wxLogError("%s", kMsgCannotOpenForReading);
+        wxLogError("%s", _(kMsgCannotOpenForReading));
         if (result.status != WorkspaceStatus::OpenFailed)
-            wxLogError("%s: line %d: %s", path, result.line,
+            wxLogError(_("%s: line %d: %s"), path, result.line,
                        wxString::FromUTF8(result.description));
         return false;
     }
@@ -54,8 +58,8 @@ bool MainFrame::ReadWorkspace(const wxString& path) {
     if (opening.outcome == OpenOutcome::Damaged) {
         // Keep what was whole, and make sure a plain Save cannot overwrite the damaged file
         // with less than it holds.
-        wxLogError("The file is damaged at line %d (%s): the %zu complete recordings before "
-                   "it were read.",
+        wxLogError(_("The file is damaged at line %d (%s): the %zu complete recordings before "
+                     "it were read."),
                    result.line, wxString::FromUTF8(result.description), m_workspace.size());
         m_fileName.clear();
         m_saved = false;
@@ -77,8 +81,8 @@ bool MainFrame::SaveWorkspace() {
 }
 
 bool MainFrame::OfferToSaveBeforeReplacing() {
-    return OfferToSave(U8("Pracovní plocha obsahuje neuložené záznamy. Uložit je?"),
-                       U8("Neuložené záznamy"));
+    return OfferToSave(_("Pracovní plocha obsahuje neuložené záznamy. Uložit je?"),
+                       _("Neuložené záznamy"));
 }
 
 bool MainFrame::OfferToSave(const wxString& message, const wxString& caption) {
@@ -95,11 +99,13 @@ bool MainFrame::OfferToSave(const wxString& message, const wxString& caption) {
     }
 }
 
-void MainFrame::OnSaveWorkspaceAs(wxCommandEvent&) { SaveWorkspaceAs(); }
+void MainFrame::OnSaveWorkspaceAs(wxCommandEvent&) {
+    SaveWorkspaceAs();
+}
 
 bool MainFrame::SaveWorkspaceAs() {
-    wxFileDialog dialog(this, U8("Uložit dialog pracovního prostoru"), "", "",
-                        "KTX files (*.zorq)|*.zorq||", wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
+    wxFileDialog dialog(this, _("Uložit dialog pracovního prostoru"), "", "",
+                        _("KTX files (*.zorq)|*.zorq||"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
                         wxDefaultPosition, wxDefaultSize, "filedlg");
     if (dialog.ShowModal() != wxID_OK || ChosenPath(dialog).empty())
         return false;
@@ -114,7 +120,7 @@ bool MainFrame::SaveWorkspaceAs() {
 bool MainFrame::WriteWorkspace(const wxString& path) {
     std::string error;
     if (!WriteWorkspaceFile(Native(path), m_workspace, TheSettings().flowUnit, &error)) {
-        wxLogError(kMsgCannotWriteFile, path, wxString::FromUTF8(error));
+        wxLogError(_(kMsgCannotWriteFile), path, wxString::FromUTF8(error));
         m_saved = false;
         return false;
     }
@@ -123,18 +129,21 @@ bool MainFrame::WriteWorkspace(const wxString& path) {
 }
 
 void MainFrame::OnExportCsv(wxCommandEvent&) {
+    // Ctrl+E arrives also while the menu item is disabled (no recording selected).
+    if (!m_dataMenu->IsEnabled(ID_EXPORT_CSV))
+        return;
     const long row = m_list->GetFocusedItem();
     if (row < 0 || row >= static_cast<long>(m_workspace.size()))
         return;
     const Storage& recording = m_workspace[static_cast<size_t>(row)];
-    wxFileDialog dialog(this, "Excel Export", "", ProposedCsvName(recording.GetStartText()),
-                        "Soubory aplikace Excel (*.csv)|*.csv||",
+    wxFileDialog dialog(this, _("Excel Export"), "", ProposedCsvName(recording.GetStartText()),
+                        _("Soubory aplikace Excel (*.csv)|*.csv||"),
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
                         "filedlg");
     if (dialog.ShowModal() != wxID_OK || ChosenPath(dialog).empty())
         return;
     const wxString path = AppendExtensionIfMissing(ChosenPath(dialog), ".csv");
     if (!WriteCsvFile(Native(path), path, recording, TheSettings().flowUnit)) {
-        wxMessageBox(U8(kMsgCannotWriteCsv), "Message", wxOK | wxCENTRE, nullptr);
+        wxMessageBox(_(kMsgCannotWriteCsv), _("Message"), wxOK | wxCENTRE, nullptr);
     }
 }

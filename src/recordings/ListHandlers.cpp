@@ -8,6 +8,7 @@
 #include "graph/FilterDialog.h"
 #include "units/UnitLabels.h"
 #include "units/UnitTexts.h"
+#include "i18n/Translate.h"
 
 #include <wx/button.h>
 #include <wx/listctrl.h>
@@ -16,10 +17,6 @@
 #include <wx/textdlg.h>
 
 namespace {
-wxString U8(const char* s) {
-    return wxString::FromUTF8(s);
-}
-
 // The flow unit the graph shows this recording's flow in, for the text beside a flow value.
 wxString FlowUnitText(const Storage& r) {
     const UnitTexts t =
@@ -30,10 +27,10 @@ wxString FlowUnitText(const Storage& r) {
 
 void MainFrame::SetUpRecordingList() {
     const AppSettings& s = TheSettings();
-    m_list->InsertColumn(0, "Nadpis", wxLIST_FORMAT_LEFT, 80);
-    m_list->InsertColumn(1, "Datum", wxLIST_FORMAT_LEFT, 80);
-    m_list->InsertColumn(2, U8("Čas"), wxLIST_FORMAT_LEFT, 80);
-    m_list->InsertColumn(3, U8("Trvání"), wxLIST_FORMAT_LEFT, 80);
+    m_list->InsertColumn(0, _("Nadpis"), wxLIST_FORMAT_LEFT, 80);
+    m_list->InsertColumn(1, _("Datum"), wxLIST_FORMAT_LEFT, 80);
+    m_list->InsertColumn(2, _("Čas"), wxLIST_FORMAT_LEFT, 80);
+    m_list->InsertColumn(3, _("Trvání"), wxLIST_FORMAT_LEFT, 80);
     m_list->InsertColumn(4, VolumeColumnHeader(s.metric, s.flowUnit), wxLIST_FORMAT_LEFT, 150);
     m_list->SetFont(wxFont(9, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
 }
@@ -102,20 +99,20 @@ static void EditRecording(MainFrame& f, EditField field) {
     long style = wxTextEntryDialogStyle;
     switch (field) {
     case EditField::Title:
-        caption = U8("Zmenit název");
+        caption = _("Zmenit název");
         value = r.GetTitle();
         break;
     case EditField::Note:
-        caption = U8("Poznámka");
+        caption = _("Poznámka");
         value = r.note;
         break;
     case EditField::TextBox:
-        caption = U8("Poznámka");
+        caption = _("Poznámka");
         value = r.textBox;
         style |= wxTE_MULTILINE;
         break;
     case EditField::TargetFlow:
-        caption = U8("Cílová Prutok");
+        caption = _("Cílová Prutok");
         value = wxString::FromUTF8(FormatNumberEntry(r.GetTargetFlow()));
         message = value + " " + FlowUnitText(r);
         break;
@@ -135,7 +132,7 @@ static void EditRecording(MainFrame& f, EditField field) {
             accepted = true;
             break;
         }
-        wxMessageBox("Znovu zadejte hodnotu", "Message", wxOK | wxCENTRE, nullptr);
+        wxMessageBox(_("Znovu zadejte hodnotu"), _("Message"), wxOK | wxCENTRE, nullptr);
         value = entered;
     }
     if (accepted) {
@@ -183,7 +180,7 @@ void MainFrame::OnDeleteRecording(wxCommandEvent&) {
     if (row < 0 || row >= static_cast<long>(m_workspace.size()))
         return;
     wxMessageDialog ask(this,
-                        wxString::Format(U8("Odstranit záznam „%s“?"),
+                        wxString::Format(_("Odstranit záznam „%s“?"),
                                          m_workspace[static_cast<size_t>(row)].GetTitle()),
                         "Vymazat", wxYES_NO | wxICON_INFORMATION);
     if (ask.ShowModal() != wxID_YES)

@@ -4,6 +4,7 @@
 #include "app/LoggerSettingsApply.h"
 #include "device/ArdoUSB.h"
 #include "device/SettingsBlockRead.h"
+#include "i18n/Translate.h"
 
 namespace {
 
@@ -78,7 +79,6 @@ bool EraseLoggerMemory(ArdoUSB& usb, uint8_t& errorCode) {
 
 wxString LoggerFailureMessage(uint8_t errorCode) {
     if (errorCode != 0)
-        return wxString::Format(wxString::FromUTF8("Chyba Ctení Kód chyby: %d"),
-                                static_cast<int>(errorCode));
-    return wxString::FromUTF8("Pripojení USB se nezdarilo");
+        return wxString::Format(_("Chyba Ctení Kód chyby: %d"), static_cast<int>(errorCode));
+    return _("Pripojení USB se nezdarilo");
 }

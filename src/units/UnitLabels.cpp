@@ -1,6 +1,7 @@
 #include "units/UnitLabels.h"
 
 #include "units/UnitTexts.h"
+#include "i18n/Translate.h"
 
 #include <cctype>
 
@@ -54,7 +55,7 @@ CsvUnitLabels CsvLabels(int32_t metric, int32_t flowUnitSetting, uint8_t pressur
 
 wxString PressureUnitLabel(int pressureUnit) {
     const std::optional<PressureUnitInfo> pressure = LookUpPressureUnit(pressureUnit);
-    return pressure ? pressure->unitText : wxString("PSI");
+    return pressure ? pressure->unitText : wxString(_("PSI"));
 }
 
 wxString LoggerFlowLabel(int32_t metric) {
@@ -62,7 +63,7 @@ wxString LoggerFlowLabel(int32_t metric) {
 }
 
 wxString VolumeColumnHeader(int32_t metric, int32_t flowUnit) {
-    return wxString::FromUTF8("Množství (") + VolumeLabel(VolumeUnitFor(metric, flowUnit)) + ")";
+    return wxString::Format(_("Množství (%s)"), VolumeLabel(VolumeUnitFor(metric, flowUnit)));
 }
 
 const char* FlowUnitOptionName(int code) {

@@ -1,4 +1,5 @@
 #include "units/UnitTexts.h"
+#include "i18n/Translate.h"
 
 namespace {
 wxString U8(const char* text) {
@@ -15,13 +16,13 @@ std::optional<FlowUnitInfo> LookUpFlowUnit(int code) {
     const double factor = FlowFromLitresPerMinute(1.0, code);
     switch (code) {
     case FlowUnitLitresPerMinute:
-        return FlowUnitInfo{factor, "Prutok (litr/min)", "Litry", "l/min", "Litry"};
+        return FlowUnitInfo{factor, _("Prutok (litr/min)"), _("Litry"), "l/min", _("Litry")};
     case FlowUnitLitresPerSecond:
-        return FlowUnitInfo{factor, "Prutok (litr/sec)", "Litry", "l/s ", "Litry"};
+        return FlowUnitInfo{factor, _("Prutok (litr/sec)"), _("Litry"), "l/s ", _("Litry")};
     case FlowUnitCubicMetresPerHour:
-        return FlowUnitInfo{factor, U8("Prutok (M³/h)"), U8("Metru³"), U8("M³/h "), U8("Metru³")};
+        return FlowUnitInfo{factor, _("Prutok (M³/h)"), _("Metru³"), U8("M³/h "), _("Metru³")};
     case FlowUnitGallonsPerMinute:
-        return FlowUnitInfo{factor, "Prutok (galon/min)", "Galony", "GPM ", "Galony"};
+        return FlowUnitInfo{factor, _("Prutok (galon/min)"), _("Galony"), "GPM ", _("Galony")};
     default:
         return std::nullopt;
     }
@@ -31,13 +32,13 @@ std::optional<PressureUnitInfo> LookUpPressureUnit(int code) {
     const double divisor = PsiDivisor(code);
     switch (code) {
     case PressureUnitPsi:
-        return PressureUnitInfo{divisor, "Tlak (PSI)", "PSI"};
+        return PressureUnitInfo{divisor, _("Tlak (PSI)"), _("PSI")};
     case PressureUnitBar:
-        return PressureUnitInfo{divisor, "Tlak (Bar)", "Bar"};
+        return PressureUnitInfo{divisor, _("Tlak (Bar)"), _("Bar")};
     case PressureUnitMetresOfWater:
-        return PressureUnitInfo{divisor, "Tlak (MtrH)", "MtrH"};
+        return PressureUnitInfo{divisor, _("Tlak (MtrH)"), _("MtrH")};
     case PressureUnitKilopascal:
-        return PressureUnitInfo{divisor, "Tlak (KPa)", "KPa"};
+        return PressureUnitInfo{divisor, _("Tlak (KPa)"), _("KPa")};
     default:
         return std::nullopt;
     }
@@ -67,14 +68,14 @@ UnitTexts ComputeUnitTexts(int metric, int pressureCode, int flowUnit, bool show
         }
     } else {
         // A US logger measures in gallons whatever the flow unit setting says.
-        t.flowAxisTitle = wxString("Prutok (galon/min)");
-        t.volumeAxisTitle = wxString("Galony");
+        t.flowAxisTitle = wxString(_("Prutok (galon/min)"));
+        t.volumeAxisTitle = wxString(_("Galony"));
         if (showFlow)
             t.flowUnitLabel = wxString("GPM");
         if (showVolume)
-            t.flowUnitLabel = wxString("Galony");
+            t.flowUnitLabel = wxString(_("Galony"));
         t.flowCurveUnit = wxString("GPM");
-        t.volumeCurveUnit = wxString("Galony");
+        t.volumeCurveUnit = wxString(_("Galony"));
     }
     if (const std::optional<PressureUnitInfo> pressure = LookUpPressureUnit(pressureCode)) {
         t.pressureAxisTitle = pressure->axisTitle;

@@ -1,5 +1,6 @@
 // Runs the window tests inside a wxApp so that windows, timers and dialogs work as in the
 // program. The settings file goes to a private folder.
+#include "i18n/Language.h"
 #include "ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,10 @@
 namespace {
 class TestApp : public wxApp {
 public:
-    bool OnInit() override { return true; }
+    bool OnInit() override {
+        SetUpTranslations();
+        return true;
+    }
     int OnRun() override {
         int code = RUN_ALL_TESTS();
         return code;
@@ -29,6 +33,11 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
+    // The program's own texts, whatever language the machine speaks; tests of the
+    // catalogues choose theirs.
+    ::setenv("LANG", "C", 1);
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+        ::unsetenv(name);
     PrepareUiTestEnvironment();
     return wxEntry(argc, argv);
 }

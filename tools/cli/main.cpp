@@ -1,6 +1,7 @@
 // pulvane-cli's entry: the real terminal, clock and Ctrl-C around RunCli.
 #include "Cli.h"
 #include "Launch.h"
+#include "i18n/Language.h"
 
 #include <wx/init.h>
 
@@ -73,6 +74,9 @@ int main(int argc, char** argv) {
         std::cerr << "pulvane-cli: wxWidgets could not be initialised\n";
         return kCliFailure;
     }
+    // The program's own messages the tool passes on (logger and file failures) in the user's
+    // language.
+    SetUpTranslations();
     CliEnvironment env;
     env.stderrIsTerminal = ::isatty(STDERR_FILENO) != 0;
     env.stdinIsTerminal = ::isatty(STDIN_FILENO) != 0;

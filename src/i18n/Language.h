@@ -1,0 +1,36 @@
+#pragma once
+// Which catalogue the program speaks, and installing it.
+//
+// The language comes from the environment as the C library reads it (LC_ALL, LC_MESSAGES,
+// LANG, and LANGUAGE's list unless the locale is C or POSIX). It is chosen here, not by
+// setlocale(), so that a Czech desktop whose Czech locale is not generated on the machine
+// still gets the Czech texts.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The languages the program has catalogues for, as two-letter codes.
+const std::vector<std::string>& CatalogueLanguages();
+
+// The catalogue language the environment asks for, from `available`: "cs", "en", or "" for
+// the program's own texts (C or POSIX locale, nothing set, or no catalogue for the language).
+std::string
+LanguageFromEnvironment(const std::function<const char*(const char*)>& getenv,
+                        const std::vector<std::string>& available = CatalogueLanguages());
+
+// Installs the catalogue of `language` ("" for none) as the program's translation lookup,
+// together with wxWidgets' own catalogue for its standard dialogs. Returns false when the
+// catalogue was asked for but not found (the texts then stay as they are).
+bool UseLanguage(const std::string& language);
+
+// The language UseLanguage last installed ("" for none).
+std::string CurrentLanguage();
+
+// UseLanguage(LanguageFromEnvironment(real environment)); returns the language chosen.
+std::string SetUpTranslations();
+
+// The folders searched for <lang>/LC_MESSAGES/pulvane.mo, in order: beside the installed
+// program (<prefix>/share/locale), the build tree when the program runs from it, and the
+// prefix the build was configured with.
+std::vector<std::string> CatalogueFolders();

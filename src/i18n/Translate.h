@@ -1,0 +1,30 @@
+#pragma once
+// The program's translation lookup. Message ids are the program's own texts, written in UTF-8
+// in the sources; `_()` converts them from UTF-8 whatever the C library's locale is, and looks
+// them up in the catalogue chosen at start (Language.h). Without a catalogue the text is
+// returned as it is.
+//
+// wxWidgets' own `_()` is switched off for the whole program (WXINTL_NO_GETTEXT_MACRO): it
+// converts narrow strings with the C library's locale, which loses every accented letter when
+// that locale is "C".
+
+#include <wx/string.h>
+#include <wx/translation.h>
+
+inline wxString PulvaneTranslate(const char* utf8) {
+    return wxGetTranslation(wxString::FromUTF8(utf8));
+}
+inline wxString PulvaneTranslate(const wxString& text) {
+    return wxGetTranslation(text);
+}
+
+#ifdef _
+#undef _
+#endif
+#define _(s) PulvaneTranslate(s)
+
+// Marks a text for the catalogues without translating it here (tables of texts that are
+// translated where they are shown).
+#ifndef wxTRANSLATE
+#define wxTRANSLATE(s) s
+#endif

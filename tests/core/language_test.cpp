@@ -1,0 +1,76 @@
+// Which catalogue the environment asks for.
+#include "i18n/Language.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+TEST(Language, ComesFromTheLocaleVariablesAsTheCLibraryReadsThem) {
+    struct Case {
+        std::map<std::string, std::string> env;
+        std::string language;
+    } cases[] = {
+        {{}, ""},
+        {{{"LANG", "C"}}, ""},
+        {{{"LANG", "POSIX"}}, ""},
+        {{{"LANG", "C.UTF-8"}}, ""},
+        {{{"LANG", "cs_CZ.UTF-8"}}, "cs"},
+        {{{"LANG", "cs_CZ"}}, "cs"},
+        {{{"LANG", "cs"}}, "cs"},
+        {{{"LANG", "en_US.UTF-8"}}, "en"},
+        {{{"LANG", "en_GB@euro"}}, "en"},
+        {{{"LANG", "de_DE.UTF-8"}}, ""}, // no German catalogue: the program's own texts
+        {{{"LANG", "en_US.UTF-8"}, {"LC_MESSAGES", "cs_CZ.UTF-8"}}, "cs"},
+        {{{"LANG", "cs_CZ.UTF-8"}, {"LC_MESSAGES", "C"}}, ""},
+        {{{"LANG", "en_US.UTF-8"}, {"LC_MESSAGES", "en_US.UTF-8"}, {"LC_ALL", "cs_CZ.UTF-8"}},
+         "cs"},
+        {{{"LANG", "cs_CZ.UTF-8"}, {"LC_ALL", ""}}, "cs"}, // empty means unset
+        // LANGUAGE is a list tried in order, in place of the locale's own language...
+        {{{"LANG", "cs_CZ.UTF-8"}, {"LANGUAGE", "en_GB:cs"}}, "en"},
+        {{{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "de:sk::cs"}}, "cs"},
+        {{{"LANG", "cs_CZ.UTF-8"}, {"LANGUAGE", "de"}}, ""},
+        {{{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", ""}}, ""},
+        // ...but not when the locale is C: there the program's own texts show.
+        {{{"LANG", "C"}, {"LANGUAGE", "cs"}}, ""},
+        {{{"LANGUAGE", "cs"}}, ""},
+    };
+    for (const Case& c : cases) {
+        auto getenv = [&](const char* name) -> const char* {
+            auto found = c.env.find(name);
+            return found == c.env.end() ? nullptr : found->second.c_str();
+        };
+        std::string described;
+        for (const auto& [name, value] : c.env)
+            described += name + "=" + value + " ";
+        EXPECT_EQ(LanguageFromEnvironment(getenv), c.language) << described;
+    }
+}
+
+TEST(Language, OnlyLanguagesWithACatalogueAreChosen) {
+    auto getenv = [](const char* name) -> const char* {
+        return std::string(name) == "LANG" ? "cs_CZ.UTF-8" : nullptr;
+    };
+    EXPECT_EQ(LanguageFromEnvironment(getenv, {"en"}), "");
+    EXPECT_EQ(LanguageFromEnvironment(getenv, {"en", "cs"}), "cs");
+}
+
+} // namespace
+
+namespace {
+
+// The installed program finds its catalogues beside it (<prefix>/bin -> <prefix>/share/locale),
+// and a program run from the build tree finds the ones the build compiled.
+TEST(Language, CataloguesAreLookedForBesideTheProgramAndInTheBuildTree) {
+    const std::vector<std::string> folders = CatalogueFolders();
+    ASSERT_GE(folders.size(), 2u);
+    EXPECT_NE(folders.front().find("/share/locale"), std::string::npos) << folders.front();
+    bool buildTree = false;
+    for (const std::string& folder : folders)
+        buildTree = buildTree || folder == std::string(PULVANE_TEST_BUILD_DIR) + "/locale";
+    EXPECT_TRUE(buildTree);
+}
+
+} // namespace
