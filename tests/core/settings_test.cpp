@@ -152,6 +152,12 @@ TEST(SettingsFile, OnlyARegularFileIsRead) {
         EXPECT_FALSE(r.opened) << path;
         EXPECT_EQ(FormatSettings(s), FormatSettings(AppSettings())) << path;
     }
+    // Nor is anything but a regular file replaced at exit: the failure is told.
+    std::string error;
+    EXPECT_FALSE(SaveSettingsFile(fifo, AppSettings(), &error));
+    EXPECT_EQ(error, fifo + ": not a regular file");
+    struct stat st;
+    EXPECT_TRUE(::lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
 }
 
 TEST(SettingsFile, MissingFileGivesDefaults) {
