@@ -27,7 +27,10 @@ struct SettingsReadResult {
 };
 
 // Reads the file at path into settings; fields whose lines are missing or unreadable (and all
-// after them) get their defaults. serialNumber is reset to 0.
+// after them) get their defaults, and so does a field whose value the program cannot use (a
+// flow unit outside 0 to 3, an unknown pressure unit, a number past 64 bits), the other lines
+// being kept. Only a regular file is read: anything else (a FIFO, a device) gives the
+// defaults at once. serialNumber is reset to 0.
 SettingsReadResult LoadSettingsFile(const std::string& path, AppSettings& settings);
 // Parses settings text as held in memory (the same rules as LoadSettingsFile).
 SettingsReadResult ParseSettings(const char* data, size_t size, AppSettings& settings);

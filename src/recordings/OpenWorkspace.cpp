@@ -16,7 +16,10 @@ WorkspaceOpening OpenWorkspaceFile(const std::string& path) {
 void ApplyOpenedSettings(const WorkspaceReadResult& read, AppSettings& settings) {
     if (!read.applySettings)
         return;
-    settings.flowUnit = static_cast<uint8_t>(read.flowUnit);
+    // A code that names no flow unit would turn every later download's flows into 0.
+    settings.flowUnit = read.flowUnit >= 0 && read.flowUnit < kFlowUnitCount
+                            ? static_cast<uint8_t>(read.flowUnit)
+                            : uint8_t{FlowUnitLitresPerMinute};
     settings.metric = static_cast<uint8_t>(read.metric);
     settings.pressureUnit = static_cast<uint8_t>(read.pressureUnit);
 }

@@ -24,5 +24,6 @@ struct WorkspaceOpening {
 WorkspaceOpening OpenWorkspaceFile(const std::string& path);
 
 // The program settings an opened file carries (its last complete record's flow unit, metric
-// flag and pressure unit); settings stay as they were when it carries none.
+// flag and pressure unit); settings stay as they were when it carries none. A flow unit
+// outside 0 to 3 gives the default (L/min).
 void ApplyOpenedSettings(const WorkspaceReadResult& read, AppSettings& settings);

@@ -1,15 +1,143 @@
 #include "recordings/SafeFile.h"
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
 long g_fullDiskAfter = -1;
+
+// ---- Temporary files an interrupt must not leave behind
+
+// The handler may only read what is complete: a slot's path is written before it is armed
+// and disarmed before it is freed.
+enum SlotState : int { kFree, kTaken, kArmed };
+struct TempSlot {
+    std::atomic<int> state{kFree};
+    char path[PATH_MAX];
+};
+constexpr int kSlots = 32;
+TempSlot g_slots[kSlots];
+const int kCleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void RemoveTemporaryFilesAndEnd(int sig) {
+    const int savedErrno = errno;
+    for (TempSlot& slot : g_slots)
+        if (slot.state.load() == kArmed)
+            ::unlink(slot.path); // async-signal-safe
+    errno = savedErrno;
+    // SA_RESETHAND gave the signal its default action back: raised again, it ends the program
+    // as it would have ended without us once the handler returns.
+    ::raise(sig);
 }
+
+// Installs the handler for the signals whose action is still the default one; a program that
+// handles them itself (a live run ends its recording on Ctrl-C) keeps its own.
+void CleanUpOnSignals() {
+    for (int sig : kCleanedSignals) {
+        struct sigaction current;
+        if (::sigaction(sig, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) ||
+            current.sa_handler != SIG_DFL)
+            continue;
+        struct sigaction action = {};
+        action.sa_handler = RemoveTemporaryFilesAndEnd;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        ::sigaction(sig, &action, nullptr);
+    }
+}
+
+int ArmSlot(const std::string& path) {
+    if (path.size() >= PATH_MAX)
+        return -1;
+    for (int i = 0; i < kSlots; ++i) {
+        int expected = kFree;
+        if (g_slots[i].state.compare_exchange_strong(expected, kTaken)) {
+            std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
+            g_slots[i].state.store(kArmed);
+            return i;
+        }
+    }
+    return -1; // all in use: the temporary file is still removed on every ordinary path
+}
+
+void FreeSlot(int& slot) {
+    if (slot < 0)
+        return;
+    g_slots[slot].state.store(kFree);
+    slot = -1;
+}
+
+// Blocks the cleaned signals in this thread for its lifetime, so that a temporary file is
+// never created without its slot.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int sig : kCleanedSignals)
+            sigaddset(&set, sig);
+        ::pthread_sigmask(SIG_BLOCK, &set, &previous);
+    }
+    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+
+private:
+    sigset_t previous;
+};
+
+// ---- The target
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return std::string();
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// What Open may write: the path itself when it names a regular file or nothing yet, the file a
+// symbolic link names when that is a regular file. Anything else is refused with the reason.
+bool WritableTarget(const std::string& path, std::string& target, std::string& why) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) { // a new name (a missing folder shows when the file is made)
+            target = path;
+            return true;
+        }
+        why = std::strerror(errno);
+        return false;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        struct stat linked;
+        const bool regular = resolved && ::stat(resolved, &linked) == 0 && S_ISREG(linked.st_mode);
+        if (regular)
+            target = resolved;
+        std::free(resolved);
+        if (!regular)
+            why = "not a regular file";
+        return regular;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        why = std::strerror(EISDIR);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        why = "not a regular file";
+        return false;
+    }
+    target = path;
+    return true;
+}
+
+} // namespace
 
 void SafeFile::SimulateFullDiskAfter(long bytes) {
     g_fullDiskAfter = bytes;
@@ -22,27 +150,52 @@ SafeFile::~SafeFile() {
         std::fclose(file);
     if (!committed && !tempPath.empty())
         ::unlink(tempPath.c_str());
+    FreeSlot(tempSlot);
 }
 
 void SafeFile::Fail() {
+    Fail(std::strerror(errno));
+}
+
+void SafeFile::Fail(const std::string& why) {
     if (!failed)
-        error = std::strerror(errno);
+        error = why;
     failed = true;
 }
 
 bool SafeFile::Open() {
-    std::string pattern = path + ".XXXXXX";
-    int fd = ::mkstemp(&pattern[0]);
-    if (fd < 0) {
-        Fail();
+    std::string why;
+    if (!WritableTarget(path, target, why)) {
+        Fail(why);
         return false;
     }
-    tempPath = pattern;
+    const std::string folder = FolderOf(target);
+    std::string pattern = (folder.empty()  ? ""
+                           : folder == "/" ? "/"
+                                           : folder + "/") +
+                          ".pulvane-XXXXXX";
+    CleanUpOnSignals();
+    int fd;
+    {
+        SignalsHeld held;
+        fd = ::mkstemp(&pattern[0]);
+        if (fd >= 0) {
+            tempPath = pattern;
+            tempSlot = ArmSlot(tempPath);
+        }
+    }
+    if (fd < 0) {
+        if (errno == ENOENT)
+            Fail("the folder " + (folder.empty() ? std::string(".") : folder) + " does not exist");
+        else
+            Fail();
+        return false;
+    }
     // mkstemp creates 0600; give the new file the permissions an ordinary create would.
     mode_t mask = ::umask(0);
     ::umask(mask);
     struct stat st;
-    ::fchmod(fd, ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~mask));
+    ::fchmod(fd, ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~mask));
     file = ::fdopen(fd, "wb");
     if (!file) {
         Fail();
@@ -90,10 +243,18 @@ bool SafeFile::Commit() {
         return false;
     }
     file = nullptr;
-    if (::rename(tempPath.c_str(), path.c_str()) != 0) {
+    // What stands at the target may have changed while the file was written.
+    std::string now, why;
+    if (!WritableTarget(target, now, why)) {
+        Fail(why);
+        return false;
+    }
+    if (::rename(tempPath.c_str(), target.c_str()) != 0) {
         Fail();
         return false;
     }
     committed = true;
+    FreeSlot(tempSlot);
+    tempPath.clear();
     return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Writes a file through a temporary file in the same folder that is renamed over the target
 // only when everything was written and flushed: a failed save leaves the previous file whole.
+// Only a regular file (or a new name) is written: a FIFO, a device node or a folder is never
+// replaced, and a symbolic link to a regular file is written through to the file it names.
 
 #include <cstdio>
 #include <string>
@@ -12,6 +14,9 @@ public:
     SafeFile(const SafeFile&) = delete;
     SafeFile& operator=(const SafeFile&) = delete;
 
+    // Creates the temporary file (".pulvane-XXXXXX" beside the target, so that a name of up
+    // to 255 bytes is still a valid target). While it exists, SIGINT, SIGTERM and SIGHUP of a
+    // program that left them at their default remove it before the program ends.
     bool Open();
     // Buffered writes; any failure is remembered and makes Commit fail.
     void Write(const char* data, size_t size);
@@ -22,8 +27,11 @@ public:
     bool Flush();
     // Flushes, syncs and renames over the target. False leaves the target as it was.
     bool Commit();
-    // errno text of the first failure, for the user's message.
+    // What went wrong first, for the user's message: the errno text, or "not a regular file",
+    // or "the folder ... does not exist".
     const std::string& Error() const { return error; }
+    // The temporary file while it exists, else empty.
+    const std::string& TemporaryPath() const { return tempPath; }
 
     // Test seam: every SafeFile written after this call fails with ENOSPC once it has taken
     // that many bytes; -1 turns it off.
@@ -31,9 +39,12 @@ public:
 
 private:
     void Fail();
+    void Fail(const std::string& why);
 
     std::string path;
+    std::string target; // path, or the regular file a symbolic link at path names
     std::string tempPath;
+    int tempSlot = -1; // where the signal handler finds tempPath
     FILE* file = nullptr;
     bool failed = false;
     bool committed = false;

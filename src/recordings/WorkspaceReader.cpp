@@ -515,7 +515,8 @@ WorkspaceReadResult ParseWorkspace(const char* data, size_t size, Workspace& wor
 }
 
 WorkspaceReadResult ReadWorkspaceFile(const std::string& path, const WorkspaceRecordSink& sink) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: the open of a FIFO would otherwise wait for a writer (it is refused below).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return OpenFailed(std::strerror(errno));
     // Only a regular file: a folder opens on Linux and cannot be read.

@@ -221,9 +221,10 @@ TEST_F(CliTest, AFailedWriteLeavesTheExistingFileWhole) {
     const CliRun c = Cli({"convert", Fixture("workspace_410000.zorq"), "-o", zorq});
     SafeFile::SimulateFullDiskAfter(-1);
 
+    // The cause first, then the program's own text.
     ExpectOneLineFailure(e, kCliFailure,
-                         "Nelze otevrít soubor aplikace Excel: Muže být používán jinou aplikací (" +
-                             csv + ": No space left on device)");
+                         csv + ": No space left on device (Nelze otevrít soubor aplikace Excel: "
+                               "Muže být používán jinou aplikací)");
     ExpectOneLineFailure(c, kCliFailure, "Cannot write File " + zorq + ": No space left on device");
     EXPECT_EQ(ReadAll(csv), "the old export\n");
     EXPECT_EQ(ReadAll(zorq), "480000\n0\n");
@@ -231,7 +232,113 @@ TEST_F(CliTest, AFailedWriteLeavesTheExistingFileWhole) {
     // A folder that does not exist.
     ExpectOneLineFailure(
         Cli({"export", Fixture("workspace_480000.zorq"), "-o", Path("no/such/folder.csv")}),
-        kCliFailure, "Nelze otevrít soubor aplikace Excel");
+        kCliFailure,
+        Path("no/such/folder.csv") + ": the folder " + Path("no/such") +
+            " does not exist (Nelze otevrít soubor aplikace Excel");
+}
+
+// -o never replaces what is not a regular file: a FIFO, a device, a socket or a folder stays
+// as it was, also behind a symbolic link. Each command checks before it writes anything.
+TEST_F(CliTest, OutputsAreOnlyRegularFilesOrNewNames) {
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(Path("folder").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("/dev/null", Path("null").c_str()), 0);
+    ASSERT_EQ(::symlink(Path("fifo").c_str(), Path("to-fifo").c_str()), 0);
+    ASSERT_EQ(::symlink(Path("gone").c_str(), Path("dangling").c_str()), 0);
+    const std::string ws = Fixture("workspace_480000.zorq");
+    const std::vector<std::vector<std::string>> commands = {
+        {"export", ws, "-o"},
+        {"convert", ws, "-o"},
+        {"download", "-o"},
+        {"live", "--duration", "2", "-o"},
+    };
+    struct Target {
+        const char* name;
+        const char* reason;
+    } targets[] = {
+        {"fifo", "not a regular file"},    {"null", "not a regular file"},
+        {"to-fifo", "not a regular file"}, {"dangling", "not a regular file"},
+        {"folder", "Is a directory"},
+    };
+    for (const std::vector<std::string>& command : commands) {
+        for (const Target& t : targets) {
+            vlog::Reset();
+            std::vector<std::string> args = command;
+            args.push_back(Path(t.name));
+            const CliRun r = Cli(args);
+            ExpectOneLineFailure(r, kCliFailure, std::string(t.reason));
+            EXPECT_NE(r.err.find(Path(t.name)), std::string::npos) << r.err;
+            // Live logging is never switched on for an output that cannot be written.
+            EXPECT_TRUE(vlog::LogOf(vlog::kReqLiveLogging).empty()) << command[0];
+        }
+    }
+    struct stat st;
+    EXPECT_TRUE(::stat(Path("fifo").c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(::lstat(Path("null").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+    EXPECT_TRUE(::stat("/dev/null", &st) == 0 && S_ISCHR(st.st_mode));
+    EXPECT_TRUE(::stat(Path("folder").c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    EXPECT_FALSE(Exists(Path("gone")));
+}
+
+// A symbolic link to a regular file is written through: the file it names gets the new bytes
+// and the link stays.
+TEST_F(CliTest, AnOutputThroughASymbolicLinkWritesTheFileItNames) {
+    WriteAll(Path("real.zorq"), "480000\n0\n");
+    WriteAll(Path("real.csv"), "old\n");
+    ASSERT_EQ(::symlink("real.zorq", Path("link.zorq").c_str()), 0);
+    ASSERT_EQ(::symlink(Path("real.csv").c_str(), Path("link.csv").c_str()), 0);
+    const std::string ws = Fixture("workspace_480000.zorq");
+    EXPECT_EQ(Cli({"convert", ws, "-o", Path("link.zorq")}).status, kCliOk);
+    EXPECT_EQ(Cli({"export", ws, "-o", Path("link.csv")}).status, kCliOk);
+    struct stat st;
+    EXPECT_TRUE(::lstat(Path("link.zorq").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+    EXPECT_TRUE(::lstat(Path("link.csv").c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadAll(Path("real.zorq")), ReadAll(ws));
+    EXPECT_NE(ReadAll(Path("real.csv")), "old\n");
+}
+
+// A file name of 255 bytes, the longest a folder takes, is written (the temporary file has a
+// short name of its own).
+TEST_F(CliTest, OutputNamesOfTheLongestLengthAreWritten) {
+    const std::string ws = Fixture("workspace_480000.zorq");
+    const std::string zorq = Path(std::string(250, 'z') + ".zorq");
+    const std::string csv = Path(std::string(251, 'c') + ".csv");
+    EXPECT_EQ(Cli({"convert", ws, "-o", zorq}).status, kCliOk);
+    EXPECT_EQ(Cli({"export", ws, "-o", csv}).status, kCliOk);
+    EXPECT_EQ(Cli({"convert", ws, "-o", zorq}).status, kCliOk) << "and replaced";
+    EXPECT_EQ(ReadAll(zorq), ReadAll(ws));
+    EXPECT_TRUE(Exists(csv));
+}
+
+// Results that cannot be written to standard output are a failure, told on stderr.
+TEST_F(CliTest, AFailedStandardOutputFailsTheCommand) {
+    // A stream whose every write fails, as on a full disk.
+    struct FullDisk : std::streambuf {
+        int_type overflow(int_type) override { return traits_type::eof(); }
+    };
+    const std::string ws = Fixture("workspace_480000.zorq");
+    const std::vector<std::vector<std::string>> commands = {
+        {"show", ws},
+        {"show", ws, "--json"},
+        {"summary", ws},
+        {"info"},
+    };
+    for (const std::vector<std::string>& args : commands) {
+        FullDisk full;
+        std::ostream out(&full);
+        std::ostringstream err;
+        CliEnvironment env = Env();
+        env.outputErrno = [] { return ENOSPC; };
+        std::vector<const char*> argv{"pulvane-cli"};
+        for (const std::string& a : args)
+            argv.push_back(a.c_str());
+        CliRun r;
+        r.status = RunCli(static_cast<int>(argv.size()), argv.data(), out, err, env);
+        r.err = err.str();
+        ExpectOneLineFailure(r, kCliFailure,
+                             "pulvane-cli: cannot write the standard output: No space left on "
+                             "device");
+    }
 }
 
 TEST_F(CliTest, ConvertRefusesADamagedFile) {

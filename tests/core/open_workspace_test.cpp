@@ -92,4 +92,30 @@ TEST_F(OpenWorkspaceTest, SettingsComeFromTheLastCompleteRecordOnly) {
     EXPECT_EQ(settings.pressureUnit, whole.recordings.back().pressureUnit);
 }
 
+// A flow unit that names no unit would make every later download store its flows as 0: the
+// setting takes the default instead, as a settings file's unusable line does.
+TEST_F(OpenWorkspaceTest, AFlowUnitThatNamesNoUnitGivesTheDefault) {
+    const std::string ws = ReadAll(TestDataFile("workspace_480000.zorq"));
+    struct Case {
+        std::string field; // the flow unit every record carries
+        int flowUnit;
+    } cases[] = {{"3", 3}, {"4", 0}, {"-1", 0}, {"300", 0}, {"2147483647", 0}};
+    for (const Case& c : cases) {
+        std::string text = ws;
+        // Line 10 of each record, after its pressure unit 98: "metric flowUnit".
+        for (const char* metric : {"1", "0"}) {
+            const std::string line = std::string("\n98\n") + metric + " 0\n";
+            for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+                text.replace(at, line.size(),
+                             std::string("\n98\n") + metric + " " + c.field + "\n");
+        }
+        AppSettings settings;
+        settings.flowUnit = 2;
+        const WorkspaceOpening o = OpenWorkspaceFile(Write("unit.zorq", text));
+        ASSERT_TRUE(o.read.Ok()) << c.field;
+        ApplyOpenedSettings(o.read, settings);
+        EXPECT_EQ(settings.flowUnit, c.flowUnit) << c.field;
+    }
+}
+
 } // namespace

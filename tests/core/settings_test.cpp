@@ -15,7 +15,9 @@
 
 namespace {
 
-std::string TempDir() { return MakeTempDir("pulvane-settings"); }
+std::string TempDir() {
+    return MakeTempDir("pulvane-settings");
+}
 
 AppSettings Parse(const std::string& text) {
     AppSettings s;
@@ -50,13 +52,13 @@ TEST(SettingsFile, DamagedOrShortFilesKeepDefaultsFromTheBadLineOn) {
         int flow;
         int linesRead;
     } cases[] = {
-        {"0\n112\n5\n", 0, 112, 5, true, 0, 3},            // three lines
+        {"0\n112\n5\n", 0, 112, 5, true, 0, 3},                          // three lines
         {"0\r\n8\r\n-3\r\n0\r\n1\r\n0\r\n0\r\n", 0, 8, -3, false, 1, 7}, // CR LF
-        {"1\n98\n0\n1\n300\n0\n0\n", 1, 98, 0, true, 44, 7}, // low byte of 300
-        {"0\nxyz\n7\n0\n3\n", 0, 98, 0, true, 0, 1},        // garbage stops the read
+        {"1\n98\n0\n1\n300\n0\n0\n", 1, 98, 0, true, 0, 7},              // no flow unit: default
+        {"0\nxyz\n7\n0\n3\n", 0, 98, 0, true, 0, 1},                     // garbage stops the read
         {"\x01\xff\xfe binary", 1, 98, 0, true, 0, 0},
         {"", 1, 98, 0, true, 0, 0},
-        {"  2  \n\n 112 \n", 2, 112, 0, true, 0, 2},              // blank line skipped
+        {"  0  \n\n 112 \n", 0, 112, 0, true, 0, 2}, // blank line skipped
     };
     for (const Case& c : cases) {
         AppSettings s;
@@ -71,6 +73,91 @@ TEST(SettingsFile, DamagedOrShortFilesKeepDefaultsFromTheBadLineOn) {
             EXPECT_FALSE(r.description.empty());
         }
     }
+}
+
+// A value the program cannot use gives that field its default; the lines after it are still
+// read. Each case puts its text on one line of an otherwise complete, non-default file.
+TEST(SettingsFile, UnusableValuesFallBackToTheDefaultAndKeepTheRest) {
+    const std::string tenMegabytes(10 << 20, '4');
+    struct Case {
+        int line;
+        std::string text;
+        int metric, pressure, firmware, flow;
+    } cases[] = {
+        {5, "0", 0, 112, 1027, 0},
+        {5, "3", 0, 112, 1027, 3},
+        {5, "-1", 0, 112, 1027, 0},
+        {5, "4", 0, 112, 1027, 0},
+        {5, "300", 0, 112, 1027, 0}, // its low byte would be 44
+        {5, "256", 0, 112, 1027, 0}, // its low byte would be 0
+        {5, "99999999999999999999999999", 0, 112, 1027, 0},
+        {5, "9223372036854775807", 0, 112, 1027, 0},
+        {5, "-9223372036854775808", 0, 112, 1027, 0}, // the smallest 64-bit value
+        {5, "-9223372036854775809", 0, 112, 1027, 0},
+        {5, tenMegabytes, 0, 112, 1027, 0},
+        {5, "00000000000000000000000000000002", 0, 112, 1027, 2},
+        {1, "2", 1, 112, 1027, 2},
+        {1, "-1", 1, 112, 1027, 2},
+        {1, "257", 1, 112, 1027, 2},
+        {2, "8", 0, 8, 1027, 2},
+        {2, "16", 0, 16, 1027, 2},
+        {2, "98", 0, 98, 1027, 2},
+        {2, "99", 0, 98, 1027, 2},
+        {2, "368", 0, 98, 1027, 2}, // its low byte would be 112
+        {2, "-9223372036854775808", 0, 98, 1027, 2},
+        {3, "-3", 0, 112, -3, 2},
+        {3, "2147483647", 0, 112, 2147483647, 2},
+        {3, "2147483648", 0, 112, 0, 2},
+        {3, "-9223372036854775808", 0, 112, 0, 2},
+        {3, tenMegabytes, 0, 112, 0, 2},
+    };
+    for (const Case& c : cases) {
+        std::string lines[7] = {"0", "112", "1027", "0", "2", "1", "1"};
+        lines[c.line - 1] = c.text;
+        std::string text;
+        for (const std::string& l : lines)
+            text += l + "\n";
+        const std::string shown = "line " + std::to_string(c.line) + " " + c.text.substr(0, 30);
+        AppSettings s;
+        const SettingsReadResult r = ParseSettings(text.data(), text.size(), s);
+        EXPECT_EQ(r.linesRead, 7) << shown;
+        EXPECT_EQ(s.metric, c.metric) << shown;
+        EXPECT_EQ(s.pressureUnit, c.pressure) << shown;
+        EXPECT_EQ(s.firmwareVersion, c.firmware) << shown;
+        EXPECT_EQ(s.flowUnit, c.flow) << shown;
+        // The lines after it are kept.
+        EXPECT_FALSE(s.showTips) << shown;
+        EXPECT_TRUE(s.loggerFixesFlowUnit) << shown;
+        EXPECT_TRUE(s.absoluteTime) << shown;
+
+        // The file reader reads the same, a long line in several pieces.
+        const std::string path = TempDir() + "/ktxv48.ini";
+        WriteAll(path, text);
+        AppSettings fromFile;
+        EXPECT_EQ(LoadSettingsFile(path, fromFile).linesRead, 7) << shown;
+        EXPECT_EQ(FormatSettings(fromFile), FormatSettings(s)) << shown;
+    }
+}
+
+// Only a regular file is read: a FIFO (which would wait for a writer), a device or a folder
+// gives the defaults at once.
+TEST(SettingsFile, OnlyARegularFileIsRead) {
+    const std::string dir = TempDir();
+    const std::string fifo = dir + "/fifo.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero"), dir}) {
+        AppSettings s;
+        s.metric = 0;
+        const SettingsReadResult r = LoadSettingsFile(path, s);
+        EXPECT_FALSE(r.opened) << path;
+        EXPECT_EQ(FormatSettings(s), FormatSettings(AppSettings())) << path;
+    }
+    // Nor is anything but a regular file replaced at exit: the failure is told.
+    std::string error;
+    EXPECT_FALSE(SaveSettingsFile(fifo, AppSettings(), &error));
+    EXPECT_EQ(error, fifo + ": not a regular file");
+    struct stat st;
+    EXPECT_TRUE(::lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
 }
 
 TEST(SettingsFile, MissingFileGivesDefaults) {

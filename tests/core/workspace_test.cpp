@@ -13,6 +13,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -496,6 +497,25 @@ TEST(WorkspaceFile, HugeCountsAllocateNothingUpFront) {
     EXPECT_EQ(ws.size(), 2u);
 }
 
+// A file of many empty recordings costs only their records: none holds room for samples.
+TEST(WorkspaceFile, EmptyRecordingsHoldNoRoomForSamples) {
+    const std::string path = TempPath("empty.zorq");
+    std::string text = "480000\n3\n";
+    for (int i = 0; i < 3; ++i)
+        text += "R\n\n\n0\n0 \n0 0\n0.000000\n1000\n98\n1 0\n0\n0\n";
+    WriteAll(path, text);
+    int seen = 0;
+    const WorkspaceReadResult r = ReadWorkspaceFile(path, [&seen](Storage&& s) {
+        ++seen;
+        EXPECT_EQ(s.GetSampleCount(), 0);
+        for (const std::vector<float>* v :
+             {&s.time, &s.flow, &s.pressure, &s.volume, &s.rawFlow, &s.rawPressure, &s.rawVolume})
+            EXPECT_EQ(v->capacity(), 0u);
+    });
+    EXPECT_TRUE(r.Ok());
+    EXPECT_EQ(seen, 3);
+}
+
 TEST(WorkspaceFile, FilesOnDisk) {
     const std::string path = TempPath("run.zorq");
     Workspace out{Full()};
@@ -585,5 +605,13 @@ TEST(WorkspaceFileOpen, AFolderIsRefusedNotRead) {
     WorkspaceReadResult r = ReadWorkspaceFile(dir, ws);
     EXPECT_EQ(r.status, WorkspaceStatus::OpenFailed);
     EXPECT_TRUE(ws.empty());
+
+    // A FIFO with no writer is refused at once, not waited for.
+    const std::string fifo = dir + "/fifo.zorq";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    r = ReadWorkspaceFile(fifo, ws);
+    EXPECT_EQ(r.status, WorkspaceStatus::OpenFailed);
+    EXPECT_EQ(r.description, "not a regular file");
+    ::unlink(fifo.c_str());
     ::rmdir(dir.c_str());
 }

@@ -24,17 +24,22 @@ TEST_F(Units, FlowTextsFollowTheFlowUnitAndTheGraph) {
         const char* flowUnit;
         const char *flowAxis, *volumeAxis, *flowLabel, *volumeLabel, *flowUnitText, *volumeUnitText,
             *volumeAssociated;
+        int inMemory = -1; // the setting put in memory after the start, when not -1
     } cases[] = {
         {"0", "Prutok (litr/min)", "Litry", "l/min", "Litry", "l/min", "Litry", "l/min"},
         {"1", "Prutok (litr/sec)", "Litry", "l/s ", "Litry", "l/s ", "Litry", "l/s "},
         {"2", "Prutok (M³/h)", "Metru³", "M³/h ", "Metru³", "M³/h ", "Metru³", "M³/h "},
         {"3", "Prutok (galon/min)", "Galony", "GPM ", "Galony", "GPM ", "Galony", "GPM "},
-        // Unknown: the flow texts stay as created, the volume graph still names litres.
-        {"7", "Prutok", "Množství", "l/min", "Litry", "", "", "l/min"},
+        // A settings line that names no unit gives the default.
+        {"7", "Prutok (litr/min)", "Litry", "l/min", "Litry", "l/min", "Litry", "l/min"},
+        // Unknown in memory: the flow texts stay as they were made for L/min at the start.
+        {"0", "Prutok (litr/min)", "Litry", "l/min", "Litry", "l/min", "Litry", "l/min", 7},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.flowUnit);
+        SCOPED_TRACE(std::string(c.flowUnit) + " " + std::to_string(c.inMemory));
         OpenWith(c.flowUnit);
+        if (c.inMemory >= 0)
+            TheSettings().flowUnit = static_cast<uint8_t>(c.inMemory);
         const int index = Add(MakeRecording("1", {10, 20}, {1, 2}));
         frame->ShowRecording(index);
         EXPECT_EQ(frame->m_graph.FlowAxis()->name, U8(c.flowAxis));

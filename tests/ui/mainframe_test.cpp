@@ -25,10 +25,14 @@
 
 namespace {
 
-wxString U8(const char* s) { return wxString::FromUTF8(s); }
+wxString U8(const char* s) {
+    return wxString::FromUTF8(s);
+}
 
 // A top-level window that closes is queued for deletion at the next idle time.
-bool Closing(wxWindow* w) { return wxPendingDelete.Member(w); }
+bool Closing(wxWindow* w) {
+    return wxPendingDelete.Member(w);
+}
 
 // Opens the main window with the given settings file lines and destroys it at the end.
 class MainWindow : public ::testing::Test {
@@ -104,8 +108,8 @@ TEST_F(MainWindow, MenuItemsHaveTheirIdsLabelsAndHelp) {
     }
     // Order of the Data menu: units in FlowUnit order, then absolute time, export, filter.
     wxMenu* data = bar->GetMenu(2);
-    const int order[] = {ID_FLOW_UNIT_LMIN, ID_FLOW_UNIT_LS, ID_FLOW_UNIT_M3H, ID_FLOW_UNIT_GPM,
-                         ID_ABSOLUTE_TIME, ID_EXPORT_CSV, ID_FILTER_SETTINGS};
+    const int order[] = {ID_FLOW_UNIT_LMIN, ID_FLOW_UNIT_LS, ID_FLOW_UNIT_M3H,  ID_FLOW_UNIT_GPM,
+                         ID_ABSOLUTE_TIME,  ID_EXPORT_CSV,   ID_FILTER_SETTINGS};
     ASSERT_EQ(data->GetMenuItemCount(), 7u);
     for (size_t i = 0; i < 7; ++i)
         EXPECT_EQ(data->FindItemByPosition(i)->GetId(), order[i]);
@@ -185,9 +189,14 @@ TEST_F(MainWindow, UnitLabelsAndChecksFollowTheSettings) {
         const char* pressureLabel;
         int checked; // -1: none
     } cases[] = {
-        {"0", "98", "l/min", "Bar", 0},  {"1", "112", "l/s ", "PSI", 1},
-        {"2", "8", "M³/h ", "MtrH", 2},  {"3", "16", "GPM ", "KPa", 3},
-        {"7", "55", "l/min", "PSI", -1}, {"300", "98", "l/min", "Bar", -1},
+        {"0", "98", "l/min", "Bar", 0},
+        {"1", "112", "l/s ", "PSI", 1},
+        {"2", "8", "M³/h ", "MtrH", 2},
+        {"3", "16", "GPM ", "KPa", 3},
+        // Lines that name no unit give the defaults, L/min and bar.
+        {"7", "55", "l/min", "Bar", 0},
+        {"300", "98", "l/min", "Bar", 0},
+        {"-1", "368", "l/min", "Bar", 0},
     };
     for (const Case& c : cases) {
         Open({"1", c.pressureLine, "0", "0", c.flowLine, "0", "0"});

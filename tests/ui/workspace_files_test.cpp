@@ -20,13 +20,18 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-wxString U8(const char* s) { return wxString::FromUTF8(s); }
+wxString U8(const char* s) {
+    return wxString::FromUTF8(s);
+}
 
-std::string TempDir() { return MakeTempDir("pulvane-files"); }
+std::string TempDir() {
+    return MakeTempDir("pulvane-files");
+}
 
 Storage Recording(const char* title, int samples) {
     Storage r("5/06/2023 14:07:09", 1000, 1, false, 0, 1);
@@ -116,6 +121,32 @@ TEST_F(WorkspaceFiles, AFailedSaveIsReportedAndKeepsThePreviousFile) {
     EXPECT_FALSE(frame->m_saved);
     EXPECT_EQ(ReadAll(path), "480000\n0\n");
     ASSERT_EQ(log.errors.size(), 1u);
+}
+
+// The window saves through the same writer as pulvane-cli: a FIFO is not replaced, and a
+// symbolic link to a workspace file writes that file.
+TEST_F(WorkspaceFiles, SaveWritesOnlyARegularFileOrThroughALinkToOne) {
+    frame->m_workspace.push_back(Recording("Hydrant A", 3));
+    const std::string fifo = dir + "/fifo.zorq";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    {
+        LogCatcher log;
+        wxTEST_DIALOG(Command(ID_SAVE_WORKSPACE_AS), wxExpectModal<wxFileDialog>(fifo));
+        EXPECT_FALSE(frame->m_saved);
+        ASSERT_EQ(log.errors.size(), 1u);
+        EXPECT_EQ(log.errors[0], "Cannot write File " + fifo + ": not a regular file");
+    }
+    struct stat st;
+    EXPECT_TRUE(::lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+
+    const std::string real = dir + "/real.zorq";
+    const std::string link = dir + "/link.zorq";
+    WriteAll(real, "480000\n0\n");
+    ASSERT_EQ(::symlink("real.zorq", link.c_str()), 0);
+    wxTEST_DIALOG(Command(ID_SAVE_WORKSPACE_AS), wxExpectModal<wxFileDialog>(link));
+    EXPECT_TRUE(frame->m_saved);
+    EXPECT_EQ(ReadAll(real), FormatWorkspace(frame->m_workspace, 0));
+    EXPECT_TRUE(::lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
 }
 
 TEST_F(WorkspaceFiles, OpenAsksBeforeUnsavedWorkIsReplaced) {
@@ -237,8 +268,7 @@ TEST_F(WorkspaceFiles, CsvExportOfTheFocusedRecording) {
     };
     const std::string path = dir + "/data.CSV";
     wxTEST_DIALOG(Command(ID_EXPORT_CSV), expectName("5_06_2023 14_07_09", path));
-    EXPECT_EQ(ReadAll(path + ".csv"),
-              FormatCsv(wxString(path + ".csv"), frame->m_workspace[0], 0));
+    EXPECT_EQ(ReadAll(path + ".csv"), FormatCsv(wxString(path + ".csv"), frame->m_workspace[0], 0));
 
     // A folder that cannot be written.
     wxTEST_DIALOG(Command(ID_EXPORT_CSV),

@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include <climits>
+#include <cstring>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -74,6 +75,20 @@ CLI::Option* AddFlowUnit(CLI::App* cmd, int& target, const char* what) {
     return cmd->add_option("--flow-unit", target, what)
         ->option_text("UNIT")
         ->transform(kFlowUnitName);
+}
+
+// Results that did not reach standard output (a full disk, a closed pipe) are a failure of
+// the command, told on stderr, even when the command itself succeeded.
+int CheckOutput(CliContext& c, int status) {
+    c.out.flush();
+    if (c.out.good())
+        return status;
+    const int cause = c.env.outputErrno ? c.env.outputErrno() : 0;
+    if (status == kCliOk)
+        c.Fail(wxString::Format("cannot write the standard output: %s",
+                                cause != 0 ? wxString::FromUTF8(std::strerror(cause))
+                                           : wxString("write error")));
+    return kCliFailure;
 }
 
 } // namespace
@@ -326,28 +341,29 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         // A missing or short settings file leaves the program's defaults, as the program starts.
         LoadSettingsFile(settingsPath, c.settings);
 
+        int status = kCliUsage;
         if (app.got_subcommand(infoCmd))
-            return RunInfo(c, info);
-        if (app.got_subcommand(downloadCmd))
-            return RunDownload(c, download);
-        if (app.got_subcommand(showCmd))
-            return RunShow(c, show);
-        if (app.got_subcommand(exportCmd))
-            return RunExport(c, exportOpts);
-        if (app.got_subcommand(convertCmd))
-            return RunConvert(c, convert);
-        if (app.got_subcommand(liveCmd))
-            return RunLive(c, live);
-        if (app.got_subcommand(setClockCmd))
-            return RunSetClock(c, setClock);
-        if (app.got_subcommand(eraseCmd))
-            return RunErase(c, erase);
-        if (app.got_subcommand(summaryCmd))
-            return RunSummary(c, summary);
-        if (app.got_subcommand(flowTestCmd))
-            return RunFlowTest(c, flowTest);
+            status = RunInfo(c, info);
+        else if (app.got_subcommand(downloadCmd))
+            status = RunDownload(c, download);
+        else if (app.got_subcommand(showCmd))
+            status = RunShow(c, show);
+        else if (app.got_subcommand(exportCmd))
+            status = RunExport(c, exportOpts);
+        else if (app.got_subcommand(convertCmd))
+            status = RunConvert(c, convert);
+        else if (app.got_subcommand(liveCmd))
+            status = RunLive(c, live);
+        else if (app.got_subcommand(setClockCmd))
+            status = RunSetClock(c, setClock);
+        else if (app.got_subcommand(eraseCmd))
+            status = RunErase(c, erase);
+        else if (app.got_subcommand(summaryCmd))
+            status = RunSummary(c, summary);
+        else if (app.got_subcommand(flowTestCmd))
+            status = RunFlowTest(c, flowTest);
+        return CheckOutput(c, status);
     } catch (const std::exception& e) {
         return c.Fail(wxString::FromUTF8(e.what()));
     }
-    return kCliUsage;
 }

@@ -36,6 +36,9 @@ struct CliEnvironment {
     std::function<bool()> interrupted;
     // Local time now (set-clock --now, the live recording's start text).
     std::function<wxDateTime()> now;
+    // Why the first write to the output stream failed (an errno value); empty or 0 when not
+    // known, and the message then says only that it failed.
+    std::function<int()> outputErrno;
     // Where a live run's samples are kept when neither its file nor a file beside it can be
     // written; empty means the user's data folder.
     std::string dataDir;

@@ -12,19 +12,28 @@ wxString DamageText(const std::string& path, const WorkspaceReadResult& result) 
                             wxString::FromUTF8(result.description));
 }
 
+std::optional<wxString> NotOpenedText(const std::string& path, const WorkspaceReadResult& r,
+                                      size_t recordingsRead) {
+    const bool notOpened = r.status == WorkspaceStatus::OpenFailed ||
+                           r.status == WorkspaceStatus::ReadFailed ||
+                           (!r.Ok() && recordingsRead == 0);
+    if (!notOpened)
+        return std::nullopt;
+    if (r.status == WorkspaceStatus::OpenFailed)
+        return wxString::Format("%s: %s (%s)", kMsgCannotOpenForReading, PathText(path),
+                                wxString::FromUTF8(r.description));
+    return wxString::Format("%s: %s: line %d: %s", kMsgCannotOpenForReading, PathText(path), r.line,
+                            wxString::FromUTF8(r.description));
+}
+
 std::optional<wxString> OpenWorkspace(const std::string& path, bool acceptDamaged,
                                       int settingsFlowUnit, LoadedWorkspace& loaded) {
     WorkspaceOpening opening = OpenWorkspaceFile(path);
     loaded.result = opening.read;
     loaded.recordings = std::move(opening.recordings);
     const WorkspaceReadResult& r = loaded.result;
-    if (opening.outcome == OpenOutcome::NotOpened) {
-        if (r.status == WorkspaceStatus::OpenFailed)
-            return wxString::Format("%s: %s (%s)", kMsgCannotOpenForReading, PathText(path),
-                                    wxString::FromUTF8(r.description));
-        return wxString::Format("%s: %s: line %d: %s", kMsgCannotOpenForReading, PathText(path),
-                                r.line, wxString::FromUTF8(r.description));
-    }
+    if (opening.outcome == OpenOutcome::NotOpened)
+        return NotOpenedText(path, r, 0);
     if (opening.outcome == OpenOutcome::Damaged && !acceptDamaged) {
         // Converting or exporting the part before the damage would pass for the whole file.
         return DamageText(path, r) + "; nothing was written";
@@ -71,8 +80,9 @@ int RunExport(CliContext& c, const ExportOptions& o) {
     const std::string target = AbsolutePath(o.output);
     std::string error;
     if (!WriteCsvFile(o.output, PathText(target), recording, flowUnit, &error)) {
-        return c.Fail(wxString::FromUTF8(kMsgCannotWriteCsv) +
-                      wxString::Format(" (%s: %s)", PathText(o.output), wxString::FromUTF8(error)));
+        // The cause (a full disk, a missing folder) first: the program's own text guesses.
+        return c.Fail(wxString::Format("%s: %s (%s)", PathText(o.output), wxString::FromUTF8(error),
+                                       wxString::FromUTF8(kMsgCannotWriteCsv)));
     }
     c.out << "Wrote " << o.output << ": recording " << o.recording << " \""
           << Utf8(recording.GetTitle()) << "\", " << recording.GetSampleCount() << " samples, "

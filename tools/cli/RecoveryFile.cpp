@@ -3,6 +3,7 @@
 #include "recordings/WorkspaceFile.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -34,7 +35,16 @@ std::string TryFolder(const fs::path& folder, bool create, const std::string& st
 std::string SaveRecoveryFile(const std::string& target, const std::string& dataDir,
                              const Workspace& workspace, int32_t flowUnitSetting) {
     const fs::path t(target);
-    const std::string stem = t.stem().empty() ? std::string("live") : t.stem().string();
+    std::string stem = t.stem().empty() ? std::string("live") : t.stem().string();
+    // The recovery name must fit where a name of up to 255 bytes fitted: the stem is cut (at
+    // the start of a UTF-8 character) to leave room for ".recovered-100.zorq".
+    const size_t room = 255 - std::strlen(".recovered-100.zorq");
+    if (stem.size() > room) {
+        size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80)
+            --cut;
+        stem.resize(cut);
+    }
     fs::path beside = t.parent_path();
     if (beside.empty())
         beside = ".";

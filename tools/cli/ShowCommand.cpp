@@ -1,6 +1,7 @@
 // show: a workspace file as the program holds it after reading, as text or JSON.
 #include "Commands.h"
 #include "recordings/CsvExport.h"
+#include "recordings/OpenWorkspace.h"
 
 #include <nlohmann/json.hpp>
 
@@ -57,70 +58,109 @@ std::string RecordingJson(const Storage& s) {
     return text;
 }
 
-void PrintJson(std::ostream& out, const std::string& path, const LoadedWorkspace& loaded) {
+// What the file holds apart from its recordings, as the program holds it after the open.
+struct ShowHeader {
+    std::string path;
+    WorkspaceReadResult result;
+    size_t recordings = 0;
+    int flowUnit = 0; // decides the flow and volume labels
+};
+
+void PrintJsonStart(std::ostream& out, const ShowHeader& h) {
     out << "{\n";
-    out << "  \"file\": " << Dump(Utf8(PathText(path))) << ",\n";
-    out << "  \"format\": " << loaded.result.format << ",\n";
+    out << "  \"file\": " << Dump(Utf8(PathText(h.path))) << ",\n";
+    out << "  \"format\": " << h.result.format << ",\n";
     out << "  \"flowUnit\": "
-        << (loaded.result.applySettings ? std::to_string(loaded.result.flowUnit) : "null") << ",\n";
+        << (h.result.applySettings ? std::to_string(h.result.flowUnit) : "null") << ",\n";
     out << "  \"recordings\": [";
-    bool first = true;
-    for (const Storage& s : loaded.recordings) {
-        out << (first ? "\n    " : ",\n    ") << Indent(RecordingJson(s), 4);
-        first = false;
-    }
-    out << (first ? "]\n" : "\n  ]\n") << "}\n";
 }
 
-void PrintText(std::ostream& out, const std::string& path, const LoadedWorkspace& loaded) {
-    const WorkspaceReadResult& r = loaded.result;
-    out << "File:            " << Utf8(PathText(path)) << "\n";
+void PrintJsonRecording(std::ostream& out, const Storage& s, int number) {
+    out << (number == 1 ? "\n    " : ",\n    ") << Indent(RecordingJson(s), 4);
+}
+
+void PrintJsonEnd(std::ostream& out, const ShowHeader& h) {
+    out << (h.recordings == 0 ? "]\n" : "\n  ]\n") << "}\n";
+}
+
+void PrintTextStart(std::ostream& out, const ShowHeader& h) {
+    const WorkspaceReadResult& r = h.result;
+    out << "File:            " << Utf8(PathText(h.path)) << "\n";
     out << "Format:          " << r.format << (r.format == 0 ? " (no mark)" : "") << "\n";
     out << "Flow unit:       ";
     if (r.applySettings)
         out << r.flowUnit << " (" << Utf8(FlowUnitReportName(r.flowUnit)) << ")\n";
     else
         out << "none (the file holds no recording)\n";
-    out << "Recordings:      " << loaded.recordings.size() << "\n";
-    // The setting the program holds after opening decides the flow and volume labels.
-    const int flowUnit = loaded.flowUnit;
-    int number = 0;
-    for (const Storage& s : loaded.recordings) {
-        const CsvUnitLabels labels = CsvLabels(s.metric, flowUnit, s.pressureUnit);
-        out << "\nRecording " << ++number << "\n";
-        out << "  Title:           " << OneLine(Utf8(s.title)) << "\n";
-        out << "  Start:           " << OneLine(Utf8(s.startText)) << "\n";
-        out << "  Note:            " << OneLine(Utf8(s.note)) << "\n";
-        out << "  Serial:          " << s.serial << "\n";
-        out << "  Text box:        " << OneLine(Utf8(s.textBox)) << "\n";
-        out << "  Text box at:     " << s.textBoxX << ", " << s.textBoxY << "\n";
-        out << "  Target flow:     " << FloatText(s.targetFlow) << " " << Utf8(labels.flow) << "\n";
-        out << "  Interval:        " << s.interval << " ms\n";
-        out << "  Pressure unit:   " << static_cast<int>(s.pressureUnit) << " ("
-            << Utf8(labels.pressure) << ")\n";
-        out << "  Metric:          " << s.metric << (s.metric == 1 ? " (litres)" : " (US gallons)")
-            << "\n";
-        out << "  Spare flag:      " << (s.spareFlag ? 1 : 0) << "\n";
-        out << "  Samples:         " << s.GetSampleCount() << "\n";
-        out << "  Total volume:    " << FloatText(s.GetTotalVolume()) << " " << Utf8(labels.volume)
-            << "\n";
-    }
+    out << "Recordings:      " << h.recordings << "\n";
+}
+
+void PrintTextRecording(std::ostream& out, const Storage& s, int number, int flowUnit) {
+    const CsvUnitLabels labels = CsvLabels(s.metric, flowUnit, s.pressureUnit);
+    out << "\nRecording " << number << "\n";
+    out << "  Title:           " << OneLine(Utf8(s.title)) << "\n";
+    out << "  Start:           " << OneLine(Utf8(s.startText)) << "\n";
+    out << "  Note:            " << OneLine(Utf8(s.note)) << "\n";
+    out << "  Serial:          " << s.serial << "\n";
+    out << "  Text box:        " << OneLine(Utf8(s.textBox)) << "\n";
+    out << "  Text box at:     " << s.textBoxX << ", " << s.textBoxY << "\n";
+    out << "  Target flow:     " << FloatText(s.targetFlow) << " " << Utf8(labels.flow) << "\n";
+    out << "  Interval:        " << s.interval << " ms\n";
+    out << "  Pressure unit:   " << static_cast<int>(s.pressureUnit) << " ("
+        << Utf8(labels.pressure) << ")\n";
+    out << "  Metric:          " << s.metric << (s.metric == 1 ? " (litres)" : " (US gallons)")
+        << "\n";
+    out << "  Spare flag:      " << (s.spareFlag ? 1 : 0) << "\n";
+    out << "  Samples:         " << s.GetSampleCount() << "\n";
+    out << "  Total volume:    " << FloatText(s.GetTotalVolume()) << " " << Utf8(labels.volume)
+        << "\n";
+}
+
+bool SameReading(const WorkspaceReadResult& a, const WorkspaceReadResult& b) {
+    return a.status == b.status && a.line == b.line && a.format == b.format &&
+           a.applySettings == b.applySettings && a.flowUnit == b.flowUnit && a.metric == b.metric &&
+           a.pressureUnit == b.pressureUnit;
 }
 
 } // namespace
 
+// The file is read twice, keeping one recording at a time: first for what comes before the
+// recordings (their number, the flow-unit setting of the last one), then to print them. A
+// file of a million recordings is shown in the memory of one.
 int RunShow(CliContext& c, const ShowOptions& o) {
-    LoadedWorkspace loaded;
-    if (!LoadWorkspace(c, o.file, true, loaded))
-        return kCliFailure;
+    ShowHeader h;
+    h.path = o.file;
+    h.result = ReadWorkspaceFile(o.file, [&h](Storage&&) { ++h.recordings; });
+    if (const std::optional<wxString> failure = NotOpenedText(o.file, h.result, h.recordings))
+        return c.Fail(*failure);
+    AppSettings opened;
+    opened.flowUnit = c.settings.flowUnit;
+    ApplyOpenedSettings(h.result, opened);
+    h.flowUnit = opened.flowUnit;
+
     if (o.json)
-        PrintJson(c.out, o.file, loaded);
+        PrintJsonStart(c.out, h);
     else
-        PrintText(c.out, o.file, loaded);
-    if (!loaded.result.Ok()) {
-        return c.Fail(DamageText(o.file, loaded.result) +
-                      wxString::Format(": the %zu complete recordings before it are shown",
-                                       loaded.recordings.size()));
+        PrintTextStart(c.out, h);
+    int number = 0;
+    const WorkspaceReadResult again = ReadWorkspaceFile(o.file, [&](Storage&& s) {
+        // A file that grew since the first reading shows no more than was announced.
+        if (static_cast<size_t>(number) >= h.recordings)
+            return;
+        ++number;
+        if (o.json)
+            PrintJsonRecording(c.out, s, number);
+        else
+            PrintTextRecording(c.out, s, number, h.flowUnit);
+    });
+    if (o.json)
+        PrintJsonEnd(c.out, h);
+    if (static_cast<size_t>(number) != h.recordings || !SameReading(again, h.result))
+        return c.Fail(PathText(o.file) + ": the file changed while it was read");
+    if (!h.result.Ok()) {
+        return c.Fail(
+            DamageText(o.file, h.result) +
+            wxString::Format(": the %zu complete recordings before it are shown", h.recordings));
     }
     return kCliOk;
 }

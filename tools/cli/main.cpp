@@ -6,11 +6,13 @@
 #include <wx/init.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstring>
 #include <iostream>
+#include <streambuf>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -46,6 +48,47 @@ void Wait(int64_t ms) {
     for (int64_t left = ms; left > 0 && !g_interrupted; left = end - SteadyMs())
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(left, 50)));
 }
+
+// Passes standard output on to the stream buffer it had, remembering why the first write
+// failed: by the time the command ends, errno may tell of something else.
+class ErrnoKeepingBuffer : public std::streambuf {
+public:
+    explicit ErrnoKeepingBuffer(std::streambuf* inner) : inner(inner) {}
+    int FirstErrno() const { return firstErrno; }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        errno = 0;
+        const int_type r = inner->sputc(traits_type::to_char_type(c));
+        if (traits_type::eq_int_type(r, traits_type::eof()))
+            Keep();
+        return r;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        errno = 0;
+        const std::streamsize r = inner->sputn(s, n);
+        if (r < n)
+            Keep();
+        return r;
+    }
+    int sync() override {
+        errno = 0;
+        const int r = inner->pubsync();
+        if (r != 0)
+            Keep();
+        return r;
+    }
+
+private:
+    void Keep() {
+        if (firstErrno == 0)
+            firstErrno = errno != 0 ? errno : EIO;
+    }
+    std::streambuf* inner;
+    int firstErrno = 0;
+};
 
 // --virtual-logger anywhere before "--".
 bool WantsVirtualLogger(int argc, char** argv) {
@@ -85,5 +128,8 @@ int main(int argc, char** argv) {
     env.waitMs = Wait;
     env.catchInterrupts = CatchInterrupts;
     env.interrupted = [] { return g_interrupted != 0; };
-    return RunCli(argc, argv, std::cout, std::cerr, env);
+    ErrnoKeepingBuffer output(std::cout.rdbuf());
+    std::ostream out(&output);
+    env.outputErrno = [&output] { return output.FirstErrno(); };
+    return RunCli(argc, argv, out, std::cerr, env);
 }
