@@ -30,16 +30,23 @@ void MainFrame::ShowRecording(int index) {
 }
 
 void MainFrame::ApplyUnits(int index) {
+    const auto valid = [this](int i) { return i >= 0 && i < static_cast<int>(m_workspace.size()); };
     int metric = TheSettings().metric;
     int pressureCode = TheSettings().pressureUnit;
-    if (index >= 0 && index < static_cast<int>(m_workspace.size())) {
+    int flowUnit = TheSettings().flowUnit;
+    if (valid(index)) {
         const Storage& s = m_workspace[static_cast<size_t>(index)];
         metric = s.GetMetric();
         pressureCode = s.pressureUnit;
+        flowUnit = s.flowUnit;
+    } else if (valid(m_selected)) {
+        // The curves still hold the shown recording's values: name their flow unit, not the
+        // setting's.
+        flowUnit = m_workspace[static_cast<size_t>(m_selected)].flowUnit;
     }
     const GraphMode mode = m_graph.Mode();
-    const UnitTexts texts = ComputeUnitTexts(metric, pressureCode, TheSettings().flowUnit,
-                                             mode.ShowsFlow(), mode.ShowsVolume());
+    const UnitTexts texts =
+        ComputeUnitTexts(metric, pressureCode, flowUnit, mode.ShowsFlow(), mode.ShowsVolume());
     m_graph.ApplyUnits(texts);
     if (texts.flowUnitLabel)
         m_flowUnitLabel->SetLabel(*texts.flowUnitLabel);

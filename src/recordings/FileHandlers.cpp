@@ -14,8 +14,12 @@
 #include <wx/msgdlg.h>
 
 namespace {
-wxString U8(const char* s) { return wxString::FromUTF8(s); }
-std::string Native(const wxString& path) { return std::string(path.fn_str()); }
+wxString U8(const char* s) {
+    return wxString::FromUTF8(s);
+}
+std::string Native(const wxString& path) {
+    return std::string(path.fn_str());
+}
 } // namespace
 
 void MainFrame::OnOpenWorkspace(wxCommandEvent&) {
@@ -24,8 +28,8 @@ void MainFrame::OnOpenWorkspace(wxCommandEvent&) {
     if (!OfferToSaveBeforeReplacing())
         return;
     wxFileDialog dialog(this, U8("Otevrít Zorq KTX pracovní plochu"), "", "",
-                        "Zorq files (*.zorq)|*.zorq", wxFD_OPEN, wxDefaultPosition,
-                        wxDefaultSize, "filedlg");
+                        "Zorq files (*.zorq)|*.zorq", wxFD_OPEN, wxDefaultPosition, wxDefaultSize,
+                        "filedlg");
     if (dialog.ShowModal() != wxID_OK || ChosenPath(dialog).empty())
         return;
     if (ReadWorkspace(ChosenPath(dialog))) {
@@ -95,7 +99,9 @@ bool MainFrame::OfferToSave(const wxString& message, const wxString& caption) {
     }
 }
 
-void MainFrame::OnSaveWorkspaceAs(wxCommandEvent&) { SaveWorkspaceAs(); }
+void MainFrame::OnSaveWorkspaceAs(wxCommandEvent&) {
+    SaveWorkspaceAs();
+}
 
 bool MainFrame::SaveWorkspaceAs() {
     wxFileDialog dialog(this, U8("Uložit dialog pracovního prostoru"), "", "",
@@ -113,7 +119,7 @@ bool MainFrame::SaveWorkspaceAs() {
 
 bool MainFrame::WriteWorkspace(const wxString& path) {
     std::string error;
-    if (!WriteWorkspaceFile(Native(path), m_workspace, TheSettings().flowUnit, &error)) {
+    if (!WriteWorkspaceFile(Native(path), m_workspace, &error)) {
         wxLogError(kMsgCannotWriteFile, path, wxString::FromUTF8(error));
         m_saved = false;
         return false;
@@ -128,13 +134,12 @@ void MainFrame::OnExportCsv(wxCommandEvent&) {
         return;
     const Storage& recording = m_workspace[static_cast<size_t>(row)];
     wxFileDialog dialog(this, "Excel Export", "", ProposedCsvName(recording.GetStartText()),
-                        "Soubory aplikace Excel (*.csv)|*.csv||",
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
-                        "filedlg");
+                        "Soubory aplikace Excel (*.csv)|*.csv||", wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
+                        wxDefaultPosition, wxDefaultSize, "filedlg");
     if (dialog.ShowModal() != wxID_OK || ChosenPath(dialog).empty())
         return;
     const wxString path = AppendExtensionIfMissing(ChosenPath(dialog), ".csv");
-    if (!WriteCsvFile(Native(path), path, recording, TheSettings().flowUnit)) {
+    if (!WriteCsvFile(Native(path), path, recording, recording.flowUnit)) {
         wxMessageBox(U8(kMsgCannotWriteCsv), "Message", wxOK | wxCENTRE, nullptr);
     }
 }

@@ -24,9 +24,13 @@
 
 namespace {
 
-wxString U8(const char* s) { return wxString::FromUTF8(s); }
+wxString U8(const char* s) {
+    return wxString::FromUTF8(s);
+}
 
-std::string TempDir() { return MakeTempDir("pulvane-files"); }
+std::string TempDir() {
+    return MakeTempDir("pulvane-files");
+}
 
 Storage Recording(const char* title, int samples) {
     Storage r("5/06/2023 14:07:09", 1000, 1, false, 0, 1);
@@ -65,7 +69,7 @@ TEST_F(WorkspaceFiles, SaveAsAppendsTheExtensionAndOpenReadsItBack) {
     EXPECT_TRUE(frame->m_saved);
     EXPECT_EQ(frame->m_fileName, dir + "/run1.zorq");
     EXPECT_EQ(frame->GetTitle(), "run1");
-    EXPECT_EQ(ReadAll(dir + "/run1.zorq"), FormatWorkspace(frame->m_workspace, 0));
+    EXPECT_EQ(ReadAll(dir + "/run1.zorq"), FormatWorkspace(frame->m_workspace));
 
     // Save writes to the same file without asking.
     frame->m_workspace[0].note = "after service";
@@ -120,7 +124,7 @@ TEST_F(WorkspaceFiles, AFailedSaveIsReportedAndKeepsThePreviousFile) {
 
 TEST_F(WorkspaceFiles, OpenAsksBeforeUnsavedWorkIsReplaced) {
     const std::string other = dir + "/other.zorq";
-    WriteAll(other, FormatWorkspace({Recording("From the file", 2)}, 0));
+    WriteAll(other, FormatWorkspace({Recording("From the file", 2)}));
     const std::string mine = dir + "/mine.zorq";
     struct Case {
         const char* what;
@@ -165,7 +169,7 @@ TEST_F(WorkspaceFiles, OpenAsksBeforeUnsavedWorkIsReplaced) {
         EXPECT_EQ(frame->m_workspace[0].GetTitle(), c.opened ? "From the file" : "Unsaved");
         EXPECT_EQ(frame->m_saved, c.opened);
         EXPECT_EQ(ReadAll(mine),
-                  c.saved ? FormatWorkspace({Recording("Unsaved", 3)}, 0) : std::string());
+                  c.saved ? FormatWorkspace({Recording("Unsaved", 3)}) : std::string());
     }
     // Saved work is replaced without a question.
     frame->m_saved = true;
@@ -193,7 +197,7 @@ TEST_F(WorkspaceFiles, AFailedOpenKeepsTheWorkspaceNameAndTitle) {
 
 TEST_F(WorkspaceFiles, ADamagedFileKeepsItsCompleteRecordingsAndIsNotSavedOver) {
     Workspace two = {Recording("First", 3), Recording("Second", 3)};
-    std::string text = FormatWorkspace(two, 0);
+    std::string text = FormatWorkspace(two);
     text.resize(text.size() - 20); // cut into the last sample lines
     const std::string path = dir + "/cut.zorq";
     WriteAll(path, text);
@@ -237,8 +241,7 @@ TEST_F(WorkspaceFiles, CsvExportOfTheFocusedRecording) {
     };
     const std::string path = dir + "/data.CSV";
     wxTEST_DIALOG(Command(ID_EXPORT_CSV), expectName("5_06_2023 14_07_09", path));
-    EXPECT_EQ(ReadAll(path + ".csv"),
-              FormatCsv(wxString(path + ".csv"), frame->m_workspace[0], 0));
+    EXPECT_EQ(ReadAll(path + ".csv"), FormatCsv(wxString(path + ".csv"), frame->m_workspace[0], 0));
 
     // A folder that cannot be written.
     wxTEST_DIALOG(Command(ID_EXPORT_CSV),

@@ -82,11 +82,9 @@ void PrintText(std::ostream& out, const std::string& path, const LoadedWorkspace
     else
         out << "none (the file holds no recording)\n";
     out << "Recordings:      " << loaded.recordings.size() << "\n";
-    // The setting the program holds after opening decides the flow and volume labels.
-    const int flowUnit = loaded.flowUnit;
     int number = 0;
     for (const Storage& s : loaded.recordings) {
-        const CsvUnitLabels labels = CsvLabels(s.metric, flowUnit, s.pressureUnit);
+        const CsvUnitLabels labels = CsvLabels(s.metric, s.flowUnit, s.pressureUnit);
         out << "\nRecording " << ++number << "\n";
         out << "  Title:           " << OneLine(Utf8(s.title)) << "\n";
         out << "  Start:           " << OneLine(Utf8(s.startText)) << "\n";
