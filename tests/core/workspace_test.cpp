@@ -323,7 +323,7 @@ TEST(WorkspaceFile, ReadsTheOlderFormats) {
         EXPECT_EQ(s.pressureUnit, c.pressureUnit);
         EXPECT_EQ(s.metric, c.storedMetric);
         EXPECT_EQ(s.spareFlag, c.spare);
-        EXPECT_EQ(s.flowUnit, 0);
+        EXPECT_EQ(s.flowUnit, c.settingsFlowUnit); // the unit its values were saved in
         EXPECT_EQ(s.GetSampleCount(), c.samples);
         EXPECT_TRUE(s.textBox.empty());
         EXPECT_EQ(s.targetFlow, 0.0f);

@@ -5,6 +5,8 @@
 
 #include <wx/stattext.h>
 
+#include <cstdlib>
+
 using namespace graphtest;
 
 namespace {
@@ -35,7 +37,9 @@ TEST_F(Units, FlowTextsFollowTheFlowUnitAndTheGraph) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flowUnit);
         OpenWith(c.flowUnit);
-        const int index = Add(MakeRecording("1", {10, 20}, {1, 2}));
+        Storage made = MakeRecording("1", {10, 20}, {1, 2});
+        made.flowUnit = std::atoi(c.flowUnit); // made while the setting named this unit
+        const int index = Add(std::move(made));
         frame->ShowRecording(index);
         EXPECT_EQ(frame->m_graph.FlowAxis()->name, U8(c.flowAxis));
         EXPECT_EQ(frame->m_graph.VolumeAxis()->name, U8(c.volumeAxis));
@@ -63,6 +67,7 @@ TEST_F(Units, AUsLoggerShowsGallonsWhateverTheFlowUnit) {
     OpenWith("2");
     Storage us = MakeRecording("US", {10, 20}, {1, 2});
     us.metric = 0;
+    us.flowUnit = 2;
     const int index = Add(std::move(us));
     frame->ShowRecording(index);
     EXPECT_EQ(frame->m_graph.FlowAxis()->name, "Prutok (galon/min)");
