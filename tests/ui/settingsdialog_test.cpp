@@ -244,7 +244,7 @@ TEST_F(SettingsDialogTest, OpeningShowsWhatTheLoggerHolds) {
     EXPECT_EQ(dialog->m_onLevelField->GetValue(), "300");
     EXPECT_EQ(dialog->m_onDelayField->GetValue(), "10");
     EXPECT_EQ(dialog->m_offLevelField->GetValue(), "120");
-    EXPECT_EQ(dialog->m_offDelayField->GetValue(), "7");
+    EXPECT_EQ(dialog->m_offDelayField->GetValue(), "8"); // 3 samples of 2.5 s, to the second
     EXPECT_TRUE(dialog->m_onLevelField->IsEnabled());
     EXPECT_EQ(dialog->m_onUnitLabel->GetLabel(), " L/min");
     EXPECT_EQ(dialog->m_offUnitLabel->GetLabel(), " L/min");
