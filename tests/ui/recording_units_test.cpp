@@ -10,6 +10,7 @@
 #include "recordings/WorkspaceFile.h"
 #include "ui/ModalExpect.h"
 #include "ui/UiTestSupport.h"
+#include "units/UnitTexts.h"
 
 #include "TestFiles.h"
 
@@ -71,37 +72,77 @@ protected:
     std::string dir;
 };
 
+enum class Source { Download, Live, File };
+
 TEST_F(RecordingUnits, ALaterFlowUnitChangeRelabelsNoLoadedRecording) {
     const int unitCommands[] = {ID_FLOW_UNIT_LMIN, ID_FLOW_UNIT_LS, ID_FLOW_UNIT_M3H,
                                 ID_FLOW_UNIT_GPM};
     const struct {
-        int recorded; // the flow unit setting while the logger is downloaded
+        Source source;
+        int recorded; // the flow unit setting while the recording is made (or the file's)
         int later;    // the setting chosen afterwards, at export and save time
         const char *csvFlow, *csvVolume, *axis, *reading;
     } cases[] = {
-        {0, 3, "L/min", "L", "Prutok (litr/min)", "12"},
-        {3, 0, "G/min", "L", "Prutok (galon/min)", "12.3"},
-        {2, 1, "M³/h", "M³", "Prutok (M³/h)", "12.30"},
-        {1, 2, "L/s", "L", "Prutok (litr/sec)", "12.30"},
-        {1, 1, "L/s", "L", "Prutok (litr/sec)", "12.30"},
+        {Source::Download, 0, 3, "L/min", "L", "Prutok (litr/min)", "12"},
+        {Source::Download, 3, 0, "G/min", "L", "Prutok (galon/min)", "12.3"},
+        {Source::Download, 2, 1, "M³/h", "M³", "Prutok (M³/h)", "12.30"},
+        {Source::Download, 1, 2, "L/s", "L", "Prutok (litr/sec)", "12.30"},
+        {Source::Download, 1, 1, "L/s", "L", "Prutok (litr/sec)", "12.30"},
+        {Source::Live, 3, 0, "G/min", "L", "Prutok (galon/min)", "12.3"},
+        {Source::File, 2, 0, "M³/h", "M³", "Prutok (M³/h)", "12.30"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "recorded in " << c.recorded << ", then " << c.later);
+        SCOPED_TRACE(testing::Message() << "source " << static_cast<int>(c.source) << ", made in "
+                                        << c.recorded << ", then " << c.later);
         vlog::ResetToDefaultScenario();
-        WriteTestSettings({"1", "98", "0", "0", std::to_string(c.recorded), "0", "0"});
+        const int startUnit = c.source == Source::File ? 0 : c.recorded;
+        WriteTestSettings({"1", "98", "0", "0", std::to_string(startUnit), "0", "0"});
         frame = CreateMainWindow();
-        {
-            wxCommandEvent download(wxEVT_BUTTON, ID_DOWNLOAD);
-            wxTEST_DIALOG(frame->OnDownload(download),
-                          wxExpectModal<wxMessageDialog>(wxID_NO).Describe("save question"));
-        }
-        ASSERT_EQ(frame->m_workspace.size(), 3u);
-        {
+        const auto pickLaterUnit = [&] {
             wxCommandEvent pick(wxEVT_MENU, unitCommands[c.later]);
             wxTEST_DIALOG(frame->OnFlowUnit(pick),
                           wxExpectModal<wxMessageDialog>(wxID_OK).Describe("restart message"));
+            ASSERT_EQ(TheSettings().flowUnit, c.later);
+        };
+        switch (c.source) {
+        case Source::Download: {
+            wxCommandEvent download(wxEVT_BUTTON, ID_DOWNLOAD);
+            wxTEST_DIALOG(frame->OnDownload(download),
+                          wxExpectModal<wxMessageDialog>(wxID_NO).Describe("save question"));
+            pickLaterUnit();
+            break;
         }
-        ASSERT_EQ(TheSettings().flowUnit, c.later);
+        case Source::Live: {
+            vlog::Device().logger().SetLiveSource([](uint64_t, uint32_t) {
+                return vlog::Sample{1234, 600};
+            });
+            Command(&MainFrame::OnLiveStart, ID_LIVE_START);
+            wxTimerEvent tick(frame->m_liveTimer);
+            vlog::AdvanceTime(2000);
+            frame->OnLiveTick(tick);
+            // Chosen while the run goes on: its read-out keeps the run's unit.
+            pickLaterUnit();
+            vlog::AdvanceTime(1000);
+            frame->OnLiveTick(tick);
+            EXPECT_EQ(frame->m_flowDisplay->GetValue(),
+                      FormatFlowReading(frame->m_lastLiveFlow, c.recorded));
+            Command(&MainFrame::OnLiveStop, ID_LIVE_STOP);
+            break;
+        }
+        case Source::File: {
+            Storage made("5/06/2023 14:07:09", 1000, 1, false, c.recorded, 1);
+            made.SetPressureCalibration(102, 4, 9, 98);
+            for (int i = 0; i < 5; ++i)
+                made.AddRawSample(200, 300);
+            const std::string file = dir + "/made.zorq";
+            ASSERT_TRUE(WriteWorkspaceFile(file, {made}));
+            wxTEST_DIALOG(Command(&MainFrame::OnOpenWorkspace, ID_OPEN_WORKSPACE),
+                          wxExpectModal<wxFileDialog>(file));
+            pickLaterUnit();
+            break;
+        }
+        }
+        ASSERT_FALSE(frame->m_workspace.empty());
 
         frame->m_list->Select(0);
         frame->m_list->Focus(0);
@@ -133,7 +174,7 @@ TEST_F(RecordingUnits, ALaterFlowUnitChangeRelabelsNoLoadedRecording) {
         }
         Workspace saved;
         ASSERT_TRUE(ReadWorkspaceFile(zorq, saved).Ok());
-        ASSERT_EQ(saved.size(), 3u);
+        ASSERT_EQ(saved.size(), frame->m_workspace.size());
         for (const Storage& s : saved)
             EXPECT_EQ(s.flowUnit, c.recorded);
         Close();
