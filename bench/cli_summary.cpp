@@ -43,7 +43,7 @@ const Files& TheFiles() {
                 s.AddRawSample(static_cast<int32_t>(random() % 3000),
                                static_cast<int32_t>(random() % 1024));
             f.paths.push_back(f.dir + "/site" + std::to_string(n) + ".zorq");
-            WriteWorkspaceFile(f.paths.back(), {s}, 0);
+            WriteWorkspaceFile(f.paths.back(), {s});
         }
         return f;
     }();

@@ -152,7 +152,7 @@ void CheckSameBytes() {
         return;
     checked = true;
     const std::string a = Folder() + "/stdio.zorq", b = Folder() + "/ours.zorq";
-    if (!WriteWithFprintf(a, BigWorkspace(), 0) || !WriteWorkspaceFile(b, BigWorkspace(), 0) ||
+    if (!WriteWithFprintf(a, BigWorkspace(), 0) || !WriteWorkspaceFile(b, BigWorkspace()) ||
         ReadAll(a) != ReadAll(b))
         Die("the two writers do not write the same bytes");
     Workspace stdio, ours;
@@ -196,7 +196,7 @@ void BM_WriteWorkspaceFile(benchmark::State& state) {
     CheckSameBytes();
     const std::string path = Folder() + "/ours.zorq";
     for (auto _ : state)
-        benchmark::DoNotOptimize(WriteWorkspaceFile(path, BigWorkspace(), 0));
+        benchmark::DoNotOptimize(WriteWorkspaceFile(path, BigWorkspace()));
 }
 
 void BM_ReadFscanf(benchmark::State& state) {

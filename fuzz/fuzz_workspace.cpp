@@ -45,9 +45,8 @@ void Check(bool ok, const char* what) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Workspace first;
-    const WorkspaceReadResult r = ParseWorkspace(reinterpret_cast<const char*>(data), size, first);
-    const int32_t flowUnit = r.applySettings ? r.flowUnit : 0;
-    const std::string text = FormatWorkspace(first, flowUnit);
+    ParseWorkspace(reinterpret_cast<const char*>(data), size, first);
+    const std::string text = FormatWorkspace(first);
     Workspace second;
     const WorkspaceReadResult again = ParseWorkspace(text.data(), text.size(), second);
     Check(again.Ok(), "the file's readability");
@@ -65,12 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(a.pressureUnit == b.pressureUnit, "a pressure unit");
         Check(a.metric == b.metric, "a unit system");
         Check(a.spareFlag == b.spareFlag, "a spare flag");
+        Check(a.flowUnit == b.flowUnit, "a flow unit");
         Check(SameSeries(a.time, b.time) && SameSeries(a.flow, b.flow) &&
                   SameSeries(a.pressure, b.pressure) && SameSeries(a.volume, b.volume),
               "samples");
     }
     if (!first.empty())
-        Check(again.flowUnit == flowUnit, "the flow-unit setting");
-    Check(FormatWorkspace(second, flowUnit) == text, "the written bytes");
+        Check(again.flowUnit == first.back().flowUnit, "the flow-unit setting");
+    Check(FormatWorkspace(second) == text, "the written bytes");
     return 0;
 }

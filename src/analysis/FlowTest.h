@@ -25,8 +25,7 @@ struct FlowTestOptions {
     std::optional<TimeSpan> staticSpan;
     std::optional<TimeSpan> flowSpan;
     // The unit the recording's flow values are in (0 L/min, 1 L/s, 2 m³/h, 3 US gal/min): the
-    // recording's own flowUnit unless given. A recording read from a workspace file holds its
-    // values in the file's flow-unit setting. A gallon logger's values are US gal/min with flow
+    // recording's own flowUnit unless given. A gallon logger's values are US gal/min with flow
     // unit 0 and in no unit with the others.
     std::optional<int> flowUnit;
 };

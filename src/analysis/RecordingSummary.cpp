@@ -7,6 +7,7 @@ RecordingSummary Summarise(const Storage& recording) {
     s.samples = recording.GetSampleCount();
     s.durationSeconds = static_cast<double>(s.samples) * recording.GetInterval() / 1000.0;
     s.metric = recording.GetMetric();
+    s.flowUnit = recording.flowUnit;
     s.pressureUnit = recording.pressureUnit;
     s.totalVolume = recording.GetTotalVolume();
     if (s.samples == 0)

@@ -20,6 +20,7 @@ struct RecordingSummary {
     double maxPressure = 0;
     // What the units of the figures depend on, from the recording.
     int32_t metric = 1;
+    int32_t flowUnit = 0;
     int32_t pressureUnit = 0;
 
     bool HasSamples() const { return samples > 0; }

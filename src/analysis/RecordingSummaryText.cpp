@@ -9,6 +9,10 @@ wxString FormatPeakFlowColumn(const RecordingSummary& s, int flowUnit) {
     return FormatFlowValue(s.peakFlow, s.metric, flowUnit) + " " + units.flow;
 }
 
+wxString FormatPeakFlowColumn(const RecordingSummary& s) {
+    return FormatPeakFlowColumn(s, s.flowUnit);
+}
+
 wxString FormatPressureRangeColumn(const RecordingSummary& s) {
     if (!s.HasSamples())
         return wxString();

@@ -8,6 +8,8 @@
 // The peak flow as the flow read-out shows it, with the flow unit ("1450 l/min"). flowUnit is
 // the unit the recording's flow values are in. Empty for a recording without samples.
 wxString FormatPeakFlowColumn(const RecordingSummary& s, int flowUnit);
+// The same in the flow unit of the summarised recording.
+wxString FormatPeakFlowColumn(const RecordingSummary& s);
 // The lowest and highest pressure with the recording's pressure unit ("3.40–5.62 Bar").
 // Empty for a recording without samples.
 wxString FormatPressureRangeColumn(const RecordingSummary& s);

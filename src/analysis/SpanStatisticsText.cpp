@@ -40,3 +40,7 @@ std::vector<wxString> FormatSpanBox(const SpanStatistics& s, int metric, int flo
     lines.push_back(_("Pokles tlaku: ") + pressure(s.pressureDrop) + " " + units.pressure);
     return lines;
 }
+
+std::vector<wxString> FormatSpanBox(const SpanStatistics& s, const Storage& recording) {
+    return FormatSpanBox(s, recording.GetMetric(), recording.flowUnit, recording.pressureUnit);
+}

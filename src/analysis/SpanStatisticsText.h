@@ -16,3 +16,5 @@ wxString FormatSpanDuration(double seconds);
 // the unit its flow values are in.
 std::vector<wxString> FormatSpanBox(const SpanStatistics& s, int metric, int flowUnit,
                                     int pressureCode);
+// The same in the units of the recording the statistics were taken from.
+std::vector<wxString> FormatSpanBox(const SpanStatistics& s, const Storage& recording);

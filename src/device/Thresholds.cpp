@@ -15,7 +15,17 @@ bool ParseThresholdValue(const std::string& text, uint16_t& out) {
     return true;
 }
 
-ThresholdPlan PlanThresholds(const std::string (&texts)[kThresholdFieldCount], int periodTenths) {
+int DelaySecondsShown(int samples, int periodTenths) {
+    return static_cast<int>((static_cast<long>(samples) * periodTenths + 5) / 10);
+}
+
+long DelaySamplesFor(int seconds, int periodTenths) {
+    const long period = std::max(periodTenths, 1);
+    return (static_cast<long>(seconds) * 10 + period / 2) / period;
+}
+
+ThresholdPlan PlanThresholds(const std::string (&texts)[kThresholdFieldCount], int periodTenths,
+                             const HeldDelays& held) {
     ThresholdPlan plan;
     uint16_t values[kThresholdFieldCount] = {};
     for (int i = 0; i < kThresholdFieldCount; ++i) {
@@ -42,8 +52,14 @@ ThresholdPlan PlanThresholds(const std::string (&texts)[kThresholdFieldCount], i
         plan.verdict = ThresholdVerdict::NeedsSlowerRate;
         return plan;
     }
-    const int onSamples = onSeconds * 10 / period;
-    const int offSamples = offSeconds * 10 / period;
+    const bool samePeriod = held.periodTenths == period;
+    const auto samples = [&](int seconds, uint16_t heldSamples) {
+        if (samePeriod && seconds == DelaySecondsShown(heldSamples, period))
+            return static_cast<long>(heldSamples);
+        return DelaySamplesFor(seconds, period);
+    };
+    const long onSamples = samples(onSeconds, held.onDelay);
+    const long offSamples = samples(offSeconds, held.offDelay);
     // The logger counts a delay in a 16-bit word of samples; a longer delay needs a slower
     // rate rather than a silently wrapped count.
     if (onSamples > 0xFFFF || offSamples > 0xFFFF) {
@@ -55,7 +71,7 @@ ThresholdPlan PlanThresholds(const std::string (&texts)[kThresholdFieldCount], i
     plan.onDelayLong = plan.onDelay > kLongThresholdDelay;
     plan.offDelayLong = plan.offDelay > kLongThresholdDelay;
     // The delays the logger will actually keep, on the grid of whole samples.
-    plan.onDelayShown = plan.onDelay * period / 10;
-    plan.offDelayShown = plan.offDelay * period / 10;
+    plan.onDelayShown = DelaySecondsShown(plan.onDelay, period);
+    plan.offDelayShown = DelaySecondsShown(plan.offDelay, period);
     return plan;
 }

@@ -35,6 +35,21 @@ constexpr int kLongThresholdDelay = 4000;
 // (leading blanks and a sign allowed, as strtol reads them).
 bool ParseThresholdValue(const std::string& text, uint16_t& out);
 
+// The seconds a delay of `samples` lasts at periodTenths, to the nearest second (halves up):
+// what a delay field shows.
+int DelaySecondsShown(int samples, int periodTenths);
+// The whole number of samples nearest to `seconds` at periodTenths (halves up).
+long DelaySamplesFor(int seconds, int periodTenths);
+
+// The delays the logger holds, in samples, and the period (tenths of a second) they count.
+struct HeldDelays {
+    int periodTenths = 0;
+    uint16_t onDelay = 0;
+    uint16_t offDelay = 0;
+};
+
 // Plans the write of the four texts at a sample period of periodTenths tenths of a second
-// (1 to 159).
-ThresholdPlan PlanThresholds(const std::string (&texts)[kThresholdFieldCount], int periodTenths);
+// (1 to 159). A delay field that still shows the held delay, at the period it was held at,
+// keeps the held samples: the rounding to whole seconds must not move a delay nobody touched.
+ThresholdPlan PlanThresholds(const std::string (&texts)[kThresholdFieldCount], int periodTenths,
+                             const HeldDelays& held = {});

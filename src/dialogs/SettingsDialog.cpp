@@ -278,8 +278,9 @@ void SettingsDialog::ShowLoggerSettings(const SettingsBlock& block) {
     m_offDelay = block.offDelay;
     m_onLevelField->SetValue(wxString::Format("%d", m_onLevel));
     m_offLevelField->SetValue(wxString::Format("%d", m_offLevel));
-    m_onDelayField->SetValue(wxString::Format("%d", m_period * m_onDelay / 10));
-    m_offDelayField->SetValue(wxString::Format("%d", m_period * m_offDelay / 10));
+    m_heldDelays = {m_period, m_onDelay, m_offDelay};
+    m_onDelayField->SetValue(wxString::Format("%d", DelaySecondsShown(m_onDelay, m_period)));
+    m_offDelayField->SetValue(wxString::Format("%d", DelaySecondsShown(m_offDelay, m_period)));
 
     const wxString unit = settings.metric == 1 ? " L/min" : "G/min";
     m_onUnitLabel->SetLabel(unit);

@@ -6,6 +6,7 @@
 #include <wx/dialog.h>
 
 #include "device/ClockEdit.h"
+#include "device/Thresholds.h"
 
 #include <cstdint>
 
@@ -97,6 +98,8 @@ public:
     uint16_t m_onDelay = 0; // samples
     uint16_t m_offLevel = 0;
     uint16_t m_offDelay = 0; // samples
+    // What the logger holds, so that a delay nobody edited is not moved by rounding.
+    HeldDelays m_heldDelays;
     bool m_thresholdsChanged = false;
     ClockBytes m_clockBytes = {};
     bool m_timeChanged = false;

@@ -151,7 +151,7 @@ void SettingsDialog::WriteThresholds() {
     std::string texts[kThresholdFieldCount];
     for (int i = 0; i < kThresholdFieldCount; ++i)
         texts[i] = fields[i]->GetValue().utf8_string();
-    const ThresholdPlan plan = PlanThresholds(texts, m_period);
+    const ThresholdPlan plan = PlanThresholds(texts, m_period, m_heldDelays);
     if (plan.verdict == ThresholdVerdict::NotANumber) {
         const wxString text = fields[plan.badField]->GetValue();
         wxMessageBox(_("Znovu zadejte hodnotu"), text, wxOK | wxCENTRE);
@@ -182,10 +182,14 @@ void SettingsDialog::WriteThresholds() {
     m_onDelayField->SetValue(wxString::Format("%d", plan.onDelayShown));
     m_offDelayField->SetValue(wxString::Format("%d", plan.offDelayShown));
 
-    if (!m_usb->SetFlowOnThreshold(m_onLevel, m_onDelay))
+    const bool onWritten = m_usb->SetFlowOnThreshold(m_onLevel, m_onDelay);
+    if (!onWritten)
         wxLogError("%s", _("Zmena prahového prutoku se nezdarila"));
-    if (!m_usb->SetFlowOffThreshold(m_offLevel, m_offDelay))
+    const bool offWritten = m_usb->SetFlowOffThreshold(m_offLevel, m_offDelay);
+    if (!offWritten)
         wxLogError("%s", _("Zmena prahového prutoku se nezdarila"));
+    if (onWritten && offWritten)
+        m_heldDelays = {m_period, m_onDelay, m_offDelay};
     if (!m_usb->SetAutoLogging(autoLogging))
         wxLogError("%s", _("Funkce automatického prihlášení se nezdarila"));
     m_thresholdsChanged = false;

@@ -26,22 +26,27 @@ void MainFrame::ShowRecording(int index) {
                           TheSettings().absoluteTime);
 }
 
+namespace {
+void ShowUnitTexts(MainFrame& frame, int metric, int pressureCode, int flowUnit) {
+    const GraphMode mode = frame.m_graph.Mode();
+    const UnitTexts texts =
+        ComputeUnitTexts(metric, pressureCode, flowUnit, mode.ShowsFlow(), mode.ShowsVolume());
+    frame.m_graph.ApplyUnits(texts);
+    if (texts.flowUnitLabel)
+        frame.m_flowUnitLabel->SetLabel(*texts.flowUnitLabel);
+    if (texts.pressureUnit)
+        frame.m_pressureUnitLabel->SetLabel(*texts.pressureUnit);
+}
+} // namespace
+
 void MainFrame::ApplyUnits(int index) {
-    int metric = TheSettings().metric;
-    int pressureCode = TheSettings().pressureUnit;
     if (index >= 0 && index < static_cast<int>(m_workspace.size())) {
         const Storage& s = m_workspace[static_cast<size_t>(index)];
-        metric = s.GetMetric();
-        pressureCode = s.pressureUnit;
+        ShowUnitTexts(*this, s.GetMetric(), s.pressureUnit, s.flowUnit);
+        return;
     }
-    const GraphMode mode = m_graph.Mode();
-    const UnitTexts texts = ComputeUnitTexts(metric, pressureCode, TheSettings().flowUnit,
-                                             mode.ShowsFlow(), mode.ShowsVolume());
-    m_graph.ApplyUnits(texts);
-    if (texts.flowUnitLabel)
-        m_flowUnitLabel->SetLabel(*texts.flowUnitLabel);
-    if (texts.pressureUnit)
-        m_pressureUnitLabel->SetLabel(*texts.pressureUnit);
+    const AppSettings& settings = TheSettings();
+    ShowUnitTexts(*this, settings.metric, settings.pressureUnit, settings.flowUnit);
 }
 
 // A toggle button shows its state by its resting picture: the pressed one while on.
@@ -71,12 +76,16 @@ void MainFrame::ShowGraphButtons() {
 }
 
 namespace {
-// Graph selection: the units of the program settings (not of the shown recording), the
-// mode's layers and a view of all data.
+// Graph selection: the units of the program settings, except that the flow is named in the
+// unit the shown recording's values are in; then the mode's layers and a view of all data.
 void SelectGraph(MainFrame& frame, GraphButton button) {
     frame.m_graph.Press(button);
     frame.ShowGraphButtons();
-    frame.ApplyUnits(-1);
+    const AppSettings& settings = TheSettings();
+    const int shown = frame.m_selected;
+    const bool any = shown >= 0 && shown < static_cast<int>(frame.m_workspace.size());
+    ShowUnitTexts(frame, settings.metric, settings.pressureUnit,
+                  any ? frame.m_workspace[static_cast<size_t>(shown)].flowUnit : settings.flowUnit);
     frame.m_graph.RebuildGraph();
     frame.m_plot->FitToData();
 }

@@ -47,9 +47,10 @@ void MainFrame::OnMeasurement(wxCommandEvent& event) {
 
     const double x = ReadNumber(values.BeforeFirst(' '));
     const double y = ReadNumber(values.AfterFirst(' '));
+    const int flowUnit = shown ? shown->flowUnit : TheSettings().flowUnit;
     switch (m_graph.Mode().LeftAxis()) {
     case GraphQuantity::Flow: {
-        const wxString text = FormatFlowReading(y, TheSettings().flowUnit);
+        const wxString text = FormatFlowReading(y, flowUnit);
         m_flowDisplay->SetValue(text);
         m_clock->SetSeconds(static_cast<long>(x));
         if (shown)
@@ -66,7 +67,7 @@ void MainFrame::OnMeasurement(wxCommandEvent& event) {
     }
     case GraphQuantity::Volume:
         // The volume is read out on the flow display but not kept as a measurement.
-        m_flowDisplay->SetValue(FormatFlowReading(y, TheSettings().flowUnit));
+        m_flowDisplay->SetValue(FormatFlowReading(y, flowUnit));
         m_clock->SetSeconds(static_cast<long>(x));
         break;
     case GraphQuantity::None:

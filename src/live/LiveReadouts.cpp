@@ -6,6 +6,7 @@
 #include "app/MainFrame.h"
 #include "units/UnitTexts.h"
 #include "lcd/LCDDisplay.h"
+#include "live/LiveSession.h"
 
 #include <cmath>
 
@@ -26,7 +27,11 @@ void MainFrame::ShowLiveReadouts() {
         return;
     }
     m_clock->SetSeconds(static_cast<long>(std::trunc(m_lastLiveTime)));
-    m_flowDisplay->SetValue(FormatFlowReading(m_lastLiveFlow, TheSettings().flowUnit));
+    // The run's flow is in the unit its recording was made in, whatever the setting says now.
+    const int index = FindRecordingByUid(m_workspace, m_liveRecordingUid);
+    const int flowUnit =
+        index >= 0 ? m_workspace[static_cast<size_t>(index)].flowUnit : TheSettings().flowUnit;
+    m_flowDisplay->SetValue(FormatFlowReading(m_lastLiveFlow, flowUnit));
     m_pressureDisplay->SetValue(wxString::Format("%.1f", m_lastLivePressure));
 }
 

@@ -43,8 +43,8 @@ wxString ProposedCsvName(const wxString& startText) {
     return name;
 }
 
-std::string FormatCsv(const wxString& shownPath, const Storage& s, int32_t flowUnitSetting) {
-    const CsvUnitLabels labels = CsvLabels(s.metric, flowUnitSetting, s.pressureUnit);
+std::string FormatCsv(const wxString& shownPath, const Storage& s, int32_t flowUnit) {
+    const CsvUnitLabels labels = CsvLabels(s.metric, flowUnit, s.pressureUnit);
     const std::string flowLabel = EncodeTextField(labels.flow);
     const std::string volumeLabel = EncodeTextField(labels.volume);
     const std::string pressureLabel = EncodeTextField(labels.pressure);
@@ -76,11 +76,11 @@ std::string FormatCsv(const wxString& shownPath, const Storage& s, int32_t flowU
 }
 
 bool WriteCsvFile(const std::string& nativePath, const wxString& shownPath,
-                  const Storage& recording, int32_t flowUnitSetting, std::string* error) {
+                  const Storage& recording, int32_t flowUnit, std::string* error) {
     SafeFile file(nativePath);
     bool ok = file.Open();
     if (ok) {
-        file.Write(FormatCsv(shownPath, recording, flowUnitSetting));
+        file.Write(FormatCsv(shownPath, recording, flowUnit));
         ok = file.Commit();
     }
     if (!ok && error)

@@ -119,7 +119,7 @@ bool MainFrame::SaveWorkspaceAs() {
 
 bool MainFrame::WriteWorkspace(const wxString& path) {
     std::string error;
-    if (!WriteWorkspaceFile(Native(path), m_workspace, TheSettings().flowUnit, &error)) {
+    if (!WriteWorkspaceFile(Native(path), m_workspace, &error)) {
         wxLogError(_(kMsgCannotWriteFile), path, wxString::FromUTF8(error));
         m_saved = false;
         return false;
@@ -143,7 +143,7 @@ void MainFrame::OnExportCsv(wxCommandEvent&) {
     if (dialog.ShowModal() != wxID_OK || ChosenPath(dialog).empty())
         return;
     const wxString path = AppendExtensionIfMissing(ChosenPath(dialog), ".csv");
-    if (!WriteCsvFile(Native(path), path, recording, TheSettings().flowUnit)) {
+    if (!WriteCsvFile(Native(path), path, recording, recording.flowUnit)) {
         wxMessageBox(_(kMsgCannotWriteCsv), _("Message"), wxOK | wxCENTRE, nullptr);
     }
 }

@@ -19,8 +19,7 @@
 namespace {
 // The flow unit the graph shows this recording's flow in, for the text beside a flow value.
 wxString FlowUnitText(const Storage& r) {
-    const UnitTexts t =
-        ComputeUnitTexts(r.GetMetric(), r.pressureUnit, TheSettings().flowUnit, true, false);
+    const UnitTexts t = ComputeUnitTexts(r.GetMetric(), r.pressureUnit, r.flowUnit, true, false);
     return t.flowCurveUnit ? wxString(*t.flowCurveUnit).Strip(wxString::both) : wxString();
 }
 } // namespace

@@ -49,6 +49,9 @@ public:
 
     // Fields read and written directly by the rest of the program.
     wxDateTime start;
+    // The FlowUnit code the flow and volume values are in: what AddRawSample and AddSample
+    // convert into, and what every label of this recording's flow names. A recording keeps it
+    // when the program's setting changes later.
     int32_t flowUnit = 0;
     wxString flowMeasurement;
     wxString pressureMeasurement;
@@ -89,4 +92,3 @@ using Workspace = std::vector<Storage>;
 int64_t DurationSeconds(const Storage& recording);
 // "%H:%M:%S" when the hours of the duration (modulo 24 hours) are not zero, else "%M:%S".
 wxString FormatDuration(int64_t seconds);
-

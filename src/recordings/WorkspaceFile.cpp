@@ -97,7 +97,7 @@ void WriteTextBox(Output& out, const wxString& text) {
     out.Bytes("0 \n", 3);
 }
 
-void WriteRecord(Output& out, const Storage& s, int32_t flowUnitSetting) {
+void WriteRecord(Output& out, const Storage& s) {
     out.Text(EncodeTextField(s.title));
     out.Char('\n');
     out.Text(EncodeTextField(s.startText));
@@ -119,7 +119,7 @@ void WriteRecord(Output& out, const Storage& s, int32_t flowUnitSetting) {
     out.Char('\n');
     out.Int(s.metric);
     out.Char(' ');
-    out.Int(flowUnitSetting);
+    out.Int(s.flowUnit);
     out.Char('\n');
     out.Int(s.spareFlag ? 1 : 0);
     out.Char('\n');
@@ -138,31 +138,30 @@ void WriteRecord(Output& out, const Storage& s, int32_t flowUnitSetting) {
     }
 }
 
-void WriteAll(Output& out, const Workspace& workspace, int32_t flowUnitSetting) {
+void WriteAll(Output& out, const Workspace& workspace) {
     out.Int(kWorkspaceFormat);
     out.Char('\n');
     out.Int(static_cast<long long>(workspace.size()));
     out.Char('\n');
     for (const Storage& s : workspace)
-        WriteRecord(out, s, flowUnitSetting);
+        WriteRecord(out, s);
     out.Flush();
 }
 
 } // namespace
 
-std::string FormatWorkspace(const Workspace& workspace, int32_t flowUnitSetting) {
+std::string FormatWorkspace(const Workspace& workspace) {
     Output out(nullptr);
-    WriteAll(out, workspace, flowUnitSetting);
+    WriteAll(out, workspace);
     return std::move(out.Kept());
 }
 
-bool WriteWorkspaceFile(const std::string& path, const Workspace& workspace,
-                        int32_t flowUnitSetting, std::string* error) {
+bool WriteWorkspaceFile(const std::string& path, const Workspace& workspace, std::string* error) {
     SafeFile file(path);
     bool ok = file.Open();
     if (ok) {
         Output out(&file);
-        WriteAll(out, workspace, flowUnitSetting);
+        WriteAll(out, workspace);
         ok = file.Commit();
     }
     if (!ok && error)

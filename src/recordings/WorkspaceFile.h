@@ -29,7 +29,8 @@ struct WorkspaceReadResult {
     int32_t format = 0;      // 480000, 460000, 430000, 410000, or 0 for the format without a mark
 
     // Set when at least one recording was read: the program settings take these values of
-    // the last complete record (its flow-unit number, metric number and pressure unit).
+    // the last complete record (its flow-unit number, metric number and pressure unit). Each
+    // recording keeps its own record's flow unit as the unit of its values.
     bool applySettings = false;
     int32_t flowUnit = 0;
     int32_t metric = 1;
@@ -51,12 +52,12 @@ WorkspaceReadResult ReadWorkspaceFile(const std::string& path, const WorkspaceRe
 WorkspaceReadResult ParseWorkspace(const char* data, size_t size, Workspace& workspace);
 
 // Writes format 480000 through a temporary file that replaces path only when everything was
-// written. flowUnitSetting is the program's flow-unit setting, stored in every record.
+// written. Each record's flow-unit field is the unit its recording's values are in.
 // Returns false (and the reason in *error) when the file was not replaced.
 bool WriteWorkspaceFile(const std::string& path, const Workspace& workspace,
-                        int32_t flowUnitSetting, std::string* error = nullptr);
+                        std::string* error = nullptr);
 // The bytes WriteWorkspaceFile writes.
-std::string FormatWorkspace(const Workspace& workspace, int32_t flowUnitSetting);
+std::string FormatWorkspace(const Workspace& workspace);
 
 // The save dialogs' rule: append ext (".zorq", ".csv") unless the path already contains it
 // anywhere; case matters, so "data.CSV" becomes "data.CSV.csv".

@@ -482,6 +482,8 @@ private:
             }
         }
 
+        // The samples went in unconverted (flow unit 0); they are in the record's flow unit.
+        s.flowUnit = newer ? flowUnit : 0;
         out(std::move(s));
         result.applySettings = true;
         result.flowUnit = newer ? flowUnit : 0;

@@ -41,14 +41,14 @@ wxString VolumeLabel(VolumeUnit unit) {
 
 } // namespace
 
-CsvUnitLabels CsvLabels(int32_t metric, int32_t flowUnitSetting, uint8_t pressureUnit) {
+CsvUnitLabels CsvLabels(int32_t metric, int32_t flowUnit, uint8_t pressureUnit) {
     CsvUnitLabels labels;
-    const FlowUnitNames* names = NamesOf(flowUnitSetting);
+    const FlowUnitNames* names = NamesOf(flowUnit);
     if (metric == 1 && names)
         labels.flow = wxString::FromUTF8(names->csv);
     else
         labels.flow = LoggerFlowLabel(metric);
-    labels.volume = VolumeLabel(VolumeUnitFor(metric, flowUnitSetting));
+    labels.volume = VolumeLabel(VolumeUnitFor(metric, flowUnit));
     labels.pressure = PressureUnitLabel(pressureUnit);
     return labels;
 }

@@ -15,9 +15,9 @@ struct CsvUnitLabels {
     wxString volume;
     wxString pressure;
 };
-// Flow and volume labels follow the recording's metric flag and the program's current
-// flow-unit setting; the pressure label follows the recording's pressure unit.
-CsvUnitLabels CsvLabels(int32_t metric, int32_t flowUnitSetting, uint8_t pressureUnit);
+// Flow and volume labels follow the recording's metric flag and the flow unit its values are
+// in; the pressure label follows the recording's pressure unit.
+CsvUnitLabels CsvLabels(int32_t metric, int32_t flowUnit, uint8_t pressureUnit);
 
 // A pressure unit code's label: "Bar", "MtrH", "KPa", and "PSI" for 112 and for every code
 // that left the values in PSI.

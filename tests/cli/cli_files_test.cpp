@@ -194,6 +194,29 @@ TEST_F(CliTest, ExportWritesTheProgramsCsvBytes) {
     }
 }
 
+// Each recording of a file is labelled in the unit its own values were saved in.
+TEST_F(CliTest, ExportNamesEachRecordingsOwnFlowUnit) {
+    const std::string file = Path("mixed.zorq");
+    Workspace ws;
+    for (int unit : {2, 0}) {
+        Storage s("16/04/2024 9:12:30", 1000, 1, false, unit, static_cast<int32_t>(ws.size() + 1));
+        s.SetPressureCalibration(102, 4, 9, 98);
+        s.AddRawSample(100, 300);
+        ws.push_back(s);
+    }
+    ASSERT_TRUE(WriteWorkspaceFile(file, ws));
+    const char* const headers[] = {"Cas (s),Prutok (M³/h),Objem (M³),Tlak (Bar)",
+                                   "Cas (s),Prutok (L/min),Objem (L),Tlak (Bar)"};
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE(n);
+        const std::string out = Path("mixed.csv");
+        const CliRun r = Cli({"export", file, "-r", std::to_string(n), "-o", out});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(ReadAll(out).find(std::string("\n") + headers[n - 1] + "\n"), std::string::npos)
+            << ReadAll(out);
+    }
+}
+
 TEST_F(CliTest, ExportOfAMissingRecordingWritesNothing) {
     const std::string out = Path("export.csv");
     for (const char* n : {"4", "99"}) {

@@ -44,7 +44,8 @@ std::string SaveTest(const std::string& path, const std::vector<Level>& levels, 
             add(levels[l].gpm * (1 + noise[k % 5]), levels[l].psi * (1 + noise[k % 5] / 4));
     }
     s.SetTitle("Hydrant 12");
-    EXPECT_TRUE(WriteWorkspaceFile(path, {s}, flowUnit));
+    s.flowUnit = flowUnit; // the values were added as they stand, already in that unit
+    EXPECT_TRUE(WriteWorkspaceFile(path, {s}));
     return path;
 }
 

@@ -71,7 +71,7 @@ TEST_F(CliTest, DownloadWritesWhatTheProgramsDownloadAndSaveWrite) {
         EXPECT_EQ(r.err, c.warning ? "pulvane-cli: " + std::string(c.warning) + "\n" : "");
 
         const Workspace want = PureDecoding(logger().Memory(), 41, c.fileFlowUnit);
-        EXPECT_EQ(ReadAll(out), FormatWorkspace(want, c.fileFlowUnit));
+        EXPECT_EQ(ReadAll(out), FormatWorkspace(want));
 
         // The program's reader gets the logger's incidents back, newest first.
         Workspace read;

@@ -112,7 +112,7 @@ TEST_F(CliTest, SummaryCsvHasTheJsonsFieldsAndQuotesTexts) {
     ReadWorkspaceFile(Fixture("workspace_480000.zorq"), ws);
     ws[0].title = wxString::FromUTF8("Větev \"A\", jih");
     const std::string own = Path("own.zorq");
-    ASSERT_TRUE(WriteWorkspaceFile(own, ws, 0));
+    ASSERT_TRUE(WriteWorkspaceFile(own, ws));
 
     const std::vector<std::string> files = {Fixture("workspace_460000.zorq"), own};
     std::vector<std::string> csvArgs{"summary", "--csv"}, jsonArgs{"summary", "--json"};

@@ -147,31 +147,31 @@ TEST(ThresholdPlan, ChecksInOrderAndCountsDelaysInSamples) {
          false,
          0,
          0},
-        {"7 s at 2.5 s is 2 samples, shown as 5 s",
+        {"7 s at 2.5 s is the nearest 3 samples, shown as 8 s",
          25,
          {"50", "20", "7", "10"},
          V::Ok,
          -1,
          false,
          false,
-         2,
+         3,
          4,
          false,
          false,
-         5,
+         8,
          10},
-        {"2 s at 2.0 s",
+        {"5 s at 2.0 s rounds half a sample up",
          20,
          {"50", "20", "5", "10"},
          V::Ok,
          -1,
          false,
          false,
-         2,
+         3,
          5,
          false,
          false,
-         4,
+         6,
          10},
         {"4001 samples warns",
          10,
@@ -232,12 +232,12 @@ TEST(ThresholdPlan, ChecksInOrderAndCountsDelaysInSamples) {
          -1,
          false,
          false,
-         0,
+         1,
          1,
          false,
          false,
-         0,
-         15},
+         16,
+         16},
     };
     for (const PlanCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,6 +254,58 @@ TEST(ThresholdPlan, ChecksInOrderAndCountsDelaysInSamples) {
         EXPECT_EQ(p.offDelay, c.offDelay);
         EXPECT_EQ(p.onDelayLong, c.onLong);
         EXPECT_EQ(p.offDelayLong, c.offLong);
+        EXPECT_EQ(p.onDelayShown, c.onShown);
+        EXPECT_EQ(p.offDelayShown, c.offShown);
+    }
+}
+
+TEST(DelayRounding, SecondsAndSamplesRoundToTheNearest) {
+    const struct {
+        int samples, period, seconds;
+    } shown[] = {
+        {5, 10, 5},   {4, 12, 5}, {8, 12, 10},           {3, 25, 8}, {2, 25, 5}, {0, 50, 0},
+        {1, 159, 16}, {5, 3, 2},  {65535, 159, 1042007},
+    };
+    for (const auto& c : shown) {
+        SCOPED_TRACE(testing::Message() << c.samples << " samples at " << c.period);
+        EXPECT_EQ(DelaySecondsShown(c.samples, c.period), c.seconds);
+    }
+    const struct {
+        int seconds, period;
+        long samples;
+    } counted[] = {
+        {5, 12, 4},   {10, 12, 8}, {7, 25, 3},       {1, 25, 0}, {3, 20, 2},
+        {15, 159, 1}, {2, 3, 7},   {6553, 1, 65530}, {0, 10, 0},
+    };
+    for (const auto& c : counted) {
+        SCOPED_TRACE(testing::Message() << c.seconds << " s at " << c.period);
+        EXPECT_EQ(DelaySamplesFor(c.seconds, c.period), c.samples);
+    }
+}
+
+// What the logger holds, what the fields say and the period at writing → the samples planned.
+TEST(ThresholdPlan, DelaysNobodyEditedStayWhatTheLoggerHolds) {
+    const struct {
+        const char* name;
+        int period;
+        HeldDelays held;
+        const char *onText, *offText;
+        uint16_t onDelay, offDelay;
+        int onShown, offShown;
+    } cases[] = {
+        {"rate 1.0 s to 1.2 s keeps 5 s and 10 s", 12, {10, 5, 10}, "5", "10", 4, 8, 5, 10},
+        {"same rate, sub-second: held samples kept", 3, {3, 5, 7}, "2", "2", 5, 7, 2, 2},
+        {"same rate, an edited field is counted anew", 3, {3, 5, 7}, "3", "2", 10, 7, 3, 2},
+        {"rate changed back: held samples kept", 10, {10, 5, 10}, "5", "10", 5, 10, 5, 10},
+        {"nothing held: counted from the seconds", 3, {}, "2", "2", 7, 7, 2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string texts[kThresholdFieldCount] = {"50", "20", c.onText, c.offText};
+        const ThresholdPlan p = PlanThresholds(texts, c.period, c.held);
+        ASSERT_EQ(p.verdict, ThresholdVerdict::Ok);
+        EXPECT_EQ(p.onDelay, c.onDelay);
+        EXPECT_EQ(p.offDelay, c.offDelay);
         EXPECT_EQ(p.onDelayShown, c.onShown);
         EXPECT_EQ(p.offDelayShown, c.offShown);
     }

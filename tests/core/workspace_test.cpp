@@ -55,8 +55,9 @@ Storage Full() {
 TEST(WorkspaceFile, RoundTripKeepsEveryWrittenField) {
     Workspace out{Full(), Storage("", 1000, 1, false, 0, 2)};
     out[1].pressureUnit = 98;
+    out[0].flowUnit = out[1].flowUnit = 2;
     Workspace in;
-    WorkspaceReadResult r = Parse(FormatWorkspace(out, 2), in);
+    WorkspaceReadResult r = Parse(FormatWorkspace(out), in);
     ASSERT_TRUE(r.Ok()) << r.description;
     EXPECT_EQ(r.format, 480000);
     ASSERT_EQ(in.size(), 2u);
@@ -75,7 +76,7 @@ TEST(WorkspaceFile, RoundTripKeepsEveryWrittenField) {
     EXPECT_EQ(b.pressureUnit, a.pressureUnit);
     EXPECT_EQ(b.metric, 0);
     EXPECT_TRUE(b.spareFlag);
-    EXPECT_EQ(b.flowUnit, 0);
+    EXPECT_EQ(b.flowUnit, 2);
     EXPECT_EQ(b.time, a.time);
     EXPECT_EQ(b.flow, a.flow);
     EXPECT_EQ(b.pressure, std::vector<float>({2.5f, 0.0f})); // "%f" keeps six decimals
@@ -98,25 +99,26 @@ TEST(WorkspaceFile, WritesTheExactLines) {
     s.textBox = U8("Ab\nč");
     s.pressureUnit = 98;
     s.AddSample(1.0f, 12.25f, 2.5f, 0.1f);
-    EXPECT_EQ(FormatWorkspace({s}, 3), "480000\n"
-                                       "1\n"
-                                       "Pamet 1\n"
-                                       "5/06/2023 14:07:09\n"
-                                       "\n"
-                                       "0\n"
-                                       "65 98 10 269 0 \n"
-                                       "0 0\n"
-                                       "0.000000\n"
-                                       "1000\n"
-                                       "98\n"
-                                       "1 3\n"
-                                       "0\n"
-                                       "1\n"
-                                       "1.000000 12.250000 2.500000 0.100000\n");
+    s.flowUnit = 3;
+    EXPECT_EQ(FormatWorkspace({s}), "480000\n"
+                                    "1\n"
+                                    "Pamet 1\n"
+                                    "5/06/2023 14:07:09\n"
+                                    "\n"
+                                    "0\n"
+                                    "65 98 10 269 0 \n"
+                                    "0 0\n"
+                                    "0.000000\n"
+                                    "1000\n"
+                                    "98\n"
+                                    "1 3\n"
+                                    "0\n"
+                                    "1\n"
+                                    "1.000000 12.250000 2.500000 0.100000\n");
 }
 
 TEST(WorkspaceFile, EmptyWorkspaceIsTwoLines) {
-    EXPECT_EQ(FormatWorkspace({}, 0), "480000\n0\n");
+    EXPECT_EQ(FormatWorkspace({}), "480000\n0\n");
     Workspace in{Full()};
     WorkspaceReadResult r = Parse("480000\n0\n", in);
     EXPECT_TRUE(r.Ok());
@@ -149,7 +151,7 @@ TEST(WorkspaceFile, NumbersAreTheBytesPrintfWrites) {
                       s.volume[i]);
         expected += line;
     }
-    EXPECT_TRUE(FormatWorkspace({s}, 0) == expected);
+    EXPECT_TRUE(FormatWorkspace({s}) == expected);
 }
 
 TEST(WorkspaceFile, SampleValuesReadAsScanfReadsThem) {
@@ -322,7 +324,7 @@ TEST(WorkspaceFile, ReadsTheOlderFormats) {
         EXPECT_EQ(s.pressureUnit, c.pressureUnit);
         EXPECT_EQ(s.metric, c.storedMetric);
         EXPECT_EQ(s.spareFlag, c.spare);
-        EXPECT_EQ(s.flowUnit, 0);
+        EXPECT_EQ(s.flowUnit, c.settingsFlowUnit); // the unit its values were saved in
         EXPECT_EQ(s.GetSampleCount(), c.samples);
         EXPECT_TRUE(s.textBox.empty());
         EXPECT_EQ(s.targetFlow, 0.0f);
@@ -350,10 +352,39 @@ TEST(WorkspaceFile, CubicMetreVolumesAreNotDividedAgainOnReopening) {
     for (int i = 0; i < 3; ++i)
         made.AddRawSample(100, 50);
     Workspace again;
-    ASSERT_TRUE(Parse(FormatWorkspace({made}, 2), again).Ok());
+    ASSERT_TRUE(Parse(FormatWorkspace({made}), again).Ok());
+    EXPECT_EQ(again[0].flowUnit, 2);
     EXPECT_EQ(again[0].flow, made.flow);
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR(again[0].volume[i], made.volume[i], 1e-6);
+}
+
+// Each record's flow-unit field names the unit of that recording's values: it is kept with the
+// recording and written back, so a file nobody changed is saved as the same bytes.
+TEST(WorkspaceFile, EachRecordingKeepsTheFlowUnitOfItsRecord) {
+    auto record = [](const char* title, const char* unit, const char* sample) {
+        return std::string(title) + "\n1/01/2024 10:00:00\n\n0\n0 \n0 0\n0.000000\n1000\n98\n1 " +
+               unit + "\n0\n1\n" + sample + "\n";
+    };
+    const std::string text = "480000\n3\n" +
+                             record("A", "2", "1.000000 6.000000 3.000000 0.500000") +
+                             record("B", "0", "1.000000 100.000000 3.000000 1.666667") +
+                             record("C", "44", "1.000000 7.000000 3.000000 2.000000");
+    Workspace ws;
+    const WorkspaceReadResult r = Parse(text, ws);
+    ASSERT_TRUE(r.Ok()) << r.description;
+    ASSERT_EQ(ws.size(), 3u);
+    EXPECT_EQ(ws[0].flowUnit, 2);
+    EXPECT_EQ(ws[1].flowUnit, 0);
+    EXPECT_EQ(ws[2].flowUnit, 44);
+    EXPECT_EQ(ws[0].flow, std::vector<float>{6.0f});
+    EXPECT_EQ(ws[0].volume, std::vector<float>{0.5f});
+    EXPECT_EQ(r.flowUnit, 44); // the program's setting still follows the last record
+    EXPECT_EQ(FormatWorkspace(ws), text);
+
+    const std::string fixture = Fixture("workspace_480000.zorq");
+    ASSERT_TRUE(Parse(fixture, ws).Ok());
+    EXPECT_EQ(FormatWorkspace(ws), fixture);
 }
 
 TEST(WorkspaceFile, SmoothedValuesAreSavedAsData) {
@@ -362,7 +393,7 @@ TEST(WorkspaceFile, SmoothedValuesAreSavedAsData) {
         s.AddSample(1, f, f, f);
     s.Smooth(true, 1);
     Workspace in;
-    ASSERT_TRUE(Parse(FormatWorkspace({s}, 0), in).Ok());
+    ASSERT_TRUE(Parse(FormatWorkspace({s}), in).Ok());
     EXPECT_FALSE(in[0].filtered);
     EXPECT_TRUE(in[0].rawFlow.empty());
     EXPECT_EQ(in[0].flow, (std::vector<float>{0, 1, 0.333333f, 0}));
@@ -388,7 +419,7 @@ TEST(WorkspaceFile, CarriageReturnsBeforeALineBreakAreNotText) {
     EXPECT_EQ(ws[0].note, "note ");
     // What was read is written and read back the same.
     Workspace again;
-    ASSERT_TRUE(Parse(FormatWorkspace(ws, 0), again).Ok());
+    ASSERT_TRUE(Parse(FormatWorkspace(ws), again).Ok());
     EXPECT_EQ(again[0].title, ws[0].title);
     EXPECT_EQ(again[0].note, ws[0].note);
 }
@@ -520,8 +551,8 @@ TEST(WorkspaceFile, FilesOnDisk) {
     const std::string path = TempPath("run.zorq");
     Workspace out{Full()};
     std::string error;
-    ASSERT_TRUE(WriteWorkspaceFile(path, out, 1, &error)) << error;
-    EXPECT_EQ(ReadAll(path), FormatWorkspace(out, 1));
+    ASSERT_TRUE(WriteWorkspaceFile(path, out, &error)) << error;
+    EXPECT_EQ(ReadAll(path), FormatWorkspace(out));
     Workspace in{Full(), Full()};
     WorkspaceReadResult r = ReadWorkspaceFile(path, in);
     EXPECT_TRUE(r.Ok());
@@ -535,11 +566,11 @@ TEST(WorkspaceFile, FilesOnDisk) {
     const std::string before = ReadAll(path);
     SafeFile::SimulateFullDiskAfter(100);
     Workspace bigger{Full(), Full(), Full()};
-    EXPECT_FALSE(WriteWorkspaceFile(path, bigger, 1, &error));
+    EXPECT_FALSE(WriteWorkspaceFile(path, bigger, &error));
     SafeFile::SimulateFullDiskAfter(-1);
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(ReadAll(path), before);
-    EXPECT_FALSE(WriteWorkspaceFile("/nonexistent-dir/x.zorq", out, 1, &error));
+    EXPECT_FALSE(WriteWorkspaceFile("/nonexistent-dir/x.zorq", out, &error));
     std::remove(path.c_str());
     ::rmdir(path.substr(0, path.rfind('/')).c_str());
 }
@@ -557,7 +588,7 @@ TEST(WorkspaceFile, FilesReadInPiecesAsInMemory) {
                     static_cast<float>(random()));
     Storage t("", 500, 1, true, 0, 2);
     t.AddSample(1, 2, 3, 4);
-    std::string text = FormatWorkspace({s, t}, 1);
+    std::string text = FormatWorkspace({s, t});
     // A serial number written with 200,000 leading zeros.
     const std::string serialLine = "\n0\n0 \n";
     text.replace(text.find(serialLine), 2, "\n" + std::string(200000, '0'));

@@ -218,7 +218,7 @@ TEST_F(DownloadWindow, SaveEraseEmptyDownloadAndSaveLeaveTheSavedFileAsItWas) {
     ASSERT_EQ(logger().IncidentCount(), 0);
     ASSERT_EQ(frame->m_workspace.size(), 3u);
     const std::string saved = ReadAll(path);
-    ASSERT_EQ(saved, FormatWorkspace(frame->m_workspace, TheSettings().flowUnit));
+    ASSERT_EQ(saved, FormatWorkspace(frame->m_workspace));
 
     // The logger is empty now: the download says so and keeps the tests and their file.
     wxTEST_DIALOG(Download(), wxExpectModal<wxMessageDialog>(wxID_OK).Describe("no recordings"));
@@ -254,7 +254,7 @@ TEST_F(DownloadWindow, ALiveRecordingIsNotReplacedWithoutAsking) {
         ASSERT_EQ(frame->m_workspace.size(), 2u);
         ASSERT_EQ(frame->m_workspace[0].GetSampleCount(), 2);
         ASSERT_FALSE(frame->m_saved);
-        const std::string before = FormatWorkspace(frame->m_workspace, TheSettings().flowUnit);
+        const std::string before = FormatWorkspace(frame->m_workspace);
         const std::string path = TempPath("pulvane-download-live.zorq");
         vlog::ClearLog();
         LogCatcher log;
@@ -279,7 +279,7 @@ TEST_F(DownloadWindow, ALiveRecordingIsNotReplacedWithoutAsking) {
             EXPECT_EQ(frame->m_workspace.size(), 3u);
             EXPECT_EQ(frame->m_workspace[0].GetTitle(), "Pamet 3");
         } else {
-            EXPECT_EQ(FormatWorkspace(frame->m_workspace, TheSettings().flowUnit), before);
+            EXPECT_EQ(FormatWorkspace(frame->m_workspace), before);
             EXPECT_FALSE(frame->m_saved);
             EXPECT_TRUE(vlog::LogOf(vlog::kReqMemory).empty()) << "the logger is not read";
         }

@@ -5,6 +5,8 @@
 #include "plot/PlotEvents.h"
 #include "ui/graph_fixture.h"
 
+#include <cstdlib>
+
 using namespace graphtest;
 
 namespace {
@@ -14,9 +16,11 @@ protected:
     // flowUnit is the settings file's flow unit line.
     void OpenWith(const char* flowUnit = "0") {
         Open({"1", "98", "0", "0", flowUnit, "0", "0"});
-        // Samples at 1, 2, 3 and 4 s.
+        // Samples at 1, 2, 3 and 4 s, made while the setting named this flow unit.
         shown = Add(MakeRecording("Pamet 1", {10, 20, 30, 25}, {2.0f, 2.5f, 3.25f, 2.75f}));
         other = Add(MakeRecording("Pamet 2", {12.6f, 12.6f}, {1.0f, 1.0f}));
+        frame->m_workspace[shown].flowUnit = frame->m_workspace[other].flowUnit =
+            std::atoi(flowUnit);
         Paint();
         frame->ShowRecording(shown);
         Paint();

@@ -5,6 +5,8 @@
 
 #include <wx/stattext.h>
 
+#include <cstdlib>
+
 using namespace graphtest;
 
 namespace {
@@ -32,7 +34,7 @@ TEST_F(Units, FlowTextsFollowTheFlowUnitAndTheGraph) {
         {"3", "Prutok (galon/min)", "Galony", "GPM ", "Galony", "GPM ", "Galony", "GPM "},
         // A settings line that names no unit gives the default.
         {"7", "Prutok (litr/min)", "Litry", "l/min", "Litry", "l/min", "Litry", "l/min"},
-        // Unknown in memory: the flow texts stay as they were made for L/min at the start.
+        // A recording in a unit that names none: the texts stay as made for L/min at the start.
         {"0", "Prutok (litr/min)", "Litry", "l/min", "Litry", "l/min", "Litry", "l/min", 7},
     };
     for (const Case& c : cases) {
@@ -40,7 +42,9 @@ TEST_F(Units, FlowTextsFollowTheFlowUnitAndTheGraph) {
         OpenWith(c.flowUnit);
         if (c.inMemory >= 0)
             TheSettings().flowUnit = static_cast<uint8_t>(c.inMemory);
-        const int index = Add(MakeRecording("1", {10, 20}, {1, 2}));
+        Storage made = MakeRecording("1", {10, 20}, {1, 2});
+        made.flowUnit = TheSettings().flowUnit; // made while the setting names this unit
+        const int index = Add(std::move(made));
         frame->ShowRecording(index);
         EXPECT_EQ(frame->m_graph.FlowAxis()->name, U8(c.flowAxis));
         EXPECT_EQ(frame->m_graph.VolumeAxis()->name, U8(c.volumeAxis));
@@ -68,6 +72,7 @@ TEST_F(Units, AUsLoggerShowsGallonsWhateverTheFlowUnit) {
     OpenWith("2");
     Storage us = MakeRecording("US", {10, 20}, {1, 2});
     us.metric = 0;
+    us.flowUnit = 2;
     const int index = Add(std::move(us));
     frame->ShowRecording(index);
     EXPECT_EQ(frame->m_graph.FlowAxis()->name, "Prutok (galon/min)");

@@ -244,7 +244,7 @@ TEST_F(SettingsDialogTest, OpeningShowsWhatTheLoggerHolds) {
     EXPECT_EQ(dialog->m_onLevelField->GetValue(), "300");
     EXPECT_EQ(dialog->m_onDelayField->GetValue(), "10");
     EXPECT_EQ(dialog->m_offLevelField->GetValue(), "120");
-    EXPECT_EQ(dialog->m_offDelayField->GetValue(), "7");
+    EXPECT_EQ(dialog->m_offDelayField->GetValue(), "8"); // 3 samples of 2.5 s, to the second
     EXPECT_TRUE(dialog->m_onLevelField->IsEnabled());
     EXPECT_EQ(dialog->m_onUnitLabel->GetLabel(), " L/min");
     EXPECT_EQ(dialog->m_offUnitLabel->GetLabel(), " L/min");
@@ -563,15 +563,15 @@ TEST_F(SettingsDialogTest, ThresholdsAreCheckedInOrderBeforeTheyAreWritten) {
         {"above 16 bits", 10, "70000", "5", "20", "10", {Retype("70000")}, {}, "5", "10"},
         {"negative", 10, "50", "5", "-1", "10", {Retype("-1")}, {}, "5", "10"},
         {"1 s at 2.5 s too short", 25, "50", "1", "20", "10", {Msg(tooShort)}, {}, "1", "10"},
-        {"7 s at 2.5 s is 2 samples",
+        {"7 s at 2.5 s is the nearest 3 samples",
          25,
          "50",
          "7",
          "20",
          "10",
          {},
-         {{30, 50, 2}, {31, 20, 4}, {3, 2, 0}},
-         "5",
+         {{30, 50, 3}, {31, 20, 4}, {3, 2, 0}},
+         "8",
          "10"},
         {"rate change recounts the delays",
          20,
@@ -580,8 +580,8 @@ TEST_F(SettingsDialogTest, ThresholdsAreCheckedInOrderBeforeTheyAreWritten) {
          "20",
          "10",
          {},
-         {{30, 50, 2}, {31, 20, 5}, {3, 2, 0}},
-         "4",
+         {{30, 50, 3}, {31, 20, 5}, {3, 2, 0}},
+         "6",
          "10"},
         {"over 4000 samples warns",
          10,
@@ -641,6 +641,24 @@ TEST_F(SettingsDialogTest, RefusedThresholdsFollowTheClockAndAreSentOnceCorrecte
                                              {vlog::kReqFlowOff, 20, 10},
                                              {vlog::kReqAutoLogging, 2, 0}}));
     EXPECT_EQ(Logger().GetHeader().onLevel, 120);
+}
+
+// The logger holds 5 and 10 samples at 1.0 s. Changing only the rate to 1.2 s recounts them to
+// the samples nearest 5 s and 10 s, which still show as 5 and 10.
+TEST_F(SettingsDialogTest, ARateChangeKeepsTheDelaysTheUserSees) {
+    Open();
+    ASSERT_EQ(dialog->m_onDelayField->GetValue(), "5");
+    ASSERT_EQ(dialog->m_offDelayField->GetValue(), "10");
+    Slide(dialog->m_rateSlider, 12);
+    EXPECT_EQ(Write(), (std::vector<Request>{{vlog::kReqRate, TenthsToRateWord(12), 0},
+                                             kBar,
+                                             {vlog::kReqFlowOn, 50, 4},
+                                             {vlog::kReqFlowOff, 20, 8},
+                                             {vlog::kReqAutoLogging, 2, 0}}));
+    EXPECT_EQ(dialog->m_onDelayField->GetValue(), "5");
+    EXPECT_EQ(dialog->m_offDelayField->GetValue(), "10");
+    EXPECT_EQ(Logger().GetHeader().onDelay, 4);
+    EXPECT_EQ(Logger().GetHeader().offDelay, 8);
 }
 
 TEST_F(SettingsDialogTest, WriteFailuresAreReportedAndLaterStepsStillRun) {

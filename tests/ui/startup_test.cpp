@@ -62,7 +62,7 @@ Storage Recording(const char* title) {
 
 TEST_F(Startup, OpensTheFileGivenOnTheCommandLine) {
     const std::string path = dir + "/Hydrant u školy.zorq";
-    ASSERT_TRUE(WriteWorkspaceFile(path, {Recording("Pamet 2"), Recording("Pamet 1")}, 0));
+    ASSERT_TRUE(WriteWorkspaceFile(path, {Recording("Pamet 2"), Recording("Pamet 1")}));
     LogCatcher log;
     Start(path);
     EXPECT_TRUE(log.errors.empty());

@@ -70,7 +70,7 @@ TEST_F(WorkspaceFiles, SaveAsAppendsTheExtensionAndOpenReadsItBack) {
     EXPECT_TRUE(frame->m_saved);
     EXPECT_EQ(frame->m_fileName, dir + "/run1.zorq");
     EXPECT_EQ(frame->GetTitle(), "run1");
-    EXPECT_EQ(ReadAll(dir + "/run1.zorq"), FormatWorkspace(frame->m_workspace, 0));
+    EXPECT_EQ(ReadAll(dir + "/run1.zorq"), FormatWorkspace(frame->m_workspace));
 
     // Save writes to the same file without asking.
     frame->m_workspace[0].note = "after service";
@@ -145,13 +145,13 @@ TEST_F(WorkspaceFiles, SaveWritesOnlyARegularFileOrThroughALinkToOne) {
     ASSERT_EQ(::symlink("real.zorq", link.c_str()), 0);
     wxTEST_DIALOG(Command(ID_SAVE_WORKSPACE_AS), wxExpectModal<wxFileDialog>(link));
     EXPECT_TRUE(frame->m_saved);
-    EXPECT_EQ(ReadAll(real), FormatWorkspace(frame->m_workspace, 0));
+    EXPECT_EQ(ReadAll(real), FormatWorkspace(frame->m_workspace));
     EXPECT_TRUE(::lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
 }
 
 TEST_F(WorkspaceFiles, OpenAsksBeforeUnsavedWorkIsReplaced) {
     const std::string other = dir + "/other.zorq";
-    WriteAll(other, FormatWorkspace({Recording("From the file", 2)}, 0));
+    WriteAll(other, FormatWorkspace({Recording("From the file", 2)}));
     const std::string mine = dir + "/mine.zorq";
     struct Case {
         const char* what;
@@ -196,7 +196,7 @@ TEST_F(WorkspaceFiles, OpenAsksBeforeUnsavedWorkIsReplaced) {
         EXPECT_EQ(frame->m_workspace[0].GetTitle(), c.opened ? "From the file" : "Unsaved");
         EXPECT_EQ(frame->m_saved, c.opened);
         EXPECT_EQ(ReadAll(mine),
-                  c.saved ? FormatWorkspace({Recording("Unsaved", 3)}, 0) : std::string());
+                  c.saved ? FormatWorkspace({Recording("Unsaved", 3)}) : std::string());
     }
     // Saved work is replaced without a question.
     frame->m_saved = true;
@@ -224,7 +224,7 @@ TEST_F(WorkspaceFiles, AFailedOpenKeepsTheWorkspaceNameAndTitle) {
 
 TEST_F(WorkspaceFiles, ADamagedFileKeepsItsCompleteRecordingsAndIsNotSavedOver) {
     Workspace two = {Recording("First", 3), Recording("Second", 3)};
-    std::string text = FormatWorkspace(two, 0);
+    std::string text = FormatWorkspace(two);
     text.resize(text.size() - 20); // cut into the last sample lines
     const std::string path = dir + "/cut.zorq";
     WriteAll(path, text);

@@ -164,7 +164,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                      "Recording number, from 1 in the file's order (default 1)")
         ->option_text("N")
         ->check(kRecordingNumber);
-    AddFlowUnit(exportCmd, exportOpts.flowUnit, "Flow unit (default: the file's own)");
+    AddFlowUnit(exportCmd, exportOpts.flowUnit, "Flow unit (default: the recording's own)");
     exportCmd->footer(
         FlowUnitsFooter() +
         "\n\n"
@@ -236,8 +236,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     summaryCmd->footer(
         "One row per recording, in the order of the files and of their recordings: file,\n"
         "recording (from 1), title, start, duration, samples, peak and mean flow, total\n"
-        "volume, lowest, mean and highest pressure, with their units as the file's flow-unit\n"
-        "setting and each recording's pressure unit name them. A file that cannot be read or\n"
+        "volume, lowest, mean and highest pressure, with their units as each recording's flow\n"
+        "unit and pressure unit name them. A file that cannot be read or\n"
         "is damaged is reported and skipped, the others are summed up, and the exit status\n"
         "is 1.");
 

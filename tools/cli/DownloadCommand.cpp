@@ -56,7 +56,7 @@ int RunDownload(CliContext& c, const DownloadOptions& o) {
 
     const Workspace& recordings = r.decoded.recordings;
     std::string error;
-    if (!WriteWorkspaceFile(o.output, recordings, settings.flowUnit, &error)) {
+    if (!WriteWorkspaceFile(o.output, recordings, &error)) {
         return c.Fail(
             wxString::Format(kMsgCannotWriteFile, PathText(o.output), wxString::FromUTF8(error)));
     }

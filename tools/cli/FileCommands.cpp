@@ -74,9 +74,8 @@ int RunExport(CliContext& c, const ExportOptions& o) {
     if (!picked)
         return kCliFailure;
     const Storage& recording = *picked;
-    // The labels follow the flow-unit setting the program holds once it has opened the file:
-    // the file's own, in which its flow values were saved.
-    const int flowUnit = o.flowUnit != kNoFlowUnit ? o.flowUnit : loaded.flowUnit;
+    // The labels follow the unit the recording's flow values were saved in.
+    const int flowUnit = o.flowUnit != kNoFlowUnit ? o.flowUnit : recording.flowUnit;
     const std::string target = AbsolutePath(o.output);
     std::string error;
     if (!WriteCsvFile(o.output, PathText(target), recording, flowUnit, &error)) {
@@ -95,7 +94,7 @@ int RunConvert(CliContext& c, const ConvertOptions& o) {
     if (!LoadWorkspace(c, o.input, false, loaded))
         return kCliFailure;
     std::string error;
-    if (!WriteWorkspaceFile(o.output, loaded.recordings, loaded.flowUnit, &error)) {
+    if (!WriteWorkspaceFile(o.output, loaded.recordings, &error)) {
         return c.Fail(
             wxString::Format(kMsgCannotWriteFile, PathText(o.output), wxString::FromUTF8(error)));
     }

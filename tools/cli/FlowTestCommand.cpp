@@ -48,8 +48,6 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
     options.targetResidualUnit = o.residualUnit;
     options.staticSpan = o.staticSpan;
     options.flowSpan = o.flowSpan;
-    // A file's flow values are in the flow unit it was saved in.
-    options.flowUnit = loaded.flowUnit;
     const FlowTestResult r = AnalyseFlowTest(recording, options);
     if (!r.Ok()) {
         return c.Fail(wxString::Format("%s, recording %d: ", PathText(o.file), o.recording) +
@@ -57,8 +55,8 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
     }
 
     const CsvUnitLabels units =
-        CsvLabels(recording.GetMetric(), loaded.flowUnit, recording.pressureUnit);
-    const double toGpm = *FlowToGallonsPerMinute(recording.GetMetric(), loaded.flowUnit);
+        CsvLabels(recording.GetMetric(), recording.flowUnit, recording.pressureUnit);
+    const double toGpm = *FlowToGallonsPerMinute(recording.GetMetric(), recording.flowUnit);
     if (o.json) {
         auto number = [](double v) { return FloatForJson(static_cast<float>(v)); };
         Json j;

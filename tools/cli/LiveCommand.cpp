@@ -133,10 +133,9 @@ int RunLive(CliContext& c, const LiveOptions& o) {
                                        PathText(o.output)));
     }
     std::string error;
-    if (!WriteWorkspaceFile(o.output, workspace, settings.flowUnit, &error)) {
-        const std::string kept =
-            SaveRecoveryFile(o.output, c.env.dataDir.empty() ? UserDataFolder() : c.env.dataDir,
-                             workspace, settings.flowUnit);
+    if (!WriteWorkspaceFile(o.output, workspace, &error)) {
+        const std::string kept = SaveRecoveryFile(
+            o.output, c.env.dataDir.empty() ? UserDataFolder() : c.env.dataDir, workspace);
         const wxString failed =
             wxString::Format(kMsgCannotWriteFile, PathText(o.output), wxString::FromUTF8(error));
         if (kept.empty())

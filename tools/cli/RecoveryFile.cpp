@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 constexpr int kMaxCandidates = 100;
 
 std::string TryFolder(const fs::path& folder, bool create, const std::string& stem,
-                      const Workspace& workspace, int32_t flowUnitSetting) {
+                      const Workspace& workspace) {
     std::error_code ec;
     if (create)
         fs::create_directories(folder, ec);
@@ -23,7 +23,7 @@ std::string TryFolder(const fs::path& folder, bool create, const std::string& st
         const fs::path path = folder / name;
         if (fs::exists(path, ec) || ec)
             continue;
-        if (WriteWorkspaceFile(path.string(), workspace, flowUnitSetting))
+        if (WriteWorkspaceFile(path.string(), workspace))
             return path.string();
         return {}; // the folder does not take the file: no point in other names
     }
@@ -33,7 +33,7 @@ std::string TryFolder(const fs::path& folder, bool create, const std::string& st
 } // namespace
 
 std::string SaveRecoveryFile(const std::string& target, const std::string& dataDir,
-                             const Workspace& workspace, int32_t flowUnitSetting) {
+                             const Workspace& workspace) {
     const fs::path t(target);
     std::string stem = t.stem().empty() ? std::string("live") : t.stem().string();
     // The recovery name must fit where a name of up to 255 bytes fitted: the stem is cut (at
@@ -48,9 +48,9 @@ std::string SaveRecoveryFile(const std::string& target, const std::string& dataD
     fs::path beside = t.parent_path();
     if (beside.empty())
         beside = ".";
-    std::string saved = TryFolder(beside, false, stem, workspace, flowUnitSetting);
+    std::string saved = TryFolder(beside, false, stem, workspace);
     if (saved.empty() && !dataDir.empty())
-        saved = TryFolder(dataDir, true, stem, workspace, flowUnitSetting);
+        saved = TryFolder(dataDir, true, stem, workspace);
     return saved;
 }
 

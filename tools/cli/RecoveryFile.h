@@ -10,7 +10,7 @@
 // .recovered.zorq" beside the target (then "-2", "-3" … when taken), else the same name in
 // dataDir. Returns its path, or an empty string when neither could be written.
 std::string SaveRecoveryFile(const std::string& target, const std::string& dataDir,
-                             const Workspace& workspace, int32_t flowUnitSetting);
+                             const Workspace& workspace);
 
 // The user's data folder for such files: $XDG_DATA_HOME/pulvane, else ~/.local/share/pulvane.
 std::string UserDataFolder();

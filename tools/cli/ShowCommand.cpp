@@ -63,7 +63,6 @@ struct ShowHeader {
     std::string path;
     WorkspaceReadResult result;
     size_t recordings = 0;
-    int flowUnit = 0; // decides the flow and volume labels
 };
 
 void PrintJsonStart(std::ostream& out, const ShowHeader& h) {
@@ -95,8 +94,8 @@ void PrintTextStart(std::ostream& out, const ShowHeader& h) {
     out << "Recordings:      " << h.recordings << "\n";
 }
 
-void PrintTextRecording(std::ostream& out, const Storage& s, int number, int flowUnit) {
-    const CsvUnitLabels labels = CsvLabels(s.metric, flowUnit, s.pressureUnit);
+void PrintTextRecording(std::ostream& out, const Storage& s, int number) {
+    const CsvUnitLabels labels = CsvLabels(s.metric, s.flowUnit, s.pressureUnit);
     out << "\nRecording " << number << "\n";
     out << "  Title:           " << OneLine(Utf8(s.title)) << "\n";
     out << "  Start:           " << OneLine(Utf8(s.startText)) << "\n";
@@ -125,7 +124,7 @@ bool SameReading(const WorkspaceReadResult& a, const WorkspaceReadResult& b) {
 } // namespace
 
 // The file is read twice, keeping one recording at a time: first for what comes before the
-// recordings (their number, the flow-unit setting of the last one), then to print them. A
+// recordings (their number), then to print them. A
 // file of a million recordings is shown in the memory of one.
 int RunShow(CliContext& c, const ShowOptions& o) {
     ShowHeader h;
@@ -133,10 +132,6 @@ int RunShow(CliContext& c, const ShowOptions& o) {
     h.result = ReadWorkspaceFile(o.file, [&h](Storage&&) { ++h.recordings; });
     if (const std::optional<wxString> failure = NotOpenedText(o.file, h.result, h.recordings))
         return c.Fail(*failure);
-    AppSettings opened;
-    opened.flowUnit = c.settings.flowUnit;
-    ApplyOpenedSettings(h.result, opened);
-    h.flowUnit = opened.flowUnit;
 
     if (o.json)
         PrintJsonStart(c.out, h);
@@ -151,7 +146,7 @@ int RunShow(CliContext& c, const ShowOptions& o) {
         if (o.json)
             PrintJsonRecording(c.out, s, number);
         else
-            PrintTextRecording(c.out, s, number, h.flowUnit);
+            PrintTextRecording(c.out, s, number);
     });
     if (o.json)
         PrintJsonEnd(c.out, h);

@@ -54,8 +54,7 @@ FileSummary SummariseFile(const std::string& path, int settingsFlowUnit) {
         row.title = Utf8(s.GetTitle());
         row.startText = Utf8(s.GetStartText());
         row.summary = Summarise(s);
-        // The values are in the flow unit the file was saved in.
-        row.units = CsvLabels(s.GetMetric(), loaded.flowUnit, s.pressureUnit);
+        row.units = CsvLabels(s.GetMetric(), s.flowUnit, s.pressureUnit);
         out.rows.push_back(std::move(row));
     }
     return out;
