@@ -113,8 +113,24 @@ void GraphView::RebuildGraph() {
         default:
             break;
         }
+        // The other tools' lines go under the graph's boxes, their boxes over them.
+        if (id == GraphLayer::Legend)
+            AppendOverlays(false);
         m_canvas->AppendLayer(Layer(id));
     }
+    if (!LayersFor(mode).empty())
+        AppendOverlays(true);
+}
+
+void GraphView::AppendOverlays(bool boxes) {
+    for (mpLayer* layer : m_overlays)
+        if ((layer->kind == mpKIND_INFO) == boxes)
+            m_canvas->AppendLayer(layer);
+}
+
+void GraphView::AddOverlay(mpLayer* layer) {
+    if (layer)
+        m_overlays.push_back(layer);
 }
 
 void GraphView::ShowRecording(const Storage& s, int index, bool absoluteTime) {
