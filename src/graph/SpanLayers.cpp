@@ -35,6 +35,9 @@ void mpSpanCursors::Plot(wxDC& dc, mpWindow& canvas) {
     dc.SetPen(pen);
     dc.SetFont(font);
     dc.SetTextForeground(pen.GetColour());
+    // The letters stay readable where a curve runs under them.
+    dc.SetTextBackground(*wxWHITE);
+    dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
     const struct {
         const std::optional<double>& at;
         const char* label;
@@ -48,6 +51,7 @@ void mpSpanCursors::Plot(wxDC& dc, mpWindow& canvas) {
         dc.DrawLine(*px, frame.GetTop(), *px, frame.GetBottom() + 1);
         dc.DrawText(cursor.label, *px + 3, frame.GetTop() + 2);
     }
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
 }
 
 // ---- box ----

@@ -31,7 +31,17 @@ std::vector<wxString> FiguresOf(const Storage& r, const SpanStatistics& s) {
 } // namespace
 
 SpanTool::SpanTool() = default;
-SpanTool::~SpanTool() = default;
+SpanTool::~SpanTool() {
+    // The canvas outlives the frame's members: it must not keep layers that are gone.
+    if (!m_frame || !m_frame->m_plot)
+        return;
+    std::vector<int> keys;
+    for (const auto& entry : m_frame->m_plot->GetLayers())
+        if (entry.second == m_cursors.get() || entry.second == m_box.get())
+            keys.push_back(entry.first);
+    for (int key : keys)
+        m_frame->m_plot->RemoveLayer(key);
+}
 
 void SpanTool::Install(MainFrame& frame) {
     m_frame = &frame;
@@ -263,7 +273,7 @@ void SpanTool::BringUpToDate(mpWindow& canvas) {
         const double to = canvas.GetCenterX() + (frame.GetRight() + 1) / canvas.GetScaleX();
         if (const std::optional<SpanStatistics> view = ComputeSpanStatistics(*shown, from, to)) {
             for (const wxString& line : FiguresOf(*shown, *view))
-                figures += (figures.empty() ? wxString() : wxString("   ")) + line;
+                figures += (figures.empty() ? wxString() : wxString("  ")) + line;
         }
     }
     ShowStatusFigures(figures);
@@ -274,8 +284,13 @@ void SpanTool::ShowStatusFigures(const wxString& figures) {
         return;
     const bool restoring = figures.empty();
     m_statusFigures = figures;
-    if (wxStatusBar* bar = m_frame->GetStatusBar())
-        bar->SetStatusText(restoring ? m_statusBefore : figures, 0);
+    wxStatusBar* bar = m_frame->GetStatusBar();
+    if (!bar || bar->GetFieldsCount() != 2)
+        return;
+    // The figures take most of the line while they are shown.
+    const int wide[] = {-8, -1};
+    bar->SetStatusWidths(2, restoring ? nullptr : wide);
+    bar->SetStatusText(restoring ? m_statusBefore : figures, 0);
 }
 
 void MainFrame::OnSpanTool(wxCommandEvent&) {

@@ -6,6 +6,7 @@
 // the graph. Esc, the button again, or another measurement tool removes the cursors and turns
 // the tool off.
 
+#include <wx/gdicmn.h>
 #include <wx/string.h>
 
 #include <cstdint>

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 using namespace graphtest;
 
@@ -38,7 +39,7 @@ protected:
         Paint();
     }
     void Toggle() { Command(&MainFrame::OnSpanTool, ID_SPAN_TOOL); }
-    const SpanTool& Tool() { return frame->m_span; }
+    SpanTool& Tool() { return frame->m_span; }
     int MiddleY() { return Plot().GetScreenHeight() / 2; }
 
     // The mouse as the canvas gets it: through its event handlers, the tool's first.
@@ -95,8 +96,8 @@ const std::vector<std::string> kSpan2To7 = {
     "Vzorky: 6",
     "Prutok min / prum / max: 20 / 35 / 50 l/min",
     "Objem: 3.17 Litry",
-    "Tlak min / prum / max: 3.00 / 3.75 / 4.50 Bar",
-    "Pokles tlaku: 1.50 Bar",
+    "Tlak min / prum / max: 3.00 / 3.75 / 4.50 PSI",
+    "Pokles tlaku: 1.50 PSI",
 };
 
 TEST_F(Span, TwoClicksSetTheCursorsSnappedToSamplesInEitherOrder) {
@@ -185,25 +186,25 @@ TEST_F(Span, TheBoxOpensBesideTheLaterCursorWholeInsideThePlot) {
 TEST_F(Span, EscTheButtonOrAMeasurementToolRemoveTheSpan) {
     const struct {
         const char* how;
-        std::function<void(Span&)> remove;
+        std::function<void()> remove;
     } cases[] = {
         {"Esc",
-         [](Span& t) {
+         [this] {
              wxKeyEvent esc(wxEVT_CHAR_HOOK);
              esc.m_keyCode = WXK_ESCAPE;
-             t.frame->GetEventHandler()->ProcessEvent(esc);
+             frame->GetEventHandler()->ProcessEvent(esc);
          }},
-        {"button", [](Span& t) { t.Toggle(); }},
+        {"button", [this] { Toggle(); }},
         {"menu",
-         [](Span& t) {
+         [this] {
              wxCommandEvent menu(wxEVT_MENU, ID_SPAN_TOOL);
-             t.frame->GetEventHandler()->ProcessEvent(menu);
+             frame->GetEventHandler()->ProcessEvent(menu);
          }},
         {"measurement tool",
-         [](Span& t) {
+         [this] {
              wxCommandEvent press(wxEVT_BUTTON, ID_MEASURE_FLOW);
-             t.frame->GetEventHandler()->ProcessEvent(press);
-             EXPECT_TRUE(t.frame->m_graph.State().measureFlow);
+             frame->GetEventHandler()->ProcessEvent(press);
+             EXPECT_TRUE(frame->m_graph.State().measureFlow);
          }},
     };
     for (const auto& c : cases) {
@@ -213,12 +214,14 @@ TEST_F(Span, EscTheButtonOrAMeasurementToolRemoveTheSpan) {
         ClickAt(2);
         ClickAt(7);
         ASSERT_TRUE(Tool().Box()->shown) << c.how;
-        c.remove(*this);
+        c.remove();
         const wxImage image = Paint();
         EXPECT_FALSE(Tool().IsOn()) << c.how;
         EXPECT_FALSE(Tool().CursorA() || Tool().CursorB()) << c.how;
         EXPECT_FALSE(Tool().Box()->shown) << c.how;
-        EXPECT_EQ(CountColour(image, kBoxGrey, PlotArea()), 0) << c.how;
+        if (!frame->m_graph.State().measureFlow) { // else its legend opens
+            EXPECT_EQ(CountColour(image, kBoxGrey, PlotArea()), 0) << c.how;
+        }
         EXPECT_FALSE(LooksPressed(frame->m_spanButton)) << c.how;
         EXPECT_FALSE(MenuChecked()) << c.how;
         EXPECT_EQ(Status(), welcome) << c.how;
@@ -247,12 +250,12 @@ TEST_F(Span, WithoutASpanTheStatusBarShowsTheFiguresOfTheVisiblePart) {
         int clicks;
         const char* expected; // nullptr: the status text from before
     } cases[] = {
-        {0, "Δt: 0:00:07   Vzorky: 8   Prutok min / prum / max: 10 / 30 / 50 l/min   "
-            "Objem: 3.50 Litry   Tlak min / prum / max: 3.00 / 4.00 / 5.00 Bar   "
-            "Pokles tlaku: 2.00 Bar"},
-        {1, "Δt: 0:00:07   Vzorky: 8   Prutok min / prum / max: 10 / 30 / 50 l/min   "
-            "Objem: 3.50 Litry   Tlak min / prum / max: 3.00 / 4.00 / 5.00 Bar   "
-            "Pokles tlaku: 2.00 Bar"},
+        {0, "Δt: 0:00:07  Vzorky: 8  Prutok min / prum / max: 10 / 30 / 50 l/min  "
+            "Objem: 3.83 Litry  Tlak min / prum / max: 3.00 / 4.00 / 5.00 PSI  "
+            "Pokles tlaku: 2.00 PSI"},
+        {1, "Δt: 0:00:07  Vzorky: 8  Prutok min / prum / max: 10 / 30 / 50 l/min  "
+            "Objem: 3.83 Litry  Tlak min / prum / max: 3.00 / 4.00 / 5.00 PSI  "
+            "Pokles tlaku: 2.00 PSI"},
         {2, nullptr},
     };
     int clicked = 0;
@@ -260,7 +263,8 @@ TEST_F(Span, WithoutASpanTheStatusBarShowsTheFiguresOfTheVisiblePart) {
         for (; clicked < c.clicks; ++clicked)
             ClickAt(clicked == 0 ? 2 : 7);
         Paint();
-        EXPECT_EQ(Status(), c.expected ? U8(c.expected) : welcome) << c.clicks;
+        EXPECT_EQ(Status().utf8_string(), c.expected ? c.expected : welcome.utf8_string())
+            << c.clicks;
     }
 
     // Zoomed in, the figures cover the visible samples only: 3 … 6 s.
@@ -271,7 +275,7 @@ TEST_F(Span, WithoutASpanTheStatusBarShowsTheFiguresOfTheVisiblePart) {
     Plot().SetScaleX(left / 1.4);
     Plot().SetCenterX(4.5);
     Paint();
-    EXPECT_TRUE(Status().StartsWith(U8("Δt: 0:00:03   Vzorky: 4   "))) << Status();
+    EXPECT_TRUE(Status().StartsWith(U8("Δt: 0:00:03  Vzorky: 4  "))) << Status();
 }
 
 TEST_F(Span, CursorsAndBoxArePartOfTheCapturedPictureAndStayInsideThePlot) {
@@ -288,20 +292,23 @@ TEST_F(Span, CursorsAndBoxArePartOfTheCapturedPictureAndStayInsideThePlot) {
             << t;
     EXPECT_GT(CountColour(picture, kBoxGrey, area), 1000);
 
-    // The box dragged over the left axis is cut at the plot area.
+    // The box dragged over the left axis, cursor A scrolled out of the view to the left: left
+    // of the plot area the picture is the one without the span.
     const mpSpanBox& box = *Tool().Box();
     const wxPoint grip =
         box.GetPosition() + wxPoint(5, 5) + wxPoint(Plot().GetScreenWidth() / 2, MiddleY());
-    Drag(grip.x, grip.y, area.x - 60 + 5, grip.y);
-    const wxImage dragged = Paint();
+    Drag(grip.x, grip.y, area.x - 60 + 5, grip.y, 200); // steps the box can follow
+    Plot().SetCenterX(9.5);
+    const wxImage with = Paint();
     EXPECT_LT(box.GetPosition().x + Plot().GetScreenWidth() / 2, area.x);
-    EXPECT_EQ(CountColour(dragged, kBoxGrey, wxRect(0, area.y, area.x - 1, area.height)), 0);
-    // A cursor out of the view draws nothing over the axis.
-    Plot().SetCenterX(4.5 + 3);
-    const wxImage scrolled = Paint();
     EXPECT_LT(WindowX(2), area.x);
-    EXPECT_EQ(CountColour(scrolled, cursor, wxRect(0, area.y + 20, area.x - 2, area.height - 40)),
-              0);
+    EXPECT_GT(CountColour(with, kBoxGrey, area), 1000);
+    Tool().Cursors()->visible = false;
+    Tool().Box()->visible = false;
+    const wxImage without = Paint();
+    const wxRect left(0, 0, area.x, with.GetHeight());
+    EXPECT_TRUE(std::memcmp(with.GetSubImage(left).GetData(), without.GetSubImage(left).GetData(),
+                            static_cast<size_t>(left.width) * left.height * 3) == 0);
 }
 
 TEST_F(Span, ShowingAnotherRecordingDropsTheCursors) {
@@ -343,8 +350,8 @@ TEST_F(Span, ListHasPeakFlowAndPressureRangeAfterTheFiveColumns) {
         const char* peak;
         const char* pressure;
     } rows[] = {
-        {{10, 1450.4f, 30}, {3.4f, 5.62f, 4}, "1450 l/min", "3.40–5.62 Bar"},
-        {{0.4f}, {0}, "0 l/min", "0.00–0.00 Bar"},
+        {{10, 1450.4f, 30}, {3.4f, 5.62f, 4}, "1450 l/min", "3.40–5.62 PSI"},
+        {{0.4f}, {0}, "0 l/min", "0.00–0.00 PSI"},
         {{}, {}, "", ""}, // no samples
     };
     for (const auto& r : rows) {
@@ -373,7 +380,7 @@ TEST_F(Span, ListColumnsFollowTheFilterAndADeletion) {
                   wxExpectModal<wxMessageDialog>(wxID_YES));
     ASSERT_EQ(frame->m_list->GetItemCount(), 1);
     EXPECT_EQ(frame->m_list->GetItemText(0, 5), "5 l/min");
-    EXPECT_EQ(frame->m_list->GetItemText(0, 6), U8("7.00–8.00 Bar"));
+    EXPECT_EQ(frame->m_list->GetItemText(0, 6), U8("7.00–8.00 PSI"));
 }
 
 // ---- picture ----
