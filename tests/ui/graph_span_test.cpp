@@ -5,6 +5,7 @@
 #include "analysis/RecordingSummaryText.h"
 #include "app/CommandIds.h"
 #include "graph/SpanLayers.h"
+#include "output/MyPrintout.h"
 #include "ui/ModalExpect.h"
 #include "ui/graph_fixture.h"
 
@@ -309,6 +310,29 @@ TEST_F(Span, CursorsAndBoxArePartOfTheCapturedPictureAndStayInsideThePlot) {
     const wxRect left(0, 0, area.x, with.GetHeight());
     EXPECT_TRUE(std::memcmp(with.GetSubImage(left).GetData(), without.GetSubImage(left).GetData(),
                             static_cast<size_t>(left.width) * left.height * 3) == 0);
+}
+
+TEST_F(Span, ThePrintedPageHasTheCursorsAndTheBox) {
+    OpenWithRecording();
+    Toggle();
+    ClickAt(2);
+    ClickAt(7);
+    // A page of the canvas's own size at the screen's resolution: the canvas lands 1:1.
+    const int w = Plot().GetScreenWidth(), h = Plot().GetScreenHeight();
+    wxBitmap page(w, h + 100, 24);
+    wxMemoryDC dc(page);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    MyPrintout printout("Vytisknout", &Plot(), MakePrintSetup().pageSetup);
+    printout.SetDC(&dc);
+    printout.SetPPIScreen(96, 96);
+    printout.SetPPIPrinter(96, 96);
+    printout.SetPageSizePixels(w, h + 100);
+    ASSERT_TRUE(printout.OnPrintPage(1));
+    dc.SelectObject(wxNullBitmap);
+    const wxImage printed = page.ConvertToImage();
+    EXPECT_GT(CountColour(printed, kBoxGrey), 1000);
+    EXPECT_GT(CountColour(printed, wxColour(40, 40, 40)), PlotArea().height / 2);
 }
 
 TEST_F(Span, ShowingAnotherRecordingDropsTheCursors) {
