@@ -6,6 +6,8 @@
 #include "units/UnitTexts.h"
 #include "i18n/Translate.h"
 
+#include <algorithm>
+
 namespace {
 
 size_t Slot(GraphLayer layer) {
@@ -129,8 +131,12 @@ void GraphView::AppendOverlays(bool boxes) {
 }
 
 void GraphView::AddOverlay(mpLayer* layer) {
-    if (layer)
+    if (layer && std::find(m_overlays.begin(), m_overlays.end(), layer) == m_overlays.end())
         m_overlays.push_back(layer);
+}
+
+void GraphView::RemoveOverlay(mpLayer* layer) {
+    m_overlays.erase(std::remove(m_overlays.begin(), m_overlays.end(), layer), m_overlays.end());
 }
 
 void GraphView::ShowRecording(const Storage& s, int index, bool absoluteTime) {

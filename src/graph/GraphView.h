@@ -69,9 +69,11 @@ public:
     // The recording whose samples the curves hold; 0 before any is shown.
     uint64_t ShownUid() const { return m_shownUid; }
 
-    // A layer of another tool drawn over the graph in every mode that has one: a box after
-    // the graph's own boxes, anything else under them. The caller keeps it alive.
+    // A layer of another tool drawn over the graph in every mode that has one, from the next
+    // RebuildGraph on: a box after the graph's own boxes, anything else under them. The
+    // caller keeps it alive until it is removed.
     void AddOverlay(mpLayer* layer);
+    void RemoveOverlay(mpLayer* layer);
 
     mpLayer* Layer(GraphLayer layer) const;
     mpScaleX* TimeAxis() const;

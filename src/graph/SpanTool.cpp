@@ -48,10 +48,6 @@ void SpanTool::Install(MainFrame& frame) {
     m_cursors = std::make_unique<mpSpanCursors>();
     m_box = std::make_unique<mpSpanBox>();
     m_cursors->beforePlot = [this](mpWindow& canvas) { BringUpToDate(canvas); };
-    m_cursors->visible = false;
-    m_box->visible = false;
-    frame.m_graph.AddOverlay(m_cursors.get());
-    frame.m_graph.AddOverlay(m_box.get());
 
     mpWindow* canvas = frame.m_plot;
     canvas->Bind(wxEVT_LEFT_DOWN, &SpanTool::OnLeftDown, this);
@@ -90,14 +86,22 @@ void SpanTool::TurnOff() {
     m_cursors->a.reset();
     m_cursors->b.reset();
     m_box->lines.clear();
+    m_box->shown = false; // it opens beside the cursors again next time
     m_dragging = -1;
     ShowStatusFigures(wxString());
     ShowState();
 }
 
 void SpanTool::ShowState() {
-    m_cursors->visible = m_on;
-    m_box->visible = m_on;
+    // The layers are on the canvas only while the tool is on.
+    if (m_on) {
+        m_frame->m_graph.AddOverlay(m_cursors.get());
+        m_frame->m_graph.AddOverlay(m_box.get());
+    } else {
+        m_frame->m_graph.RemoveOverlay(m_cursors.get());
+        m_frame->m_graph.RemoveOverlay(m_box.get());
+    }
+    m_frame->m_graph.RebuildGraph();
     m_frame->m_spanButton->SetNormalImage(
         ButtonImage(Art::Span, m_on ? ArtState::Pressed : ArtState::Normal));
     if (wxMenuBar* bar = m_frame->GetMenuBar())

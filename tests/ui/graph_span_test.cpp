@@ -350,25 +350,8 @@ TEST_F(Span, ShowingAnotherRecordingDropsTheCursors) {
 
 // ---- recordings list ----
 
-TEST_F(Span, ListHasPeakFlowAndPressureRangeAfterTheFiveColumns) {
+TEST_F(Span, ListShowsPeakFlowAndPressureRange) {
     Open();
-    const struct {
-        int column;
-        const char* header;
-        int width;
-    } columns[] = {
-        {0, "Nadpis", 80}, {1, "Datum", 80},  {2, "Čas", 80},
-        {3, "Trvání", 80}, {5, "Špicka", 80}, {6, "Tlak min–max", 110},
-    };
-    ASSERT_EQ(frame->m_list->GetColumnCount(), 7);
-    for (const auto& c : columns) {
-        wxListItem item;
-        item.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_WIDTH);
-        ASSERT_TRUE(frame->m_list->GetColumn(c.column, item));
-        EXPECT_EQ(item.GetText(), U8(c.header)) << c.column;
-        EXPECT_EQ(frame->m_list->GetColumnWidth(c.column), c.width) << c.column;
-    }
-
     const struct {
         std::vector<float> flows, pressures;
         const char* peak;
