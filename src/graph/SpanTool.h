@@ -30,8 +30,8 @@ public:
     SpanTool(const SpanTool&) = delete;
     SpanTool& operator=(const SpanTool&) = delete;
 
-    // Creates the layers, puts them on the graph view and takes the canvas's mouse and the
-    // window's keys. Once, after the graph's layers are built.
+    // Creates the layers (the graph view shows them while the tool is on) and takes the
+    // canvas's mouse and the window's keys. Once, after the graph's layers are built.
     void Install(MainFrame& frame);
 
     bool IsOn() const { return m_on; }
