@@ -18,8 +18,8 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
-#include <optional>
 #include <iterator>
+#include <optional>
 #include <utility>
 
 namespace {

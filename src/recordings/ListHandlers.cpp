@@ -42,8 +42,8 @@ void MainFrame::SetUpRecordingList() {
     m_list->InsertColumn(2, _("Čas"), wxLIST_FORMAT_LEFT, 80);
     m_list->InsertColumn(3, _("Trvání"), wxLIST_FORMAT_LEFT, 80);
     m_list->InsertColumn(4, VolumeColumnHeader(s.metric, s.flowUnit), wxLIST_FORMAT_LEFT, 150);
-    m_list->InsertColumn(5, U8("Špicka"), wxLIST_FORMAT_LEFT, 80);
-    m_list->InsertColumn(6, U8("Tlak min–max"), wxLIST_FORMAT_LEFT, 110);
+    m_list->InsertColumn(5, _("Špicka"), wxLIST_FORMAT_LEFT, 80);
+    m_list->InsertColumn(6, _("Tlak min–max"), wxLIST_FORMAT_LEFT, 110);
     m_list->SetFont(wxFont(9, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
 }
 
