@@ -49,4 +49,5 @@ enum CommandId {
     ID_TEXT_FIELD = 65,
     ID_TARGET_FLOW = 66,
     ID_ABSOLUTE_TIME = 67,
+    ID_SPAN_TOOL = 70,
 };

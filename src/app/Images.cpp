@@ -25,6 +25,7 @@
 #include "../../resources/btn_print.xpm"
 #include "../../resources/btn_samples.xpm"
 #include "../../resources/btn_save.xpm"
+#include "../../resources/btn_span.xpm"
 #include "../../resources/btn_volumegraph.xpm"
 #include "../../resources/btn_zoomin.xpm"
 #include "../../resources/btn_zoomout.xpm"
@@ -75,6 +76,8 @@ Xpm ButtonXpm(Art art) {
         return btn_measureflow;
     case Art::MeasurePressure:
         return btn_measurepressure;
+    case Art::Span:
+        return btn_span;
     case Art::Grid:
         return btn_grid;
     case Art::Samples:

@@ -12,7 +12,7 @@ enum class Art {
     // Graph buttons (55 x 60).
     FlowGraph, VolumeGraph, PressureGraph,
     // Tool column (70 x 50).
-    ZoomIn, ZoomOut, MeasureFlow, MeasurePressure, Grid, Samples, Filter, FilterOn,
+    ZoomIn, ZoomOut, MeasureFlow, MeasurePressure, Span, Grid, Samples, Filter, FilterOn,
     // Device row bitmap buttons (50 x 50; the device settings button 70 x 50).
     LiveStart, LiveStop, DeviceSettings, Erase, Download,
 };

@@ -46,6 +46,8 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_BUTTON(ID_SHOW_PRESSURE, MainFrame::OnShowPressure)
     EVT_BUTTON(ID_MEASURE_FLOW, MainFrame::OnMeasureFlow)
     EVT_BUTTON(ID_MEASURE_PRESSURE, MainFrame::OnMeasurePressure)
+    EVT_BUTTON(ID_SPAN_TOOL, MainFrame::OnSpanTool)
+    EVT_MENU(ID_SPAN_TOOL, MainFrame::OnSpanTool)
     EVT_BUTTON(ID_GRID, MainFrame::OnGrid)
     EVT_BUTTON(ID_SAMPLES, MainFrame::OnSamples)
     EVT_BUTTON(ID_LIVE_START, MainFrame::OnLiveStart)
@@ -121,6 +123,7 @@ MainFrame::~MainFrame() {
 void MainFrame::InitState() {
     m_fileName.clear();
     m_graph.BuildGraphLayers(*m_plot);
+    m_span.Install(*this);
     SetUpRecordingList();
     m_batteryGauge->SetValue(0);
     SetGaugeColours(m_batteryGauge, wxColour(50, 50, 50), wxColour(255, 0, 0));

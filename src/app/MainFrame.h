@@ -4,6 +4,7 @@
 // members are public because those rooms, and the tests, reach them directly.
 
 #include "graph/GraphView.h"
+#include "graph/SpanTool.h"
 #include "recordings/Storage.h"
 
 #include <wx/colour.h>
@@ -111,6 +112,7 @@ public:
     void OnMeasureFlow(wxCommandEvent& event);
     void OnMeasurePressure(wxCommandEvent& event);
     void OnMeasurement(wxCommandEvent& event);
+    void OnSpanTool(wxCommandEvent& event);
     void OnNoteMoved(wxCommandEvent& event);
     bool ChooseColour();
     void OnColour(wxCommandEvent& event);
@@ -143,6 +145,8 @@ public:
     mpWindow* m_plot = nullptr;
     // The graph on m_plot: its layers, mode, button state and markers (graph/).
     GraphView m_graph;
+    // Two cursors on the graph and the statistics between them (graph/SpanTool).
+    SpanTool m_span;
 
     Workspace m_workspace;
 
@@ -159,6 +163,7 @@ public:
     wxArdoButton* m_zoomOutButton = nullptr;
     wxArdoButton* m_measureFlowButton = nullptr;
     wxArdoButton* m_measurePressureButton = nullptr;
+    wxArdoButton* m_spanButton = nullptr;
     wxArdoButton* m_gridButton = nullptr;
     wxArdoButton* m_samplesButton = nullptr;
     wxArdoButton* m_filterButton = nullptr;

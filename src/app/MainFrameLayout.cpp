@@ -18,6 +18,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -98,6 +99,8 @@ void MainFrame::BuildControls() {
     m_measurePressureButton =
         MakeArdoButton(p, ID_MEASURE_PRESSURE, Art::MeasurePressure, _("Merení tlaku"),
                        _("Zvolit pro merení bodu tlaku na grafu"), toolButton);
+    m_spanButton = MakeArdoButton(p, ID_SPAN_TOOL, Art::Span, _("Úsek"),
+                                  _("Statistika mezi dvema kurzory"), toolButton);
     m_gridButton = MakeArdoButton(p, ID_GRID, Art::Grid, _("Mrížka"), _("Zobrazit mrížku na grafu"),
                                   toolButton);
     m_samplesButton = MakeArdoButton(p, ID_SAMPLES, Art::Samples, _("Vzorky"),
@@ -109,10 +112,11 @@ void MainFrame::BuildControls() {
         {m_zoomOutButton, Art::ZoomOut},
         {m_measureFlowButton, Art::MeasureFlow},
         {m_measurePressureButton, Art::MeasurePressure},
+        {m_spanButton, Art::Span},
         {m_gridButton, Art::Grid},
         {m_samplesButton, Art::Samples},
         {m_filterButton, Art::Filter}};
-    for (size_t i = 0; i < 7; ++i) {
+    for (size_t i = 0; i < std::size(toolColumn); ++i) {
         // In the tool column the disabled look is the pressed picture.
         toolColumn[i].first->SetDisabledImage(ButtonImage(toolColumn[i].second, ArtState::Pressed));
         tools->Add(toolColumn[i].first, 0, (i == 0 || i == 2) ? wxTOP : 0, 10);

@@ -40,6 +40,7 @@ void MainFrame::BuildMenuBar() {
     auto* graph = new wxMenu;
     graph->AppendSubMenu(colours, _("Barva grafu"), _("Zmena barvy grafu"));
     graph->AppendSubMenu(widths, _("Styl Cáry"), _("Zmena Cáry grafu"));
+    graph->AppendCheckItem(ID_SPAN_TOOL, _("Úsek"), _("Statistika mezi dvema kurzory"));
     bar->Append(graph, _("Graf"));
 
     m_dataMenu = new wxMenu;

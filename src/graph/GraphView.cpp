@@ -6,6 +6,8 @@
 #include "units/UnitTexts.h"
 #include "i18n/Translate.h"
 
+#include <algorithm>
+
 namespace {
 
 size_t Slot(GraphLayer layer) {
@@ -113,8 +115,28 @@ void GraphView::RebuildGraph() {
         default:
             break;
         }
+        // The other tools' lines go under the graph's boxes, their boxes over them.
+        if (id == GraphLayer::Legend)
+            AppendOverlays(false);
         m_canvas->AppendLayer(Layer(id));
     }
+    if (!LayersFor(mode).empty())
+        AppendOverlays(true);
+}
+
+void GraphView::AppendOverlays(bool boxes) {
+    for (mpLayer* layer : m_overlays)
+        if ((layer->kind == mpKIND_INFO) == boxes)
+            m_canvas->AppendLayer(layer);
+}
+
+void GraphView::AddOverlay(mpLayer* layer) {
+    if (layer && std::find(m_overlays.begin(), m_overlays.end(), layer) == m_overlays.end())
+        m_overlays.push_back(layer);
+}
+
+void GraphView::RemoveOverlay(mpLayer* layer) {
+    m_overlays.erase(std::remove(m_overlays.begin(), m_overlays.end(), layer), m_overlays.end());
 }
 
 void GraphView::ShowRecording(const Storage& s, int index, bool absoluteTime) {

@@ -66,6 +66,14 @@ public:
     int PointWidth() const { return m_pointWidth; }
     int LineWidth() const { return m_lineWidth; }
     int MarkedRecording() const { return m_markedRecording; }
+    // The recording whose samples the curves hold; 0 before any is shown.
+    uint64_t ShownUid() const { return m_shownUid; }
+
+    // A layer of another tool drawn over the graph in every mode that has one, from the next
+    // RebuildGraph on: a box after the graph's own boxes, anything else under them. The
+    // caller keeps it alive until it is removed.
+    void AddOverlay(mpLayer* layer);
+    void RemoveOverlay(mpLayer* layer);
 
     mpLayer* Layer(GraphLayer layer) const;
     mpScaleX* TimeAxis() const;
@@ -86,6 +94,8 @@ public:
 
 private:
     void TakeLayersOff();
+    // The overlays that are boxes, or those that are not, onto the canvas.
+    void AppendOverlays(bool boxes);
     // True when the data curves hold the first samples of `s`, as shown from it.
     bool HoldsStartOf(const Storage& s) const;
     // Everything ShowRecording does besides giving the curves their points.
@@ -93,6 +103,7 @@ private:
     template <class T> T* As(GraphLayer layer) const { return static_cast<T*>(Layer(layer)); }
 
     mpWindow* m_canvas = nullptr;
+    std::vector<mpLayer*> m_overlays;
     std::array<std::unique_ptr<mpLayer>, static_cast<size_t>(GraphLayer::Count)> m_layers;
     GraphState m_state;
     int m_pointWidth = 6; // pen width of the curves while sample points are shown

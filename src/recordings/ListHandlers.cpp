@@ -1,4 +1,6 @@
 // The recordings list and the commands that edit a recording in place.
+#include "analysis/RecordingSummary.h"
+#include "analysis/RecordingSummaryText.h"
 #include "app/AppSettings.h"
 #include "app/ArdoButton.h"
 #include "app/CommandIds.h"
@@ -22,6 +24,14 @@ wxString FlowUnitText(const Storage& r) {
     const UnitTexts t = ComputeUnitTexts(r.GetMetric(), r.pressureUnit, r.flowUnit, true, false);
     return t.flowCurveUnit ? wxString(*t.flowCurveUnit).Strip(wxString::both) : wxString();
 }
+
+// The peak flow and pressure range columns of a row, from the recording's samples as they
+// stand (smoothed while its filter is on).
+void ShowSummaryColumns(wxListView& list, long row, const Storage& r) {
+    const RecordingSummary summary = Summarise(r);
+    list.SetItem(row, 5, FormatPeakFlowColumn(summary));
+    list.SetItem(row, 6, FormatPressureRangeColumn(summary));
+}
 } // namespace
 
 void MainFrame::SetUpRecordingList() {
@@ -31,6 +41,8 @@ void MainFrame::SetUpRecordingList() {
     m_list->InsertColumn(2, _("Čas"), wxLIST_FORMAT_LEFT, 80);
     m_list->InsertColumn(3, _("Trvání"), wxLIST_FORMAT_LEFT, 80);
     m_list->InsertColumn(4, VolumeColumnHeader(s.metric, s.flowUnit), wxLIST_FORMAT_LEFT, 150);
+    m_list->InsertColumn(5, _("Špicka"), wxLIST_FORMAT_LEFT, 80);
+    m_list->InsertColumn(6, _("Tlak min–max"), wxLIST_FORMAT_LEFT, 110);
     m_list->SetFont(wxFont(9, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
 }
 
@@ -46,6 +58,7 @@ void MainFrame::RefreshRecordingList() {
         m_list->SetItem(row, 2, blank == wxNOT_FOUND ? wxString() : start.Mid(blank + 1));
         m_list->SetItem(row, 3, FormatDuration(DurationSeconds(r)));
         m_list->SetItem(row, 4, wxString::Format("%.2f", r.GetTotalVolume()));
+        ShowSummaryColumns(*m_list, row, r);
     }
     if (m_selected >= static_cast<int>(m_workspace.size()))
         m_selected = -1;
@@ -224,6 +237,7 @@ void MainFrame::OnFilter(wxCommandEvent&) {
         m_filterButton->SetSelectedImage(ButtonImage(Art::FilterOn, ArtState::Normal));
     }
     m_workspace[static_cast<size_t>(row)].Smooth(m_filterOn, m_filterWidth);
+    ShowSummaryColumns(*m_list, row, m_workspace[static_cast<size_t>(row)]);
     ShowRecording(static_cast<int>(row));
 }
 

@@ -27,6 +27,7 @@ const struct {
     {Art::ZoomOut, 70, 50, true},
     {Art::MeasureFlow, 70, 50, true},
     {Art::MeasurePressure, 70, 50, true},
+    {Art::Span, 70, 50, true},
     {Art::Grid, 70, 50, true},
     {Art::Samples, 70, 50, true},
     {Art::Filter, 70, 50, true},

@@ -1,5 +1,7 @@
 // Live recording and the status poll in the main window, against the virtual logger. The
 // timers are driven by calling their handlers while the logger's clock is moved on.
+#include "analysis/RecordingSummary.h"
+#include "analysis/RecordingSummaryText.h"
 #include "app/AppSettings.h"
 #include "app/Application.h"
 #include "app/CommandIds.h"
@@ -186,6 +188,9 @@ TEST_F(LiveWindow, TicksAppendEverySampleOnceAndShowTheNewest) {
     EXPECT_EQ(frame->m_flowDisplay->GetValue(), wxString::Format("%.0f", r.flow.back()));
     EXPECT_EQ(frame->m_pressureDisplay->GetValue(), wxString::Format("%.1f", r.pressure.back()));
     EXPECT_EQ(frame->m_list->GetItemText(0, 3), "00:40");
+    // The summary columns follow the run's growth.
+    EXPECT_EQ(frame->m_list->GetItemText(0, 5), FormatPeakFlowColumn(Summarise(r), 0));
+    EXPECT_EQ(frame->m_list->GetItemText(0, 6), FormatPressureRangeColumn(Summarise(r)));
 }
 
 // Each tick hands the curves only its new samples; the graph after many ticks (a target flow,

@@ -116,11 +116,17 @@ TEST_F(MainWindow, MenuItemsHaveTheirIdsLabelsAndHelp) {
     EXPECT_TRUE(data->FindItemByPosition(0)->IsCheckable());
     EXPECT_EQ(frame->m_dataMenu, data);
     wxMenu* graph = bar->GetMenu(1);
-    ASSERT_EQ(graph->GetMenuItemCount(), 2u);
+    ASSERT_EQ(graph->GetMenuItemCount(), 3u);
     EXPECT_EQ(graph->FindItemByPosition(0)->GetItemLabelText(), "Barva grafu");
     EXPECT_EQ(graph->FindItemByPosition(1)->GetItemLabelText(), U8("Styl Cáry"));
     EXPECT_EQ(graph->FindItemByPosition(0)->GetHelp(), "Zmena barvy grafu");
     EXPECT_EQ(graph->FindItemByPosition(1)->GetHelp(), U8("Zmena Cáry grafu"));
+    // The span tool, checked while it is on.
+    wxMenuItem* span = graph->FindItemByPosition(2);
+    EXPECT_EQ(span->GetId(), ID_SPAN_TOOL);
+    EXPECT_EQ(span->GetItemLabelText(), U8("Úsek"));
+    EXPECT_EQ(span->GetHelp(), "Statistika mezi dvema kurzory");
+    EXPECT_TRUE(span->IsCheckable());
 }
 
 TEST_F(MainWindow, EnabledStatesAtStart) {

@@ -61,10 +61,11 @@ protected:
 
 TEST_F(RecordingsList, ColumnsAndRows) {
     wxListView* list = frame->m_list;
-    ASSERT_EQ(list->GetColumnCount(), 5);
-    const char* headers[] = {"Nadpis", "Datum", "Čas", "Trvání", "Množství (L)"};
-    const int widths[] = {80, 80, 80, 80, 150};
-    for (int c = 0; c < 5; ++c) {
+    ASSERT_EQ(list->GetColumnCount(), 7);
+    const char* headers[] = {"Nadpis",       "Datum",  "Čas",         "Trvání",
+                             "Množství (L)", "Špicka", "Tlak min–max"};
+    const int widths[] = {80, 80, 80, 80, 150, 80, 110};
+    for (int c = 0; c < 7; ++c) {
         wxListItem col;
         col.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_WIDTH);
         list->GetColumn(c, col);

@@ -62,7 +62,7 @@ for n in open save print capture flowgraph volumegraph pressuregraph; do
     render "btn_$n" "$n" 55 60 38 38 8 4
     write_masked "btn_$n"
 done
-for n in zoomin zoomout measureflow measurepressure grid samples filter filteron; do
+for n in zoomin zoomout measureflow measurepressure span grid samples filter filteron; do
     render "btn_$n" "$n" 70 50 34 34 18 1
     write_masked "btn_$n"
 done

@@ -81,6 +81,7 @@ private:
             {Art::ZoomOut, "ZoomOut", "Oddálit"},
             {Art::MeasureFlow, "MeasureFlow", "Merení prutoku"},
             {Art::MeasurePressure, "MeasurePress", "Merení tlaku"},
+            {Art::Span, "Span", "Úsek"},
             {Art::Grid, "Grid", "Mrížka"},
             {Art::Samples, "Samples", "Vzorky"},
             {Art::Filter, "Filter", "Filtrovat"},
