@@ -3,6 +3,7 @@
 // menu, the Workspace, the questions and the messages.
 #include "app/AppSettings.h"
 #include "app/MainFrame.h"
+#include "app/Question.h"
 #include "app/Messages.h"
 #include "device/ArdoUSB.h"
 #include "recordings/LoggerDownload.h"
@@ -69,6 +70,7 @@ void MainFrame::OnDownload(wxCommandEvent&) {
 
     wxMessageDialog ask(nullptr, _("Uložit soubory na jednotku poCítaCe?"), _("Uložit nová data?"),
                         wxYES_NO | wxICON_INFORMATION);
+    LabelButtonsInProgramLanguage(ask);
     if (ask.ShowModal() != wxID_YES)
         return;
     SaveWorkspaceAs();
@@ -91,6 +93,7 @@ void MainFrame::OnEraseMemory(wxCommandEvent&) {
 void MainFrame::EraseMemory() {
     wxMessageDialog ask(this, _("Zvolte OK pro vymazání VŠECH dat na zarízení KTX-2"),
                         _("Upozornení: Vymazat data"), wxOK | wxCANCEL | wxICON_NONE);
+    LabelButtonsInProgramLanguage(ask);
     if (ask.ShowModal() != wxID_OK)
         return;
     uint8_t errorCode = 0;

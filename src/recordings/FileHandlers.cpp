@@ -3,6 +3,7 @@
 #include "app/CommandIds.h"
 #include "app/FileDialogs.h"
 #include "app/MainFrame.h"
+#include "app/Question.h"
 #include "app/Messages.h"
 #include "recordings/CsvExport.h"
 #include "recordings/OpenWorkspace.h"
@@ -89,6 +90,7 @@ bool MainFrame::OfferToSave(const wxString& message, const wxString& caption) {
     if (m_saved || m_workspace.empty())
         return true;
     wxMessageDialog ask(nullptr, message, caption, wxYES_NO | wxCANCEL | wxICON_INFORMATION);
+    LabelButtonsInProgramLanguage(ask);
     switch (ask.ShowModal()) {
     case wxID_YES:
         return SaveWorkspace();

@@ -6,6 +6,7 @@
 #include "app/CommandIds.h"
 #include "app/Images.h"
 #include "app/MainFrame.h"
+#include "app/Question.h"
 #include "app/NumberEntry.h"
 #include "graph/FilterDialog.h"
 #include "units/UnitLabels.h"
@@ -194,7 +195,8 @@ void MainFrame::OnDeleteRecording(wxCommandEvent&) {
     wxMessageDialog ask(this,
                         wxString::Format(_("Odstranit záznam „%s“?"),
                                          m_workspace[static_cast<size_t>(row)].GetTitle()),
-                        "Vymazat", wxYES_NO | wxICON_INFORMATION);
+                        _("Vymazat"), wxYES_NO | wxICON_INFORMATION);
+    LabelButtonsInProgramLanguage(ask);
     if (ask.ShowModal() != wxID_YES)
         return;
     m_workspace.erase(m_workspace.begin() + row);

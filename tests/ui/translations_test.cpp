@@ -67,12 +67,14 @@ TEST_F(Language, MainWindowTipsAndCloseQuestionFollowTheLocale) {
         const char* graphMenu;
         const char* tipsTitle;
         const char* question;
+        const char* yes; // the button, also where the locale is not generated
     } cases[] = {
         {"cs_CZ.UTF-8", "Bez názvu", "Graf", "Tipy pro nápovědu",
-         "Přejete si uložit data před zavřením?"},
+         "Přejete si uložit data před zavřením?", "Ano"},
         {"en_US.UTF-8", "Untitled", "Graph", "Help tips",
-         "Do you want to save the data before closing?"},
-        {"C", "Bez názvu", "Graf", "Tipy pro nápovedu", "Prejete si uložit data prd zavrením?"},
+         "Do you want to save the data before closing?", "Yes"},
+        {"C", "Bez názvu", "Graf", "Tipy pro nápovedu", "Prejete si uložit data prd zavrením?",
+         "Yes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lang);
@@ -86,12 +88,15 @@ TEST_F(Language, MainWindowTipsAndCloseQuestionFollowTheLocale) {
         tips->Destroy();
 
         frame->m_workspace.emplace_back("28/02/2019 13:05:09", 1000, 1, false, 0, 1);
-        wxString asked;
+        wxString asked, yes;
         wxTEST_DIALOG(frame->Close(), ExpectModalDo<wxMessageDialog>([&](wxMessageDialog* d) {
                           asked = d->GetMessage();
+                          yes = d->GetYesLabel(); // with its mnemonic: "_Ano"
+                          yes.Replace("_", "");
                           return wxID_CANCEL; // keeps the window open
                       }));
         EXPECT_EQ(asked, U8(c.question));
+        EXPECT_EQ(yes, U8(c.yes));
         frame->m_saved = true;
         frame->Destroy();
         frame = nullptr;
