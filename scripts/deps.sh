@@ -8,6 +8,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   xvfb xauth imagemagick ghostscript
   umockdev libumockdev-dev
+  libcairo2-dev poppler-utils
   libcli11-dev nlohmann-json3-dev
   # the Debian package (scripts/package.sh) and its checks (scripts/check-package.sh)
   dpkg-dev debhelper librsvg2-bin gettext

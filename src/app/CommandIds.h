@@ -49,5 +49,6 @@ enum CommandId {
     ID_TEXT_FIELD = 65,
     ID_TARGET_FLOW = 66,
     ID_ABSOLUTE_TIME = 67,
+    ID_FLOW_TEST = 68,
     ID_SPAN_TOOL = 70,
 };

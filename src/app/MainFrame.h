@@ -125,6 +125,8 @@ public:
 
     // ---- dialogs/ ------------------------------------------------------------------------
     void OnDeviceSettings(wxCommandEvent& event);
+    void OnFlowTest(wxCommandEvent& event);
+    void OnUpdateFlowTest(wxUpdateUIEvent& event);
 
     // ---- shared state ----------------------------------------------------------------------
     wxMenuItem* m_flowUnitItems[4] = {};

@@ -33,16 +33,36 @@ void MainFrame::OnCapture(wxCommandEvent&) {
     // Taken before the dialog opens so that the dialog never covers the graph.
     m_plot->RefreshView();
     wxBitmap picture = m_plot->CaptureImage();
-    wxFileDialog dialog(this, _("Uložit obrázek jako"), "", "", _("Soubor obrázku (*.bmp)|*.bmp"),
+    wxFileDialog dialog(this, _("Uložit obrázek jako"), "", "", PictureWildcard(),
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
                         "filedlg");
     dialog.SetName("filedlg"); // GTK's dialog replaces the name given to the constructor
     if (dialog.ShowModal() != wxID_OK)
         return;
-    // "cap1" is written as "cap1.bmp", as the workspace dialogs add ".zorq".
-    const wxString path = AppendExtensionIfMissing(ChosenPath(dialog), ".bmp");
+    // "cap1" is written as "cap1.bmp" (or the chosen type's extension), as the workspace
+    // dialogs add ".zorq".
+    const wxString chosen = ChosenPath(dialog);
+    const PictureFormat format = ChosenPictureFormat(dialog.GetFilterIndex(), chosen);
+    const wxString ext = PictureExtension(format);
+    // "graf.PNG" keeps its name.
+    const wxString path = chosen.Lower().Contains(ext) ? chosen : chosen + ext;
     std::string error;
-    if (!WriteBmpFile(picture, path, error))
+    bool written = false;
+    switch (format) {
+    case PictureFormat::Bmp:
+        written = WriteBmpFile(picture, path, error);
+        break;
+    case PictureFormat::Png:
+        written = WritePngFile(picture, path, error);
+        break;
+    case PictureFormat::Svg:
+        written = WriteSvgFile(*m_plot, path, error);
+        break;
+    case PictureFormat::Pdf:
+        written = WritePdfFile(*m_plot, path, error);
+        break;
+    }
+    if (!written)
         wxLogError("%s", wxString::Format(_("Obrázek nelze uložit do souboru %s: %s"), path,
                                           wxString::FromUTF8(error)));
 }

@@ -1,11 +1,29 @@
 #pragma once
-// Saving the graph's picture as a Windows bitmap (24 bits per pixel, no palette).
+// Saving the graph's picture: a Windows bitmap (24 bits per pixel, no palette) or PNG from the
+// captured pixels, SVG or PDF drawn afresh from the canvas's layers at the canvas's size.
 
 #include <wx/bitmap.h>
 #include <wx/string.h>
 
 #include <string>
 
-// Encodes the bitmap as BMP and writes it through a temporary file, so that a failed write
-// leaves an existing file whole. False with a reason in `error` when nothing was written.
+class mpWindow;
+
+// In the order the save dialog lists them; BMP first, the default.
+enum class PictureFormat { Bmp, Png, Svg, Pdf };
+
+// The save dialog's file types, one per format in PictureFormat's order.
+wxString PictureWildcard();
+// ".bmp", ".png", ".svg", ".pdf"
+wxString PictureExtension(PictureFormat format);
+// The format of the file type chosen in the dialog, unless the typed name already ends in the
+// extension of another format (then that one: "graf.png" is never a bitmap in disguise).
+PictureFormat ChosenPictureFormat(int filterIndex, const wxString& path);
+
+// Each writes through a temporary file, so that a failed write leaves an existing file whole.
+// False with a reason in `error` when nothing was written.
 bool WriteBmpFile(const wxBitmap& picture, const wxString& path, std::string& error);
+bool WritePngFile(const wxBitmap& picture, const wxString& path, std::string& error);
+// The canvas's layers as it shows them, w × h of its screen size (pixels, points in the PDF).
+bool WriteSvgFile(mpWindow& canvas, const wxString& path, std::string& error);
+bool WritePdfFile(mpWindow& canvas, const wxString& path, std::string& error);

@@ -1,11 +1,13 @@
 // pulvane-cli flowtest on workspace files written here: a hydrant test of 65 psi static and
 // 800 US gal/min at 50 psi residual, recorded by a bar logger and saved in L/min or m³/h.
 #include "CliTestSupport.h"
+#include "PdfTools.h"
 #include "recordings/WorkspaceFile.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <fstream>
 
 using namespace clitest;
 using Json = nlohmann::json;
@@ -177,4 +179,27 @@ TEST_F(CliTest, FlowTestWithoutAnAnswerSaysWhy) {
         ExpectOneLineFailure(r, kCliFailure, c.reason);
         EXPECT_EQ(r.out, "");
     }
+}
+
+// --pdf writes the report of the same figures beside the text; a folder that is not there is
+// reported and nothing is written.
+TEST_F(CliTest, FlowTestWritesThePdfReport) {
+    const std::string file = SaveTest(Path("t.zorq"), kExample, 0);
+    const std::string pdf = Path("report.pdf");
+    const CliRun r = Cli({"flowtest", file, "--pdf", pdf});
+    ASSERT_EQ(r.status, kCliOk) << r.err;
+    EXPECT_NE(r.out.find("Class:              A (green)"), std::string::npos) << r.out;
+    const std::string info = pdftools::Info(pdf);
+    EXPECT_EQ(pdftools::InfoField(info, "Pages"), "1") << info;
+    EXPECT_EQ(pdftools::InfoField(info, "Page size"), "595.276 x 841.89 pts (A4)");
+    const std::string text = pdftools::Text(pdf);
+    for (const char* piece : {"Hydrant 12", "16/04/2024 9:12:30", "4.48 Bar", "3.45 Bar",
+                              "(1447.9 US gal/min)", "green"})
+        EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
+
+    const std::string nowhere = Path("no-such-folder") + "/report.pdf";
+    const CliRun failed = Cli({"flowtest", file, "--pdf", nowhere});
+    EXPECT_EQ(failed.status, kCliFailure);
+    EXPECT_NE(failed.err.find("Cannot write File"), std::string::npos) << failed.err;
+    EXPECT_FALSE(std::ifstream(nowhere).good());
 }

@@ -1,5 +1,6 @@
 // Saving the graph as a picture: the save dialog, the BMP file at the canvas's size, Cancel,
 // and a write that fails.
+#include "PdfTools.h"
 #include "app/Application.h"
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
@@ -45,8 +46,9 @@ struct DialogSeen {
 };
 class AnswerFileDialog : public wxExpectModalBase<wxFileDialog, AnswerFileDialog> {
 public:
-    AnswerFileDialog(DialogSeen& seen, const wxString& path, int answer = wxID_OK)
-        : m_seen(seen), m_path(path), m_answer(answer) {}
+    AnswerFileDialog(DialogSeen& seen, const wxString& path, int answer = wxID_OK,
+                     int fileType = -1)
+        : m_seen(seen), m_path(path), m_answer(answer), m_fileType(fileType) {}
 
 protected:
     int OnInvoked(wxFileDialog* dialog) const override {
@@ -59,6 +61,8 @@ protected:
         ++m_seen.shown;
         if (m_answer == wxID_OK)
             dialog->SetPath(m_path);
+        if (m_fileType >= 0)
+            dialog->SetFilterIndex(m_fileType);
         return m_answer;
     }
 
@@ -66,6 +70,7 @@ private:
     DialogSeen& m_seen;
     wxString m_path;
     int m_answer;
+    int m_fileType; // the file type picked in the dialog, -1 to leave the first
 };
 
 class Capture : public ::testing::Test {
@@ -87,10 +92,11 @@ protected:
         wxTheApp->ProcessIdle();
     }
     // The capture button, answered by the save dialog expectation.
-    void PressCapture(DialogSeen& seen, const wxString& path, int answer = wxID_OK) {
+    void PressCapture(DialogSeen& seen, const wxString& path, int answer = wxID_OK,
+                      int fileType = -1) {
         wxCommandEvent press(wxEVT_BUTTON, ID_CAPTURE);
         wxTEST_DIALOG(frame->GetEventHandler()->ProcessEvent(press),
-                      AnswerFileDialog(seen, path, answer));
+                      AnswerFileDialog(seen, path, answer, fileType));
     }
     std::vector<wxString> FilesInDir() const {
         wxArrayString files;
@@ -113,7 +119,8 @@ TEST_F(Capture, SavesABmpOfTheCanvasSizeThroughTheSaveDialog) {
 
     EXPECT_EQ(seen.shown, 1);
     EXPECT_EQ(seen.message, U8("Uložit obrázek jako"));
-    EXPECT_EQ(seen.wildcard, U8("Soubor obrázku (*.bmp)|*.bmp"));
+    EXPECT_EQ(seen.wildcard, U8("Soubor obrázku (*.bmp)|*.bmp|Obrázek PNG (*.png)|*.png|"
+                                "Obrázek SVG (*.svg)|*.svg|Dokument PDF (*.pdf)|*.pdf"));
     EXPECT_EQ(seen.file, "");
     EXPECT_EQ(seen.name, "filedlg");
     EXPECT_TRUE(seen.style & wxFD_SAVE);
@@ -171,6 +178,66 @@ TEST_F(Capture, ANameWithoutTheExtensionGetsIt) {
         EXPECT_TRUE(picture.IsOk());
     }
     EXPECT_EQ(FilesInDir().size(), 3u); // nothing under the bare name
+}
+
+// The file type picked in the dialog decides the format and the extension added to a bare
+// name; a name that already ends in another type's extension is written in that type. Every
+// file has the canvas's size: pixels for PNG and SVG, points for PDF.
+TEST_F(Capture, EachFileTypeAtTheCanvasSize) {
+    const Workspace scenario = ScenarioRecordings();
+    frame->m_workspace.push_back(scenario.front());
+    frame->RefreshRecordingList();
+    frame->ShowRecording(0);
+    const wxSize client = frame->m_plot->GetClientSize();
+    const std::string size = std::to_string(client.x) + "x" + std::to_string(client.y);
+    struct Case {
+        int fileType;
+        const char* chosen;
+        const char* written;
+        const char* format; // as `identify` names it
+    } cases[] = {
+        {0, "a", "a.bmp", "BMP3"},    {1, "b", "b.png", "PNG"},     {2, "c", "c.svg", "SVG"},
+        {3, "d", "d.pdf", "PDF"},     {0, "e.png", "e.png", "PNG"}, {1, "f.svg", "f.svg", "SVG"},
+        {1, "g.PNG", "g.PNG", "PNG"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        DialogSeen seen;
+        LogCatcher log;
+        PressCapture(seen, dir + "/" + c.chosen, wxID_OK, c.fileType);
+        EXPECT_TRUE(log.errors.empty());
+        const std::string path = (dir + "/" + c.written).utf8_string();
+        ASSERT_TRUE(wxFileExists(path));
+        const std::string format = c.format;
+        if (format == "PDF") {
+            const std::string info = pdftools::Info(path);
+            EXPECT_EQ(pdftools::InfoField(info, "Pages"), "1") << info;
+            EXPECT_EQ(pdftools::InfoField(info, "Page size"),
+                      std::to_string(client.x) + " x " + std::to_string(client.y) + " pts");
+            // Drawn afresh as vectors: the axis titles are text, not pixels.
+            EXPECT_NE(pdftools::Text(path).find("Prutok"), std::string::npos);
+        } else if (format == "SVG") {
+            // A file librsvg reads, of the canvas's size, holding the curves as paths.
+            const std::string png = path + ".png";
+            pdftools::Run("rsvg-convert -o " + pdftools::Quote(png) + " " + pdftools::Quote(path));
+            wxImage rendered(png, wxBITMAP_TYPE_PNG);
+            ASSERT_TRUE(rendered.IsOk());
+            // Its size is written in centimetres, to two decimals.
+            EXPECT_NEAR(rendered.GetWidth(), client.x, 1);
+            EXPECT_NEAR(rendered.GetHeight(), client.y, 1);
+            wxRemoveFile(png);
+            const std::vector<unsigned char> bytes = ReadBytes(path);
+            const std::string text(bytes.begin(), bytes.end());
+            const std::string viewBox =
+                "viewBox=\"0 0 " + std::to_string(client.x) + " " + std::to_string(client.y) + "\"";
+            EXPECT_NE(text.find(viewBox), std::string::npos) << viewBox;
+            EXPECT_NE(text.find("Prutok"), std::string::npos);
+        } else {
+            EXPECT_EQ(pdftools::Run("identify -format '%m %wx%h' " + pdftools::Quote(path)),
+                      format + " " + size);
+        }
+    }
+    EXPECT_EQ(FilesInDir().size(), std::size(cases)); // nothing under a bare name
 }
 
 TEST_F(Capture, CancelWritesNothing) {

@@ -91,6 +91,7 @@ TEST_F(MainWindow, MenuItemsHaveTheirIdsLabelsAndHelp) {
         {2, ID_FLOW_UNIT_GPM, "Prutok jednotky GPM", "Prutok jednotky GPM"},
         {2, ID_ABSOLUTE_TIME, "Absolutní čas", "Absolutní čas"},
         {2, ID_EXPORT_CSV, "Export do Excelu", "Exportuje aktuálne vybraná data do Excelu"},
+        {2, ID_FLOW_TEST, "Zkouška hydrantu…", "Dostupný průtok hydrantu podle NFPA 291"},
         {2, ID_FILTER_SETTINGS, "Nastavení filtru", "Zmenit nastavení filtru dat"},
         {3, ID_TIPS, "Zobrazit tipy pro spuštení", "Zobrazte tipy pro nápovedu pri spuštení"},
     };
@@ -106,12 +107,13 @@ TEST_F(MainWindow, MenuItemsHaveTheirIdsLabelsAndHelp) {
             top = top->GetParent();
         EXPECT_EQ(top, bar->GetMenu(it.menu)) << it.id;
     }
-    // Order of the Data menu: units in FlowUnit order, then absolute time, export, filter.
+    // Order of the Data menu: units in FlowUnit order, then absolute time, export, the hydrant
+    // flow test, filter.
     wxMenu* data = bar->GetMenu(2);
-    const int order[] = {ID_FLOW_UNIT_LMIN, ID_FLOW_UNIT_LS, ID_FLOW_UNIT_M3H,  ID_FLOW_UNIT_GPM,
-                         ID_ABSOLUTE_TIME,  ID_EXPORT_CSV,   ID_FILTER_SETTINGS};
-    ASSERT_EQ(data->GetMenuItemCount(), 7u);
-    for (size_t i = 0; i < 7; ++i)
+    const int order[] = {ID_FLOW_UNIT_LMIN, ID_FLOW_UNIT_LS, ID_FLOW_UNIT_M3H, ID_FLOW_UNIT_GPM,
+                         ID_ABSOLUTE_TIME,  ID_EXPORT_CSV,   ID_FLOW_TEST,     ID_FILTER_SETTINGS};
+    ASSERT_EQ(data->GetMenuItemCount(), std::size(order));
+    for (size_t i = 0; i < std::size(order); ++i)
         EXPECT_EQ(data->FindItemByPosition(i)->GetId(), order[i]);
     EXPECT_TRUE(data->FindItemByPosition(0)->IsCheckable());
     EXPECT_EQ(frame->m_dataMenu, data);

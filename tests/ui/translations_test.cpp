@@ -5,6 +5,7 @@
 #include "app/MainFrame.h"
 #include "app/ArdoButton.h"
 #include "app/TipsDialog.h"
+#include "dialogs/FlowTestDialog.h"
 #include "dialogs/SettingsDialog.h"
 #include "graph/FilterDialog.h"
 #include "graph/PenDialog.h"
@@ -195,7 +196,8 @@ TEST_F(Language, NoTextOfAWindowMissesTheCatalogue) {
 
     // The dialogs.
     wxWindow* dialogs[] = {new SettingsDialog(frame, *frame->m_usb), new FilterDialog(frame, 2),
-                           new PenDialog(frame, 1)};
+                           new PenDialog(frame, 1),
+                           new FlowTestDialog(frame, *frame->m_plot, frame->m_workspace[0], 0)};
     for (wxWindow* dialog : dialogs) {
         texts.Window(dialog);
         dialog->Destroy();

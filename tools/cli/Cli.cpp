@@ -268,6 +268,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         ->option_text("T0:T1")
         ->check(kTimeSpan);
     flowTestCmd->add_flag("--json", flowTest.json, "Print one JSON object instead of text");
+    flowTestCmd->add_option("--pdf", flowTest.pdf, "Also write the one-page A4 report as PDF")
+        ->option_text("OUT.pdf");
     flowTestCmd->footer(
         "UNIT: psi, bar, kpa, mpa or mh2o.\n"
         "\n"

@@ -82,7 +82,7 @@ struct FlowTestCliOptions {
     std::optional<TimeSpan> staticSpan;
     std::optional<TimeSpan> flowSpan;
     bool json = false;
-    // The printed report (--pdf OUT.pdf) will be one more output here.
+    std::string pdf; // the one-page report as PDF, when given
 };
 
 int RunShow(CliContext& c, const ShowOptions& o);

@@ -2,6 +2,8 @@
 #include "Commands.h"
 #include "analysis/AnalysisUnits.h"
 #include "analysis/FlowTestText.h"
+#include "app/Messages.h"
+#include "output/FlowTestReport.h"
 #include "units/UnitLabels.h"
 
 #include <nlohmann/json.hpp>
@@ -93,6 +95,13 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
         c.out << "Class:              " << Utf8(HydrantClassName(r.hydrantClass)) << " ("
               << Utf8(HydrantClassColourName(r.hydrantClass)) << ")\n";
     }
-    // The printed report (--pdf) is written here from r, once the report exists.
+    if (!o.pdf.empty()) {
+        std::string error;
+        if (!WriteFlowTestReportPdf(MakeFlowTestReport(recording, r, loaded.flowUnit), o.pdf,
+                                    error)) {
+            return c.Fail(
+                wxString::Format(kMsgCannotWriteFile, PathText(o.pdf), wxString::FromUTF8(error)));
+        }
+    }
     return kCliOk;
 }

@@ -1,0 +1,49 @@
+#pragma once
+// The hydrant flow test report: one A4 page with the recording's texts, a graph of flow and
+// pressure with the two spans, the table of figures and the formula, and a line for the
+// tester's signature. Drawn with cairo alone, so that the printout, the PDF file and
+// pulvane-cli (which has no display) all draw the same page through one function.
+
+#include "analysis/FlowTest.h"
+#include "recordings/Storage.h"
+
+#include <wx/string.h>
+
+#include <cairo.h>
+
+#include <string>
+#include <vector>
+
+// A4 in PostScript points.
+constexpr double kReportPageWidth = 595.2756;
+constexpr double kReportPageHeight = 841.8898;
+
+struct FlowTestReport {
+    wxString title;
+    wxString startText;
+    wxString note;
+    wxString textBox;
+    int32_t serial = 0;
+    std::vector<float> time, flow, pressure;
+    FlowTestResult result;
+    wxString flowUnit;     // label of the recording's flow values
+    wxString pressureUnit; // label of the recording's pressure values
+    double toGpm = 0;      // flow unit to US gal/min; 0 when the unit is not known
+};
+
+// The report of `recording` analysed in flow unit `flowUnit` (the unit its values are in).
+FlowTestReport MakeFlowTestReport(const Storage& recording, const FlowTestResult& result,
+                                  int flowUnit);
+
+// Draws the page on cr, whose user space is the page in points (0, 0 top left).
+void DrawFlowTestReport(cairo_t* cr, const FlowTestReport& report);
+
+// Writes the page as a one-page PDF, through a temporary file so that a failed write leaves an
+// existing file whole. False with a reason in `error` when nothing was written.
+bool WriteFlowTestReportPdf(const FlowTestReport& report, const std::string& path,
+                            std::string& error);
+
+// The page as an RGB image of width × height pixels (white background), for printers and
+// previews that take pictures: rows of 4-byte cairo pixels (BGRA in memory), `stride` apart.
+std::vector<unsigned char> RenderFlowTestReport(const FlowTestReport& report, int width, int height,
+                                                int& stride);

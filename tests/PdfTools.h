@@ -1,0 +1,54 @@
+#pragma once
+// What poppler's pdfinfo and pdftotext say about a PDF file: the tests read reports and
+// pictures the way a user's viewer would.
+
+#include <cstdio>
+#include <string>
+
+namespace pdftools {
+
+// Standard output of a shell command (its standard error discarded).
+inline std::string Run(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+inline std::string Quote(const std::string& path) {
+    std::string q = "'";
+    for (char c : path)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+inline std::string Info(const std::string& path) {
+    return Run("pdfinfo " + Quote(path));
+}
+
+// The text with the layout kept, so that a table row stays on one line.
+inline std::string Text(const std::string& path) {
+    return Run("pdftotext -layout " + Quote(path) + " -");
+}
+
+// The value of one pdfinfo line ("Pages", "Page size"), blanks around it removed.
+inline std::string InfoField(const std::string& info, const std::string& field) {
+    const std::string key = "\n" + field + ":";
+    const size_t at = ("\n" + info).find(key);
+    if (at == std::string::npos)
+        return "";
+    size_t begin = at + key.size() - 1;
+    size_t end = info.find('\n', begin);
+    std::string value =
+        info.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    const size_t first = value.find_first_not_of(' ');
+    return first == std::string::npos ? "" : value.substr(first);
+}
+
+} // namespace pdftools

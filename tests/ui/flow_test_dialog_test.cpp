@@ -1,0 +1,288 @@
+// The hydrant flow test window over the main graph: its figures for the virtual logger's
+// scenario recording, the target residual's presets and field, dragging a span's edge on the
+// graph, the reason shown when there is no answer, the report it prints and saves, and the
+// bands leaving the graph with the window.
+#include "PdfTools.h"
+#include "analysis/FlowTestText.h"
+#include "app/CommandIds.h"
+#include "app/NumberEntry.h"
+#include "dialogs/FlowTestDialog.h"
+#include "graph_fixture.h"
+#include "output/FlowTestPrintout.h"
+#include "plot/mpBands.h"
+#include "ui/ModalExpect.h"
+
+#include <wx/button.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/stattext.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
+
+#include <cmath>
+
+using namespace graphtest;
+
+namespace {
+
+class FlowTestWindow : public GraphWindow {
+protected:
+    // Shows `s` as the selected recording and opens the flow test on it.
+    FlowTestDialog* OpenOn(Storage s) {
+        Open();
+        const int index = Add(std::move(s));
+        frame->ShowRecording(index);
+        Paint();
+        wxCommandEvent ask(wxEVT_MENU, ID_FLOW_TEST);
+        frame->GetEventHandler()->ProcessEvent(ask);
+        auto* d =
+            dynamic_cast<FlowTestDialog*>(wxWindow::FindWindowByName(kFlowTestDialogName, frame));
+        EXPECT_NE(d, nullptr);
+        return d;
+    }
+
+    static wxButton* ButtonLabelled(wxWindow* parent, const wxString& label) {
+        for (wxWindow* child : parent->GetChildren()) {
+            auto* b = dynamic_cast<wxButton*>(child);
+            if (b && b->GetLabel() == label)
+                return b;
+        }
+        return nullptr;
+    }
+
+    static void Press(wxWindow* parent, const char* label) {
+        wxButton* b = ButtonLabelled(parent, U8(label));
+        ASSERT_NE(b, nullptr) << label;
+        wxCommandEvent press(wxEVT_BUTTON, b->GetId());
+        press.SetEventObject(b);
+        b->GetEventHandler()->ProcessEvent(press);
+    }
+
+    static wxString Shown(wxStaticText* t) { return t->GetLabel(); }
+
+    // The figure shown as a number.
+    static double Number(wxStaticText* t) {
+        double v = NAN;
+        t->GetLabel().ToCDouble(&v);
+        return v;
+    }
+};
+
+} // namespace
+
+// Recording "Pamet 3" of the scenario, in L/min and bar: 5.21 bar static, 4.15 bar residual,
+// 940 L/min while flowing, and at 20 psi residual 1879.1 L/min = 496.4 US gal/min, class C.
+TEST_F(FlowTestWindow, ShowsTheFiguresOfTheScenarioRecording) {
+    FlowTestDialog* d = OpenOn(ScenarioRecordings(0).front());
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->IsShown());
+    EXPECT_EQ(Shown(d->m_staticPressure), "5.21");
+    EXPECT_EQ(Shown(d->m_residualPressure), "4.15");
+    EXPECT_EQ(d->m_target->GetValue(), "1.379"); // 20 psi in bar
+    EXPECT_EQ(Shown(d->m_testFlow), "940.0");
+    EXPECT_EQ(Shown(d->m_testFlowGpm), "(248.3 US gal/min)");
+    EXPECT_EQ(Shown(d->m_availableFlow), "1879.1");
+    EXPECT_EQ(Shown(d->m_availableFlowGpm), "(496.4 US gal/min)");
+    EXPECT_EQ(d->m_badgeText->GetLabel(), "C");
+    EXPECT_EQ(d->m_badge->GetBackgroundColour(), wxColour(220, 20, 20));
+    EXPECT_EQ(Shown(d->m_reason), "");
+
+    // Both spans are bands on the graph, clipped to the plot area, drawn over the curves.
+    const int key = FindLayerKey(Plot(), &d->bands);
+    ASSERT_GE(key, 0);
+    EXPECT_EQ(key, Plot().GetLayers().rbegin()->first);
+    ASSERT_EQ(d->bands.bands.size(), 2u);
+    EXPECT_DOUBLE_EQ(d->bands.bands[0].start, 1);
+    EXPECT_DOUBLE_EQ(d->bands.bands[0].end, 56);
+    EXPECT_DOUBLE_EQ(d->bands.bands[1].start, 70);
+    EXPECT_DOUBLE_EQ(d->bands.bands[1].end, 254);
+    const wxImage shot = Paint();
+    const int mid = WindowX(160);
+    const wxRect area = Plot().GetPlotArea();
+    const int y = area.GetTop() + area.GetHeight() / 2 + Plot().GetScreenHeight() / 2;
+    const wxColour tinted(shot.GetRed(mid, y), shot.GetGreen(mid, y), shot.GetBlue(mid, y));
+    EXPECT_GT(tinted.Red(), tinted.Blue() + 20) << "the flowing band is orange";
+    // Nothing is tinted under the time axis.
+    const int below = Plot().GetScreenHeight() - Plot().GetBottomMargin() + 10;
+    EXPECT_EQ(shot.GetRed(mid, below), shot.GetBlue(mid, below));
+}
+
+// Each way of setting the target residual changes P_D and with it Q_A by the formula.
+TEST_F(FlowTestWindow, TargetResidualPresetsAndField) {
+    FlowTestDialog* d = OpenOn(ScenarioRecordings(0).front());
+    ASSERT_NE(d, nullptr);
+    const double ps = d->result.staticPressure, pr = d->result.residualPressure;
+    const double qt = d->result.testFlow;
+    struct Case {
+        const char* preset; // a button, or null to type `typed`
+        const char* typed;
+        double targetBar;
+    };
+    const Case cases[] = {
+        {"0,2 MPa", nullptr, 2.0},
+        {"20 psi (NFPA 291)", nullptr, 20 / 14.503774},
+        {nullptr, "1,5", 1.5},
+        {nullptr, "3.25", 3.25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset ? c.preset : c.typed);
+        if (c.preset)
+            Press(d, c.preset);
+        else
+            d->m_target->SetValue(c.typed); // sends the text event as typing does
+        EXPECT_NEAR(d->result.targetResidual, c.targetBar, 1e-5);
+        double shown = 0;
+        ASSERT_TRUE(ParseNumberEntry(d->m_target->GetValue().utf8_string(), shown));
+        EXPECT_NEAR(shown, c.targetBar, 1e-4); // in the recording's unit, bar
+        const double expected = qt * std::pow((ps - c.targetBar) / (ps - pr), 0.54);
+        EXPECT_NEAR(Number(d->m_availableFlow), expected, 0.06);
+    }
+    // Text that is no number leaves no answer and says so; print and save wait for a number.
+    d->m_target->SetValue("abc");
+    EXPECT_EQ(Shown(d->m_availableFlow), U8("—"));
+    EXPECT_TRUE(Shown(d->m_reason).Contains(U8("není číslo")));
+    EXPECT_FALSE(d->m_print->IsEnabled());
+    // A target above the static pressure has no answer either, with the analysis's reason.
+    d->m_target->SetValue("6");
+    EXPECT_TRUE(
+        Shown(d->m_reason).Contains(FlowTestProblemText(FlowTestProblem::TargetNotBelowStatic)));
+    EXPECT_TRUE(d->m_print->IsEnabled());
+}
+
+// Dragging the flowing band's left edge from 70 s to 150 s makes that span a hand-set one: the
+// figures are worked out again over 150–254 s.
+TEST_F(FlowTestWindow, DraggingASpanEdgeChangesTheFigures) {
+    Storage s = ScenarioRecordings(0).front();
+    FlowTestDialog* d = OpenOn(s);
+    ASSERT_NE(d, nullptr);
+    const wxString flowBefore = Shown(d->m_testFlow);
+    const wxString residualBefore = Shown(d->m_residualPressure);
+    const wxRect area = Plot().GetPlotArea();
+    const int y = area.GetTop() + area.GetHeight() / 2 + Plot().GetScreenHeight() / 2;
+
+    ClickAt(WindowX(70), y);
+    DragTo(WindowX(110), y);
+    DragTo(WindowX(150), y);
+    wxYield(); // the figures follow once the paint is over
+
+    ASSERT_TRUE(d->options.flowSpan.has_value());
+    EXPECT_NEAR(d->options.flowSpan->start, 150, 1.5);
+    EXPECT_DOUBLE_EQ(d->options.flowSpan->end, 254);
+    EXPECT_FALSE(d->options.staticSpan.has_value());
+    ASSERT_TRUE(d->result.flowSpan.has_value());
+    EXPECT_NEAR(d->result.flowSpan->startTime, 150, 1.5);
+    FlowTestOptions byHand;
+    byHand.flowSpan = d->options.flowSpan;
+    byHand.flowUnit = 0;
+    const FlowTestResult expected = AnalyseFlowTest(s, byHand);
+    EXPECT_EQ(Shown(d->m_testFlow), wxString::FromCDouble(expected.testFlow, 1));
+    EXPECT_EQ(Shown(d->m_residualPressure), wxString::FromCDouble(expected.residualPressure, 2));
+    EXPECT_TRUE(Shown(d->m_testFlow) != flowBefore ||
+                Shown(d->m_residualPressure) != residualBefore);
+
+    // A drag that starts away from every edge moves none.
+    const TimeSpan before = *d->options.flowSpan;
+    ClickAt(WindowX(200), y);
+    DragTo(WindowX(220), y);
+    wxYield();
+    EXPECT_DOUBLE_EQ(d->options.flowSpan->start, before.start);
+    EXPECT_DOUBLE_EQ(d->options.flowSpan->end, before.end);
+}
+
+// Recordings with no answer show the analysis's reason and no class.
+TEST_F(FlowTestWindow, ShowsWhyThereIsNoAnswer) {
+    struct Case {
+        const char* name;
+        std::vector<float> flows, pressures;
+        FlowTestProblem problem;
+    };
+    const Case cases[] = {
+        {"no flow", {0, 0, 0, 0, 0, 0}, {5, 5, 5, 5, 5, 5}, FlowTestProblem::NoFlowingPhase},
+        {"flowing from the start",
+         {900, 900, 900, 0, 0},
+         {4, 4, 4, 5, 5},
+         FlowTestProblem::NoStaticSpan},
+        {"no pressure drop",
+         {0, 0, 0, 900, 900, 900},
+         {5, 5, 5, 5.5, 5.5, 5.5},
+         FlowTestProblem::NoPressureDrop},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowTestDialog* d = OpenOn(MakeRecording(c.name, c.flows, c.pressures));
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->result.problem, c.problem);
+        EXPECT_TRUE(Shown(d->m_reason).Contains(FlowTestProblemText(c.problem)));
+        EXPECT_EQ(d->m_badgeText->GetLabel(), U8("—"));
+        EXPECT_EQ(Shown(d->m_availableFlow), U8("—"));
+        d->Close(true);
+        TearDown();
+        frame = nullptr;
+    }
+}
+
+// "Zavrít" takes the bands off the graph and the window away; the graph's own layers stay.
+TEST_F(FlowTestWindow, ZavritRemovesTheBands) {
+    FlowTestDialog* d = OpenOn(ScenarioRecordings(0).front());
+    ASSERT_NE(d, nullptr);
+    const size_t withBands = Plot().GetLayers().size();
+    Press(d, "Zavrít");
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(wxWindow::FindWindowByName(kFlowTestDialogName, frame), nullptr);
+    EXPECT_EQ(Plot().GetLayers().size(), withBands - 1);
+    for (mpLayer* layer : Layers())
+        EXPECT_EQ(dynamic_cast<mpBands*>(layer), nullptr);
+    Paint(); // and the canvas paints without them
+}
+
+// With no recording shown the command is disabled, and refused with a message when it comes.
+TEST_F(FlowTestWindow, RefusedWithoutARecording) {
+    Open();
+    wxUpdateUIEvent update(ID_FLOW_TEST);
+    frame->GetEventHandler()->ProcessEvent(update);
+    EXPECT_FALSE(update.GetEnabled());
+    wxCommandEvent ask(wxEVT_MENU, ID_FLOW_TEST);
+    wxTEST_DIALOG(frame->GetEventHandler()->ProcessEvent(ask),
+                  wxExpectModal<wxMessageDialog>(wxID_OK));
+    EXPECT_EQ(wxWindow::FindWindowByName(kFlowTestDialogName, frame), nullptr);
+}
+
+// The report the window prints and saves: the printout draws the page, "Uložit PDF…" writes
+// it and adds ".pdf" to a name without it.
+TEST_F(FlowTestWindow, PrintsAndSavesTheReport) {
+    LogCatcher log;
+    FlowTestDialog* d = OpenOn(ScenarioRecordings(0).front());
+    ASSERT_NE(d, nullptr);
+
+    FlowTestPrintout printout("Zkouška hydrantu", d->Report());
+    wxBitmap page(420, 594, 24);
+    {
+        wxMemoryDC dc(page);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        printout.SetDC(&dc);
+        EXPECT_TRUE(printout.OnPrintPage(1));
+        printout.SetDC(nullptr);
+    }
+    const wxImage printed = page.ConvertToImage();
+    EXPECT_GT(CountColour(printed, wxColour(220, 20, 20)), 20) << "the class badge";
+    EXPECT_GT(CountColour(printed, wxColour(0, 0, 0)), 200) << "the texts";
+
+    const wxString base = wxFileName::GetTempDir() + "/pulvane-dialog-report";
+    if (wxFileExists(base + ".pdf"))
+        wxRemoveFile(base + ".pdf");
+    wxTEST_DIALOG(Press(d, "Uložit PDF…"), ExpectModalDo<wxFileDialog>([&](wxFileDialog* f) {
+                      f->SetPath(base);
+                      return wxID_OK;
+                  }));
+    for (const wxString& e : log.errors)
+        ADD_FAILURE() << e;
+    const std::string path = (base + ".pdf").utf8_string();
+    EXPECT_EQ(pdftools::InfoField(pdftools::Info(path), "Pages"), "1");
+    const std::string text = pdftools::Text(path);
+    EXPECT_NE(text.find("(496.4 US gal/min)"), std::string::npos) << text;
+    EXPECT_NE(text.find("Pamet 3"), std::string::npos);
+    wxRemoveFile(base + ".pdf");
+}
