@@ -1,4 +1,3 @@
-#include "app/AppSettings.h"
 #include "app/MainFrame.h"
 #include "dialogs/FlowTestDialog.h"
 #include "i18n/Translate.h"
@@ -20,9 +19,8 @@ void MainFrame::OnFlowTest(wxCommandEvent&) {
     }
     if (wxWindow* open = wxWindow::FindWindowByName(kFlowTestDialogName, this))
         open->Close(true);
-    // The recording's flow values are in the flow-unit setting they were decoded in.
-    auto* dialog =
-        new FlowTestDialog(this, *m_plot, m_workspace[m_selected], TheSettings().flowUnit);
+    const Storage& shown = m_workspace[m_selected];
+    auto* dialog = new FlowTestDialog(this, *m_plot, shown, shown.flowUnit);
     dialog->Show();
 }
 

@@ -109,6 +109,16 @@ TEST_F(FlowTestWindow, ShowsTheFiguresOfTheScenarioRecording) {
     EXPECT_EQ(shot.GetRed(mid, below), shot.GetBlue(mid, below));
 }
 
+// A recording keeps the flow unit its values were made in, whatever the setting is now.
+TEST_F(FlowTestWindow, FiguresAreInTheRecordingsOwnFlowUnit) {
+    Storage inGpm = ScenarioRecordings(0).front();
+    inGpm.flowUnit = 3; // made while the setting was US gal/min; the setting is L/min now
+    FlowTestDialog* d = OpenOn(std::move(inGpm));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(Shown(d->m_testFlow), "940.0");
+    EXPECT_EQ(Shown(d->m_testFlowGpm), "(940.0 US gal/min)");
+}
+
 // Each way of setting the target residual changes P_D and with it Q_A by the formula.
 TEST_F(FlowTestWindow, TargetResidualPresetsAndField) {
     FlowTestDialog* d = OpenOn(ScenarioRecordings(0).front());
