@@ -12,6 +12,21 @@
 #include <memory>
 
 namespace {
+// The page is written in Czech, so is the name of the class's colour.
+wxString ClassColourText(HydrantClass c) {
+    switch (c) {
+    case HydrantClass::AA:
+        return wxString::FromUTF8("světle modrá");
+    case HydrantClass::A:
+        return wxString::FromUTF8("zelená");
+    case HydrantClass::B:
+        return wxString::FromUTF8("oranžová");
+    case HydrantClass::C:
+        break;
+    }
+    return wxString::FromUTF8("červená");
+}
+
 
 wxString U8(const char* s) {
     return wxString::FromUTF8(s);
@@ -353,7 +368,7 @@ void DrawFlowTestReport(cairo_t* cr, const FlowTestReport& r) {
         Text(cr, kMargin + 270, y, HydrantClassName(res.hydrantClass), 1);
         cairo_set_source_rgb(cr, 0, 0, 0);
         Font(cr, 10);
-        Text(cr, kMargin + 298, y, HydrantClassColourName(res.hydrantClass));
+        Text(cr, kMargin + 298, y, ClassColourText(res.hydrantClass));
         y += 17;
     } else {
         TableRow(cr, y, U8("Dostupný průtok"), "Q_A", U8("—"));
