@@ -34,6 +34,9 @@ enum {
     ID_FT_PRESET_MPA,
     ID_FT_PRINT,
     ID_FT_SAVE_PDF,
+    // Not wxID_CLOSE: GTK would show its stock "Close", untranslated where the locale is not
+    // generated.
+    ID_FT_CLOSE,
 };
 
 const wxColour kStaticBandColour(40, 90, 220);
@@ -138,7 +141,8 @@ FlowTestDialog::FlowTestDialog(wxWindow* parent, mpWindow& canvas, const Storage
     buttons->Add(m_print, 0, wxRIGHT, 6);
     buttons->Add(m_savePdf, 0, wxRIGHT, 6);
     buttons->AddStretchSpacer();
-    buttons->Add(new wxButton(this, wxID_CLOSE, _("Zavrít")));
+    buttons->Add(new wxButton(this, ID_FT_CLOSE, _("Zavrít")));
+    SetEscapeId(ID_FT_CLOSE);
     top->Add(buttons, 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);
 
@@ -311,7 +315,7 @@ wxBEGIN_EVENT_TABLE(FlowTestDialog, wxDialog)
     EVT_TEXT(ID_FT_TARGET, FlowTestDialog::OnTargetText)
     EVT_BUTTON(ID_FT_PRINT, FlowTestDialog::OnPrint)
     EVT_BUTTON(ID_FT_SAVE_PDF, FlowTestDialog::OnSavePdf)
-    EVT_BUTTON(wxID_CLOSE, FlowTestDialog::OnCloseButton)
+    EVT_BUTTON(ID_FT_CLOSE, FlowTestDialog::OnCloseButton)
     EVT_CLOSE(FlowTestDialog::OnClose)
 wxEND_EVENT_TABLE()
     // clang-format on
