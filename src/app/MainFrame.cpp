@@ -5,6 +5,7 @@
 #include "app/CommandIds.h"
 #include "app/GaugeLook.h"
 #include "app/Images.h"
+#include "dialogs/FlowTestDialog.h"
 #include "device/ArdoUSB.h"
 #include "plot/PlotEvents.h"
 #include "units/Units.h"
@@ -120,6 +121,8 @@ MainFrame::~MainFrame() {
     m_statusTimer.Stop();
     m_liveTimer.Stop();
     delete m_usb;
+    // The flow test window holds on to the graph view, a member that goes before the children.
+    delete wxWindow::FindWindowByName(kFlowTestDialogName, this);
 }
 
 void MainFrame::InitState() {

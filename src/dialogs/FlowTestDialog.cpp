@@ -3,6 +3,7 @@
 #include "analysis/FlowTestText.h"
 #include "app/FileDialogs.h"
 #include "app/NumberEntry.h"
+#include "graph/GraphView.h"
 #include "i18n/Translate.h"
 #include "output/FlowTestPrintout.h"
 #include "output/MyPrintout.h"
@@ -165,7 +166,15 @@ FlowTestDialog::~FlowTestDialog() {
     DetachBands();
 }
 
+void FlowTestDialog::KeepBandsOn(GraphView& view) {
+    m_view = &view;
+    view.AddOverlay(&bands);
+}
+
 void FlowTestDialog::DetachBands() {
+    if (m_view)
+        m_view->RemoveOverlay(&bands);
+    m_view = nullptr;
     if (!m_canvas)
         return;
     const int key = FindLayerKey(*m_canvas, &bands);

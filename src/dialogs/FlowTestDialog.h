@@ -23,11 +23,16 @@ class wxPanel;
 // The window name the main window finds an open flow test dialog by.
 extern const char* const kFlowTestDialogName;
 
+class GraphView;
+
 class FlowTestDialog : public wxDialog {
 public:
     // `flowUnit` is the unit the recording's flow values are in.
     FlowTestDialog(wxWindow* parent, mpWindow& canvas, const Storage& recording, int flowUnit);
     ~FlowTestDialog() override;
+    // Keeps the bands on the graph when it is built anew (another graph shown); the view must
+    // outlive the dialog.
+    void KeepBandsOn(GraphView& view);
 
     // Analyses again with the current options and shows the figures and the bands.
     void Recompute();
@@ -71,6 +76,7 @@ private:
     void DetachBands();
 
     wxWeakRef<mpWindow> m_canvas;
+    GraphView* m_view = nullptr;
     PressureScale m_pressureScale;
     wxString m_pressureLabel, m_flowLabel;
     double m_toGpm = 0;

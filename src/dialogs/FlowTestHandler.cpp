@@ -21,6 +21,7 @@ void MainFrame::OnFlowTest(wxCommandEvent&) {
         open->Close(true);
     const Storage& shown = m_workspace[m_selected];
     auto* dialog = new FlowTestDialog(this, *m_plot, shown, shown.flowUnit);
+    dialog->KeepBandsOn(m_graph);
     dialog->Show();
 }
 
