@@ -194,7 +194,7 @@ TEST_F(CliTest, FlowTestWritesThePdfReport) {
     EXPECT_EQ(pdftools::InfoField(info, "Page size"), "595.276 x 841.89 pts (A4)");
     const std::string text = pdftools::Text(pdf);
     for (const char* piece : {"Hydrant 12", "16/04/2024 9:12:30", "4.48 Bar", "3.45 Bar",
-                              "(1447.9 US gal/min)", "green"})
+                              "(1447.9 US gal/min)", "zelená"})
         EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
 
     const std::string nowhere = Path("no-such-folder") + "/report.pdf";

@@ -69,8 +69,8 @@ TEST(FlowTestReport, OneA4PageWithTheFiguresOrTheReason) {
          {"Zkouška hydrantu", "Hydrant 12", "Nádražní", "H-12", "DN 80", "4711",
           // P_S, P_R and P_D in bar; Q_T and Q_A in L/min and US gal/min
           "4.48 Bar", "3.45 Bar", "1.38 Bar", "3028.3 L/min (800.0 US gal/min)",
-          "(1447.9 US gal/min)", "A", "green", "Q_A = Q_T", "Podpis"}},
-        {"class-aa", Example(1000), {}, {"(1809.9 US gal/min)", "AA", "light blue"}},
+          "(1447.9 US gal/min)", "A", "zelená", "Q_A = Q_T", "Podpis"}},
+        {"class-aa", Example(1000), {}, {"(1809.9 US gal/min)", "AA", "světle modrá"}},
         {"no-answer",
          Example(),
          noPressureDrop,
