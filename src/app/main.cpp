@@ -18,6 +18,9 @@ int main(int argc, char** argv) {
     ProgramStart start = ParseProgramCommandLine(args);
     // What the command line prints is in the user's language, as the window is.
     if (start.action != ProgramStart::Action::Run) {
+        // The catalogue's search needs an application object; the window's comes later, with
+        // the display that --help does not need.
+        wxAppConsole console;
         SetUpTranslations();
         start = ParseProgramCommandLine(args);
     }

@@ -49,7 +49,8 @@ void TranslateHelpHeadings(CLI::App& app) {
           wxTRANSLATE("SUBCOMMANDS"), wxTRANSLATE("REQUIRED"), wxTRANSLATE("Positionals"),
           wxTRANSLATE("Excludes"), wxTRANSLATE("Needs")})
         f.label(label, Utf8(_(label)));
-    app.option_defaults()->group(Utf8(_("Options")));
+    // "Options" alone is the window's menu.
+    app.option_defaults()->group(Utf8(wxGETTEXT_IN_CONTEXT("command line", "Options")));
     app.set_help_flag("-h,--help", Utf8(_("Print this help message and exit")));
 }
 
@@ -124,11 +125,12 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
            const CliEnvironment& env) {
     CLI::App app{Utf8(_(kDescription)), "pulvane-cli"};
     app.footer(Utf8(_(kFooter)));
-    app.set_version_flag("--version", std::string("pulvane-cli ") + PULVANE_VERSION);
     app.require_subcommand(1);
     app.fallthrough();
     app.get_formatter()->column_width(26);
     TranslateHelpHeadings(app);
+    app.set_version_flag("--version", std::string("pulvane-cli ") + PULVANE_VERSION,
+                         Utf8(_("Display program version information and exit")));
 
     std::string settingsPath;
     app.add_option("--settings", settingsPath,
