@@ -21,7 +21,8 @@ constexpr char kMsgLoggingRefused[] =
     wxTRANSLATE("USB komunikace se nezdarila: %d SetLogging selhal: Restartujte vše");
 constexpr char kMsgClockChangeFailed[] = wxTRANSLATE("Zmena Casu se nezdarila");
 // Followed by what does not add up.
-constexpr char kMsgLoggerTableInconsistent[] = "The logger's table of recordings is inconsistent: ";
+constexpr char kMsgLoggerTableInconsistent[] =
+    wxTRANSLATE("The logger's table of recordings is inconsistent: ");
 constexpr char kMsgLoggerNotErased[] =
-    "The logger's memory was not erased: its table of recordings does not add up, so some of "
-    "what it holds may not be in the file";
+    wxTRANSLATE("The logger's memory was not erased: its table of recordings does not add up, so "
+                "some of what it holds may not be in the file");

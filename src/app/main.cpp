@@ -2,6 +2,8 @@
 // restart in front of the virtual logger, then the toolkit.
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "i18n/Language.h"
+#include "i18n/Translate.h"
 
 #include "Launch.h"
 
@@ -12,8 +14,16 @@
 wxIMPLEMENT_APP_NO_MAIN(Application);
 
 int main(int argc, char** argv) {
-    const ProgramStart start =
-        ParseProgramCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    ProgramStart start = ParseProgramCommandLine(args);
+    // What the command line prints is in the user's language, as the window is.
+    if (start.action != ProgramStart::Action::Run) {
+        // The catalogue's search needs an application object; the window's comes later, with
+        // the display that --help does not need.
+        wxAppConsole console;
+        SetUpTranslations();
+        start = ParseProgramCommandLine(args);
+    }
     switch (start.action) {
     case ProgramStart::Action::Help:
         std::fputs(ProgramUsage().c_str(), stdout);
@@ -22,7 +32,8 @@ int main(int argc, char** argv) {
         std::fputs(ProgramVersion().c_str(), stdout);
         return 0;
     case ProgramStart::Action::Error:
-        std::fprintf(stderr, "pulvane: %s\nTry 'pulvane --help'.\n", start.error.c_str());
+        std::fprintf(stderr, "pulvane: %s\n%s\n", start.error.c_str(),
+                     wxString(_("Try 'pulvane --help'.")).utf8_str().data());
         return kCommandLineError;
     case ProgramStart::Action::Run:
         break;

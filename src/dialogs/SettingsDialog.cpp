@@ -1,5 +1,6 @@
 // The device settings dialog: its controls and what it reads from the logger when it opens.
 #include "dialogs/SettingsDialog.h"
+#include "dialogs/DateField.h"
 
 #include "app/AppSettings.h"
 #include "app/Images.h"
@@ -109,8 +110,8 @@ void SettingsDialog::BuildControls() {
     }
     auto* dateBox = new wxStaticBoxSizer(wxHORIZONTAL, clockParent, _("Datum"));
     m_datePicker =
-        new wxDatePickerCtrl(dateBox->GetStaticBox(), ID_DATE, wxDateTime(1, wxDateTime::Feb, 2011),
-                             wxDefaultPosition, wxSize(100, 25), wxDP_DROPDOWN);
+        new DateField(dateBox->GetStaticBox(), ID_DATE, wxDateTime(1, wxDateTime::Feb, 2011),
+                      wxDefaultPosition, wxSize(100, 25));
     m_datePicker->SetFont(bold11);
     EnsureRoom(m_datePicker, m_datePicker->GetBestSize());
     // The logger keeps two BCD digits of the year, counted from 2000.

@@ -15,7 +15,7 @@ struct SettingsBlock;
 class wxButton;
 class wxCheckBox;
 class wxDateEvent;
-class wxDatePickerCtrl;
+class DateField;
 class wxScrollEvent;
 class wxSlider;
 class wxSpinButton;
@@ -74,7 +74,7 @@ public:
     wxSpinButton* m_hoursSpin = nullptr;
     wxSpinButton* m_minutesSpin = nullptr;
     wxSpinButton* m_secondsSpin = nullptr;
-    wxDatePickerCtrl* m_datePicker = nullptr;
+    DateField* m_datePicker = nullptr;
     wxSlider* m_rateSlider = nullptr;
     wxTextCtrl* m_periodField = nullptr;
     wxSpinButton* m_rateSpin = nullptr;

@@ -18,10 +18,19 @@ inline wxString PulvaneTranslate(const wxString& text) {
     return wxGetTranslation(text);
 }
 
+// A text with a singular and a plural, chosen for `n` by the catalogue's plural rule.
+inline wxString PulvaneTranslatePlural(const char* one, const char* many, unsigned long n) {
+    return wxGetTranslation(wxString::FromUTF8(one), wxString::FromUTF8(many),
+                            static_cast<unsigned>(n));
+}
+
 #ifdef _
 #undef _
 #endif
 #define _(s) PulvaneTranslate(s)
+#ifndef wxPLURAL
+#define wxPLURAL(one, many, n) PulvaneTranslatePlural(one, many, n)
+#endif
 
 // Marks a text for the catalogues without translating it here (tables of texts that are
 // translated where they are shown).

@@ -2,6 +2,10 @@
 // and a wrong command line is one line on stderr with status 2.
 #include "CliTestSupport.h"
 
+#include <cstdio>
+#include <sstream>
+#include <sys/wait.h>
+
 using namespace clitest;
 
 TEST_F(CliTest, EveryHelpFitsATerminalAndNamesItsOptions) {
@@ -73,4 +77,52 @@ TEST_F(CliTest, AWrongCommandLineIsAUsageError) {
         EXPECT_EQ(r.out, "");
     }
     EXPECT_TRUE(vlog::Log().empty());
+}
+
+// The built tool, run as a user runs it: the catalogue follows LANG (the Czech one also where
+// the Czech locale is not generated), and without one every byte stays the program's own.
+TEST_F(CliTest, HelpAndMessagesFollowLang) {
+    struct Case {
+        const char* lang;
+        const char* helpMentions;
+        const char* error;
+    } cases[] = {
+        {"C", "Run 'pulvane-cli COMMAND --help' for the options of one command.",
+         "pulvane-cli: \"bogus\" is not a command (see pulvane-cli --help)\n"},
+        {"cs_CZ.UTF-8", "Volby jednoho příkazu vypíše 'pulvane-cli PŘÍKAZ --help'.",
+         "pulvane-cli: „bogus“ není příkaz (viz pulvane-cli --help)\n"},
+        {"en_US.UTF-8", "Run 'pulvane-cli COMMAND --help' for the options of one command.",
+         "pulvane-cli: \"bogus\" is not a command (see pulvane-cli --help)\n"},
+    };
+    auto run = [](const char* lang, const char* args, std::string& out) {
+        const std::string command = std::string("env -u LC_ALL -u LC_MESSAGES -u LANGUAGE LANG=") +
+                                    lang + " '" + PULVANE_CLI_BINARY + "' " + args;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe)
+            return -1;
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            out.append(buffer, n);
+        const int status = ::pclose(pipe);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    std::string plainHelp;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang);
+        std::string help, error;
+        EXPECT_EQ(run(c.lang, "--help", help), kCliOk);
+        EXPECT_NE(help.find(c.helpMentions), std::string::npos) << help;
+        std::istringstream lines(help);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_LE(wxString::FromUTF8(line).length(), 90u) << line;
+        EXPECT_EQ(run(c.lang, "bogus 2>&1", error), kCliUsage);
+        EXPECT_EQ(error, c.error);
+        if (std::string(c.lang) == "C") {
+            plainHelp = help;
+        } else if (std::string(c.lang) == "en_US.UTF-8") {
+            EXPECT_EQ(help, plainHelp); // the English catalogue is the program's own English
+        }
+    }
+    // The in-process runs of the other tests speak the program's own texts.
+    EXPECT_EQ(Cli({"--help"}).out, plainHelp);
 }

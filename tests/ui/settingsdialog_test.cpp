@@ -7,6 +7,8 @@
 #include "device/ArdoUSB.h"
 #include "device/Codec.h"
 #include "dialogs/SettingsDialog.h"
+#include "dialogs/DateField.h"
+#include "i18n/Language.h"
 #include "ui/UiTestSupport.h"
 
 #include "VirtualLogger.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/combo.h>
 #include <wx/datectrl.h>
 #include <wx/dateevt.h>
 #include <wx/modalhook.h>
@@ -152,7 +155,7 @@ void Slide(wxSlider* slider, int value) {
     wxScrollEvent event(wxEVT_SCROLL_THUMBTRACK, slider->GetId(), value, wxHORIZONTAL);
     Send(slider, event);
 }
-void Pick(wxDatePickerCtrl* picker, const wxDateTime& date) {
+void Pick(wxDatePickerCtrlBase* picker, const wxDateTime& date) {
     picker->SetValue(date);
     wxDateEvent event(picker, date, wxEVT_DATE_CHANGED);
     Send(picker, event);
@@ -503,6 +506,42 @@ TEST_F(SettingsDialogTest, TimeAndDateEditsSendTheirRequests) {
               (std::vector<Request>{kRate1s, kBar, {vlog::kReqClockDate, 0x0228, 0x0019}}));
     EXPECT_EQ(Logger().Clock(), (vlog::DateTime{2019, 2, 28, 14, 5, 9}));
     EXPECT_EQ(Write(), (std::vector<Request>{kRate1s, kBar}));
+}
+
+// The date reads day/month/year as the recordings list does, also in a Czech session whose
+// locale is not generated (the C library would write month/day/year), and a typed date is
+// read in that order.
+TEST_F(SettingsDialogTest, TheDateReadsDayMonthYearAndIsTypedSo) {
+    ::setenv("LANG", "cs_CZ.UTF-8", 1);
+    ::unsetenv("LANGUAGE");
+    SetUpTranslations();
+    Logger().SetClock({2026, 12, 15, 14, 5, 9});
+    Open();
+    auto* combo = dynamic_cast<wxComboCtrl*>(dialog->m_datePicker->GetChildren().front());
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->GetValue(), "15/12/2026");
+
+    auto type = [&](const char* text) {
+        combo->ChangeValue(text);
+        wxCommandEvent enter(wxEVT_TEXT_ENTER, combo->GetId());
+        enter.SetEventObject(combo);
+        combo->GetEventHandler()->ProcessEvent(enter);
+    };
+    // Not dates, or not ones the logger's two year digits hold: the field keeps its date.
+    for (const char* wrong : {"31/02/2027", "12/15/2026", "15/12/26", "1/1/2100", "zítra"}) {
+        SCOPED_TRACE(wrong);
+        type(wrong);
+        EXPECT_EQ(combo->GetValue(), "15/12/2026");
+        EXPECT_FALSE(dialog->m_dateChanged);
+    }
+    type("3.1.2027");
+    EXPECT_EQ(combo->GetValue(), "03/01/2027");
+    EXPECT_EQ(dialog->m_datePicker->GetValue(), wxDateTime(3, wxDateTime::Jan, 2027));
+    EXPECT_EQ(Write(),
+              (std::vector<Request>{kRate1s, kBar, {vlog::kReqClockDate, 0x0103, 0x0027}}));
+
+    ::setenv("LANG", "C", 1);
+    SetUpTranslations();
 }
 
 TEST_F(SettingsDialogTest, ThresholdsAreCheckedInOrderBeforeTheyAreWritten) {

@@ -3,6 +3,7 @@
 #include "Arguments.h"
 #include "Cli.h"
 #include "Commands.h"
+#include "i18n/Translate.h"
 
 #include <CLI/CLI.hpp>
 
@@ -18,33 +19,57 @@
 
 namespace {
 
-const char* kDescription =
+const char* kDescription = wxTRANSLATE(
     "pulvane-cli: the Pulvane logger program's downloads, exports and checks for scripts.\n"
     "It reads and writes the program's own files (.zorq workspaces, CSV exports) and talks\n"
     "to a logger on USB exactly as the program does. It reads the program's settings file\n"
-    "for the flow-unit setting and never writes it.\n";
+    "for the flow-unit setting and never writes it.\n");
 
 const char* kFooter =
-    "Exit status: 0 success, 1 failure (one line on stderr), 2 wrong command line.\n"
-    "\n"
-    "Examples:\n"
-    "  pulvane-cli info\n"
-    "  pulvane-cli download -o site12.zorq --erase\n"
-    "  pulvane-cli show site12.zorq --json\n"
-    "  pulvane-cli export site12.zorq --recording 2 -o hydrant.csv\n"
-    "  pulvane-cli live --duration 600 -o pump.zorq\n"
-    "  pulvane-cli --virtual-logger info\n"
-    "  pulvane-cli summary *.zorq --csv > summary.csv\n"
-    "  pulvane-cli flowtest site12.zorq --recording 3 --residual 1.5 bar\n"
-    "\n"
-    "Run 'pulvane-cli COMMAND --help' for the options of one command.";
+    wxTRANSLATE("Exit status: 0 success, 1 failure (one line on stderr), 2 wrong command line.\n"
+                "\n"
+                "Examples:\n"
+                "  pulvane-cli info\n"
+                "  pulvane-cli download -o site12.zorq --erase\n"
+                "  pulvane-cli show site12.zorq --json\n"
+                "  pulvane-cli export site12.zorq --recording 2 -o hydrant.csv\n"
+                "  pulvane-cli live --duration 600 -o pump.zorq\n"
+                "  pulvane-cli --virtual-logger info\n"
+                "  pulvane-cli summary *.zorq --csv > summary.csv\n"
+                "  pulvane-cli flowtest site12.zorq --recording 3 --residual 1.5 bar\n"
+                "\n"
+                "Run 'pulvane-cli COMMAND --help' for the options of one command.");
+
+// CLI11's own headings of the help in the user's language. Before any option or command is
+// added: they take the group of the options' defaults.
+void TranslateHelpHeadings(CLI::App& app) {
+    CLI::FormatterBase& f = *app.get_formatter();
+    for (const char* label :
+         {wxTRANSLATE("Usage"), wxTRANSLATE("OPTIONS"), wxTRANSLATE("SUBCOMMAND"),
+          wxTRANSLATE("SUBCOMMANDS"), wxTRANSLATE("REQUIRED"), wxTRANSLATE("Positionals"),
+          wxTRANSLATE("Excludes"), wxTRANSLATE("Needs")})
+        f.label(label, Utf8(_(label)));
+    // "Options" alone is the window's menu.
+    app.option_defaults()->group(Utf8(wxGETTEXT_IN_CONTEXT("command line", "Options")));
+    app.set_help_flag("-h,--help", Utf8(_("Print this help message and exit")));
+}
+
+// The commands' headings, once they are all added: each took its help flag before the options'
+// defaults.
+void TranslateCommandHeadings(CLI::App& app) {
+    for (CLI::App* cmd : app.get_subcommands({})) {
+        cmd->group(Utf8(_("Subcommands")));
+        cmd->set_help_flag("-h,--help", Utf8(_("Print this help message and exit")));
+    }
+}
 
 // --flow-unit's names become the settings' codes 0 to 3.
 const CLI::Validator kFlowUnitName(
     [](std::string& value) {
         const std::optional<int> code = FlowUnitFromOptionName(value);
         if (!code)
-            return "\"" + value + "\" is none of " + FlowUnitOptionNames();
+            return Utf8(wxString::Format(_("\"%s\" is none of %s"), wxString::FromUTF8(value),
+                                         wxString::FromUTF8(FlowUnitOptionNames())));
         value = std::to_string(*code);
         return std::string();
     },
@@ -54,7 +79,8 @@ const CLI::Validator kRecordingNumber(
     [](std::string& value) {
         long long n = 0;
         if (!CLI::detail::lexical_cast(value, n) || n < 1 || n > INT_MAX)
-            return "\"" + value + "\" is no recording number (1, 2, ...)";
+            return Utf8(wxString::Format(_("\"%s\" is no recording number (1, 2, ...)"),
+                                         wxString::FromUTF8(value)));
         return std::string();
     },
     "", "recording number");
@@ -66,13 +92,15 @@ std::string FlowUnitsFooter() {
 const CLI::Validator kTimeSpan(
     [](std::string& value) {
         if (!ParseTimeSpan(value))
-            return "\"" + value + "\" is no span T0:T1 of seconds from the recording's start";
+            return Utf8(
+                wxString::Format(_("\"%s\" is no span T0:T1 of seconds from the recording's start"),
+                                 wxString::FromUTF8(value)));
         return std::string();
     },
     "", "time span");
 
 CLI::Option* AddFlowUnit(CLI::App* cmd, int& target, const char* what) {
-    return cmd->add_option("--flow-unit", target, what)
+    return cmd->add_option("--flow-unit", target, Utf8(_(what)))
         ->option_text("UNIT")
         ->transform(kFlowUnitName);
 }
@@ -85,9 +113,9 @@ int CheckOutput(CliContext& c, int status) {
         return status;
     const int cause = c.env.outputErrno ? c.env.outputErrno() : 0;
     if (status == kCliOk)
-        c.Fail(wxString::Format("cannot write the standard output: %s",
+        c.Fail(wxString::Format(_("cannot write the standard output: %s"),
                                 cause != 0 ? wxString::FromUTF8(std::strerror(cause))
-                                           : wxString("write error")));
+                                           : _("write error")));
     return kCliFailure;
 }
 
@@ -95,190 +123,206 @@ int CheckOutput(CliContext& c, int status) {
 
 int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
            const CliEnvironment& env) {
-    CLI::App app{kDescription, "pulvane-cli"};
-    app.footer(kFooter);
-    app.set_version_flag("--version", std::string("pulvane-cli ") + PULVANE_VERSION);
+    CLI::App app{Utf8(_(kDescription)), "pulvane-cli"};
+    app.footer(Utf8(_(kFooter)));
     app.require_subcommand(1);
     app.fallthrough();
     app.get_formatter()->column_width(26);
+    TranslateHelpHeadings(app);
+    app.set_version_flag("--version", std::string("pulvane-cli ") + PULVANE_VERSION,
+                         Utf8(_("Display program version information and exit")));
 
     std::string settingsPath;
     app.add_option("--settings", settingsPath,
-                   "Program settings file (default ~/.config/ktxv48.ini)")
+                   Utf8(_("Program settings file (default ~/.config/ktxv48.ini)")))
         ->option_text("FILE");
     // Acted on in main(), which restarts the program in front of the virtual logger.
-    app.add_flag("--virtual-logger",
-                 "Talk to the virtual logger (a simulated logger), not one on USB");
+    app.add_flag("--virtual-logger")
+        ->description(Utf8(_("Talk to the virtual logger (a simulated logger), not one on USB")));
 
     // ---- info
     InfoOptions info;
     CLI::App* infoCmd = app.add_subcommand(
-        "info", "Show the logger's identity, settings, memory, battery and clock");
-    infoCmd->add_flag("--json", info.json, "Print one JSON object instead of text");
-    infoCmd->footer("Reads the logger only; nothing is changed on it.");
+        "info", Utf8(_("Show the logger's identity, settings, memory, battery and clock")));
+    infoCmd->add_flag("--json", info.json, Utf8(_("Print one JSON object instead of text")));
+    infoCmd->footer(Utf8(_("Reads the logger only; nothing is changed on it.")));
 
     // ---- download
     DownloadOptions download;
-    CLI::App* downloadCmd =
-        app.add_subcommand("download", "Download the logger's memory into a workspace file");
-    downloadCmd->add_option("-o,--output", download.output, "The workspace file to write")
+    CLI::App* downloadCmd = app.add_subcommand(
+        "download", Utf8(_("Download the logger's memory into a workspace file")));
+    downloadCmd->add_option("-o,--output", download.output, Utf8(_("The workspace file to write")))
         ->option_text("FILE.zorq")
         ->required();
-    AddFlowUnit(downloadCmd, download.flowUnit, "Flow unit (default: the settings file's)");
-    downloadCmd->add_flag("--erase", download.erase, "Then erase the logger's memory");
+    AddFlowUnit(downloadCmd, download.flowUnit,
+                wxTRANSLATE("Flow unit (default: the settings file's)"));
+    downloadCmd->add_flag("--erase", download.erase, Utf8(_("Then erase the logger's memory")));
     downloadCmd->footer(
-        FlowUnitsFooter() +
-        "\n\n"
-        "As the program's download: the logger's settings are applied (a logger that fixes\n"
-        "its flow unit overrides --flow-unit), one recording per incident, newest first, and\n"
-        "the file is saved as the program saves it; an existing file is replaced only once\n"
-        "the new one is complete. --erase erases only after the file was written, and not\n"
-        "at all when the logger's table of recordings does not add up.");
+        FlowUnitsFooter() + "\n\n" +
+        Utf8(_(
+            "As the program's download: the logger's settings are applied (a logger that fixes\n"
+            "its flow unit overrides --flow-unit), one recording per incident, newest first, and\n"
+            "the file is saved as the program saves it; an existing file is replaced only once\n"
+            "the new one is complete. --erase erases only after the file was written, and not\n"
+            "at all when the logger's table of recordings does not add up.")));
 
     // ---- show
     ShowOptions show;
-    CLI::App* showCmd = app.add_subcommand("show", "Print what a workspace file holds");
-    showCmd->add_option("FILE", show.file, "Workspace file (.zorq) of any format")
+    CLI::App* showCmd = app.add_subcommand("show", Utf8(_("Print what a workspace file holds")));
+    showCmd->add_option("FILE", show.file, Utf8(_("Workspace file (.zorq) of any format")))
         ->option_text(" ")
         ->required();
-    showCmd->add_flag("--json", show.json, "Print JSON, with every sample");
+    showCmd->add_flag("--json", show.json, Utf8(_("Print JSON, with every sample")));
     showCmd->footer(
-        "Prints the format mark (0 for the format without one), the flow-unit setting the\n"
-        "file carries and, per recording, its texts, settings, sample count and total\n"
-        "volume, as the program holds them after opening the file. --json adds every\n"
-        "sample as [time, flow, pressure, volume]. A damaged file shows the complete\n"
-        "recordings before the damage and exits with status 1.");
+        Utf8(_("Prints the format mark (0 for the format without one), the flow-unit setting the\n"
+               "file carries and, per recording, its texts, settings, sample count and total\n"
+               "volume, as the program holds them after opening the file. --json adds every\n"
+               "sample as [time, flow, pressure, volume]. A damaged file shows the complete\n"
+               "recordings before the damage and exits with status 1.")));
 
     // ---- export
     ExportOptions exportOpts;
     CLI::App* exportCmd =
-        app.add_subcommand("export", "Export one recording of a workspace file as CSV");
-    exportCmd->add_option("FILE", exportOpts.file, "Workspace file (.zorq)")
+        app.add_subcommand("export", Utf8(_("Export one recording of a workspace file as CSV")));
+    exportCmd->add_option("FILE", exportOpts.file, Utf8(_("Workspace file (.zorq)")))
         ->option_text(" ")
         ->required();
-    exportCmd->add_option("-o,--output", exportOpts.output, "The CSV file to write")
+    exportCmd->add_option("-o,--output", exportOpts.output, Utf8(_("The CSV file to write")))
         ->option_text("OUT.csv")
         ->required();
     exportCmd
         ->add_option("-r,--recording", exportOpts.recording,
-                     "Recording number, from 1 in the file's order (default 1)")
+                     Utf8(_("Recording number, from 1 in the file's order (default 1)")))
         ->option_text("N")
         ->check(kRecordingNumber);
-    AddFlowUnit(exportCmd, exportOpts.flowUnit, "Flow unit (default: the recording's own)");
+    AddFlowUnit(exportCmd, exportOpts.flowUnit,
+                wxTRANSLATE("Flow unit (default: the recording's own)"));
     exportCmd->footer(
-        FlowUnitsFooter() +
-        "\n\n"
-        "Writes the bytes the program's \"Export do Excelu\" writes after opening the file.\n"
-        "The flow unit only names the columns: the file's values stay as they were saved.");
+        FlowUnitsFooter() + "\n\n" +
+        Utf8(
+            _("Writes the bytes the program's \"Export do Excelu\" writes after opening the file.\n"
+              "The flow unit only names the columns: the file's values stay as they were saved.")));
 
     // ---- convert
     ConvertOptions convert;
     CLI::App* convertCmd =
-        app.add_subcommand("convert", "Rewrite a workspace file in the current format");
-    convertCmd->add_option("IN", convert.input, "Workspace file (.zorq) of any format")
+        app.add_subcommand("convert", Utf8(_("Rewrite a workspace file in the current format")));
+    convertCmd->add_option("IN", convert.input, Utf8(_("Workspace file (.zorq) of any format")))
         ->option_text(" ")
         ->required();
-    convertCmd->add_option("-o,--output", convert.output, "Workspace file to write")
+    convertCmd->add_option("-o,--output", convert.output, Utf8(_("Workspace file to write")))
         ->option_text("OUT.zorq")
         ->required();
-    convertCmd->footer("As the program's open followed by its save, in format 480000.\n"
-                       "A damaged file is not converted.");
+    convertCmd->footer(Utf8(_("As the program's open followed by its save, in format 480000.\n"
+                              "A damaged file is not converted.")));
 
     // ---- live
     LiveOptions live;
-    CLI::App* liveCmd = app.add_subcommand("live", "Record the logger's live flow and pressure");
-    liveCmd->add_option("-d,--duration", live.durationSeconds, "How long to record")
+    CLI::App* liveCmd =
+        app.add_subcommand("live", Utf8(_("Record the logger's live flow and pressure")));
+    liveCmd->add_option("-d,--duration", live.durationSeconds, Utf8(_("How long to record")))
         ->option_text("SECONDS")
         ->required()
         ->check(CLI::Range(int64_t{1}, int64_t{366} * 24 * 3600));
-    liveCmd->add_option("-o,--output", live.output, "The workspace file to write")
+    liveCmd->add_option("-o,--output", live.output, Utf8(_("The workspace file to write")))
         ->option_text("FILE.zorq")
         ->required();
-    AddFlowUnit(liveCmd, live.flowUnit, "Flow unit (default: the settings file's)");
+    AddFlowUnit(liveCmd, live.flowUnit, wxTRANSLATE("Flow unit (default: the settings file's)"));
     liveCmd->footer(
-        FlowUnitsFooter() +
-        "\n\n"
-        "As the program's live recording: the logger's status is read every second, or\n"
-        "every sample interval when that is longer. The recording is saved when the\n"
-        "duration ends, on Ctrl-C, or when the logger is lost; nothing received is lost.\n"
-        "The output is checked to be writable before live logging is switched on.");
+        FlowUnitsFooter() + "\n\n" +
+        Utf8(_("As the program's live recording: the logger's status is read every second, or\n"
+               "every sample interval when that is longer. The recording is saved when the\n"
+               "duration ends, on Ctrl-C, or when the logger is lost; nothing received is lost.\n"
+               "The output is checked to be writable before live logging is switched on.")));
 
     // ---- set-clock
     SetClockOptions setClock;
     bool now = false;
-    CLI::App* setClockCmd = app.add_subcommand("set-clock", "Set the logger's clock");
-    setClockCmd->add_flag("--now", now, "To this computer's local time (the default)");
-    setClockCmd->add_option("--time", setClock.time, "To this local time, 2000 to 2099")
+    CLI::App* setClockCmd = app.add_subcommand("set-clock", Utf8(_("Set the logger's clock")));
+    setClockCmd->add_flag("--now", now, Utf8(_("To this computer's local time (the default)")));
+    setClockCmd->add_option("--time", setClock.time, Utf8(_("To this local time, 2000 to 2099")))
         ->option_text("\"YYYY-MM-DD HH:MM:SS\"");
-    setClockCmd->footer("As the program's device settings: a logger that fixes its own flow "
-                        "unit keeps\nits clock.");
+    setClockCmd->footer(Utf8(_("As the program's device settings: a logger that fixes its own flow "
+                               "unit keeps\nits clock.")));
 
     // ---- erase
     EraseOptions erase;
-    CLI::App* eraseCmd = app.add_subcommand("erase", "Erase the incidents in the logger's memory");
-    eraseCmd->add_flag("-y,--yes", erase.yes, "Do not ask first");
-    eraseCmd->footer("Without --yes it asks on the terminal; without a terminal it needs --yes.");
+    CLI::App* eraseCmd =
+        app.add_subcommand("erase", Utf8(_("Erase the incidents in the logger's memory")));
+    eraseCmd->add_flag("-y,--yes", erase.yes, Utf8(_("Do not ask first")));
+    eraseCmd->footer(
+        Utf8(_("Without --yes it asks on the terminal; without a terminal it needs --yes.")));
 
     // ---- summary
     SummaryOptions summary;
     bool summaryJson = false, summaryCsv = false;
-    CLI::App* summaryCmd =
-        app.add_subcommand("summary", "Sum up every recording of workspace files, one per row");
-    summaryCmd->add_option("FILE", summary.files, "Workspace files (.zorq) of any format")
+    CLI::App* summaryCmd = app.add_subcommand(
+        "summary", Utf8(_("Sum up every recording of workspace files, one per row")));
+    summaryCmd->add_option("FILE", summary.files, Utf8(_("Workspace files (.zorq) of any format")))
         ->option_text(" ")
         ->required();
-    CLI::Option* jsonFlag =
-        summaryCmd->add_flag("--json", summaryJson, "Print a JSON array instead of a table");
-    summaryCmd->add_flag("--csv", summaryCsv, "Print CSV instead of a table")->excludes(jsonFlag);
-    summaryCmd->add_option("-j,--jobs", summary.jobs, "Files read at once (default: one per core)")
+    CLI::Option* jsonFlag = summaryCmd->add_flag("--json", summaryJson,
+                                                 Utf8(_("Print a JSON array instead of a table")));
+    summaryCmd->add_flag("--csv", summaryCsv, Utf8(_("Print CSV instead of a table")))
+        ->excludes(jsonFlag);
+    summaryCmd
+        ->add_option("-j,--jobs", summary.jobs,
+                     Utf8(_("Files read at once (default: one per core)")))
         ->option_text("N")
         ->check(CLI::Range(1u, 1024u));
-    summaryCmd->footer(
-        "One row per recording, in the order of the files and of their recordings: file,\n"
-        "recording (from 1), title, start, duration, samples, peak and mean flow, total\n"
-        "volume, lowest, mean and highest pressure, with their units as each recording's flow\n"
-        "unit and pressure unit name them. A file that cannot be read or\n"
-        "is damaged is reported and skipped, the others are summed up, and the exit status\n"
-        "is 1.");
+    summaryCmd->footer(Utf8(
+        _("One row per recording, in the order of the files and of their recordings: file,\n"
+          "recording (from 1), title, start, duration, samples, peak and mean flow, total\n"
+          "volume, lowest, mean and highest pressure, with their units as each recording's flow\n"
+          "unit and pressure unit name them. A file that cannot be read or\n"
+          "is damaged is reported and skipped, the others are summed up, and the exit status\n"
+          "is 1.")));
 
     // ---- flowtest
     FlowTestCliOptions flowTest;
     std::vector<std::string> residual;
     std::string staticSpan, flowSpan;
     CLI::App* flowTestCmd =
-        app.add_subcommand("flowtest", "Work out a hydrant flow test from one recording");
-    flowTestCmd->add_option("FILE", flowTest.file, "Workspace file (.zorq)")
+        app.add_subcommand("flowtest", Utf8(_("Work out a hydrant flow test from one recording")));
+    flowTestCmd->add_option("FILE", flowTest.file, Utf8(_("Workspace file (.zorq)")))
         ->option_text(" ")
         ->required();
     flowTestCmd
         ->add_option("-r,--recording", flowTest.recording,
-                     "Recording number, from 1 in the file's order (default 1)")
+                     Utf8(_("Recording number, from 1 in the file's order (default 1)")))
         ->option_text("N")
         ->check(kRecordingNumber);
     flowTestCmd
         ->add_option("--residual", residual,
-                     "Residual pressure for the available flow (default 20 psi)")
+                     Utf8(_("Residual pressure for the available flow (default 20 psi)")))
         ->option_text("VALUE UNIT")
         ->expected(2);
     flowTestCmd
-        ->add_option("--static-span", staticSpan, "Static span by hand, seconds from the start")
+        ->add_option("--static-span", staticSpan,
+                     Utf8(_("Static span by hand, seconds from the start")))
         ->option_text("T0:T1")
         ->check(kTimeSpan);
-    flowTestCmd->add_option("--flow-span", flowSpan, "Flowing span by hand, seconds from the start")
+    flowTestCmd
+        ->add_option("--flow-span", flowSpan,
+                     Utf8(_("Flowing span by hand, seconds from the start")))
         ->option_text("T0:T1")
         ->check(kTimeSpan);
-    flowTestCmd->add_flag("--json", flowTest.json, "Print one JSON object instead of text");
-    flowTestCmd->add_option("--pdf", flowTest.pdf, "Also write the one-page A4 report as PDF")
+    flowTestCmd->add_flag("--json", flowTest.json,
+                          Utf8(_("Print one JSON object instead of text")));
+    flowTestCmd
+        ->add_option("--pdf", flowTest.pdf, Utf8(_("Also write the one-page A4 report as PDF")))
         ->option_text("OUT.pdf");
-    flowTestCmd->footer(
-        "UNIT: psi, bar, kpa, mpa or mh2o.\n"
-        "\n"
-        "The static pressure P_S is the median pressure before the flow rises above 5 % of\n"
-        "its peak; the residual pressure P_R and the test flow Q_T are medians over the span\n"
-        "where the flow stays within 5 % of its median. The available flow at the residual\n"
-        "pressure P_D is Q_T x ((P_S - P_D) / (P_S - P_R))^0.54 (NFPA 291), and its class\n"
-        "AA (from 1500 US gal/min), A (1000), B (500) or C. When no answer is possible the\n"
-        "reason is printed and the exit status is 1.");
+    flowTestCmd->footer(Utf8(
+        _("UNIT: psi, bar, kpa, mpa or mh2o.\n"
+          "\n"
+          "The static pressure P_S is the median pressure before the flow rises above 5 % of\n"
+          "its peak; the residual pressure P_R and the test flow Q_T are medians over the span\n"
+          "where the flow stays within 5 % of its median. The available flow at the residual\n"
+          "pressure P_D is Q_T x ((P_S - P_D) / (P_S - P_R))^0.54 (NFPA 291), and its class\n"
+          "AA (from 1500 US gal/min), A (1000), B (500) or C. When no answer is possible the\n"
+          "reason is printed and the exit status is 1.")));
+
+    TranslateCommandHeadings(app);
 
     try {
         app.parse(argc, argv);
@@ -287,12 +331,14 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                 const std::optional<double> value = ParseDecimal(residual[0]);
                 const std::optional<PressureScale> unit = ParsePressureUnitName(residual[1]);
                 if (!value || *value < 0)
-                    throw CLI::ValidationError("--residual", "\"" + residual[0] +
-                                                                 "\" is no pressure (0 or more)");
+                    throw CLI::ValidationError(
+                        "--residual", Utf8(wxString::Format(_("\"%s\" is no pressure (0 or more)"),
+                                                            wxString::FromUTF8(residual[0]))));
                 if (!unit)
-                    throw CLI::ValidationError("--residual",
-                                               "\"" + residual[1] +
-                                                   "\" is none of psi, bar, kpa, mpa, mh2o");
+                    throw CLI::ValidationError(
+                        "--residual",
+                        Utf8(wxString::Format(_("\"%s\" is none of psi, bar, kpa, mpa, mh2o"),
+                                              wxString::FromUTF8(residual[1]))));
                 flowTest.residual = *value;
                 flowTest.residualUnit = *unit;
             }
@@ -320,17 +366,22 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         if (app.get_subcommands().empty()) {
             for (int i = 1; i < argc; ++i) {
                 if (argv[i][0] != '-' && (i == 1 || std::string(argv[i - 1]) != "--settings")) {
-                    what = std::string("\"") + argv[i] + "\" is not a command";
+                    what = Utf8(wxString::Format(_("\"%s\" is not a command"),
+                                                 wxString::FromUTF8(argv[i])));
                     break;
                 }
             }
         }
-        err << "pulvane-cli: " << what << " (see " << hint << ")\n";
+        err << "pulvane-cli: "
+            << Utf8(wxString::Format(_("%s (see %s)"), wxString::FromUTF8(what),
+                                     wxString::FromUTF8(hint)))
+            << "\n";
         return kCliUsage;
     }
 
     if (now && !setClock.time.empty()) {
-        err << "pulvane-cli: give either --now or --time (see pulvane-cli set-clock --help)\n";
+        err << "pulvane-cli: "
+            << Utf8(_("give either --now or --time (see pulvane-cli set-clock --help)")) << "\n";
         return kCliUsage;
     }
 

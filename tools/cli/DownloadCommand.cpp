@@ -1,5 +1,6 @@
 // download: the program's download, its save and, when asked, its erase.
 #include "Commands.h"
+#include "i18n/Translate.h"
 #include "Progress.h"
 #include "app/Messages.h"
 #include "device/ArdoUSB.h"
@@ -10,19 +11,20 @@
 namespace {
 
 void ShowPhase(TerminalProgress& bar, DownloadPhase phase, uint32_t count) {
-    const std::string incidents = std::to_string(count) + (count == 1 ? " incident" : " incidents");
+    const wxString incidents =
+        wxString::Format(wxPLURAL("%u incident", "%u incidents", count), count);
     switch (phase) {
     case DownloadPhase::HeaderRead:
-        bar.Bar(0.05, "reading the table of " + incidents);
+        bar.Bar(0.05, Utf8(wxString::Format(_("reading the table of %s"), incidents)));
         break;
     case DownloadPhase::TableRead:
-        bar.Bar(0.15, "reading the samples of " + incidents);
+        bar.Bar(0.15, Utf8(wxString::Format(_("reading the samples of %s"), incidents)));
         break;
     case DownloadPhase::SamplesRead:
-        bar.Bar(0.95, "decoding " + incidents);
+        bar.Bar(0.95, Utf8(wxString::Format(_("decoding %s"), incidents)));
         break;
     case DownloadPhase::Decoded:
-        bar.Bar(1.0, "done");
+        bar.Bar(1.0, Utf8(_("done")));
         break;
     }
 }
@@ -37,7 +39,7 @@ int RunDownload(CliContext& c, const DownloadOptions& o) {
     LoggerDownloadResult r;
     {
         TerminalProgress bar(c.err, c.env.stderrIsTerminal);
-        bar.Bar(0, "reading the logger's settings");
+        bar.Bar(0, Utf8(_("reading the logger's settings")));
         r = DownloadLoggerMemory(usb, settings, [&](DownloadPhase phase, uint32_t count) {
             ShowPhase(bar, phase, count);
         });
@@ -47,18 +49,18 @@ int RunDownload(CliContext& c, const DownloadOptions& o) {
 
     const bool consistent = r.decoded.status == DownloadStatus::Ok;
     if (!consistent) {
-        c.Warn(kMsgLoggerTableInconsistent + wxString::FromUTF8(r.decoded.description));
+        c.Warn(_(kMsgLoggerTableInconsistent) + wxString::FromUTF8(r.decoded.description));
     }
     if (o.flowUnit != kNoFlowUnit && settings.flowUnit != o.flowUnit) {
-        c.Warn("The logger fixes its flow unit: the recordings are in " +
-               FlowUnitReportName(settings.flowUnit));
+        c.Warn(wxString::Format(_("The logger fixes its flow unit: the recordings are in %s"),
+                                FlowUnitReportName(settings.flowUnit)));
     }
 
     const Workspace& recordings = r.decoded.recordings;
     std::string error;
     if (!WriteWorkspaceFile(o.output, recordings, &error)) {
-        return c.Fail(
-            wxString::Format(kMsgCannotWriteFile, PathText(o.output), wxString::FromUTF8(error)));
+        return c.Fail(wxString::Format(_(kMsgCannotWriteFile), PathText(o.output),
+                                       wxString::FromUTF8(error)));
     }
     int64_t samples = 0;
     for (const Storage& s : recordings)
@@ -70,7 +72,7 @@ int RunDownload(CliContext& c, const DownloadOptions& o) {
     if (!o.erase)
         return kCliOk;
     if (!consistent) {
-        return c.Fail(kMsgLoggerNotErased);
+        return c.Fail(_(kMsgLoggerNotErased));
     }
     uint8_t errorCode = 0;
     if (!EraseLoggerMemory(usb, errorCode))

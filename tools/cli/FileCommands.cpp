@@ -1,5 +1,6 @@
 // export and convert: the program's open followed by its CSV export or its save.
 #include "Commands.h"
+#include "i18n/Translate.h"
 #include "app/Messages.h"
 #include "recordings/CsvExport.h"
 #include "recordings/OpenWorkspace.h"
@@ -8,8 +9,8 @@
 #include <utility>
 
 wxString DamageText(const std::string& path, const WorkspaceReadResult& result) {
-    return wxString::Format("%s: the file is damaged at line %d (%s)", PathText(path), result.line,
-                            wxString::FromUTF8(result.description));
+    return wxString::Format(_("%s: the file is damaged at line %d (%s)"), PathText(path),
+                            result.line, wxString::FromUTF8(result.description));
 }
 
 std::optional<wxString> NotOpenedText(const std::string& path, const WorkspaceReadResult& r,
@@ -20,10 +21,10 @@ std::optional<wxString> NotOpenedText(const std::string& path, const WorkspaceRe
     if (!notOpened)
         return std::nullopt;
     if (r.status == WorkspaceStatus::OpenFailed)
-        return wxString::Format("%s: %s (%s)", kMsgCannotOpenForReading, PathText(path),
+        return wxString::Format("%s: %s (%s)", _(kMsgCannotOpenForReading), PathText(path),
                                 wxString::FromUTF8(r.description));
-    return wxString::Format("%s: %s: line %d: %s", kMsgCannotOpenForReading, PathText(path), r.line,
-                            wxString::FromUTF8(r.description));
+    return wxString::Format(_("%s: %s: line %d: %s"), _(kMsgCannotOpenForReading), PathText(path),
+                            r.line, wxString::FromUTF8(r.description));
 }
 
 std::optional<wxString> OpenWorkspace(const std::string& path, bool acceptDamaged,
@@ -59,8 +60,10 @@ const Storage* PickRecording(CliContext& c, const std::string& file, const Loade
                              int number) {
     const size_t count = loaded.recordings.size();
     if (number < 1 || static_cast<size_t>(number) > count) {
-        c.Fail(wxString::Format("%s holds %zu recording%s: there is no recording %d",
-                                PathText(file), count, count == 1 ? "" : "s", number));
+        c.Fail(
+            wxString::Format(wxPLURAL("%s holds %zu recording: there is no recording %d",
+                                      "%s holds %zu recordings: there is no recording %d", count),
+                             PathText(file), count, number));
         return nullptr;
     }
     return &loaded.recordings[static_cast<size_t>(number - 1)];
@@ -81,7 +84,7 @@ int RunExport(CliContext& c, const ExportOptions& o) {
     if (!WriteCsvFile(o.output, PathText(target), recording, flowUnit, &error)) {
         // The cause (a full disk, a missing folder) first: the program's own text guesses.
         return c.Fail(wxString::Format("%s: %s (%s)", PathText(o.output), wxString::FromUTF8(error),
-                                       wxString::FromUTF8(kMsgCannotWriteCsv)));
+                                       _(kMsgCannotWriteCsv)));
     }
     c.out << "Wrote " << o.output << ": recording " << o.recording << " \""
           << Utf8(recording.GetTitle()) << "\", " << recording.GetSampleCount() << " samples, "
@@ -95,8 +98,8 @@ int RunConvert(CliContext& c, const ConvertOptions& o) {
         return kCliFailure;
     std::string error;
     if (!WriteWorkspaceFile(o.output, loaded.recordings, &error)) {
-        return c.Fail(
-            wxString::Format(kMsgCannotWriteFile, PathText(o.output), wxString::FromUTF8(error)));
+        return c.Fail(wxString::Format(_(kMsgCannotWriteFile), PathText(o.output),
+                                       wxString::FromUTF8(error)));
     }
     const int32_t from = loaded.result.format;
     c.out << "Wrote " << o.output << ": " << loaded.recordings.size() << " recording"

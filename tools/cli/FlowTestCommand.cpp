@@ -1,5 +1,6 @@
 // flowtest: the hydrant flow test of one recording of a workspace file, as text or JSON.
 #include "Commands.h"
+#include "i18n/Translate.h"
 #include "analysis/AnalysisUnits.h"
 #include "analysis/FlowTestText.h"
 #include "app/Messages.h"
@@ -52,7 +53,7 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
     options.flowSpan = o.flowSpan;
     const FlowTestResult r = AnalyseFlowTest(recording, options);
     if (!r.Ok()) {
-        return c.Fail(wxString::Format("%s, recording %d: ", PathText(o.file), o.recording) +
+        return c.Fail(wxString::Format(_("%s, recording %d: "), PathText(o.file), o.recording) +
                       FlowTestProblemText(r.problem));
     }
 

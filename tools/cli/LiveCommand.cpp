@@ -1,5 +1,6 @@
 // live: the program's live recording for a given time, saved however it ends.
 #include "Commands.h"
+#include "i18n/Translate.h"
 #include "Progress.h"
 #include "RecoveryFile.h"
 #include "app/Messages.h"
@@ -82,7 +83,7 @@ int RunLive(CliContext& c, const LiveOptions& o) {
     {
         std::string error;
         if (!ProbeOutput(o.output, error)) {
-            return c.Fail(wxString::Format(kMsgCannotWriteFile, PathText(o.output),
+            return c.Fail(wxString::Format(_(kMsgCannotWriteFile), PathText(o.output),
                                            wxString::FromUTF8(error)));
         }
     }
@@ -91,9 +92,9 @@ int RunLive(CliContext& c, const LiveOptions& o) {
     ArdoUSB usb;
     LiveStartResult start = StartLiveRun(usb, settings, 0, [&] { return c.Now(); });
     if (start.status == LiveStartStatus::NoLogger)
-        return c.Fail(wxString::FromUTF8(kMsgNoUsbConnection));
+        return c.Fail(_(kMsgNoUsbConnection));
     if (start.status == LiveStartStatus::LoggingRefused)
-        return c.Fail(wxString::Format(wxString::FromUTF8(kMsgLoggingRefused), 0));
+        return c.Fail(wxString::Format(_(kMsgLoggingRefused), 0));
     Workspace workspace;
     workspace.push_back(std::move(*start.recording));
     Storage& recording = workspace.front();
@@ -106,7 +107,7 @@ int RunLive(CliContext& c, const LiveOptions& o) {
     bool interrupted = false;
     {
         TerminalProgress line(c.err, c.env.stderrIsTerminal);
-        line.Line("live: waiting for the first samples");
+        line.Line(Utf8(_("live: waiting for the first samples")));
         for (;;) {
             c.WaitMs(std::min(next, deadline) - c.MonotonicMs());
             // Ctrl-C still takes what the logger holds so far.
@@ -129,7 +130,7 @@ int RunLive(CliContext& c, const LiveOptions& o) {
     const int samples = recording.GetSampleCount();
     if (samples == 0 && Exists(o.output)) {
         // Nothing was received: the file keeps what it held.
-        return c.Fail(wxString::Format("No samples were received: %s was left as it was",
+        return c.Fail(wxString::Format(_("No samples were received: %s was left as it was"),
                                        PathText(o.output)));
     }
     std::string error;
@@ -137,11 +138,11 @@ int RunLive(CliContext& c, const LiveOptions& o) {
         const std::string kept = SaveRecoveryFile(
             o.output, c.env.dataDir.empty() ? UserDataFolder() : c.env.dataDir, workspace);
         const wxString failed =
-            wxString::Format(kMsgCannotWriteFile, PathText(o.output), wxString::FromUTF8(error));
+            wxString::Format(_(kMsgCannotWriteFile), PathText(o.output), wxString::FromUTF8(error));
         if (kept.empty())
-            return c.Fail(
-                failed + wxString::Format(": the %d samples could not be saved anywhere", samples));
-        return c.Fail(failed + wxString::Format(": the %d samples were saved in %s", samples,
+            return c.Fail(failed + wxString::Format(
+                                       _(": the %d samples could not be saved anywhere"), samples));
+        return c.Fail(failed + wxString::Format(_(": the %d samples were saved in %s"), samples,
                                                 PathText(kept)));
     }
     c.out << "Wrote " << o.output << ": recording \"" << Utf8(recording.GetTitle()) << "\", "
@@ -149,8 +150,8 @@ int RunLive(CliContext& c, const LiveOptions& o) {
           << Utf8(FlowUnitReportName(settings.flowUnit))
           << (interrupted ? " (stopped by Ctrl-C)" : "") << "\n";
     if (lost)
-        return c.Fail(kMsgUsbConnectionLost);
+        return c.Fail(_(kMsgUsbConnectionLost));
     if (!stopped)
-        return c.Fail(kMsgSetLoggingFailed);
+        return c.Fail(_(kMsgSetLoggingFailed));
     return kCliOk;
 }

@@ -1,5 +1,6 @@
 // info, set-clock and erase: the logger's own requests, as the program makes them.
 #include "Commands.h"
+#include "i18n/Translate.h"
 #include "app/LoggerSettingsApply.h"
 #include "app/Messages.h"
 #include "device/ArdoUSB.h"
@@ -24,10 +25,10 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 wxString NoLoggerMessage() {
-    return wxString::FromUTF8(kMsgNoUsbConnection);
+    return _(kMsgNoUsbConnection);
 }
 wxString ClockFailedMessage() {
-    return wxString::FromUTF8(kMsgClockChangeFailed);
+    return _(kMsgClockChangeFailed);
 }
 
 // A BCD date of the settings block as 2021-03-12.
@@ -183,13 +184,15 @@ int RunInfo(CliContext& c, const InfoOptions& o) {
 int RunSetClock(CliContext& c, const SetClockOptions& o) {
     wxDateTime time = c.Now();
     if (!o.time.empty() && !ParseClockTime(o.time, time)) {
-        c.err << "pulvane-cli: --time \"" << o.time
-              << "\" is not a time \"YYYY-MM-DD HH:MM:SS\" from 2000 to 2099 (see pulvane-cli "
-                 "set-clock --help)\n";
+        c.err << "pulvane-cli: "
+              << Utf8(wxString::Format(_("--time \"%s\" is not a time \"YYYY-MM-DD HH:MM:SS\" "
+                                         "from 2000 to 2099 (see pulvane-cli set-clock --help)"),
+                                       wxString::FromUTF8(o.time)))
+              << "\n";
         return kCliUsage;
     }
     if (!time.IsValid() || time.GetYear() < 2000 || time.GetYear() > 2099)
-        return c.Fail("The logger's clock runs from 2000 to 2099");
+        return c.Fail(_("The logger's clock runs from 2000 to 2099"));
 
     // The program's device settings: read the settings block and the clock, configure the
     // clock, then write the time and the date.
@@ -201,8 +204,8 @@ int RunSetClock(CliContext& c, const SetClockOptions& o) {
     ApplyFlowUnitRule(read.block, applied);
     if (applied.loggerFixesFlowUnit) {
         // The program locks its clock controls for such a logger.
-        return c.Fail("This logger fixes its own flow unit, and the program does not set its "
-                      "clock: nothing was changed");
+        return c.Fail(_("This logger fixes its own flow unit, and the program does not set its "
+                        "clock: nothing was changed"));
     }
     const std::optional<ClockReading> before = usb.ReadClock();
     if (!before)
@@ -225,17 +228,20 @@ int RunSetClock(CliContext& c, const SetClockOptions& o) {
 int RunErase(CliContext& c, const EraseOptions& o) {
     if (!o.yes) {
         if (!c.env.stdinIsTerminal || !c.env.in) {
-            c.err << "pulvane-cli: erase asks before erasing: run it from a terminal or give "
-                     "--yes (see pulvane-cli erase --help)\n";
+            c.err << "pulvane-cli: "
+                  << Utf8(_("erase asks before erasing: run it from a terminal or give --yes "
+                            "(see pulvane-cli erase --help)"))
+                  << "\n";
             return kCliUsage;
         }
-        c.err << Utf8(wxString::FromUTF8("Upozornení: Vymazat data. Zvolte OK pro vymazání "
-                                         "VŠECH dat na zarízení KTX-2"))
-              << " [y/N] " << std::flush;
+        c.err
+            << Utf8(_(
+                   "Upozornení: Vymazat data. Zvolte OK pro vymazání VŠECH dat na zarízení KTX-2"))
+            << " [y/N] " << std::flush;
         std::string answer;
         std::getline(*c.env.in, answer);
         if (!IsYes(answer))
-            return c.Fail("Nothing was erased");
+            return c.Fail(_("Nothing was erased"));
     }
     ArdoUSB usb;
     uint8_t errorCode = 0;

@@ -1,5 +1,6 @@
 // show: a workspace file as the program holds it after reading, as text or JSON.
 #include "Commands.h"
+#include "i18n/Translate.h"
 #include "recordings/CsvExport.h"
 #include "recordings/OpenWorkspace.h"
 
@@ -151,11 +152,12 @@ int RunShow(CliContext& c, const ShowOptions& o) {
     if (o.json)
         PrintJsonEnd(c.out, h);
     if (static_cast<size_t>(number) != h.recordings || !SameReading(again, h.result))
-        return c.Fail(PathText(o.file) + ": the file changed while it was read");
+        return c.Fail(
+            wxString::Format(_("%s: the file changed while it was read"), PathText(o.file)));
     if (!h.result.Ok()) {
         return c.Fail(
             DamageText(o.file, h.result) +
-            wxString::Format(": the %zu complete recordings before it are shown", h.recordings));
+            wxString::Format(_(": the %zu complete recordings before it are shown"), h.recordings));
     }
     return kCliOk;
 }
