@@ -78,7 +78,7 @@ void MainFrame::OnDownload(wxCommandEvent&) {
         return;
     if (!consistent) {
         // What the table did not account for may still be in the logger's memory.
-        wxLogWarning("%s", kMsgLoggerNotErased);
+        wxLogWarning("%s", _(kMsgLoggerNotErased));
         return;
     }
     EraseMemory();

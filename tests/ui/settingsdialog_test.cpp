@@ -766,9 +766,12 @@ TEST_F(SettingsDialogTest, SpinArrowsKeepSteppingUnderRealClicks) {
                          : wxPoint(r.x + r.width / 2, r.y + (up ? r.height / 4 : r.height * 3 / 4));
         sim.MouseMove(at);
         sim.MouseClick();
-        for (int i = 0; i < 20000 && field->GetValue() == before; ++i)
+        // A loaded machine can take a while to deliver the click; a lost one still fails.
+        for (int i = 0; i < 2000000 && field->GetValue() == before; ++i)
             wxYield();
     };
+    for (int i = 0; i < 2000000 && !dialog->m_hoursSpin->IsShownOnScreen(); ++i)
+        wxYield();
     for (int i = 0; i < 3; ++i)
         clickArrow(dialog->m_hoursSpin, false, dialog->m_hoursField);
     EXPECT_EQ(dialog->m_hoursField->GetValue(), "7");
