@@ -5,6 +5,7 @@
 #include "app/ArdoButton.h"
 #include "app/Images.h"
 #include "app/MainFrame.h"
+#include "dialogs/FlowTestDialog.h"
 #include "plot/mpLayers.h"
 #include "plot/mpWindow.h"
 #include "units/UnitTexts.h"
@@ -22,8 +23,13 @@ void MainFrame::ShowRecording(int index) {
         return;
     m_selected = index;
     ApplyUnits(index);
-    m_graph.ShowRecording(m_workspace[static_cast<size_t>(index)], index,
-                          TheSettings().absoluteTime);
+    const Storage& shown = m_workspace[static_cast<size_t>(index)];
+    // The flow test window's figures and bands belong to the recording it was opened on.
+    auto* flowTest =
+        dynamic_cast<FlowTestDialog*>(wxWindow::FindWindowByName(kFlowTestDialogName, this));
+    if (flowTest && flowTest->recording.GetUid() != shown.GetUid())
+        flowTest->Close(true);
+    m_graph.ShowRecording(shown, index, TheSettings().absoluteTime);
 }
 
 namespace {

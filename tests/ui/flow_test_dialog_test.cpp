@@ -119,6 +119,20 @@ TEST_F(FlowTestWindow, FiguresAreInTheRecordingsOwnFlowUnit) {
     EXPECT_EQ(Shown(d->m_testFlowGpm), "(940.0 US gal/min)");
 }
 
+// Another recording shown closes the window: its figures and bands are of the one it opened on.
+TEST_F(FlowTestWindow, ShowingAnotherRecordingClosesIt) {
+    FlowTestDialog* d = OpenOn(ScenarioRecordings(0).front());
+    ASSERT_NE(d, nullptr);
+    frame->ShowRecording(0); // the same recording again keeps it
+    EXPECT_EQ(wxWindow::FindWindowByName(kFlowTestDialogName, frame), d);
+    const int other = Add(ScenarioRecordings(0).back());
+    frame->ShowRecording(other);
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(wxWindow::FindWindowByName(kFlowTestDialogName, frame), nullptr);
+    for (mpLayer* layer : Layers())
+        EXPECT_EQ(dynamic_cast<mpBands*>(layer), nullptr);
+}
+
 // Each way of setting the target residual changes P_D and with it Q_A by the formula.
 TEST_F(FlowTestWindow, TargetResidualPresetsAndField) {
     FlowTestDialog* d = OpenOn(ScenarioRecordings(0).front());

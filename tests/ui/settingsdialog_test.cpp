@@ -764,11 +764,24 @@ TEST_F(SettingsDialogTest, SpinArrowsKeepSteppingUnderRealClicks) {
         wxPoint at = across
                          ? wxPoint(r.x + (up ? r.width * 3 / 4 : r.width / 4), r.y + r.height / 2)
                          : wxPoint(r.x + r.width / 2, r.y + (up ? r.height / 4 : r.height * 3 / 4));
+        // The spin button ignores a press while it still holds the previous one, so each
+        // release must have reached it before the next press; a loaded machine can take a while
+        // to deliver either (a lost click still fails).
+        bool released = false;
+        auto onUp = [&released](wxMouseEvent& e) {
+            released = true;
+            e.Skip();
+        };
+        spin->Bind(wxEVT_LEFT_UP, onUp);
         sim.MouseMove(at);
-        sim.MouseClick();
-        // A loaded machine can take a while to deliver the click; a lost one still fails.
+        sim.MouseDown();
         for (int i = 0; i < 2000000 && field->GetValue() == before; ++i)
             wxYield();
+        sim.MouseUp();
+        for (int i = 0; i < 2000000 && !released; ++i)
+            wxYield();
+        spin->Unbind(wxEVT_LEFT_UP, onUp);
+        EXPECT_TRUE(released);
     };
     for (int i = 0; i < 2000000 && !dialog->m_hoursSpin->IsShownOnScreen(); ++i)
         wxYield();
