@@ -2,10 +2,8 @@
 
 #include "analysis/AnalysisUnits.h"
 #include "analysis/FlowTestText.h"
-#include "recordings/SafeFile.h"
+#include "output/PdfPage.h"
 #include "units/UnitLabels.h"
-
-#include <cairo-pdf.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +24,6 @@ wxString ClassColourText(HydrantClass c) {
     }
     return wxString::FromUTF8("červená");
 }
-
 
 wxString U8(const char* s) {
     return wxString::FromUTF8(s);
@@ -410,41 +407,11 @@ void DrawFlowTestReport(cairo_t* cr, const FlowTestReport& r) {
     cairo_restore(cr);
 }
 
-namespace {
-cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
-} // namespace
-
 bool WriteFlowTestReportPdf(const FlowTestReport& report, const std::string& path,
                             std::string& error) {
-    std::string bytes;
-    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(
-        AppendToString, &bytes, kReportPageWidth, kReportPageHeight);
-    cairo_t* cr = cairo_create(surface);
-    DrawFlowTestReport(cr, report);
-    cairo_show_page(cr);
-    const cairo_status_t drawn = cairo_status(cr);
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    const cairo_status_t finished = cairo_surface_status(surface);
-    cairo_surface_destroy(surface);
-    if (drawn != CAIRO_STATUS_SUCCESS || finished != CAIRO_STATUS_SUCCESS) {
-        error = cairo_status_to_string(drawn != CAIRO_STATUS_SUCCESS ? drawn : finished);
-        return false;
-    }
-    SafeFile file{path};
-    if (!file.Open()) {
-        error = file.Error();
-        return false;
-    }
-    file.Write(bytes);
-    if (!file.Commit()) {
-        error = file.Error();
-        return false;
-    }
-    return true;
+    return WritePdfPage(
+        kReportPageWidth, kReportPageHeight,
+        [&report](cairo_t* cr) { DrawFlowTestReport(cr, report); }, path, error);
 }
 
 std::vector<unsigned char> RenderFlowTestReport(const FlowTestReport& report, int width, int height,

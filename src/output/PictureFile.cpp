@@ -1,6 +1,7 @@
 #include "output/PictureFile.h"
 
 #include "i18n/Translate.h"
+#include "output/PdfPage.h"
 #include "plot/mpWindow.h"
 #include "recordings/SafeFile.h"
 
@@ -14,7 +15,6 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
-#include <cairo-pdf.h>
 #include <cairo.h>
 
 #include <iterator>
@@ -75,11 +75,6 @@ void DrawCanvas(mpWindow& canvas, wxDC& dc) {
     dc.SetDeviceOrigin(w >> 1, h >> 1);
     canvas.DrawLayers(dc);
     dc.SetDeviceOrigin(0, 0);
-}
-
-cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
 }
 
 bool HasSize(const mpWindow& canvas, std::string& error) {
@@ -165,28 +160,17 @@ bool WriteSvgFile(mpWindow& canvas, const wxString& path, std::string& error) {
 bool WritePdfFile(mpWindow& canvas, const wxString& path, std::string& error) {
     if (!HasSize(canvas, error))
         return false;
-    std::string bytes;
-    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(
-        AppendToString, &bytes, canvas.GetScreenWidth(), canvas.GetScreenHeight());
-    cairo_t* cr = cairo_create(surface);
-    {
-        // One pixel of the canvas is one point of the page.
-        wxGraphicsRenderer* renderer = wxGraphicsRenderer::GetCairoRenderer();
-        wxGraphicsContext* gc = renderer ? renderer->CreateContextFromNativeContext(cr) : nullptr;
-        if (gc) {
-            wxGCDC dc(gc);
-            DrawCanvas(canvas, dc);
-        }
-    }
-    cairo_show_page(cr);
-    const cairo_status_t drawn = cairo_status(cr);
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    const cairo_status_t finished = cairo_surface_status(surface);
-    cairo_surface_destroy(surface);
-    if (drawn != CAIRO_STATUS_SUCCESS || finished != CAIRO_STATUS_SUCCESS) {
-        error = cairo_status_to_string(drawn != CAIRO_STATUS_SUCCESS ? drawn : finished);
-        return false;
-    }
-    return WriteBytes(bytes, path, error);
+    // One pixel of the canvas is one point of the page.
+    return WritePdfPage(
+        canvas.GetScreenWidth(), canvas.GetScreenHeight(),
+        [&canvas](cairo_t* cr) {
+            wxGraphicsRenderer* renderer = wxGraphicsRenderer::GetCairoRenderer();
+            wxGraphicsContext* gc =
+                renderer ? renderer->CreateContextFromNativeContext(cr) : nullptr;
+            if (gc) {
+                wxGCDC dc(gc);
+                DrawCanvas(canvas, dc);
+            }
+        },
+        std::string(path.fn_str()), error);
 }

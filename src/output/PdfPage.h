@@ -1,0 +1,13 @@
+#pragma once
+// One page of PDF drawn with cairo and saved through SafeFile: the flow test report and the
+// graph captured as PDF both come this way.
+
+#include <cairo.h>
+
+#include <functional>
+#include <string>
+
+// Draws a page of `width` × `height` points with `draw` and writes it to `path`; false, with
+// cairo's or the file's reason in `error`, leaves any file at `path` as it was.
+bool WritePdfPage(double width, double height, const std::function<void(cairo_t*)>& draw,
+                  const std::string& path, std::string& error);
