@@ -18,10 +18,10 @@
 //  BM_ShowRecording864k    showing that recording whole, as every tick did before the curves
 //                          took only the new samples
 
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "app/Application.h"
 #include "app/CommandIds.h"
-#include "app/MainFrame.h"
+#include "frame/MainFrame.h"
 #include "device/ArdoUSB.h"
 #include "live/LiveSession.h"
 #include "plot/mpWindow.h"

@@ -1,8 +1,8 @@
 // Arbitrary bytes and lengths into the decoders of the logger's replies: settings block,
 // status block, clock, gauges, table-of-contents entry and sample record. Each decoder gets
 // its own heap copy of exactly the given length, so that any read past it is caught.
-#include "app/AppSettings.h"
-#include "app/LoggerSettingsApply.h"
+#include "settings/AppSettings.h"
+#include "settings/LoggerSettingsApply.h"
 #include "device/Codec.h"
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The settings file reader on arbitrary bytes.
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 
 #include "Cli.h"
 #include "TestFiles.h"
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 
 #include <VirtualLogger.h>
 #include <gtest/gtest.h>

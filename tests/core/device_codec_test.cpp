@@ -1,6 +1,6 @@
 // The pure decoders and encoders of the logger's bytes, by table.
-#include "app/AppSettings.h"
-#include "app/LoggerSettingsApply.h"
+#include "settings/AppSettings.h"
+#include "settings/LoggerSettingsApply.h"
 #include "device/Codec.h"
 
 #include <gtest/gtest.h>

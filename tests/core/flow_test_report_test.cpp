@@ -4,7 +4,7 @@
 #include "AnalysisRecordings.h"
 #include "PdfTools.h"
 #include "analysis/FlowTestText.h"
-#include "output/FlowTestReport.h"
+#include "report/FlowTestReport.h"
 
 #include <gtest/gtest.h>
 #include <wx/filefn.h>

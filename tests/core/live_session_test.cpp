@@ -1,6 +1,6 @@
 // A live run against the virtual logger: the start's requests and the recording it builds,
 // ticks that must carry every sample the logger produced exactly once, and the stop.
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "device/ArdoUSB.h"
 #include "live/LiveSession.h"
 

@@ -1,7 +1,7 @@
 // Downloading the logger's memory over the link against the virtual logger: the recordings
 // equal what the logger stored, failed reads stop with the logger's error code, and hostile
 // headers never make the program read outside the memory.
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "device/ArdoUSB.h"
 #include "recordings/LoggerDownload.h"
 

@@ -1,4 +1,4 @@
-#include "app/NumberEntry.h"
+#include "settings/NumberEntry.h"
 
 #include <gtest/gtest.h>
 

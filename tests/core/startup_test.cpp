@@ -1,8 +1,8 @@
 // The program's command line and the search for the virtual logger library that
 // --virtual-logger preloads.
-#include "app/CommandLine.h"
+#include "settings/CommandLine.h"
 
-#include "Launch.h"
+#include "settings/Launch.h"
 #include "TestFiles.h"
 #include <gtest/gtest.h>
 

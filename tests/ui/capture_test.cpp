@@ -3,7 +3,7 @@
 #include "PdfTools.h"
 #include "app/Application.h"
 #include "app/CommandIds.h"
-#include "app/MainFrame.h"
+#include "frame/MainFrame.h"
 #include "plot/mpWindow.h"
 #include "recordings/SafeFile.h"
 #include "recordings/Storage.h"

@@ -1,10 +1,10 @@
 // The download of the logger's memory and its erasure in the main window, against the virtual
 // logger: the new Workspace and list, the questions that follow, and the messages of failed
 // reads, which must leave the Workspace, the list and the saved flag alone.
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "app/Application.h"
 #include "app/CommandIds.h"
-#include "app/MainFrame.h"
+#include "frame/MainFrame.h"
 #include "recordings/WorkspaceFile.h"
 #include "ui/ModalExpect.h"
 #include "ui/UiTestSupport.h"

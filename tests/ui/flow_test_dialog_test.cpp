@@ -5,7 +5,7 @@
 #include "PdfTools.h"
 #include "analysis/FlowTestText.h"
 #include "app/CommandIds.h"
-#include "app/NumberEntry.h"
+#include "settings/NumberEntry.h"
 #include "dialogs/FlowTestDialog.h"
 #include "graph_fixture.h"
 #include "output/FlowTestPrintout.h"

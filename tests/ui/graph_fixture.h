@@ -2,10 +2,10 @@
 // The main window with its graph, recordings built in the test, and helpers to paint the canvas
 // and to click on it as the mouse would.
 
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "app/Application.h"
 #include "app/ArdoButton.h"
-#include "app/MainFrame.h"
+#include "frame/MainFrame.h"
 #include "plot/mpLayers.h"
 #include "plot/mpWindow.h"
 #include "recordings/Storage.h"

@@ -2,10 +2,10 @@
 // timers are driven by calling their handlers while the logger's clock is moved on.
 #include "analysis/RecordingSummary.h"
 #include "analysis/RecordingSummaryText.h"
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "app/Application.h"
 #include "app/CommandIds.h"
-#include "app/MainFrame.h"
+#include "frame/MainFrame.h"
 #include "lcd/LCDDisplay.h"
 #include "plot/mpLayers.h"
 #include "plot/mpWindow.h"

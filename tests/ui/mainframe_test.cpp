@@ -1,9 +1,9 @@
 // The main window as it opens and closes: menus, enabled states, unit labels, the close
 // question and the settings written at exit.
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "app/Application.h"
 #include "app/CommandIds.h"
-#include "app/MainFrame.h"
+#include "frame/MainFrame.h"
 #include "recordings/SafeFile.h"
 #include "ui/ModalExpect.h"
 #include "ui/UiTestSupport.h"

@@ -3,7 +3,7 @@
 // Native GTK printing is never started here: without a printer it hangs when no dialog runs.
 #include "app/Application.h"
 #include "app/CommandIds.h"
-#include "app/MainFrame.h"
+#include "frame/MainFrame.h"
 #include "output/MyPrintout.h"
 #include "plot/mpLayers.h"
 #include "plot/mpWindow.h"

@@ -1,10 +1,10 @@
 // A recording keeps the flow unit its values were made in: choosing another flow unit later
 // changes no label of the recordings already loaded, on the graph, in the read-out, in the CSV
 // export or in the saved workspace file.
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "app/Application.h"
 #include "app/CommandIds.h"
-#include "app/MainFrame.h"
+#include "frame/MainFrame.h"
 #include "lcd/LCDDisplay.h"
 #include "plot/mpLayers.h"
 #include "recordings/WorkspaceFile.h"

@@ -1,7 +1,7 @@
 // The recordings list and the commands that edit a recording in place.
 #include "app/Application.h"
 #include "app/CommandIds.h"
-#include "app/MainFrame.h"
+#include "frame/MainFrame.h"
 #include "graph/FilterDialog.h"
 #include "ui/ModalExpect.h"
 #include "ui/UiTestSupport.h"

@@ -1,9 +1,9 @@
 // The device settings dialog against the virtual logger: what it shows when it opens, how its
 // controls edit the values, and exactly which requests "Stáhnout" sends.
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "app/Application.h"
 #include "app/CommandIds.h"
-#include "app/MainFrame.h"
+#include "frame/MainFrame.h"
 #include "device/ArdoUSB.h"
 #include "device/Codec.h"
 #include "dialogs/SettingsDialog.h"

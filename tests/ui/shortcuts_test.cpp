@@ -1,9 +1,9 @@
 // Keyboard shortcuts of the main window and its About box.
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "app/Application.h"
 #include "app/CommandIds.h"
-#include "app/MainFrame.h"
-#include "app/Shortcuts.h"
+#include "frame/MainFrame.h"
+#include "frame/Shortcuts.h"
 #include "plot/mpWindow.h"
 #include "ui/UiTestSupport.h"
 

@@ -1,8 +1,8 @@
 // The main window as the command line starts it: `pulvane FILE.zorq` (the desktop's
 // double-click) and `pulvane --virtual-logger`.
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "app/Application.h"
-#include "app/MainFrame.h"
+#include "frame/MainFrame.h"
 #include "recordings/WorkspaceFile.h"
 #include "ui/UiTestSupport.h"
 

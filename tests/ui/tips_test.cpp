@@ -1,10 +1,10 @@
 // The startup tips: line breaking, stepping through the tips, the show-at-startup choice and
 // how it survives a restart of the program.
 #include "app/AppEvents.h"
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "app/Application.h"
 #include "app/CommandIds.h"
-#include "app/MainFrame.h"
+#include "frame/MainFrame.h"
 #include "app/TipsDialog.h"
 #include "ui/UiTestSupport.h"
 

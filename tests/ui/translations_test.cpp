@@ -2,7 +2,7 @@
 // environment, and no text of a window is left out of the catalogue.
 #include "app/Application.h"
 #include "app/CommandIds.h"
-#include "app/MainFrame.h"
+#include "frame/MainFrame.h"
 #include "app/ArdoButton.h"
 #include "app/TipsDialog.h"
 #include "dialogs/FlowTestDialog.h"

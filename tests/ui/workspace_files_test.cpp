@@ -1,8 +1,8 @@
 // Opening, saving and exporting through the main window's commands and their dialogs.
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "app/Application.h"
 #include "app/CommandIds.h"
-#include "app/MainFrame.h"
+#include "frame/MainFrame.h"
 #include "recordings/CsvExport.h"
 #include "recordings/SafeFile.h"
 #include "recordings/WorkspaceFile.h"

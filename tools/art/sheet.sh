@@ -10,8 +10,8 @@ out=${1:-$root/docs/art-sheet.png}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # shellcheck disable=SC2046
-g++ -std=c++17 -O1 -Wall -Wextra -I"$root/src" -I"$root/resources" $(wx-config --cxxflags) \
-    "$here/sheet.cpp" "$root/src/app/Images.cpp" "$root/src/lcd/LCDDisplay.cpp" \
+g++ -std=c++17 -O1 -Wall -Wextra -I"$root/src/core" -I"$root/src/gui" -I"$root/resources" $(wx-config --cxxflags) \
+    "$here/sheet.cpp" "$root/src/gui/app/Images.cpp" "$root/src/gui/lcd/LCDDisplay.cpp" \
     -o "$work/sheet" $(wx-config --libs core,base)
 if [ -n "${DISPLAY:-}" ]; then
     "$work/sheet" "$out" ${2:-}

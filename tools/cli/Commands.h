@@ -4,7 +4,7 @@
 
 #include "Cli.h"
 #include "analysis/FlowTest.h"
-#include "app/AppSettings.h"
+#include "settings/AppSettings.h"
 #include "recordings/WorkspaceFile.h"
 #include "units/UnitLabels.h"
 

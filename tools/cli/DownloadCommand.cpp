@@ -2,7 +2,7 @@
 #include "Commands.h"
 #include "i18n/Translate.h"
 #include "Progress.h"
-#include "app/Messages.h"
+#include "i18n/Messages.h"
 #include "device/ArdoUSB.h"
 #include "recordings/LoggerDownload.h"
 

@@ -1,7 +1,7 @@
 // export and convert: the program's open followed by its CSV export or its save.
 #include "Commands.h"
 #include "i18n/Translate.h"
-#include "app/Messages.h"
+#include "i18n/Messages.h"
 #include "recordings/CsvExport.h"
 #include "recordings/OpenWorkspace.h"
 

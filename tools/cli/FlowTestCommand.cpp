@@ -3,8 +3,8 @@
 #include "i18n/Translate.h"
 #include "analysis/AnalysisUnits.h"
 #include "analysis/FlowTestText.h"
-#include "app/Messages.h"
-#include "output/FlowTestReport.h"
+#include "i18n/Messages.h"
+#include "report/FlowTestReport.h"
 #include "units/UnitLabels.h"
 
 #include <nlohmann/json.hpp>

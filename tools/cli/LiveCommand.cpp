@@ -3,7 +3,7 @@
 #include "i18n/Translate.h"
 #include "Progress.h"
 #include "RecoveryFile.h"
-#include "app/Messages.h"
+#include "i18n/Messages.h"
 #include "device/ArdoUSB.h"
 #include "live/LiveSession.h"
 #include "recordings/CsvExport.h"

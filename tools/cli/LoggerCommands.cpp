@@ -1,8 +1,8 @@
 // info, set-clock and erase: the logger's own requests, as the program makes them.
 #include "Commands.h"
 #include "i18n/Translate.h"
-#include "app/LoggerSettingsApply.h"
-#include "app/Messages.h"
+#include "settings/LoggerSettingsApply.h"
+#include "i18n/Messages.h"
 #include "device/ArdoUSB.h"
 #include "device/Codec.h"
 #include "device/LoggerClock.h"

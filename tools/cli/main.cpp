@@ -1,6 +1,6 @@
 // pulvane-cli's entry: the real terminal, clock and Ctrl-C around RunCli.
 #include "Cli.h"
-#include "Launch.h"
+#include "settings/Launch.h"
 #include "i18n/Language.h"
 
 #include <wx/init.h>

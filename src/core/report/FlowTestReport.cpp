@@ -1,0 +1,432 @@
+#include "report/FlowTestReport.h"
+
+#include "analysis/AnalysisUnits.h"
+#include "analysis/FlowTestText.h"
+#include "report/PdfPage.h"
+#include "units/UnitLabels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+// The page is written in Czech, so is the name of the class's colour.
+wxString ClassColourText(HydrantClass c) {
+    switch (c) {
+    case HydrantClass::AA:
+        return wxString::FromUTF8("světle modrá");
+    case HydrantClass::A:
+        return wxString::FromUTF8("zelená");
+    case HydrantClass::B:
+        return wxString::FromUTF8("oranžová");
+    case HydrantClass::C:
+        break;
+    }
+    return wxString::FromUTF8("červená");
+}
+
+wxString U8(const char* s) {
+    return wxString::FromUTF8(s);
+}
+
+const char* const kFont = "DejaVu Sans";
+constexpr double kMargin = 50;
+
+struct Rgb {
+    double r, g, b;
+};
+const Rgb kFlowColour{0.0, 0.2, 0.8};
+const Rgb kPressureColour{0.8, 0.0, 0.0};
+const Rgb kStaticBand{0.35, 0.55, 0.95};
+const Rgb kFlowingBand{1.0, 0.6, 0.1};
+
+void SetColour(cairo_t* cr, Rgb c, double alpha = 1.0) {
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
+}
+
+void Font(cairo_t* cr, double size, bool bold = false) {
+    cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, size);
+}
+
+double TextWidth(cairo_t* cr, const wxString& text) {
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, text.utf8_str(), &e);
+    return e.x_advance;
+}
+
+// Text with its baseline at y; align 0 left, 1 centred, 2 right of x.
+void Text(cairo_t* cr, double x, double y, const wxString& text, int align = 0) {
+    if (align != 0)
+        x -= TextWidth(cr, text) * (align == 1 ? 0.5 : 1.0);
+    cairo_move_to(cr, x, y);
+    cairo_show_text(cr, text.utf8_str());
+}
+
+wxString Fixed(double v, int decimals) {
+    return wxString::FromCDouble(v, decimals);
+}
+
+// A tick step of 1, 2 or 5 times a power of ten giving about `count` steps over the range.
+double NiceStep(double range, int count) {
+    if (!(range > 0) || !std::isfinite(range))
+        return 1;
+    const double raw = range / count;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0})
+        if (raw <= m * power)
+            return m * power;
+    return 10 * power;
+}
+
+struct Range {
+    double low = 0, high = 1;
+};
+// The finite values' range from zero, widened so that a flat series still has a height.
+Range RangeFromZero(const std::vector<float>& v) {
+    Range r;
+    double high = 0;
+    for (float x : v)
+        if (std::isfinite(x))
+            high = std::max<double>(high, x);
+    r.high = high > 0 ? high * 1.1 : 1.0;
+    return r;
+}
+
+struct Frame {
+    double left, top, width, height;
+    double t0, t1;
+};
+
+double Px(const Frame& f, double t) {
+    return f.left + (t - f.t0) / (f.t1 - f.t0) * f.width;
+}
+
+void DrawCurve(cairo_t* cr, const Frame& f, const std::vector<float>& t,
+               const std::vector<float>& y, Range range, Rgb colour) {
+    cairo_save(cr);
+    cairo_rectangle(cr, f.left, f.top, f.width, f.height);
+    cairo_clip(cr);
+    SetColour(cr, colour);
+    cairo_set_line_width(cr, 1.2);
+    bool drawing = false;
+    const size_t n = std::min(t.size(), y.size());
+    for (size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(t[i]) || !std::isfinite(y[i])) {
+            drawing = false;
+            continue;
+        }
+        const double x = Px(f, t[i]);
+        const double py =
+            f.top + f.height - (y[i] - range.low) / (range.high - range.low) * f.height;
+        if (drawing)
+            cairo_line_to(cr, x, py);
+        else
+            cairo_move_to(cr, x, py);
+        drawing = true;
+    }
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
+void DrawBand(cairo_t* cr, const Frame& f, const std::optional<SampleSpan>& span, Rgb colour,
+              const wxString& label) {
+    if (!span)
+        return;
+    const double x0 = std::max(f.left, Px(f, span->startTime));
+    const double x1 = std::min(f.left + f.width, Px(f, span->endTime));
+    if (x1 < x0)
+        return;
+    SetColour(cr, colour, 0.25);
+    cairo_rectangle(cr, x0, f.top, std::max(x1 - x0, 0.8), f.height);
+    cairo_fill(cr);
+    SetColour(cr, colour, 0.9);
+    cairo_set_line_width(cr, 0.8);
+    cairo_move_to(cr, x0, f.top);
+    cairo_line_to(cr, x0, f.top + f.height);
+    cairo_move_to(cr, x1, f.top);
+    cairo_line_to(cr, x1, f.top + f.height);
+    cairo_stroke(cr);
+    Font(cr, 8, true);
+    Text(cr, (x0 + x1) / 2, f.top + 10, label, 1);
+}
+
+// Vertical axis ticks and labels at the left (side 0) or right (side 1) of the frame.
+void DrawValueAxis(cairo_t* cr, const Frame& f, Range range, int side, Rgb colour,
+                   const wxString& title) {
+    const double step = NiceStep(range.high - range.low, 5);
+    const double x = side == 0 ? f.left : f.left + f.width;
+    Font(cr, 7.5);
+    SetColour(cr, colour);
+    cairo_set_line_width(cr, 0.6);
+    for (double v = std::ceil(range.low / step) * step; v <= range.high + step * 1e-9; v += step) {
+        const double y = f.top + f.height - (v - range.low) / (range.high - range.low) * f.height;
+        cairo_move_to(cr, x, y);
+        cairo_line_to(cr, side == 0 ? x - 3 : x + 3, y);
+        cairo_stroke(cr);
+        Text(cr, side == 0 ? x - 5 : x + 5, y + 2.5, Fixed(v, step < 1 ? 1 : 0), side == 0 ? 2 : 0);
+    }
+    cairo_save(cr);
+    Font(cr, 8, true);
+    cairo_translate(cr, side == 0 ? x - 34 : x + 38, f.top + f.height / 2);
+    cairo_rotate(cr, side == 0 ? -M_PI / 2 : M_PI / 2);
+    Text(cr, 0, 0, title, 1);
+    cairo_restore(cr);
+}
+
+void DrawGraph(cairo_t* cr, const FlowTestReport& r, const Frame& frameIn) {
+    Frame f = frameIn;
+    f.t0 = 0;
+    f.t1 = 1;
+    bool any = false;
+    for (float t : r.time) {
+        if (!std::isfinite(t))
+            continue;
+        f.t0 = any ? std::min<double>(f.t0, t) : t;
+        f.t1 = any ? std::max<double>(f.t1, t) : t;
+        any = true;
+    }
+    if (!(f.t1 > f.t0))
+        f.t1 = f.t0 + 1;
+
+    DrawBand(cr, f, r.result.staticSpan, kStaticBand, U8("P_S"));
+    DrawBand(cr, f, r.result.flowSpan, kFlowingBand, U8("Q_T, P_R"));
+
+    const Range flowRange = RangeFromZero(r.flow);
+    const Range pressureRange = RangeFromZero(r.pressure);
+    DrawCurve(cr, f, r.time, r.flow, flowRange, kFlowColour);
+    DrawCurve(cr, f, r.time, r.pressure, pressureRange, kPressureColour);
+
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_set_line_width(cr, 0.8);
+    cairo_rectangle(cr, f.left, f.top, f.width, f.height);
+    cairo_stroke(cr);
+
+    DrawValueAxis(cr, f, flowRange, 0, kFlowColour, U8("Průtok (") + r.flowUnit + ")");
+    DrawValueAxis(cr, f, pressureRange, 1, kPressureColour, U8("Tlak (") + r.pressureUnit + ")");
+
+    // Time axis: seconds from the start.
+    const double step = NiceStep(f.t1 - f.t0, 8);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    Font(cr, 7.5);
+    cairo_set_line_width(cr, 0.6);
+    for (double t = std::ceil(f.t0 / step) * step; t <= f.t1 + step * 1e-9; t += step) {
+        const double x = Px(f, t);
+        cairo_move_to(cr, x, f.top + f.height);
+        cairo_line_to(cr, x, f.top + f.height + 3);
+        cairo_stroke(cr);
+        Text(cr, x, f.top + f.height + 12, Fixed(t, step < 1 ? 1 : 0), 1);
+    }
+    Font(cr, 8, true);
+    Text(cr, f.left + f.width / 2, f.top + f.height + 24, U8("Čas (s)"), 1);
+}
+
+// Splits at line feeds.
+std::vector<wxString> Lines(const wxString& text) {
+    std::vector<wxString> lines;
+    wxString rest = text;
+    rest.Replace("\r", "");
+    while (true) {
+        const int at = rest.Find('\n');
+        if (at == wxNOT_FOUND) {
+            lines.push_back(rest);
+            break;
+        }
+        lines.push_back(rest.Left(at));
+        rest = rest.Mid(at + 1);
+    }
+    return lines;
+}
+
+// A label and a value (possibly several lines); returns the baseline after it.
+double Field(cairo_t* cr, double y, const wxString& label, const wxString& value) {
+    Font(cr, 10, true);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    Text(cr, kMargin, y, label);
+    Font(cr, 10);
+    for (const wxString& line : Lines(value.empty() ? wxString(U8("—")) : value)) {
+        Text(cr, kMargin + 110, y, line);
+        y += 13;
+    }
+    return y;
+}
+
+wxString SpanText(const std::optional<SampleSpan>& span) {
+    if (!span)
+        return U8("—");
+    return Fixed(span->startTime, 1) + U8(" až ") + Fixed(span->endTime, 1) + " s";
+}
+
+void TableRow(cairo_t* cr, double y, const wxString& label, const wxString& symbol,
+              const wxString& value) {
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    Font(cr, 10);
+    Text(cr, kMargin + 6, y, label);
+    Font(cr, 10, true);
+    Text(cr, kMargin + 190, y, symbol);
+    Font(cr, 10);
+    Text(cr, kMargin + 250, y, value);
+    cairo_set_source_rgb(cr, 0.75, 0.75, 0.75);
+    cairo_set_line_width(cr, 0.5);
+    cairo_move_to(cr, kMargin, y + 5);
+    cairo_line_to(cr, kReportPageWidth - kMargin, y + 5);
+    cairo_stroke(cr);
+}
+
+} // namespace
+
+FlowTestReport MakeFlowTestReport(const Storage& recording, const FlowTestResult& result,
+                                  int flowUnit) {
+    FlowTestReport r;
+    r.title = recording.GetTitle();
+    r.startText = recording.GetStartText();
+    r.note = recording.note;
+    r.textBox = recording.textBox;
+    r.serial = recording.GetSerial();
+    r.time = recording.time;
+    r.flow = recording.flow;
+    r.pressure = recording.pressure;
+    r.result = result;
+    const CsvUnitLabels labels = CsvLabels(recording.GetMetric(), flowUnit, recording.pressureUnit);
+    r.flowUnit = labels.flow;
+    r.pressureUnit = labels.pressure;
+    r.toGpm = FlowToGallonsPerMinute(recording.GetMetric(), flowUnit).value_or(0.0);
+    return r;
+}
+
+void DrawFlowTestReport(cairo_t* cr, const FlowTestReport& r) {
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_rectangle(cr, 0, 0, kReportPageWidth, kReportPageHeight);
+    cairo_fill(cr);
+
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    Font(cr, 18, true);
+    Text(cr, kMargin, 64, U8("Zkouška hydrantu"));
+    Font(cr, 9);
+    Text(cr, kReportPageWidth - kMargin, 64, U8("podle NFPA 291"), 2);
+    cairo_set_line_width(cr, 1);
+    cairo_move_to(cr, kMargin, 72);
+    cairo_line_to(cr, kReportPageWidth - kMargin, 72);
+    cairo_stroke(cr);
+
+    double y = 92;
+    y = Field(cr, y, U8("Záznam"), r.title);
+    y = Field(cr, y, U8("Začátek"), r.startText);
+    y = Field(cr, y, U8("Sériové číslo"),
+              r.serial != 0 ? wxString::Format("%d", static_cast<int>(r.serial)) : wxString());
+    y = Field(cr, y, U8("Poznámka"), r.note);
+    y = Field(cr, y, U8("Text"), r.textBox);
+
+    // The graph keeps its place when the texts above are short; long texts push it down.
+    const double graphTop = std::max(y + 12, 190.0);
+    const Frame frame{kMargin + 45, graphTop, kReportPageWidth - 2 * kMargin - 90, 230, 0, 1};
+    DrawGraph(cr, r, frame);
+
+    y = graphTop + 230 + 48;
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    Font(cr, 12, true);
+    Text(cr, kMargin, y, U8("Výsledky"));
+    y += 18;
+    const FlowTestResult& res = r.result;
+    const wxString p = " " + r.pressureUnit;
+    const wxString q = " " + r.flowUnit;
+    auto flowText = [&](double v) {
+        wxString text = Fixed(v, 1) + q;
+        if (r.toGpm > 0)
+            text += " (" + Fixed(v * r.toGpm, 1) + " US gal/min)";
+        return text;
+    };
+    const bool haveStatic = res.staticSpan.has_value();
+    const bool haveFlow = res.flowSpan.has_value();
+    TableRow(cr, y, U8("Statický tlak"), "P_S",
+             haveStatic ? Fixed(res.staticPressure, 2) + p : U8("—"));
+    y += 17;
+    TableRow(cr, y, U8("Zbytkový tlak"), "P_R",
+             haveFlow ? Fixed(res.residualPressure, 2) + p : U8("—"));
+    y += 17;
+    TableRow(cr, y, U8("Cílový zbytkový tlak"), "P_D", Fixed(res.targetResidual, 2) + p);
+    y += 17;
+    TableRow(cr, y, U8("Zkušební průtok"), "Q_T", haveFlow ? flowText(res.testFlow) : U8("—"));
+    y += 17;
+    if (res.Ok()) {
+        wxString available = Fixed(res.availableFlow, 1) + q + " (" +
+                             Fixed(res.availableFlowGpm, 1) + " US gal/min)";
+        TableRow(cr, y, U8("Dostupný průtok"), "Q_A", available);
+        y += 17;
+        TableRow(cr, y, U8("Třída"), "", wxString());
+        const ClassColour c = HydrantClassColour(res.hydrantClass);
+        cairo_set_source_rgb(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0);
+        cairo_rectangle(cr, kMargin + 250, y - 11, 40, 15);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        Font(cr, 10, true);
+        Text(cr, kMargin + 270, y, HydrantClassName(res.hydrantClass), 1);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        Font(cr, 10);
+        Text(cr, kMargin + 298, y, ClassColourText(res.hydrantClass));
+        y += 17;
+    } else {
+        TableRow(cr, y, U8("Dostupný průtok"), "Q_A", U8("—"));
+        y += 17;
+        cairo_set_source_rgb(cr, 0.7, 0, 0);
+        Font(cr, 10, true);
+        Text(cr, kMargin + 6, y, U8("Bez výsledku: ") + FlowTestProblemText(res.problem));
+        y += 17;
+    }
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    Font(cr, 9);
+    Text(cr, kMargin + 6, y,
+         U8("Statický úsek: ") + SpanText(res.staticSpan) + U8(";  průtokový úsek: ") +
+             SpanText(res.flowSpan));
+    y += 24;
+    Font(cr, 11);
+    Text(cr, kMargin + 6, y, U8("Q_A = Q_T × ((P_S − P_D) / (P_S − P_R))^0.54"));
+    y += 14;
+    Font(cr, 8);
+    Text(cr, kMargin + 6, y,
+         U8("Třídy NFPA 291 podle Q_A při 20 psi: AA ≥ 1500, A 1000–1499, B 500–999, "
+            "C < 500 US gal/min"));
+
+    // The tester's line sits at the foot of the page.
+    const double foot = kReportPageHeight - 90;
+    Font(cr, 10);
+    Text(cr, kMargin, foot, U8("Zkoušku provedl (jméno):"));
+    Text(cr, kMargin + 300, foot, U8("Podpis:"));
+    cairo_set_line_width(cr, 0.6);
+    cairo_move_to(cr, kMargin + 130, foot + 2);
+    cairo_line_to(cr, kMargin + 285, foot + 2);
+    cairo_move_to(cr, kMargin + 345, foot + 2);
+    cairo_line_to(cr, kReportPageWidth - kMargin, foot + 2);
+    cairo_stroke(cr);
+    Text(cr, kMargin, foot + 30, U8("Datum:"));
+    cairo_move_to(cr, kMargin + 45, foot + 32);
+    cairo_line_to(cr, kMargin + 200, foot + 32);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
+bool WriteFlowTestReportPdf(const FlowTestReport& report, const std::string& path,
+                            std::string& error) {
+    return WritePdfPage(
+        kReportPageWidth, kReportPageHeight,
+        [&report](cairo_t* cr) { DrawFlowTestReport(cr, report); }, path, error);
+}
+
+std::vector<unsigned char> RenderFlowTestReport(const FlowTestReport& report, int width, int height,
+                                                int& stride) {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
+    std::vector<unsigned char> pixels(static_cast<size_t>(stride) * height, 0xFF);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        pixels.data(), CAIRO_FORMAT_RGB24, width, height, stride);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, width / kReportPageWidth, height / kReportPageHeight);
+    DrawFlowTestReport(cr, report);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+    return pixels;
+}

@@ -1,0 +1,75 @@
+#include "app/Application.h"
+
+#include "app/Images.h"
+#include "frame/MainFrame.h"
+#include "i18n/Language.h"
+#include "i18n/Translate.h"
+
+#include <wx/filename.h>
+#include <wx/translation.h>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// For measuring the start-up (bench/gui_startup.cpp): the process ends as soon as the main
+// window has painted for the first time, without saving anything. The whole window is painted
+// in one pass of the toolkit, so the first paint of any of its windows is followed by the rest
+// before the queued exit runs.
+void ExitAfterFirstPaint(wxWindow* top) {
+    auto painted = std::make_shared<bool>(false);
+    std::function<void(wxWindow*)> watch = [&](wxWindow* window) {
+        window->Bind(wxEVT_PAINT, [painted](wxPaintEvent& event) {
+            event.Skip();
+            if (*painted)
+                return;
+            *painted = true;
+            wxTheApp->CallAfter([] {
+                std::fflush(nullptr);
+                std::_Exit(0);
+            });
+        });
+        for (wxWindow* child : window->GetChildren())
+            watch(child);
+    };
+    watch(top);
+}
+
+} // namespace
+
+MainFrame* CreateMainWindow() {
+    return new MainFrame(_("Bez názvu"), wxDefaultPosition, wxSize(440, 440));
+}
+
+MainFrame* StartMainWindow(const ProgramStart& start) {
+    MainFrame* frame = CreateMainWindow();
+    if (start.virtualLogger)
+        frame->SetStatusText(_("Virtuální logger"), 1);
+    if (!start.file.empty()) {
+        const wxString path(start.file.c_str(), *wxConvFileName);
+        if (frame->ReadWorkspace(path))
+            frame->SetTitle(wxFileName(path).GetFullName());
+    }
+    return frame;
+}
+
+namespace {
+ProgramStart g_start;
+} // namespace
+
+void Application::SetStart(const ProgramStart& start) {
+    g_start = start;
+}
+
+bool Application::OnInit() {
+    SetUpTranslations();
+    MainFrame* frame = StartMainWindow(g_start);
+    frame->SetIcons(AppIcons());
+    if (std::getenv("PULVANE_EXIT_AFTER_PAINT"))
+        ExitAfterFirstPaint(frame);
+    frame->Show(true);
+    SetTopWindow(frame);
+    return true;
+}

@@ -1,0 +1,102 @@
+// The download of the logger's memory and its erasure: the main window's side. The request
+// sequence and the decoding are in LoggerDownload; here are the progress dialog, the settings
+// menu, the Workspace, the questions and the messages.
+#include "settings/AppSettings.h"
+#include "frame/MainFrame.h"
+#include "app/Question.h"
+#include "i18n/Messages.h"
+#include "device/ArdoUSB.h"
+#include "recordings/LoggerDownload.h"
+#include "i18n/Translate.h"
+
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/progdlg.h>
+
+#include <memory>
+
+namespace {} // namespace
+
+void MainFrame::OnDownload(wxCommandEvent&) {
+    if (RefuseDuringLiveRun())
+        return;
+    if (!OfferToSaveBeforeReplacing())
+        return;
+    std::unique_ptr<wxProgressDialog> progress;
+    auto onProgress = [&](DownloadPhase phase, uint32_t count) {
+        if (phase == DownloadPhase::HeaderRead) {
+            progress = std::make_unique<wxProgressDialog>(
+                _("NaCítání..."),
+                wxString::Format(_("NaCítání %d souboru z pameti KTX. Prosím, Cekejte..."),
+                                 static_cast<int>(count)),
+                100, nullptr, wxPD_APP_MODAL | wxPD_AUTO_HIDE);
+        }
+        if (progress)
+            progress->Pulse(wxEmptyString);
+    };
+    LoggerDownloadResult result = DownloadLoggerMemory(*m_usb, TheSettings(), onProgress);
+    if (result.failure != DownloadFailure::Header && result.failure != DownloadFailure::Version)
+        UpdateFlowUnitChecks();
+    // The reading is over: the questions below are not part of it.
+    progress.reset();
+    if (!result.ok()) {
+        wxLogError("%s", LoggerFailureMessage(result.errorCode));
+        return;
+    }
+    const bool consistent = result.decoded.status == DownloadStatus::Ok;
+    if (!consistent) {
+        // The logger's table did not add up; what was consistent is kept, and the user hears
+        // why some recordings are short or empty.
+        wxLogWarning("%s", _(kMsgLoggerTableInconsistent) +
+                               wxString::FromUTF8(result.decoded.description));
+    }
+
+    if (result.decoded.recordings.empty()) {
+        // Nothing to replace the Workspace with: it stays, with its file name, as it was.
+        wxMessageBox(_("Zarízení neobsahuje žádné záznamy."), _("Message"), wxOK | wxCENTRE,
+                     nullptr);
+        return;
+    }
+
+    // The downloaded recordings are a new, untitled workspace: a plain Save must not write
+    // them over the file the previous Workspace came from.
+    m_workspace = std::move(result.decoded.recordings);
+    m_selected = -1;
+    m_fileName.clear();
+    SetTitle(_("Bez názvu"));
+    RefreshRecordingList();
+    m_saved = false;
+    ForgetLiveReadouts();
+
+    wxMessageDialog ask(nullptr, _("Uložit soubory na jednotku poCítaCe?"), _("Uložit nová data?"),
+                        wxYES_NO | wxICON_INFORMATION);
+    LabelButtonsInProgramLanguage(ask);
+    if (ask.ShowModal() != wxID_YES)
+        return;
+    SaveWorkspaceAs();
+    if (!m_saved)
+        return;
+    if (!consistent) {
+        // What the table did not account for may still be in the logger's memory.
+        wxLogWarning("%s", _(kMsgLoggerNotErased));
+        return;
+    }
+    EraseMemory();
+}
+
+void MainFrame::OnEraseMemory(wxCommandEvent&) {
+    if (RefuseDuringLiveRun())
+        return;
+    EraseMemory();
+}
+
+void MainFrame::EraseMemory() {
+    wxMessageDialog ask(this, _("Zvolte OK pro vymazání VŠECH dat na zarízení KTX-2"),
+                        _("Upozornení: Vymazat data"), wxOK | wxCANCEL | wxICON_NONE);
+    LabelButtonsInProgramLanguage(ask);
+    if (ask.ShowModal() != wxID_OK)
+        return;
+    uint8_t errorCode = 0;
+    if (!EraseLoggerMemory(*m_usb, errorCode))
+        wxLogError("%s", LoggerFailureMessage(errorCode));
+}

@@ -1,0 +1,158 @@
+// The main window's side of the graph view: showing a recording and its units, the graph
+// buttons (graph selection, grid, sample points, zoom, absolute time), and the text box's
+// position reported back from the canvas.
+#include "settings/AppSettings.h"
+#include "app/ArdoButton.h"
+#include "app/Images.h"
+#include "frame/MainFrame.h"
+#include "dialogs/FlowTestDialog.h"
+#include "plot/mpLayers.h"
+#include "plot/mpWindow.h"
+#include "units/UnitTexts.h"
+#include "i18n/Translate.h"
+
+#include <wx/listctrl.h>
+#include <wx/menuitem.h>
+#include <wx/stattext.h>
+
+namespace {} // namespace
+
+void MainFrame::ShowRecording(int index) {
+    // An index past the end (a stale row, a workspace replaced meanwhile) is treated like -1.
+    if (index < 0 || index >= static_cast<int>(m_workspace.size()))
+        return;
+    m_selected = index;
+    ApplyUnits(index);
+    const Storage& shown = m_workspace[static_cast<size_t>(index)];
+    // The flow test window's figures and bands belong to the recording it was opened on.
+    auto* flowTest =
+        dynamic_cast<FlowTestDialog*>(wxWindow::FindWindowByName(kFlowTestDialogName, this));
+    if (flowTest && flowTest->recording.GetUid() != shown.GetUid())
+        flowTest->Close(true);
+    m_graph.ShowRecording(shown, index, TheSettings().absoluteTime);
+}
+
+namespace {
+void ShowUnitTexts(MainFrame& frame, int metric, int pressureCode, int flowUnit) {
+    const GraphMode mode = frame.m_graph.Mode();
+    const UnitTexts texts =
+        ComputeUnitTexts(metric, pressureCode, flowUnit, mode.ShowsFlow(), mode.ShowsVolume());
+    frame.m_graph.ApplyUnits(texts);
+    if (texts.flowUnitLabel)
+        frame.m_flowUnitLabel->SetLabel(*texts.flowUnitLabel);
+    if (texts.pressureUnit)
+        frame.m_pressureUnitLabel->SetLabel(*texts.pressureUnit);
+}
+} // namespace
+
+void MainFrame::ApplyUnits(int index) {
+    if (index >= 0 && index < static_cast<int>(m_workspace.size())) {
+        const Storage& s = m_workspace[static_cast<size_t>(index)];
+        ShowUnitTexts(*this, s.GetMetric(), s.pressureUnit, s.flowUnit);
+        return;
+    }
+    const AppSettings& settings = TheSettings();
+    ShowUnitTexts(*this, settings.metric, settings.pressureUnit, settings.flowUnit);
+}
+
+// A toggle button shows its state by its resting picture: the pressed one while on.
+void MainFrame::ShowGraphButtons() {
+    const struct {
+        GraphButton button;
+        wxArdoButton* control;
+        Art art;
+    } buttons[] = {
+        {GraphButton::Flow, m_flowButton, Art::FlowGraph},
+        {GraphButton::Volume, m_volumeButton, Art::VolumeGraph},
+        {GraphButton::Pressure, m_pressureButton, Art::PressureGraph},
+        {GraphButton::Grid, m_gridButton, Art::Grid},
+        {GraphButton::Samples, m_samplesButton, Art::Samples},
+        {GraphButton::MeasureFlow, m_measureFlowButton, Art::MeasureFlow},
+        {GraphButton::MeasurePressure, m_measurePressureButton, Art::MeasurePressure},
+    };
+    const GraphState& state = m_graph.State();
+    for (const auto& b : buttons)
+        b.control->SetNormalImage(
+            ButtonImage(b.art, state.IsPressed(b.button) ? ArtState::Pressed : ArtState::Normal));
+    // The primary-axis tool measures the volume in the volume graph.
+    const wxString measureLabel =
+        state.mode.ShowsVolume() ? _("Zmerit objemu") : _("Merení prutoku");
+    if (m_measureFlowButton->GetButtonLabel() != measureLabel)
+        m_measureFlowButton->SetButtonLabel(measureLabel);
+}
+
+namespace {
+// Graph selection: the units of the program settings, except that the flow is named in the
+// unit the shown recording's values are in; then the mode's layers and a view of all data.
+void SelectGraph(MainFrame& frame, GraphButton button) {
+    frame.m_graph.Press(button);
+    frame.ShowGraphButtons();
+    const AppSettings& settings = TheSettings();
+    const int shown = frame.m_selected;
+    const bool any = shown >= 0 && shown < static_cast<int>(frame.m_workspace.size());
+    ShowUnitTexts(frame, settings.metric, settings.pressureUnit,
+                  any ? frame.m_workspace[static_cast<size_t>(shown)].flowUnit : settings.flowUnit);
+    frame.m_graph.RebuildGraph();
+    frame.m_plot->FitToData();
+}
+} // namespace
+
+void MainFrame::OnShowFlow(wxCommandEvent&) {
+    SelectGraph(*this, GraphButton::Flow);
+}
+
+void MainFrame::OnShowVolume(wxCommandEvent&) {
+    SelectGraph(*this, GraphButton::Volume);
+}
+
+void MainFrame::OnShowPressure(wxCommandEvent&) {
+    SelectGraph(*this, GraphButton::Pressure);
+}
+
+void MainFrame::OnGrid(wxCommandEvent&) {
+    m_graph.Press(GraphButton::Grid);
+    ShowGraphButtons();
+    m_graph.RebuildGraph();
+}
+
+void MainFrame::OnSamples(wxCommandEvent&) {
+    m_graph.Press(GraphButton::Samples);
+    ShowGraphButtons();
+    m_graph.RebuildGraph();
+}
+
+void MainFrame::OnZoomIn(wxCommandEvent&) {
+    m_plot->ZoomIn();
+}
+
+void MainFrame::OnZoomOut(wxCommandEvent&) {
+    m_plot->ZoomOut();
+}
+
+void MainFrame::OnAbsoluteTime(wxCommandEvent&) {
+    AppSettings& settings = TheSettings();
+    settings.absoluteTime = !settings.absoluteTime;
+    if (m_absoluteTimeItem)
+        m_absoluteTimeItem->Check(settings.absoluteTime);
+    m_graph.ShowAbsoluteTime(settings.absoluteTime);
+    m_plot->RefreshView();
+    m_plot->FitToData();
+}
+
+void MainFrame::OnNoteMoved(wxCommandEvent& event) {
+    auto* box = static_cast<mpInfoTextBox*>(event.GetClientData());
+    if (!box)
+        box = m_graph.TextBox();
+    const long row = m_list->GetFocusedItem();
+    if (row < 0 || row >= static_cast<long>(m_workspace.size()))
+        return;
+    // The box on the canvas belongs to the recording shown; a focused row that shows
+    // something else (a live run redrawing recording 0, a row deleted meanwhile) must not
+    // take its position.
+    if (row != m_selected)
+        return;
+    Storage& recording = m_workspace[static_cast<size_t>(row)];
+    const wxPoint at = box->GetPosition();
+    recording.textBoxX = at.x;
+    recording.textBoxY = at.y;
+}

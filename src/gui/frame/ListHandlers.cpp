@@ -1,0 +1,259 @@
+// The recordings list and the commands that edit a recording in place.
+#include "analysis/RecordingSummary.h"
+#include "analysis/RecordingSummaryText.h"
+#include "settings/AppSettings.h"
+#include "app/ArdoButton.h"
+#include "app/CommandIds.h"
+#include "app/Images.h"
+#include "frame/MainFrame.h"
+#include "app/Question.h"
+#include "settings/NumberEntry.h"
+#include "graph/FilterDialog.h"
+#include "units/UnitLabels.h"
+#include "units/UnitTexts.h"
+#include "i18n/Translate.h"
+
+#include <wx/button.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/textdlg.h>
+
+namespace {
+// The flow unit the graph shows this recording's flow in, for the text beside a flow value.
+wxString FlowUnitText(const Storage& r) {
+    const UnitTexts t = ComputeUnitTexts(r.GetMetric(), r.pressureUnit, r.flowUnit, true, false);
+    return t.flowCurveUnit ? wxString(*t.flowCurveUnit).Strip(wxString::both) : wxString();
+}
+
+// The peak flow and pressure range columns of a row, from the recording's samples as they
+// stand (smoothed while its filter is on).
+void ShowSummaryColumns(wxListView& list, long row, const Storage& r) {
+    const RecordingSummary summary = Summarise(r);
+    list.SetItem(row, 5, FormatPeakFlowColumn(summary));
+    list.SetItem(row, 6, FormatPressureRangeColumn(summary));
+}
+} // namespace
+
+void MainFrame::SetUpRecordingList() {
+    const AppSettings& s = TheSettings();
+    m_list->InsertColumn(0, _("Nadpis"), wxLIST_FORMAT_LEFT, 80);
+    m_list->InsertColumn(1, _("Datum"), wxLIST_FORMAT_LEFT, 80);
+    m_list->InsertColumn(2, _("Čas"), wxLIST_FORMAT_LEFT, 80);
+    m_list->InsertColumn(3, _("Trvání"), wxLIST_FORMAT_LEFT, 80);
+    m_list->InsertColumn(4, VolumeColumnHeader(s.metric, s.flowUnit), wxLIST_FORMAT_LEFT, 150);
+    m_list->InsertColumn(5, _("Špicka"), wxLIST_FORMAT_LEFT, 80);
+    m_list->InsertColumn(6, _("Tlak min–max"), wxLIST_FORMAT_LEFT, 110);
+    m_list->SetFont(wxFont(9, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
+}
+
+void MainFrame::RefreshRecordingList() {
+    m_list->DeleteAllItems();
+    for (size_t i = 0; i < m_workspace.size(); ++i) {
+        const Storage& r = m_workspace[i];
+        const long row = static_cast<long>(i);
+        m_list->InsertItem(row, r.GetTitle());
+        const wxString& start = r.GetStartText();
+        int blank = start.Find(' ');
+        m_list->SetItem(row, 1, blank == wxNOT_FOUND ? start : start.Left(blank));
+        m_list->SetItem(row, 2, blank == wxNOT_FOUND ? wxString() : start.Mid(blank + 1));
+        m_list->SetItem(row, 3, FormatDuration(DurationSeconds(r)));
+        m_list->SetItem(row, 4, wxString::Format("%.2f", r.GetTotalVolume()));
+        ShowSummaryColumns(*m_list, row, r);
+    }
+    if (m_selected >= static_cast<int>(m_workspace.size()))
+        m_selected = -1;
+}
+
+void MainFrame::OnListItemSelected(wxListEvent& event) {
+    if (m_list->GetSelectedItemCount() == 1) {
+        // Selecting a recording shows it unsmoothed: the toggle below switches the filter off.
+        // The toggle acts on the focused row, so the selected row gets the focus first (a
+        // selection made without the mouse would otherwise leave the filter marked on).
+        m_list->Focus(event.GetIndex());
+        m_filterOn = true;
+        wxCommandEvent toggle(wxEVT_BUTTON, ID_FILTER);
+        OnFilter(toggle);
+        ShowRecording(static_cast<int>(event.GetIndex()));
+        ForgetLiveReadouts();
+    }
+    for (wxButton* b :
+         {m_deleteButton, m_renameButton, m_noteButton, m_textFieldButton, m_targetFlowButton})
+        b->Enable(true);
+    m_dataMenu->Enable(ID_EXPORT_CSV, true);
+}
+
+void MainFrame::OnListItemDeselected(wxListEvent&) {
+    for (wxButton* b :
+         {m_deleteButton, m_renameButton, m_noteButton, m_textFieldButton, m_targetFlowButton})
+        b->Enable(false);
+    m_dataMenu->Enable(ID_EXPORT_CSV, false);
+}
+
+void MainFrame::OnListItemActivated(wxListEvent&) {
+    wxCommandEvent rename(wxEVT_BUTTON, ID_RENAME_RECORDING);
+    OnRenameRecording(rename);
+}
+
+namespace {
+enum class EditField { Title, Note, TextBox, TargetFlow };
+}
+
+// The edit commands share one pattern: a text entry dialog on the focused row's recording,
+// the value stored on OK, and the row selected and focused again afterwards.
+static void EditRecording(MainFrame& f, EditField field) {
+    if (f.m_list->GetSelectedItemCount() != 1)
+        return;
+    const long row = f.m_list->GetFocusedItem();
+    if (row < 0 || row >= static_cast<long>(f.m_workspace.size()))
+        return;
+    Storage& r = f.m_workspace[static_cast<size_t>(row)];
+    wxString caption, value, message;
+    long style = wxTextEntryDialogStyle;
+    switch (field) {
+    case EditField::Title:
+        caption = _("Zmenit název");
+        value = r.GetTitle();
+        break;
+    case EditField::Note:
+        caption = _("Poznámka");
+        value = r.note;
+        break;
+    case EditField::TextBox:
+        caption = _("Poznámka");
+        value = r.textBox;
+        style |= wxTE_MULTILINE;
+        break;
+    case EditField::TargetFlow:
+        caption = _("Cílová Prutok");
+        value = wxString::FromUTF8(FormatNumberEntry(r.GetTargetFlow()));
+        message = value + " " + FlowUnitText(r);
+        break;
+    }
+    if (message.empty())
+        message = value;
+    // A number that does not read is asked for again, never dropped.
+    bool accepted = false;
+    wxString entered;
+    double number = 0;
+    for (;;) {
+        wxTextEntryDialog dialog(&f, message, caption, value, style);
+        if (dialog.ShowModal() != wxID_OK)
+            break;
+        entered = dialog.GetValue();
+        if (field != EditField::TargetFlow || ParseNumberEntry(entered.utf8_string(), number)) {
+            accepted = true;
+            break;
+        }
+        wxMessageBox(_("Znovu zadejte hodnotu"), _("Message"), wxOK | wxCENTRE, nullptr);
+        value = entered;
+    }
+    if (accepted) {
+        switch (field) {
+        case EditField::Title:
+            r.SetTitle(entered.empty() ? wxString("-") : entered);
+            break;
+        case EditField::Note:
+            r.note = entered;
+            break;
+        case EditField::TextBox:
+            r.textBox = entered;
+            break;
+        case EditField::TargetFlow:
+            r.SetTargetFlow(static_cast<float>(number));
+            break;
+        }
+        f.RefreshRecordingList();
+        f.ShowRecording(static_cast<int>(row));
+        f.m_saved = false;
+    }
+    f.m_list->SetFocus();
+    f.m_list->Select(row);
+    f.m_list->Focus(row);
+    f.m_list->EnsureVisible(row);
+}
+
+void MainFrame::OnRenameRecording(wxCommandEvent&) {
+    EditRecording(*this, EditField::Title);
+}
+void MainFrame::OnNote(wxCommandEvent&) {
+    EditRecording(*this, EditField::Note);
+}
+void MainFrame::OnTextField(wxCommandEvent&) {
+    EditRecording(*this, EditField::TextBox);
+}
+void MainFrame::OnTargetFlow(wxCommandEvent&) {
+    EditRecording(*this, EditField::TargetFlow);
+}
+
+void MainFrame::OnDeleteRecording(wxCommandEvent&) {
+    if (m_list->GetSelectedItemCount() != 1)
+        return;
+    const long row = m_list->GetFocusedItem();
+    if (row < 0 || row >= static_cast<long>(m_workspace.size()))
+        return;
+    wxMessageDialog ask(this,
+                        wxString::Format(_("Odstranit záznam „%s“?"),
+                                         m_workspace[static_cast<size_t>(row)].GetTitle()),
+                        _("Vymazat"), wxYES_NO | wxICON_INFORMATION);
+    LabelButtonsInProgramLanguage(ask);
+    if (ask.ShowModal() != wxID_YES)
+        return;
+    m_workspace.erase(m_workspace.begin() + row);
+    if (m_selected == row)
+        m_selected = -1;
+    else if (m_selected > row)
+        --m_selected;
+    RefreshRecordingList();
+    m_saved = false;
+    m_list->SetFocus();
+    const long count = m_list->GetItemCount();
+    if (count == 0) {
+        wxListEvent none;
+        OnListItemDeselected(none);
+        ForgetLiveReadouts();
+        return;
+    }
+    // The row before takes the place of the deleted one: it is selected, focused and shown,
+    // so that the edit commands and the export act on the recording the graph draws.
+    const long next = row > 0 ? row - 1 : 0;
+    m_list->Focus(next);
+    m_list->Select(next);
+    m_list->EnsureVisible(next);
+    if (m_selected != next)
+        ShowRecording(static_cast<int>(next));
+    ForgetLiveReadouts();
+}
+
+void MainFrame::OnFilter(wxCommandEvent&) {
+    const long row = m_list->GetFocusedItem();
+    if (row < 0 || row >= static_cast<long>(m_workspace.size()))
+        return;
+    if (m_filterOn) {
+        m_filterOn = false;
+        m_filterButton->SetNormalImage(ButtonImage(Art::Filter, ArtState::Normal));
+        m_filterButton->SetSelectedImage(ButtonImage(Art::Filter, ArtState::Pressed));
+    } else {
+        m_filterOn = true;
+        m_filterButton->SetNormalImage(ButtonImage(Art::FilterOn, ArtState::Normal));
+        m_filterButton->SetSelectedImage(ButtonImage(Art::FilterOn, ArtState::Normal));
+    }
+    m_workspace[static_cast<size_t>(row)].Smooth(m_filterOn, m_filterWidth);
+    ShowSummaryColumns(*m_list, row, m_workspace[static_cast<size_t>(row)]);
+    ShowRecording(static_cast<int>(row));
+}
+
+void MainFrame::OnFilterSettings(wxCommandEvent&) {
+    FilterDialog dialog(this, m_filterWidth);
+    if (dialog.ShowModal() != FilterDialog::ID_OK)
+        return;
+    m_filterWidth = dialog.GetHalfWidth();
+    const long row = m_list->GetFocusedItem();
+    if (row < 0 || row >= static_cast<long>(m_workspace.size()))
+        return;
+    // Smoothing that was on is applied again with the new width; off stays off.
+    m_workspace[static_cast<size_t>(row)].Smooth(false, m_filterWidth);
+    m_filterOn = !m_filterOn;
+    wxCommandEvent toggle(wxEVT_BUTTON, ID_FILTER);
+    OnFilter(toggle);
+}

@@ -1,0 +1,57 @@
+// The clock, flow and pressure read-outs during and after a live run. While a run is on they
+// show its newest sample, also when a measurement tool reads the graph; once the run is over
+// they are cleared as soon as another recording is shown, so that they never pass the run's
+// values off as that recording's.
+#include "settings/AppSettings.h"
+#include "frame/MainFrame.h"
+#include "units/UnitTexts.h"
+#include "lcd/LCDDisplay.h"
+#include "live/LiveSession.h"
+
+#include <cmath>
+
+namespace {
+// What the read-outs show at start.
+void ShowStartValues(kwxLCDClock* clock, kwxLCDDisplay* flow, kwxLCDDisplay* pressure) {
+    clock->SetSeconds(0);
+    flow->SetValue("0.0");
+    pressure->SetValue("0.0");
+}
+} // namespace
+
+void MainFrame::ShowLiveReadouts() {
+    m_readoutsLiveUid = m_liveRecordingUid;
+    // The first sample of a run stands at one interval: a time of 0 means none has come yet.
+    if (m_lastLiveTime <= 0) {
+        ShowStartValues(m_clock, m_flowDisplay, m_pressureDisplay);
+        return;
+    }
+    m_clock->SetSeconds(static_cast<long>(std::trunc(m_lastLiveTime)));
+    // The run's flow is in the unit its recording was made in, whatever the setting says now.
+    const int index = FindRecordingByUid(m_workspace, m_liveRecordingUid);
+    const int flowUnit =
+        index >= 0 ? m_workspace[static_cast<size_t>(index)].flowUnit : TheSettings().flowUnit;
+    m_flowDisplay->SetValue(FormatFlowReading(m_lastLiveFlow, flowUnit));
+    m_pressureDisplay->SetValue(wxString::Format("%.1f", m_lastLivePressure));
+}
+
+void MainFrame::ForgetLiveReadouts() {
+    if (m_readoutsLiveUid == 0 || LiveRunOn())
+        return;
+    const bool runShown =
+        m_selected >= 0 && m_selected < static_cast<int>(m_workspace.size()) &&
+        m_workspace[static_cast<size_t>(m_selected)].GetUid() == m_readoutsLiveUid;
+    if (runShown)
+        return;
+    ShowStartValues(m_clock, m_flowDisplay, m_pressureDisplay);
+    m_readoutsLiveUid = 0;
+}
+
+void MainFrame::OnMeasurementNotice(wxCommandEvent& event) {
+    // The measurement is kept in the recording either way; the read-outs stay with the run.
+    OnMeasurement(event);
+    if (LiveRunOn())
+        ShowLiveReadouts();
+    else
+        m_readoutsLiveUid = 0;
+}

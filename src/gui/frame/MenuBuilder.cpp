@@ -1,0 +1,80 @@
+#include "settings/AppSettings.h"
+#include "app/CommandIds.h"
+#include "app/Images.h"
+#include "frame/MainFrame.h"
+#include "i18n/Translate.h"
+
+#include <wx/menu.h>
+
+void MainFrame::BuildMenuBar() {
+    auto* file = new wxMenu;
+    auto addWithImage = [](wxMenu* menu, int id, const wxString& label, const wxString& help,
+                           Art art) {
+        auto* item = new wxMenuItem(menu, id, label, help);
+        item->SetBitmap(MenuImage(art));
+        menu->Append(item);
+    };
+    addWithImage(file, ID_OPEN_WORKSPACE, _("Otevrít pracovní plochu"),
+                 _("Otevre uloženou pracovní plochu"), Art::Open);
+    addWithImage(file, ID_SAVE_WORKSPACE, _("Uložit pracovní plochu"),
+                 _("Uloží aktuální pracovní plochu"), Art::Save);
+    addWithImage(file, ID_SAVE_WORKSPACE_AS, _("Uložit pracovní plochu jako"),
+                 _("Uloží aktuální pracovní plochu"), Art::Save);
+    file->AppendSeparator();
+    addWithImage(file, ID_PRINT, _("Vytisknout graf"), _("Vytiskne aktuální graf"), Art::Print);
+    addWithImage(file, ID_PRINT_PREVIEW, _("Tisk s náhledem"), _("Náhled a tisk aktuálního grafu"),
+                 Art::Print);
+    file->Append(ID_QUIT, _("UkonCit"), _("Uzavre aplikaci"));
+
+    auto* bar = new wxMenuBar;
+    bar->Append(file, _("Soubor"));
+
+    auto* colours = new wxMenu;
+    colours->Append(ID_COLOUR_FLOW, _("Prutok"), _("Zmena barvy prutoku"));
+    colours->Append(ID_COLOUR_VOLUME, _("Množství"), _("Zmena barvy množství"));
+    colours->Append(ID_COLOUR_PRESSURE, _("Tlak"), _("Zmena barvy tlaku"));
+    auto* widths = new wxMenu;
+    widths->Append(ID_LINE_FLOW, _("Prutok"), _("Zmena tlouštky grafu prutoku"));
+    widths->Append(ID_LINE_VOLUME, _("Množství"), _("Zmena tlouštky grafu množství"));
+    widths->Append(ID_LINE_PRESSURE, _("Tlak"), _("Zmena tlouštky grafu tlaku"));
+    auto* graph = new wxMenu;
+    graph->AppendSubMenu(colours, _("Barva grafu"), _("Zmena barvy grafu"));
+    graph->AppendSubMenu(widths, _("Styl Cáry"), _("Zmena Cáry grafu"));
+    graph->AppendCheckItem(ID_SPAN_TOOL, _("Úsek"), _("Statistika mezi dvema kurzory"));
+    bar->Append(graph, _("Graf"));
+
+    m_dataMenu = new wxMenu;
+    m_flowUnitItems[0] = new wxMenuItem(m_dataMenu, ID_FLOW_UNIT_LMIN, _("Prutok jednotky L/M"),
+                                        _("Prutok jednotky L/M"), wxITEM_CHECK);
+    m_flowUnitItems[1] = new wxMenuItem(m_dataMenu, ID_FLOW_UNIT_LS, _("Prutok jednotky L/S"),
+                                        _("Prutok jednotky L/S"), wxITEM_CHECK);
+    m_flowUnitItems[2] = new wxMenuItem(m_dataMenu, ID_FLOW_UNIT_M3H, _("Prutok jednotky M³/h"),
+                                        _("Prutok jednotky M³/h"), wxITEM_CHECK);
+    m_dataMenu->Append(m_flowUnitItems[0]);
+    m_dataMenu->Append(m_flowUnitItems[1]);
+    m_dataMenu->Append(m_flowUnitItems[2]);
+    m_flowUnitItems[3] = new wxMenuItem(m_dataMenu, ID_FLOW_UNIT_GPM, _("Prutok jednotky GPM"),
+                                        _("Prutok jednotky GPM"), wxITEM_CHECK);
+    m_dataMenu->Append(m_flowUnitItems[3]);
+    m_absoluteTimeItem = new wxMenuItem(m_dataMenu, ID_ABSOLUTE_TIME, _("Absolutní čas"),
+                                        _("Absolutní čas"), wxITEM_CHECK);
+    m_dataMenu->Append(m_absoluteTimeItem);
+    if (TheSettings().absoluteTime)
+        m_absoluteTimeItem->Check(true);
+    UpdateFlowUnitChecks();
+    m_dataMenu->Append(ID_EXPORT_CSV, _("Export do Excelu"),
+                       _("Exportuje aktuálne vybraná data do Excelu"));
+    m_dataMenu->Enable(ID_EXPORT_CSV, false);
+    m_dataMenu->Append(ID_FLOW_TEST, _("Zkouška hydrantu…"),
+                       _("Dostupný průtok hydrantu podle NFPA 291"));
+    m_dataMenu->Append(ID_FILTER_SETTINGS, _("Nastavení filtru"), _("Zmenit nastavení filtru dat"));
+    bar->Append(m_dataMenu, _("Data"));
+
+    auto* help = new wxMenu;
+    help->Append(ID_TIPS, _("Zobrazit tipy pro spuštení"),
+                 _("Zobrazte tipy pro nápovedu pri spuštení"));
+    help->Append(wxID_ABOUT, _("O programu"), _("Zobrazí název, verzi a licenci programu"));
+    bar->Append(help, _("Pomoc"));
+
+    SetMenuBar(bar);
+}
