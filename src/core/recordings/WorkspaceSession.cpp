@@ -23,6 +23,7 @@ void WorkspaceSession::Replace(Workspace&& recordings) {
     m_recordings = std::move(recordings);
     m_selected = -1;
     m_fileName.clear();
+    m_nativeFileName.clear();
     m_saved = false;
     m_erasePending = false;
     m_eraseAllowed = false;
@@ -36,6 +37,7 @@ WorkspaceOpening WorkspaceSession::Open(const wxString& path) {
     opening.recordings.clear();
     if (opening.outcome == OpenOutcome::Opened) {
         m_fileName = path;
+        m_nativeFileName = std::string(path.fn_str());
         m_saved = true;
     }
     return opening;
@@ -79,8 +81,8 @@ bool WorkspaceSession::Rename(long index, const wxString& title) {
     return true;
 }
 
-bool WorkspaceSession::Write(const wxString& path, std::string* error) {
-    if (!WriteWorkspaceFile(std::string(path.fn_str()), m_recordings, error)) {
+bool WorkspaceSession::Write(const std::string& nativePath, std::string* error) {
+    if (!WriteWorkspaceFile(nativePath, m_recordings, error)) {
         m_saved = false;
         return false;
     }
@@ -96,12 +98,22 @@ bool WorkspaceSession::Save(std::string* error) {
             *error = "no file name";
         return false;
     }
-    return Write(m_fileName, error);
+    return Write(m_nativeFileName, error);
 }
 
 bool WorkspaceSession::SaveAs(const wxString& path, std::string* error) {
-    if (!Write(path, error))
+    const std::string native(path.fn_str());
+    if (!Write(native, error))
         return false;
     m_fileName = path;
+    m_nativeFileName = native;
+    return true;
+}
+
+bool WorkspaceSession::SaveAs(const std::string& nativePath, std::string* error) {
+    if (!Write(nativePath, error))
+        return false;
+    m_fileName = wxString(nativePath.c_str(), *wxConvFileName);
+    m_nativeFileName = nativePath;
     return true;
 }

@@ -46,6 +46,10 @@ public:
     // The recording shown; -1 for none. An index outside the recordings selects none.
     int Selected() const { return m_selected; }
     void Select(int index) { m_selected = Has(index) ? index : -1; }
+    Storage* SelectedRecording() { return Has(m_selected) ? &m_recordings[m_selected] : nullptr; }
+    const Storage* SelectedRecording() const {
+        return Has(m_selected) ? &m_recordings[m_selected] : nullptr;
+    }
 
     // Before unsaved recordings are replaced or closed: true when the command may go on
     // (nothing unsaved, saved on request, or discarded on request).
@@ -71,6 +75,8 @@ public:
     bool Save(std::string* error = nullptr);
     // Writes `path` and makes it the file name; on failure the file name stays.
     bool SaveAs(const wxString& path, std::string* error = nullptr);
+    // The same for a path in the file system's own bytes (a command line's argument).
+    bool SaveAs(const std::string& nativePath, std::string* error = nullptr);
 
     // The logger may be erased now: the recordings came from a download that read all it
     // holds, and they were written to a file with none of them deleted before.
@@ -78,10 +84,11 @@ public:
 
 private:
     void Replace(Workspace&& recordings);
-    bool Write(const wxString& path, std::string* error);
+    bool Write(const std::string& nativePath, std::string* error);
 
     Workspace m_recordings;
     wxString m_fileName;
+    std::string m_nativeFileName; // the same path, as written
     bool m_saved = false;
     int m_selected = -1;
     // A download that may be erased, waiting for its save.
