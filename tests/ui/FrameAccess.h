@@ -4,6 +4,10 @@
 
 #include "frame/MainFrame.h"
 
+#include <cstdio>
+#include <string>
+#include <utility>
+
 struct MainFrameTestAccess {
     explicit MainFrameTestAccess(MainFrame& f)
         : m_flowUnitItems(f.m_flowUnitItems),
@@ -121,4 +125,15 @@ struct MainFrameTestAccess {
 
 inline MainFrameTestAccess Inside(MainFrame* frame) {
     return MainFrameTestAccess(*frame);
+}
+
+// Gives the window's workspace the file name `path` (none when empty) with its recordings kept
+// and unsaved, leaving no file at path: as if the file had been saved and gone since.
+inline void NameWorkspace(MainFrame* frame, const std::string& path) {
+    Workspace recordings = std::move(frame->Session().Recordings());
+    frame->Session() = WorkspaceSession();
+    frame->Session().Recordings() = std::move(recordings);
+    if (!path.empty() && frame->Session().SaveAs(path))
+        std::remove(path.c_str());
+    frame->Session().MarkChanged();
 }

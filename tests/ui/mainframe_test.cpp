@@ -10,6 +10,7 @@
 #include "ui/UiTestSupport.h"
 
 #include "TestFiles.h"
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/bmpbuttn.h>
@@ -272,8 +273,12 @@ TEST_F(MainWindow, CloseQuestionSavesOnYesClosesOnNoAndCancelKeepsTheWindow) {
             frame->Session().Recordings().emplace_back("28/02/2019 13:05:09", 1000, 1, false, 0, 1);
             const std::string name = dir + "/close" + std::to_string(++n);
             const std::string path = name + ".zorq";
-            if (c.name == Name::Known)
-                frame->Session().FileName() = path;
+            if (c.name == Name::Known) {
+                // The workspace has this file name; the file itself is not there yet.
+                ASSERT_TRUE(frame->Session().SaveAs(wxString(path)));
+                std::remove(path.c_str());
+                frame->Session().MarkChanged();
+            }
             LogCatcher log;
             auto close = [&] {
                 SafeFile::SimulateFullDiskAfter(c.fullDisk ? 3 : -1);

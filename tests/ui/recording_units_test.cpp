@@ -15,6 +15,7 @@
 
 #include "TestFiles.h"
 
+#include <cstdio>
 #include <VirtualLogger.h>
 #include <gtest/gtest.h>
 #include <wx/filedlg.h>
@@ -167,7 +168,8 @@ TEST_F(RecordingUnits, ALaterFlowUnitChangeRelabelsNoLoadedRecording) {
                   "Flow Measurement," + std::string(c.reading) + "," + c.csvFlow);
 
         const std::string zorq = dir + "/run.zorq";
-        frame->Session().FileName() = zorq;
+        ASSERT_TRUE(frame->Session().SaveAs(wxString(zorq)));
+        std::remove(zorq.c_str());
         {
             wxTestingModalHook none(__FILE__, __LINE__);
             Command(&MainFrame::OnSaveWorkspace, ID_SAVE_WORKSPACE);

@@ -113,8 +113,8 @@ TEST_F(WorkspaceFiles, SaveWithoutAFileNameAsksForOneAndCancelChangesNothing) {
 TEST_F(WorkspaceFiles, AFailedSaveIsReportedAndKeepsThePreviousFile) {
     frame->Session().Recordings().push_back(Recording("Hydrant A", 50));
     const std::string path = dir + "/kept.zorq";
+    NameWorkspace(frame, path);
     WriteAll(path, "480000\n0\n");
-    frame->Session().FileName() = path;
     LogCatcher log;
     SafeFile::SimulateFullDiskAfter(10);
     Command(ID_SAVE_WORKSPACE);
@@ -174,7 +174,7 @@ TEST_F(WorkspaceFiles, OpenAsksBeforeUnsavedWorkIsReplaced) {
         frame->Session().Recordings() = {Recording("Unsaved", 3)};
         frame->RefreshRecordingList();
         frame->Session().MarkChanged();
-        frame->Session().FileName() = c.named ? wxString(mine) : wxString();
+        NameWorkspace(frame, c.named ? mine : std::string());
         wxString asked;
         auto question = ExpectModalDo<wxMessageDialog>([&](wxMessageDialog* d) {
             asked = d->GetMessage();
@@ -207,7 +207,8 @@ TEST_F(WorkspaceFiles, OpenAsksBeforeUnsavedWorkIsReplaced) {
 
 TEST_F(WorkspaceFiles, AFailedOpenKeepsTheWorkspaceNameAndTitle) {
     frame->Session().Recordings().push_back(Recording("Keep me", 3));
-    frame->Session().FileName() = "/somewhere/mine.zorq";
+    const std::string mine = dir + "/mine.zorq";
+    NameWorkspace(frame, mine);
     frame->SetTitle("mine.zorq");
     frame->Session().MarkSaved();
     for (const std::string& bad : {dir + "/missing.zorq", dir + "/garbage.zorq"}) {
@@ -216,7 +217,7 @@ TEST_F(WorkspaceFiles, AFailedOpenKeepsTheWorkspaceNameAndTitle) {
         wxTEST_DIALOG(Command(ID_OPEN_WORKSPACE), wxExpectModal<wxFileDialog>(bad));
         ASSERT_EQ(frame->Session().Recordings().size(), 1u) << bad;
         EXPECT_EQ(frame->Session().Recordings()[0].GetTitle(), "Keep me");
-        EXPECT_EQ(frame->Session().FileName(), "/somewhere/mine.zorq");
+        EXPECT_EQ(frame->Session().FileName(), mine);
         EXPECT_EQ(frame->GetTitle(), "mine.zorq");
         ASSERT_FALSE(log.errors.empty()) << bad;
         EXPECT_EQ(log.errors[0], "Cannot open File for Reading");
