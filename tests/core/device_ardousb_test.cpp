@@ -66,7 +66,7 @@ TEST_F(ArdoUsbTest, WithNoLoggerEveryOperationFailsWithoutATransferAndEnumerates
             return usb.ReadMemory(0, 4, b);
         },
         [&] { return ArdoUSBTransport(usb).PlainOut(27, 0, 0, 4, 500); },
-        [&] { return usb.ReadErrorCode() != 0; },
+        [&] { return usb.ReadErrorCode().has_value(); },
         [&] { return usb.ReadFirmwareVersion().has_value(); },
         [&] { return usb.SetClockTime(0, 0, 0, 0); },
         [&] { return usb.SetClockDate(1, 1, 0x24); },
@@ -198,7 +198,7 @@ TEST_F(ArdoUsbTest, AShortReplyIsAFailedTransfer) {
         {"gauges, twice", 34, 2, 3, [](ArdoUSB& u) { return u.ReadGauges().has_value(); }, false,
          2},
         {"clock, twice", 26, 2, 7, [](ArdoUSB& u) { return u.ReadClock().has_value(); }, false, 2},
-        {"error code, twice", 1, 2, 0, [](ArdoUSB& u) { return u.ReadErrorCode() != 0; }, false, 2},
+        {"error code, twice", 1, 2, 0, [](ArdoUSB& u) { return u.ReadErrorCode().has_value(); }, false, 2},
         {"status, once", 21, 1, 222, [](ArdoUSB& u) { return u.ReadStatus().has_value(); }, false,
          1},
         {"memory chunk", 23, 1, 127,
@@ -238,7 +238,7 @@ TEST_F(ArdoUsbTest, TheErrorCodeIsReturnedOrZero) {
     logger().SetLastError(7);
     EXPECT_EQ(usb.ReadErrorCode(), 7);
     vlog::Device().FailNext(1, 2);
-    EXPECT_EQ(usb.ReadErrorCode(), 0);
+    EXPECT_FALSE(usb.ReadErrorCode()); // a failed request has no code to give
 }
 
 // ---------------------------------------------------------------- memory reads

@@ -96,7 +96,8 @@ TEST_F(LoggerDownloadRun, TheDefaultScenarioArrivesSampleBySample) {
     EXPECT_EQ(settings.pressureUnit, 98);
     EXPECT_EQ(settings.metric, 1);
 
-    // Version, header, table, samples: nothing else is asked, nothing read twice.
+    // Version, header, table (with the blank entry below it), samples: nothing else is asked,
+    // and each is read exactly twice to confirm it.
     std::vector<vlog::Transfer> memory = vlog::LogOf(vlog::kReqMemory);
     ASSERT_FALSE(memory.empty());
     std::vector<int> vendor;
@@ -109,16 +110,21 @@ TEST_F(LoggerDownloadRun, TheDefaultScenarioArrivesSampleBySample) {
     uint32_t bytes = 0;
     for (const vlog::Transfer& t : memory)
         bytes += t.index >> 8;
-    EXPECT_EQ(bytes, 41 + 9 * n + (logger().DataEnd() - 41));
+    EXPECT_EQ(bytes, 2 * (41 + 9 * (n + 1) + (logger().DataEnd() - 41)));
+    EXPECT_EQ(vlog::LogOf(vlog::kReqFirmware).size(), 2u);
+    EXPECT_TRUE(r.verified);
+    EXPECT_TRUE(r.MayErase());
     EXPECT_TRUE(vlog::LogOf(vlog::kReqErrorCode).empty());
     ExpectReadsInsideTheMemory();
 }
 
-TEST_F(LoggerDownloadRun, AnEmptyLoggerGivesNoRecordingsAndReadsOnlyItsHeader) {
+TEST_F(LoggerDownloadRun, AnEmptyLoggerGivesNoRecordingsAndReadsOnlyItsHeaderAndFirstEntry) {
     LoggerDownloadResult r = Run();
     ASSERT_TRUE(r.ok());
     EXPECT_TRUE(r.decoded.recordings.empty());
-    EXPECT_EQ(vlog::LogOf(vlog::kReqMemory).size(), 1u);
+    EXPECT_EQ(r.decoded.status, DownloadStatus::Ok);
+    EXPECT_EQ(vlog::LogOf(vlog::kReqMemory).size(), 4u); // header and first entry, twice each
+    EXPECT_FALSE(r.MayErase()); // nothing read that an erase would destroy
 }
 
 TEST_F(LoggerDownloadRun, AShortHeaderFromOtherFirmware) {
