@@ -479,3 +479,55 @@ TEST_F(ArdoUsbTest, TypedOperationsReportRefusals) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- failure reasons
+TEST_F(ArdoUsbTest, AFailedRequestCarriesItsReason) {
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        DeviceError error;
+        int usbCode, received;
+    } cases[] = {
+        // The recovery step repeats the transfer once: the fault lasts for both (and the
+        // reconfiguration between them).
+        {"reply longer than asked", [] { vlog::Device().FaultAt(1, vlog::FaultKind::Long, 3, 3); },
+         DeviceError::LongReply, 0, 10},
+        {"reply cut short", [] { vlog::Device().ShortNext(34, 2, 4); }, DeviceError::ShortReply,
+         0, 4},
+        {"stalled", [] { vlog::Device().FailNext(34, 2); }, DeviceError::UsbError, vlog::kStall,
+         0},
+        {"recovery refused",
+         [] {
+             vlog::Device().FailNext(34, 1, vlog::kTimedOut);
+             vlog::Device().FailReconfiguration(1);
+         },
+         DeviceError::ReconfigureFailed, vlog::kTimedOut, 0},
+        {"no logger", [] { vlog::RemoveAllDevices(); }, DeviceError::NoDevice, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlog::Reset();
+        ArdoUSB usb;
+        if (c.error != DeviceError::NoDevice)
+            Found(usb);
+        c.fault();
+        const DeviceResult<GaugeReading> r = usb.ReadGauges();
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.failure().error, c.error);
+        EXPECT_EQ(r.failure().usbCode, c.usbCode);
+        EXPECT_EQ(r.failure().received, c.received);
+        EXPECT_FALSE(r.failure().Describe().empty());
+    }
+    // A memory chunk reported longer than asked fails the read, as an Out request's reason.
+    vlog::Reset();
+    ArdoUSB usb;
+    Found(usb);
+    vlog::Device().FaultAt(2, vlog::FaultKind::Long, 1, 1);
+    uint8_t bytes[300];
+    const DeviceStatus s = usb.ReadMemory(0, 300, bytes);
+    EXPECT_FALSE(s);
+    EXPECT_EQ(s.failure().error, DeviceError::LongReply);
+    EXPECT_EQ(s.failure().expected, 128);
+    EXPECT_EQ(s.failure().received, 129);
+    EXPECT_EQ(vlog::LogOf(vlog::kReqMemory).size(), 2u);
+}

@@ -330,6 +330,11 @@ enum class FaultKind {
     Fail,   // the transfer fails with the given error; the logger never sees it
     Short,  // the logger answers, but only the first `bytes` bytes arrive
     Garble, // the logger answers, and the reply bytes arrive scrambled
+    BitFlip, // the logger answers, and one bit of the reply (bit `param` mod its bits) flips
+    Repeat,  // the previous reply arrives again in place of this one, as long as asked
+    Long,    // the reply arrives whole, but `param` more bytes than asked are reported
+    Delay,   // the reply comes `param` ms late (the clock moves on); at or past the
+             // transfer's timeout the host sees a timeout though the logger acted on it
 };
 constexpr int kAnyRequest = -1;
 
@@ -360,7 +365,7 @@ public:
     void GarbleNext(int request, int count = 1);
     // A fault on the k-th transfer from now (1 = the next one, whatever its request) and the
     // count - 1 after it (count < 0: every one from there on). param: the error of Fail, the
-    // bytes that arrive of Short.
+    // bytes that arrive of Short, the bit of BitFlip, the extra bytes of Long, the ms of Delay.
     void FaultAt(int k, FaultKind kind, int count, int param = kStall);
     uint64_t Transfers() const { return transfers_; } // transfers that reached this device
     void FailNextOpens(int count = 1);                // usb_open returns NULL
@@ -392,6 +397,7 @@ private:
     std::unique_ptr<Logger> logger_;
     std::vector<Fault> faults_;
     uint64_t transfers_ = 0;
+    std::vector<uint8_t> lastReply_; // the reply the host received last (for Repeat)
     int openFaults_ = 0;
     bool unplugAtOpen_ = false;
 };

@@ -168,27 +168,46 @@ int VirtualDevice::Transfer(uint8_t requestType, uint8_t request, uint16_t value
         --fault->remaining;
 
     int result;
+    const FaultKind kind = fault ? fault->kind : FaultKind::Fail;
     if (!plugged_) {
         result = kNoDevice;
-    } else if (fault && fault->kind == FaultKind::Fail) {
+    } else if (fault && kind == FaultKind::Fail) {
         result = fault->param;
     } else {
         std::vector<uint8_t> stage(data ? data : nullptr, data ? data + length : nullptr);
         stage.resize(length);
         result = logger_->Control(requestType, request, value, index, stage.data(), length);
+        if (fault && kind == FaultKind::Delay) {
+            AdvanceTime(fault->param);
+            if (fault->param >= timeout)
+                result = kTimedOut;
+        }
         if (result > 0 && in) {
-            if (fault && fault->kind == FaultKind::Short)
+            if (fault && kind == FaultKind::Short)
                 result = std::min(result, fault->param);
-            if (fault && fault->kind == FaultKind::Garble)
+            if (fault && kind == FaultKind::Garble)
                 for (int i = 0; i < result; ++i) {
                     uint8_t x = static_cast<uint8_t>(0xA7 + 0x3D * i);
                     stage[i] ^= x ? x : 0xFF;
                 }
+            if (fault && kind == FaultKind::BitFlip) {
+                const int bit = fault->param % (result * 8);
+                stage[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
+            }
+            if (fault && kind == FaultKind::Repeat) {
+                std::fill(stage.begin(), stage.end(), 0);
+                std::copy_n(lastReply_.begin(), std::min(lastReply_.size(), stage.size()),
+                            stage.begin());
+                result = length;
+            }
             std::copy(stage.begin(), stage.begin() + result, data);
+            lastReply_.assign(stage.begin(), stage.begin() + result);
+            if (fault && kind == FaultKind::Long)
+                result += std::max(fault->param, 1);
         }
     }
     if (in && result > 0)
-        t.data.assign(data, data + result);
+        t.data.assign(data, data + std::min<int>(result, length));
     t.result = result;
     faults_.erase(std::remove_if(faults_.begin(), faults_.end(),
                                  [](const Fault& f) { return f.remaining == 0; }),

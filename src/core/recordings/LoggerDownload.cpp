@@ -5,6 +5,7 @@
 #include "device/ArdoUSB.h"
 #include "i18n/Translate.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -15,64 +16,89 @@ void Report(const DownloadProgress& progress, DownloadPhase phase, uint32_t coun
         progress(phase, count);
 }
 
-LoggerDownloadResult& Fail(LoggerDownloadResult& result, ArdoUSB& usb, DownloadFailure at,
-                           const DeviceFailure& why) {
-    result.failure = at;
-    result.usbFailure = why;
-    result.errorCode = usb.ReadErrorCode().value_or(0);
-    result.usbFailure.loggerCode = result.errorCode;
-    result.verified = false;
-    return result;
+// One reading of everything a download needs. The first pass of an attempt finds each range
+// from what it has just read; the second reads the same ranges again, so that the two can be
+// compared byte for byte. Reading whole passes rather than each region twice in a row keeps
+// a fault that lasts a few transfers (a stale reply repeated) from confirming itself.
+struct Pass {
+    uint16_t firmware = 0;
+    MemoryRange headerRange, tableRange, sampleRange;
+    bool withNext = false; // tableRange starts one entry below the table proper
+    std::vector<uint8_t> header, table, samples;
+
+    bool operator==(const Pass& o) const {
+        return firmware == o.firmware && header == o.header && table == o.table &&
+               samples == o.samples;
+    }
+};
+
+struct PassFailure {
+    DownloadFailure at = DownloadFailure::None;
+    DeviceFailure why;
+};
+
+DeviceStatus ReadRange(ArdoUSB& usb, const MemoryRange& range, std::vector<uint8_t>& bytes) {
+    bytes.assign(range.length, 0);
+    if (range.length == 0)
+        return DeviceStatus();
+    if (range.address >= kLoggerMemorySize || range.length > kLoggerMemorySize - range.address)
+        return DeviceFailure{DeviceError::UsbError, 23, 0, static_cast<int>(range.length), 0};
+    return usb.ReadMemory(range.address, range.length, bytes.data());
 }
 
-enum class Confirmed { Same, Failed, Differ };
-
-// Reads one region until two reads give the same bytes: twice, and once more when they
-// disagree, which must then match one of them. A failed read is not repeated here (the link
-// has already tried to recover) and fails the region.
-template <class Read>
-Confirmed ReadConfirmed(Read read, std::vector<uint8_t>& out, DeviceFailure& why) {
-    std::vector<uint8_t> first, second;
-    for (std::vector<uint8_t>* bytes : {&first, &second}) {
-        const DeviceStatus s = read(*bytes);
-        if (!s) {
-            why = s.failure();
-            return Confirmed::Failed;
+// Reads one pass; `like` gives the ranges of a confirming pass. Progress is reported by the
+// first pass only.
+bool ReadPass(ArdoUSB& usb, const Pass* like, Pass& pass, PassFailure& failure,
+              const DownloadProgress* progress) {
+    const DeviceResult<uint16_t> version = usb.ReadFirmwareVersion();
+    if (!version) {
+        failure = {DownloadFailure::Version, version.failure()};
+        return false;
+    }
+    pass.firmware = *version;
+    pass.headerRange = like ? like->headerRange
+                            : MemoryRange{0, static_cast<uint32_t>(SettingsBlockLength(*version))};
+    if (DeviceStatus s = ReadRange(usb, pass.headerRange, pass.header); !s) {
+        failure = {DownloadFailure::Header, s.failure()};
+        return false;
+    }
+    DownloadPlan plan = PlanTableRead(pass.header.data(), pass.header.size());
+    if (progress)
+        Report(*progress, DownloadPhase::HeaderRead, plan.declaredCount);
+    if (like) {
+        pass.tableRange = like->tableRange;
+        pass.withNext = like->withNext;
+    } else {
+        // The table is read with the entry just below it: past the header's count, an entry
+        // that is not blank is a recording the header does not count.
+        const uint32_t fits = (kLoggerMemoryTop - plan.headerLength) / kTocEntryBytes;
+        pass.withNext = plan.headerOk && plan.incidentCount < fits;
+        pass.tableRange = plan.table;
+        if (pass.withNext) {
+            pass.tableRange.address -= kTocEntryBytes;
+            pass.tableRange.length += kTocEntryBytes;
         }
     }
-    if (first == second) {
-        out = std::move(first);
-        return Confirmed::Same;
+    if (DeviceStatus s = ReadRange(usb, pass.tableRange, pass.table); !s) {
+        failure = {DownloadFailure::Table, s.failure()};
+        return false;
     }
-    std::vector<uint8_t> third;
-    const DeviceStatus s = read(third);
-    if (!s) {
-        why = s.failure();
-        return Confirmed::Failed;
+    if (like) {
+        pass.sampleRange = like->sampleRange;
+    } else if (plan.incidentCount > 0) {
+        if (progress)
+            Report(*progress, DownloadPhase::TableRead, plan.incidentCount);
+        const size_t skip = pass.withNext ? kTocEntryBytes : 0;
+        PlanSampleRead(plan, pass.table.data() + skip, pass.table.size() - skip);
+        pass.sampleRange = plan.samples;
     }
-    if (third != first && third != second)
-        return Confirmed::Differ;
-    out = std::move(third);
-    return Confirmed::Same;
-}
-
-// A memory range read twice; an empty range needs no request at all.
-Confirmed ReadRangeConfirmed(ArdoUSB& usb, const MemoryRange& range, std::vector<uint8_t>& out,
-                             DeviceFailure& why) {
-    if (range.length == 0) {
-        out.clear();
-        return Confirmed::Same;
+    if (DeviceStatus s = ReadRange(usb, pass.sampleRange, pass.samples); !s) {
+        failure = {DownloadFailure::Samples, s.failure()};
+        return false;
     }
-    if (range.address >= kLoggerMemorySize || range.length > kLoggerMemorySize - range.address) {
-        why = DeviceFailure{DeviceError::UsbError, 23, 0, static_cast<int>(range.length), 0};
-        return Confirmed::Failed;
-    }
-    return ReadConfirmed(
-        [&](std::vector<uint8_t>& bytes) {
-            bytes.assign(range.length, 0);
-            return usb.ReadMemory(range.address, range.length, bytes.data());
-        },
-        out, why);
+    if (progress && !like && plan.incidentCount > 0)
+        Report(*progress, DownloadPhase::SamplesRead, plan.incidentCount);
+    return true;
 }
 
 bool Blank(const uint8_t* bytes, size_t length) {
@@ -115,91 +141,52 @@ wxString LoggerDownloadResult::FailureMessage() const {
 LoggerDownloadResult DownloadLoggerMemory(ArdoUSB& usb, AppSettings& settings,
                                           const DownloadProgress& progress) {
     LoggerDownloadResult result;
-    DeviceFailure why;
-    auto unverified = [&](const char* region) -> LoggerDownloadResult& {
-        result.failure = DownloadFailure::Unverified;
-        result.unverified = region;
-        return result;
-    };
-
-    // The version decides the header's length and so where every sample lies: a version
-    // that cannot be read fails the download rather than guessing a 21-byte header.
-    std::vector<uint8_t> word;
-    switch (ReadConfirmed(
-        [&](std::vector<uint8_t>& bytes) {
-            const DeviceResult<uint16_t> v = usb.ReadFirmwareVersion();
-            if (!v)
-                return DeviceStatus(v.failure());
-            bytes = {static_cast<uint8_t>(*v & 0xFF), static_cast<uint8_t>(*v >> 8)};
-            return DeviceStatus();
-        },
-        word, why)) {
-    case Confirmed::Failed:
-        return Fail(result, usb, DownloadFailure::Version, why);
-    case Confirmed::Differ:
-        return unverified("firmware version");
-    case Confirmed::Same:
-        break;
-    }
-    const uint16_t firmware = ReadU16(word.data());
-    result.firmware = firmware;
-    settings.firmwareVersion = result.firmware;
-
-    const MemoryRange headerRange{0, static_cast<uint32_t>(SettingsBlockLength(firmware))};
-    switch (ReadRangeConfirmed(usb, headerRange, result.header, why)) {
-    case Confirmed::Failed:
-        result.header.assign(headerRange.length, 0);
-        return Fail(result, usb, DownloadFailure::Header, why);
-    case Confirmed::Differ:
-        result.header.clear();
-        return unverified("header");
-    case Confirmed::Same:
-        break;
-    }
-
-    DownloadPlan plan = PlanTableRead(result.header.data(), result.header.size());
-    ApplySettingsBlock(plan.header, result.firmware, settings);
-    Report(progress, DownloadPhase::HeaderRead, plan.declaredCount);
-
-    // The table is read with the entry just below it: past the header's count, an entry that
-    // is not blank is a recording the header does not count.
-    const uint32_t fits = (kLoggerMemoryTop - plan.headerLength) / kTocEntryBytes;
-    const bool withNext = plan.headerOk && plan.incidentCount < fits;
-    MemoryRange tableRange = plan.table;
-    if (withNext) {
-        tableRange.address -= kTocEntryBytes;
-        tableRange.length += kTocEntryBytes;
-    }
-    std::vector<uint8_t> tableBytes, samples;
-    switch (ReadRangeConfirmed(usb, tableRange, tableBytes, why)) {
-    case Confirmed::Failed:
-        return Fail(result, usb, DownloadFailure::Table, why);
-    case Confirmed::Differ:
-        return unverified("table of recordings");
-    case Confirmed::Same:
-        break;
-    }
-    const uint8_t* table = tableBytes.data() + (withNext ? kTocEntryBytes : 0);
-    const size_t tableLength = plan.table.length;
-    if (plan.incidentCount > 0) {
-        Report(progress, DownloadPhase::TableRead, plan.incidentCount);
-        PlanSampleRead(plan, table, tableLength);
-        switch (ReadRangeConfirmed(usb, plan.samples, samples, why)) {
-        case Confirmed::Failed:
-            return Fail(result, usb, DownloadFailure::Samples, why);
-        case Confirmed::Differ:
-            return unverified("samples");
-        case Confirmed::Same:
-            break;
+    // Two attempts of two passes each: a disagreement is read again once.
+    Pass first, second;
+    bool same = false;
+    for (int attempt = 0; attempt < 2 && !same; ++attempt) {
+        PassFailure failure;
+        first = Pass();
+        second = Pass();
+        if (!ReadPass(usb, nullptr, first, failure, &progress) ||
+            !ReadPass(usb, &first, second, failure, nullptr)) {
+            // A version that cannot be read fails the download rather than guessing a 21-byte
+            // header; a failed read fails it whatever the attempt.
+            result.failure = failure.at;
+            result.usbFailure = failure.why;
+            result.errorCode = usb.ReadErrorCode().value_or(0);
+            result.usbFailure.loggerCode = result.errorCode;
+            return result;
         }
-        Report(progress, DownloadPhase::SamplesRead, plan.incidentCount);
+        same = first == second;
+    }
+    if (!same) {
+        result.failure = DownloadFailure::Unverified;
+        result.unverified = first.firmware != second.firmware ? "firmware version"
+                            : first.header != second.header   ? "header"
+                            : first.table != second.table     ? "table of recordings"
+                                                              : "samples";
+        return result;
     }
     result.verified = true;
 
-    result.decoded = DecodeDownload(result.header.data(), result.header.size(), table,
-                                    tableLength, samples.data(), samples.size(), settings.flowUnit);
-    const uint32_t dataEnd = plan.samples.address + plan.samples.length;
-    if (withNext && tableRange.address >= dataEnd && !Blank(tableBytes.data(), kTocEntryBytes))
+    // Only confirmed bytes reach the settings and the recordings.
+    const uint16_t firmware = first.firmware;
+    result.firmware = firmware;
+    result.header = first.header;
+    settings.firmwareVersion = result.firmware;
+    DownloadPlan plan = PlanTableRead(first.header.data(), first.header.size());
+    ApplySettingsBlock(plan.header, result.firmware, settings);
+
+    const size_t skip = first.withNext ? kTocEntryBytes : 0;
+    const uint8_t* table = first.table.data() + skip;
+    const size_t tableLength = first.table.size() - skip;
+    result.decoded = DecodeDownload(first.header.data(), first.header.size(), table, tableLength,
+                                    first.samples.data(), first.samples.size(), settings.flowUnit);
+    const uint32_t dataEnd = std::max(first.sampleRange.address + first.sampleRange.length,
+                                      plan.headerLength);
+    if (first.withNext && first.tableRange.address >= dataEnd &&
+        !Blank(first.table.data(), kTocEntryBytes))
         AddDownloadProblem(result.decoded, DownloadStatus::HiddenEntries,
                            "the table holds an entry past the " +
                                std::to_string(plan.declaredCount) +

@@ -4,9 +4,10 @@
 // code after a failed read) with the reads bounded by the download plan. The main window and
 // a command-line tool show progress, questions and messages their own way.
 //
-// Every region is read twice and must arrive the same both times: one flipped bit or one
-// stale reply in the version word or the header would misplace every sample, and the logger
-// is erased afterwards. A disagreement earns one more read, which must match one of the two.
+// Everything is read twice, in two whole passes, and must arrive the same both times: one
+// flipped bit or one stale reply in the version word or the header would misplace every
+// sample, and the logger is erased afterwards. A disagreement is read again (two more
+// passes) once; a second disagreement fails the download.
 
 #include "device/DeviceResult.h"
 #include "recordings/Download.h"
@@ -67,12 +68,12 @@ struct LoggerDownloadResult {
     wxString FailureMessage() const;
 };
 
-// Runs the download: the firmware version (stored in settings even when the rest fails; a
-// version that cannot be read fails the download), the
-// header (applied to settings: version, flow unit rule, litre flag, pressure unit, serial
-// number), then, for a logger that holds incidents, the table and the samples as planned, and
-// decodes them in the flow unit the settings hold after the header was applied. After a
-// failed read it asks the logger for its error code and stops.
+// Runs the download: the firmware version (a version that cannot be read fails the
+// download), the header, then, for a logger that holds incidents, the table and the samples
+// as planned; all of it twice. Once confirmed, the header is applied to settings (version,
+// flow unit rule, litre flag, pressure unit, serial number) and the recordings are decoded in
+// the flow unit the settings then hold. After a failed read it asks the logger for its error
+// code and stops; a failed or unconfirmed download changes no setting.
 LoggerDownloadResult DownloadLoggerMemory(ArdoUSB& usb, AppSettings& settings,
                                           const DownloadProgress& progress = {});
 
