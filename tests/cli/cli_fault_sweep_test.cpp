@@ -1,10 +1,12 @@
 // A fault at every transfer of a download and of a live run, in every way a transfer can go
 // wrong: each run ends with exactly the clean run's result or with a clear failure, the file
-// untouched; the logger is erased only after a complete, consistent read; a live run neither
-// loses nor doubles a sample across a read that is tried again.
+// untouched and no erase request sent; the logger is erased only after a complete,
+// consistent, confirmed read; a live run neither loses nor doubles a sample across a read
+// that is tried again.
 #include "CliTestSupport.h"
 #include "recordings/WorkspaceFile.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -36,6 +38,20 @@ const FaultMode kModes[] = {
     {"one empty reply", vlog::FaultKind::Short, 0, 1, true},
     {"two timeouts in a row", vlog::FaultKind::Fail, vlog::kTimedOut, 2, false},
     {"two 3-byte replies in a row", vlog::FaultKind::Short, 3, 2, true},
+};
+
+// Replies that arrive whole but wrong: only reading twice tells them from the right ones.
+const FaultMode kWrongReplyModes[] = {
+    {"one bit flip, low bit", vlog::FaultKind::BitFlip, 0, 1, false},
+    {"one bit flip, bit 13", vlog::FaultKind::BitFlip, 13, 1, false},
+    {"two bit flips in a row", vlog::FaultKind::BitFlip, 17, 2, false},
+    {"one stale reply", vlog::FaultKind::Repeat, 0, 1, false},
+    {"two stale replies in a row", vlog::FaultKind::Repeat, 0, 2, false},
+    {"stale replies from K on", vlog::FaultKind::Repeat, 0, -1, false},
+    {"one reply longer than asked", vlog::FaultKind::Long, 1, 1, false},
+    {"replies longer than asked from K on", vlog::FaultKind::Long, 2, -1, false},
+    {"one reply 50 ms late", vlog::FaultKind::Delay, 50, 1, false},
+    {"one reply past its timeout", vlog::FaultKind::Delay, 1000, 1, false},
 };
 
 // Six incidents that fill the memory: 43,600 samples.
@@ -70,7 +86,7 @@ protected:
     }
 
     // Every k of the clean run's transfers (every `stride`-th in the middle of the samples).
-    void SweepDownload(const std::vector<uint8_t>& image, int stride) {
+    void SweepDownload(const char* name, const std::vector<uint8_t>& image, int stride) {
         const CliRun clean = Download(image, nullptr, 0);
         ASSERT_EQ(clean.status, kCliOk) << clean.err;
         const std::string cleanFile = ReadAll(Path("out.zorq"));
@@ -80,37 +96,60 @@ protected:
         for (int k = 1; k <= transfers + 1; ++k)
             if (k <= 8 || k >= transfers - 3 || k % stride == 0)
                 ks.push_back(k);
-        for (const FaultMode& mode : kModes) {
+        std::vector<const FaultMode*> modes;
+        for (const FaultMode& mode : kModes)
+            modes.push_back(&mode);
+        for (const FaultMode& mode : kWrongReplyModes)
+            modes.push_back(&mode);
+        int runs = 0, clean = 0, untouched = 0, savedNotErased = 0;
+        for (const FaultMode* mode : modes) {
             for (int k : ks) {
-                SCOPED_TRACE(testing::Message() << mode.name << ", K = " << k);
-                const CliRun r = Download(image, &mode, k);
+                SCOPED_TRACE(testing::Message() << mode->name << ", K = " << k);
+                const CliRun r = Download(image, mode, k);
                 const std::string file = ReadAll(Path("out.zorq"));
                 const bool erased = logger().IncidentCount() == 0;
+                const bool eraseSent = !vlog::LogOf(vlog::kReqErase).empty();
+                ++runs;
                 if (r.status == kCliOk) {
+                    ++clean;
                     EXPECT_EQ(file, cleanFile);
                     EXPECT_TRUE(erased);
                     continue;
                 }
-                // A clear failure: one line, and either nothing written or the clean file with
-                // the erase refused. Never an erase after anything else.
-                EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
-                EXPECT_TRUE(file == kOld || file == cleanFile) << r.err;
+                // A clear failure, the last line of what was said. Either nothing written and
+                // no erase request sent, or the clean file saved and the erase request itself
+                // failed. Never an erase after anything else.
+                EXPECT_FALSE(r.err.empty());
+                EXPECT_EQ(r.err.back(), '\n') << r.err;
                 EXPECT_FALSE(erased) << r.err;
                 EXPECT_EQ(logger().Memory(), image);
+                if (file == kOld) {
+                    ++untouched;
+                    EXPECT_FALSE(eraseSent) << r.err;
+                } else {
+                    ++savedNotErased;
+                    EXPECT_EQ(file, cleanFile) << r.err;
+                }
             }
         }
+        // The tally, for the log of the run.
+        std::printf("[  SWEEP   ] download of %s: %d runs: %d clean, %d failed with the file "
+                    "untouched and no erase sent, %d saved the clean file and failed to erase\n",
+                    name, runs, clean, untouched, savedNotErased);
+        EXPECT_EQ(runs, clean + untouched + savedNotErased);
     }
 };
 
 } // namespace
 
 TEST_F(FaultSweep, DownloadOfTheDefaultScenario) {
-    SweepDownload(vlog::DefaultScenarioImage(), 1);
+    SweepDownload("the default scenario", vlog::DefaultScenarioImage(), 1);
 }
 
 TEST_F(FaultSweep, DownloadOfAFullMemory) {
-    // Faults in the middle of the 1,000 sample reads all meet the same code: every 53rd.
-    SweepDownload(FullMemory(), 53);
+    // Faults in the middle of the 2,000 sample reads of the two passes all meet the same
+    // code: every 53rd.
+    SweepDownload("a full memory", FullMemory(), 53);
 }
 
 TEST_F(FaultSweep, LiveRun) {

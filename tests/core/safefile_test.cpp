@@ -144,6 +144,17 @@ TEST(SafeFile, TellsTheCauseOfAFailure) {
     EXPECT_TRUE(Listing(dir).empty());
 }
 
+TEST(SafeFile, SyncingASavedFileAndItsFolderFailsOnlyWhenThereIsNoFile) {
+    const std::string dir = MakeTempDir("pulvane-sync");
+    WriteAll(dir + "/saved.zorq", "480000\n0\n");
+    std::string error;
+    EXPECT_TRUE(SyncFileAndFolder(dir + "/saved.zorq", &error)) << error;
+    EXPECT_FALSE(SyncFileAndFolder(dir + "/gone.zorq", &error));
+    EXPECT_EQ(error, std::strerror(ENOENT));
+    std::remove((dir + "/saved.zorq").c_str());
+    ::rmdir(dir.c_str());
+}
+
 // SIGINT or SIGTERM while a save is under way ends the program as before, and removes the
 // temporary file; the previous file stays whole. A program that handles the signal itself
 // keeps its handler.

@@ -5,6 +5,8 @@
 #include "app/Application.h"
 #include "app/CommandIds.h"
 #include "frame/MainFrame.h"
+#include "device/ArdoUSB.h"
+#include "recordings/LoggerDownload.h"
 #include "recordings/WorkspaceFile.h"
 #include "ui/ModalExpect.h"
 #include "ui/UiTestSupport.h"
@@ -308,6 +310,55 @@ TEST_F(DownloadWindow, AFailedReadLeavesEverythingAndReports) {
         EXPECT_EQ(log.errors[0], U8(c.message));
         EXPECT_TRUE(Untouched());
         EXPECT_EQ(vlog::LogOf(vlog::kReqMemory).size(), static_cast<size_t>(c.readsBefore + 1));
+    }
+}
+
+TEST_F(DownloadWindow, ReadsThatNeverAgreeAreReportedAndNothingIsAskedOrErased) {
+    // The transfers of one pass (version, header, table, samples), from a link of its own.
+    int pass = 0;
+    {
+        ArdoUSB probe;
+        AppSettings scratch;
+        ASSERT_TRUE(DownloadLoggerMemory(probe, scratch).ok());
+        pass = static_cast<int>(vlog::Device().Transfers() - 1) / 2;
+    }
+    // The window's link searches first (transfer 1); a bit of the first and of the third
+    // version word flips, so both attempts disagree.
+    vlog::Device().FaultAt(2, vlog::FaultKind::BitFlip, 1, 0);
+    vlog::Device().FaultAt(2 + 2 * pass, vlog::FaultKind::BitFlip, 1, 0);
+    const int firmwareBefore = TheSettings().firmwareVersion;
+    LogCatcher log;
+    DownloadAskingNothing();
+    ASSERT_EQ(log.errors.size(), 1u);
+    EXPECT_TRUE(log.errors[0].Contains("nothing was erased")) << log.errors[0];
+    EXPECT_TRUE(Untouched());
+    EXPECT_TRUE(vlog::LogOf(vlog::kReqErase).empty());
+    EXPECT_EQ(TheSettings().firmwareVersion, firmwareBefore);
+    EXPECT_EQ(logger().IncidentCount(), 3);
+}
+
+TEST_F(DownloadWindow, AnUncalibratedLoggerIsErasedOnlyWhenTheUserConfirms) {
+    logger().Poke(13, {0, 0, 0});
+    for (const int answer : {wxID_NO, wxID_YES}) {
+        SCOPED_TRACE(answer);
+        const std::string path = TempPath("pulvane-uncalibrated-test.zorq");
+        WarningCatcher log;
+        Shown confirm;
+        if (answer == wxID_NO) {
+            wxTEST_DIALOG(Download(), wxExpectModal<wxMessageDialog>(wxID_YES), SaveAs(path),
+                          Answer(answer, &confirm));
+        } else {
+            wxTEST_DIALOG(Download(), wxExpectModal<wxMessageDialog>(wxID_YES), SaveAs(path),
+                          Answer(answer, &confirm), wxExpectModal<wxMessageDialog>(wxID_OK));
+        }
+        EXPECT_TRUE(log.errors.empty());
+        ASSERT_EQ(log.warnings.size(), 1u);
+        EXPECT_TRUE(log.warnings[0].Contains("not calibrated for pressure"));
+        EXPECT_TRUE(confirm.message.Contains("not calibrated for pressure"));
+        EXPECT_TRUE(frame->m_saved);
+        EXPECT_EQ(vlog::LogOf(vlog::kReqErase).size(), answer == wxID_YES ? 1u : 0u);
+        EXPECT_EQ(logger().IncidentCount(), answer == wxID_YES ? 0 : 3);
+        frame->m_saved = true; // the next download replaces the workspace without asking
     }
 }
 

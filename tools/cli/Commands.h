@@ -55,6 +55,8 @@ struct DownloadOptions {
     std::string output;
     int flowUnit = kNoFlowUnit;
     bool erase = false;
+    // Erase also a logger that is not calibrated for pressure (after its warning).
+    bool eraseUncalibrated = false;
 };
 struct LiveOptions {
     std::string output;

@@ -5,10 +5,18 @@
 #include "i18n/Messages.h"
 #include "device/ArdoUSB.h"
 #include "recordings/LoggerDownload.h"
+#include "recordings/SafeFile.h"
 
+#include <filesystem>
 #include <ostream>
+#include <system_error>
 
 namespace {
+
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
 
 void ShowPhase(TerminalProgress& bar, DownloadPhase phase, uint32_t count) {
     const wxString incidents =
@@ -45,18 +53,24 @@ int RunDownload(CliContext& c, const DownloadOptions& o) {
         });
     }
     if (!r.ok())
-        return c.Fail(LoggerFailureMessage(r.errorCode));
+        return c.Fail(r.FailureMessage());
 
-    const bool consistent = r.decoded.status == DownloadStatus::Ok;
+    const bool consistent = r.consistent();
     if (!consistent) {
         c.Warn(_(kMsgLoggerTableInconsistent) + wxString::FromUTF8(r.decoded.description));
     }
+    if (r.pressureUncalibrated)
+        c.Warn(_(kMsgLoggerUncalibrated));
     if (o.flowUnit != kNoFlowUnit && settings.flowUnit != o.flowUnit) {
         c.Warn(wxString::Format(_("The logger fixes its flow unit: the recordings are in %s"),
                                 FlowUnitReportName(settings.flowUnit)));
     }
 
     const Workspace& recordings = r.decoded.recordings;
+    if (recordings.empty() && Exists(o.output)) {
+        // Nothing was downloaded: the file keeps what it held.
+        return c.Fail(wxString::Format(_(kMsgDownloadEmptyKept), PathText(o.output)));
+    }
     std::string error;
     if (!WriteWorkspaceFile(o.output, recordings, &error)) {
         return c.Fail(wxString::Format(_(kMsgCannotWriteFile), PathText(o.output),
@@ -69,11 +83,21 @@ int RunDownload(CliContext& c, const DownloadOptions& o) {
           << (recordings.size() == 1 ? "" : "s") << ", " << samples << " samples, "
           << Utf8(FlowUnitReportName(settings.flowUnit)) << "\n";
 
-    if (!o.erase)
+    if (!o.erase && !o.eraseUncalibrated)
         return kCliOk;
-    if (!consistent) {
+    if (!consistent)
         return c.Fail(_(kMsgLoggerNotErased));
+    r.uncalibratedEraseConfirmed = o.eraseUncalibrated;
+    if (r.pressureUncalibrated && !r.MayErase())
+        return c.Fail(_(kMsgUncalibratedNotErased));
+    if (!r.MayErase()) {
+        c.out << "The logger holds no recordings: nothing to erase.\n";
+        return kCliOk;
     }
+    // The erase destroys the only other copy: the file must be on the disk first.
+    if (!SyncFileAndFolder(o.output, &error))
+        return c.Fail(wxString::Format(_(kMsgNotErasedNotDurable), PathText(o.output),
+                                       wxString::FromUTF8(error)));
     uint8_t errorCode = 0;
     if (!EraseLoggerMemory(usb, errorCode))
         return c.Fail(LoggerFailureMessage(errorCode));

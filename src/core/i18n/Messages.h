@@ -26,3 +26,18 @@ constexpr char kMsgLoggerTableInconsistent[] =
 constexpr char kMsgLoggerNotErased[] =
     wxTRANSLATE("The logger's memory was not erased: its table of recordings does not add up, so "
                 "some of what it holds may not be in the file");
+// The path of the file kept.
+constexpr char kMsgDownloadEmptyKept[] =
+    wxTRANSLATE("The logger holds no recordings: %s was left as it was");
+constexpr char kMsgLoggerUncalibrated[] =
+    wxTRANSLATE("The logger is not calibrated for pressure (its pressure scale is zero): the "
+                "recordings hold no pressure values, only zeros");
+constexpr char kMsgUncalibratedNotErased[] =
+    wxTRANSLATE("The logger's memory was not erased: it is not calibrated for pressure. Erase it "
+                "with --erase-uncalibrated if the recordings are complete without pressure");
+constexpr char kMsgEraseUncalibratedQuestion[] =
+    wxTRANSLATE("The logger is not calibrated for pressure: the recordings hold no pressure "
+                "values. Erase the logger's memory anyway?");
+// The path and the reason.
+constexpr char kMsgNotErasedNotDurable[] =
+    wxTRANSLATE("The logger's memory was not erased: %s could not be made safe on the disk: %s");

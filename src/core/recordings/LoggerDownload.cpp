@@ -126,7 +126,7 @@ bool PlausibleRateWord(uint16_t word) {
 }
 
 bool LoggerDownloadResult::MayErase() const {
-    return ok() && verified && consistent() && !decoded.recordings.empty() &&
+    return ok() && verified && consistent() && decoded.plan.incidentCount > 0 &&
            (!pressureUncalibrated || uncalibratedEraseConfirmed);
 }
 

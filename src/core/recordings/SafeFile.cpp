@@ -258,3 +258,22 @@ bool SafeFile::Commit() {
     tempPath.clear();
     return true;
 }
+
+bool SyncFileAndFolder(const std::string& path, std::string* error) {
+    auto sync = [&](const std::string& name, int flags) {
+        const int fd = ::open(name.c_str(), flags | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0) {
+            if (error)
+                *error = std::strerror(errno);
+            if (fd >= 0)
+                ::close(fd);
+            return false;
+        }
+        ::close(fd);
+        return true;
+    };
+    const std::string::size_type slash = path.find_last_of('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    return sync(path, O_RDONLY) && sync(folder, O_RDONLY | O_DIRECTORY);
+}

@@ -51,3 +51,8 @@ private:
     std::string error;
     long written = 0;
 };
+
+// Pushes a written file and the folder entry that names it to the disk (fsync of both), so
+// that it survives a power cut; what depends on the file (erasing the logger it came from)
+// waits for this. False, with the errno text in *error, when either cannot be synced.
+bool SyncFileAndFolder(const std::string& path, std::string* error = nullptr);

@@ -7,6 +7,7 @@
 #include "i18n/Messages.h"
 #include "device/ArdoUSB.h"
 #include "recordings/LoggerDownload.h"
+#include "recordings/SafeFile.h"
 #include "i18n/Translate.h"
 
 #include <wx/log.h>
@@ -14,6 +15,7 @@
 #include <wx/progdlg.h>
 
 #include <memory>
+#include <string>
 
 namespace {} // namespace
 
@@ -40,16 +42,20 @@ void MainFrame::OnDownload(wxCommandEvent&) {
     // The reading is over: the questions below are not part of it.
     progress.reset();
     if (!result.ok()) {
-        wxLogError("%s", LoggerFailureMessage(result.errorCode));
+        // A failed or unconfirmed download changes nothing and asks nothing: no save, no erase.
+        wxLogError("%s", result.FailureMessage());
         return;
     }
-    const bool consistent = result.decoded.status == DownloadStatus::Ok;
+    const bool consistent = result.consistent();
     if (!consistent) {
         // The logger's table did not add up; what was consistent is kept, and the user hears
         // why some recordings are short or empty.
         wxLogWarning("%s", _(kMsgLoggerTableInconsistent) +
                                wxString::FromUTF8(result.decoded.description));
     }
+
+    if (result.pressureUncalibrated)
+        wxLogWarning("%s", _(kMsgLoggerUncalibrated));
 
     if (result.decoded.recordings.empty()) {
         // Nothing to replace the Workspace with: it stays, with its file name, as it was.
@@ -79,6 +85,22 @@ void MainFrame::OnDownload(wxCommandEvent&) {
     if (!consistent) {
         // What the table did not account for may still be in the logger's memory.
         wxLogWarning("%s", _(kMsgLoggerNotErased));
+        return;
+    }
+    if (result.pressureUncalibrated) {
+        wxMessageDialog confirm(nullptr, _(kMsgEraseUncalibratedQuestion),
+                                _("Upozornení: Vymazat data"), wxYES_NO | wxNO_DEFAULT |
+                                                                   wxICON_WARNING);
+        LabelButtonsInProgramLanguage(confirm);
+        result.uncalibratedEraseConfirmed = confirm.ShowModal() == wxID_YES;
+    }
+    if (!result.MayErase())
+        return;
+    // The erase destroys the only other copy: the saved file must be on the disk first.
+    std::string error;
+    if (!SyncFileAndFolder(std::string(m_fileName.fn_str()), &error)) {
+        wxLogError("%s", wxString::Format(_(kMsgNotErasedNotDurable), m_fileName,
+                                          wxString::FromUTF8(error)));
         return;
     }
     EraseMemory();
