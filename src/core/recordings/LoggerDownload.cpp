@@ -16,10 +16,10 @@ void Report(const DownloadProgress& progress, DownloadPhase phase, uint32_t coun
         progress(phase, count);
 }
 
-// One reading of everything a download needs. The first pass of an attempt finds each range
-// from what it has just read; the second reads the same ranges again, so that the two can be
-// compared byte for byte. Reading whole passes rather than each region twice in a row keeps
-// a fault that lasts a few transfers (a stale reply repeated) from confirming itself.
+// One reading of everything a download needs, each range found from what the pass has just
+// read, so that two passes can be compared byte for byte. Reading whole passes rather than
+// each region twice in a row keeps a fault that lasts a few transfers (a stale reply
+// repeated) from confirming itself.
 struct Pass {
     uint16_t firmware = 0;
     MemoryRange headerRange, tableRange, sampleRange;
@@ -46,18 +46,15 @@ DeviceStatus ReadRange(ArdoUSB& usb, const MemoryRange& range, std::vector<uint8
     return usb.ReadMemory(range.address, range.length, bytes.data());
 }
 
-// Reads one pass; `like` gives the ranges of a confirming pass. Progress is reported by the
-// first pass only.
-bool ReadPass(ArdoUSB& usb, const Pass* like, Pass& pass, PassFailure& failure,
-              const DownloadProgress* progress) {
+// Reads one pass; progress is reported when given.
+bool ReadPass(ArdoUSB& usb, Pass& pass, PassFailure& failure, const DownloadProgress* progress) {
     const DeviceResult<uint16_t> version = usb.ReadFirmwareVersion();
     if (!version) {
         failure = {DownloadFailure::Version, version.failure()};
         return false;
     }
     pass.firmware = *version;
-    pass.headerRange = like ? like->headerRange
-                            : MemoryRange{0, static_cast<uint32_t>(SettingsBlockLength(*version))};
+    pass.headerRange = MemoryRange{0, static_cast<uint32_t>(SettingsBlockLength(*version))};
     if (DeviceStatus s = ReadRange(usb, pass.headerRange, pass.header); !s) {
         failure = {DownloadFailure::Header, s.failure()};
         return false;
@@ -65,27 +62,20 @@ bool ReadPass(ArdoUSB& usb, const Pass* like, Pass& pass, PassFailure& failure,
     DownloadPlan plan = PlanTableRead(pass.header.data(), pass.header.size());
     if (progress)
         Report(*progress, DownloadPhase::HeaderRead, plan.declaredCount);
-    if (like) {
-        pass.tableRange = like->tableRange;
-        pass.withNext = like->withNext;
-    } else {
-        // The table is read with the entry just below it: past the header's count, an entry
-        // that is not blank is a recording the header does not count.
-        const uint32_t fits = (kLoggerMemoryTop - plan.headerLength) / kTocEntryBytes;
-        pass.withNext = plan.headerOk && plan.incidentCount < fits;
-        pass.tableRange = plan.table;
-        if (pass.withNext) {
-            pass.tableRange.address -= kTocEntryBytes;
-            pass.tableRange.length += kTocEntryBytes;
-        }
+    // The table is read with the entry just below it: past the header's count, an entry that
+    // is not blank is a recording the header does not count.
+    const uint32_t fits = (kLoggerMemoryTop - plan.headerLength) / kTocEntryBytes;
+    pass.withNext = plan.headerOk && plan.incidentCount < fits;
+    pass.tableRange = plan.table;
+    if (pass.withNext) {
+        pass.tableRange.address -= kTocEntryBytes;
+        pass.tableRange.length += kTocEntryBytes;
     }
     if (DeviceStatus s = ReadRange(usb, pass.tableRange, pass.table); !s) {
         failure = {DownloadFailure::Table, s.failure()};
         return false;
     }
-    if (like) {
-        pass.sampleRange = like->sampleRange;
-    } else if (plan.incidentCount > 0) {
+    if (plan.incidentCount > 0) {
         if (progress)
             Report(*progress, DownloadPhase::TableRead, plan.incidentCount);
         const size_t skip = pass.withNext ? kTocEntryBytes : 0;
@@ -96,7 +86,7 @@ bool ReadPass(ArdoUSB& usb, const Pass* like, Pass& pass, PassFailure& failure,
         failure = {DownloadFailure::Samples, s.failure()};
         return false;
     }
-    if (progress && !like && plan.incidentCount > 0)
+    if (progress && plan.incidentCount > 0)
         Report(*progress, DownloadPhase::SamplesRead, plan.incidentCount);
     return true;
 }
@@ -141,15 +131,21 @@ wxString LoggerDownloadResult::FailureMessage() const {
 LoggerDownloadResult DownloadLoggerMemory(ArdoUSB& usb, AppSettings& settings,
                                           const DownloadProgress& progress) {
     LoggerDownloadResult result;
-    // Two attempts of two passes each: a disagreement is read again once.
-    Pass first, second;
+    // Two attempts of two passes each: a disagreement is read again once, and the second
+    // attempt counts only when it also matches a pass of the first, so that three of the four
+    // passes agree. A logger stuck repeating one reply agrees with itself, not with that.
+    Pass first, second, earlier[2];
     bool same = false;
     for (int attempt = 0; attempt < 2 && !same; ++attempt) {
         PassFailure failure;
+        if (attempt > 0) {
+            earlier[0] = std::move(first);
+            earlier[1] = std::move(second);
+        }
         first = Pass();
         second = Pass();
-        if (!ReadPass(usb, nullptr, first, failure, &progress) ||
-            !ReadPass(usb, &first, second, failure, nullptr)) {
+        if (!ReadPass(usb, first, failure, &progress) ||
+            !ReadPass(usb, second, failure, nullptr)) {
             // A version that cannot be read fails the download rather than guessing a 21-byte
             // header; a failed read fails it whatever the attempt.
             result.failure = failure.at;
@@ -158,14 +154,15 @@ LoggerDownloadResult DownloadLoggerMemory(ArdoUSB& usb, AppSettings& settings,
             result.usbFailure.loggerCode = result.errorCode;
             return result;
         }
-        same = first == second;
+        same = first == second && (attempt == 0 || first == earlier[0] || first == earlier[1]);
     }
     if (!same) {
         result.failure = DownloadFailure::Unverified;
-        result.unverified = first.firmware != second.firmware ? "firmware version"
-                            : first.header != second.header   ? "header"
-                            : first.table != second.table     ? "table of recordings"
-                                                              : "samples";
+        const Pass& other = first == second ? earlier[0] : second;
+        result.unverified = first.firmware != other.firmware ? "firmware version"
+                            : first.header != other.header   ? "header"
+                            : first.table != other.table     ? "table of recordings"
+                                                             : "samples";
         return result;
     }
     result.verified = true;
