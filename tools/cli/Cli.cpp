@@ -159,7 +159,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     downloadCmd->add_flag("--erase", download.erase, Utf8(_("Then erase the logger's memory")));
     downloadCmd->add_flag(
         "--erase-uncalibrated", download.eraseUncalibrated,
-        Utf8(_("Then erase the logger's memory, also when it is not calibrated for pressure")));
+        Utf8(_("Then erase, also a logger not calibrated for pressure")));
     downloadCmd->footer(
         FlowUnitsFooter() + "\n\n" +
         Utf8(_(

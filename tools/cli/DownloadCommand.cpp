@@ -13,9 +13,10 @@
 
 namespace {
 
-bool Exists(const std::string& path) {
+// A file an empty download must not replace; what is no regular file is refused later on.
+bool ExistingFile(const std::string& path) {
     std::error_code ec;
-    return std::filesystem::exists(path, ec);
+    return std::filesystem::is_regular_file(path, ec);
 }
 
 void ShowPhase(TerminalProgress& bar, DownloadPhase phase, uint32_t count) {
@@ -67,7 +68,7 @@ int RunDownload(CliContext& c, const DownloadOptions& o) {
     }
 
     const Workspace& recordings = r.decoded.recordings;
-    if (recordings.empty() && Exists(o.output)) {
+    if (recordings.empty() && ExistingFile(o.output)) {
         // Nothing was downloaded: the file keeps what it held.
         return c.Fail(wxString::Format(_(kMsgDownloadEmptyKept), PathText(o.output)));
     }
