@@ -101,7 +101,7 @@ protected:
             modes.push_back(&mode);
         for (const FaultMode& mode : kWrongReplyModes)
             modes.push_back(&mode);
-        int runs = 0, clean = 0, untouched = 0, savedNotErased = 0;
+        int runs = 0, same = 0, untouched = 0, savedNotErased = 0;
         for (const FaultMode* mode : modes) {
             for (int k : ks) {
                 SCOPED_TRACE(testing::Message() << mode->name << ", K = " << k);
@@ -111,7 +111,7 @@ protected:
                 const bool eraseSent = !vlog::LogOf(vlog::kReqErase).empty();
                 ++runs;
                 if (r.status == kCliOk) {
-                    ++clean;
+                    ++same;
                     EXPECT_EQ(file, cleanFile);
                     EXPECT_TRUE(erased);
                     continue;
@@ -135,8 +135,8 @@ protected:
         // The tally, for the log of the run.
         std::printf("[  SWEEP   ] download of %s: %d runs: %d clean, %d failed with the file "
                     "untouched and no erase sent, %d saved the clean file and failed to erase\n",
-                    name, runs, clean, untouched, savedNotErased);
-        EXPECT_EQ(runs, clean + untouched + savedNotErased);
+                    name, runs, same, untouched, savedNotErased);
+        EXPECT_EQ(runs, same + untouched + savedNotErased);
     }
 };
 
