@@ -26,7 +26,8 @@ void MainFrame::OnDownload(wxCommandEvent&) {
         return;
     std::unique_ptr<wxProgressDialog> progress;
     auto onProgress = [&](DownloadPhase phase, uint32_t count) {
-        if (phase == DownloadPhase::HeaderRead) {
+        // A download whose reads disagreed reads its header again: the dialog stays.
+        if (phase == DownloadPhase::HeaderRead && !progress) {
             progress = std::make_unique<wxProgressDialog>(
                 _("NaCítání..."),
                 wxString::Format(_("NaCítání %d souboru z pameti KTX. Prosím, Cekejte..."),
