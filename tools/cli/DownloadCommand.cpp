@@ -6,6 +6,7 @@
 #include "device/ArdoUSB.h"
 #include "recordings/LoggerDownload.h"
 #include "recordings/SafeFile.h"
+#include "recordings/WorkspaceSession.h"
 
 #include <filesystem>
 #include <ostream>
@@ -56,8 +57,7 @@ int RunDownload(CliContext& c, const DownloadOptions& o) {
     if (!r.ok())
         return c.Fail(r.FailureMessage());
 
-    const bool consistent = r.consistent();
-    if (!consistent) {
+    if (!r.consistent()) {
         c.Warn(_(kMsgLoggerTableInconsistent) + wxString::FromUTF8(r.decoded.description));
     }
     if (r.pressureUncalibrated)
@@ -66,17 +66,23 @@ int RunDownload(CliContext& c, const DownloadOptions& o) {
         c.Warn(wxString::Format(_("The logger fixes its flow unit: the recordings are in %s"),
                                 FlowUnitReportName(settings.flowUnit)));
     }
-
-    const Workspace& recordings = r.decoded.recordings;
-    if (recordings.empty() && ExistingFile(o.output)) {
+    if (r.decoded.recordings.empty() && ExistingFile(o.output)) {
         // Nothing was downloaded: the file keeps what it held.
         return c.Fail(wxString::Format(_(kMsgDownloadEmptyKept), PathText(o.output)));
     }
+
+    // The flag is the user's confirmation after the warning above.
+    r.uncalibratedEraseConfirmed = o.eraseUncalibrated;
+    const bool hadRecordings = !r.decoded.recordings.empty();
+    // A logger without recordings gives a new file with none in it.
+    WorkspaceSession session;
+    session.TakeDownload(r);
     std::string error;
-    if (!WriteWorkspaceFile(o.output, recordings, &error)) {
+    if (!session.SaveAs(o.output, &error)) {
         return c.Fail(wxString::Format(_(kMsgCannotWriteFile), PathText(o.output),
                                        wxString::FromUTF8(error)));
     }
+    const Workspace& recordings = session.Recordings();
     int64_t samples = 0;
     for (const Storage& s : recordings)
         samples += s.GetSampleCount();
@@ -86,15 +92,16 @@ int RunDownload(CliContext& c, const DownloadOptions& o) {
 
     if (!o.erase && !o.eraseUncalibrated)
         return kCliOk;
-    if (!consistent)
+    if (!r.consistent())
         return c.Fail(_(kMsgLoggerNotErased));
-    r.uncalibratedEraseConfirmed = o.eraseUncalibrated;
-    if (r.pressureUncalibrated && !r.MayErase())
+    if (r.pressureUncalibrated && !r.uncalibratedEraseConfirmed)
         return c.Fail(_(kMsgUncalibratedNotErased));
-    if (!r.MayErase()) {
+    if (!hadRecordings) {
         c.out << "The logger holds no recordings: nothing to erase.\n";
         return kCliOk;
     }
+    if (!session.EraseAllowed())
+        return c.Fail(_(kMsgLoggerNotErased));
     // The erase destroys the only other copy: the file must be on the disk first.
     if (!SyncFileAndFolder(o.output, &error))
         return c.Fail(wxString::Format(_(kMsgNotErasedNotDurable), PathText(o.output),

@@ -115,9 +115,12 @@ bool PlausibleRateWord(uint16_t word) {
     return word != 0 && word <= 0xFE67;
 }
 
+bool LoggerDownloadResult::MayEraseOnceConfirmed() const {
+    return ok() && verified && consistent() && decoded.plan.incidentCount > 0;
+}
+
 bool LoggerDownloadResult::MayErase() const {
-    return ok() && verified && consistent() && decoded.plan.incidentCount > 0 &&
-           (!pressureUncalibrated || uncalibratedEraseConfirmed);
+    return MayEraseOnceConfirmed() && (!pressureUncalibrated || uncalibratedEraseConfirmed);
 }
 
 wxString LoggerDownloadResult::FailureMessage() const {

@@ -64,6 +64,8 @@ struct LoggerDownloadResult {
     // were saved): every read verified, the table consistent, the logger calibrated or the
     // erase confirmed after the warning, and something read that the erase would destroy.
     bool MayErase() const;
+    // The same rule with the calibration left to the user's confirmation.
+    bool MayEraseOnceConfirmed() const;
     // The error message of a failed download, for the user.
     wxString FailureMessage() const;
 };

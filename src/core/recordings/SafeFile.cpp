@@ -277,3 +277,15 @@ bool SyncFileAndFolder(const std::string& path, std::string* error) {
         slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     return sync(path, O_RDONLY) && sync(folder, O_RDONLY | O_DIRECTORY);
 }
+
+bool WriteFileSafely(const std::string& path, const std::string& bytes, std::string* error) {
+    SafeFile file(path);
+    bool ok = file.Open();
+    if (ok) {
+        file.Write(bytes);
+        ok = file.Commit();
+    }
+    if (!ok && error)
+        *error = file.Error();
+    return ok;
+}

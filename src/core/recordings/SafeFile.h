@@ -56,3 +56,8 @@ private:
 // that it survives a power cut; what depends on the file (erasing the logger it came from)
 // waits for this. False, with the errno text in *error, when either cannot be synced.
 bool SyncFileAndFolder(const std::string& path, std::string* error = nullptr);
+
+// The whole open / write / commit sequence for bytes already in memory. False (with the
+// reason in *error) leaves the target as it was.
+bool WriteFileSafely(const std::string& path, const std::string& bytes,
+                     std::string* error = nullptr);

@@ -8,6 +8,7 @@
 #include "device/ArdoUSB.h"
 #include "recordings/LoggerDownload.h"
 #include "recordings/SafeFile.h"
+#include "recordings/WorkspaceSession.h"
 #include "i18n/Translate.h"
 
 #include <wx/log.h>
@@ -16,8 +17,6 @@
 
 #include <memory>
 #include <string>
-
-namespace {} // namespace
 
 void MainFrame::OnDownload(wxCommandEvent&) {
     if (RefuseDuringLiveRun())
@@ -47,60 +46,55 @@ void MainFrame::OnDownload(wxCommandEvent&) {
         wxLogError("%s", result.FailureMessage());
         return;
     }
-    const bool consistent = result.consistent();
-    if (!consistent) {
+    if (!result.consistent()) {
         // The logger's table did not add up; what was consistent is kept, and the user hears
         // why some recordings are short or empty.
         wxLogWarning("%s", _(kMsgLoggerTableInconsistent) +
                                wxString::FromUTF8(result.decoded.description));
     }
-
     if (result.pressureUncalibrated)
         wxLogWarning("%s", _(kMsgLoggerUncalibrated));
 
-    if (result.decoded.recordings.empty()) {
+    // The downloaded recordings are a new, untitled workspace: a plain Save must not write
+    // them over the file the previous Workspace came from.
+    if (!m_session.TakeDownload(result)) {
         // Nothing to replace the Workspace with: it stays, with its file name, as it was.
         wxMessageBox(_("Zarízení neobsahuje žádné záznamy."), _("Message"), wxOK | wxCENTRE,
                      nullptr);
         return;
     }
-
-    // The downloaded recordings are a new, untitled workspace: a plain Save must not write
-    // them over the file the previous Workspace came from.
-    m_workspace = std::move(result.decoded.recordings);
-    m_selected = -1;
-    m_fileName.clear();
     SetTitle(_("Bez názvu"));
-    RefreshRecordingList();
-    m_saved = false;
-    ForgetLiveReadouts();
+    ShowReplacedWorkspace();
 
     wxMessageDialog ask(nullptr, _("Uložit soubory na jednotku poCítaCe?"), _("Uložit nová data?"),
                         wxYES_NO | wxICON_INFORMATION);
     LabelButtonsInProgramLanguage(ask);
     if (ask.ShowModal() != wxID_YES)
         return;
-    SaveWorkspaceAs();
-    if (!m_saved)
+    if (!SaveWorkspaceAs())
         return;
-    if (!consistent) {
+    // An uncalibrated logger's erase waits for the user's answer below; the session holds the
+    // rest of the rule.
+    const bool eraseAllowed =
+        m_session.EraseAllowed() || (result.pressureUncalibrated && result.MayEraseOnceConfirmed());
+    if (!eraseAllowed) {
         // What the table did not account for may still be in the logger's memory.
         wxLogWarning("%s", _(kMsgLoggerNotErased));
         return;
     }
     if (result.pressureUncalibrated) {
         wxMessageDialog confirm(nullptr, _(kMsgEraseUncalibratedQuestion),
-                                _("Upozornení: Vymazat data"), wxYES_NO | wxNO_DEFAULT |
-                                                                   wxICON_WARNING);
+                                _("Upozornení: Vymazat data"),
+                                wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
         LabelButtonsInProgramLanguage(confirm);
         result.uncalibratedEraseConfirmed = confirm.ShowModal() == wxID_YES;
+        if (!result.MayErase())
+            return;
     }
-    if (!result.MayErase())
-        return;
     // The erase destroys the only other copy: the saved file must be on the disk first.
     std::string error;
-    if (!SyncFileAndFolder(std::string(m_fileName.fn_str()), &error)) {
-        wxLogError("%s", wxString::Format(_(kMsgNotErasedNotDurable), m_fileName,
+    if (!SyncFileAndFolder(std::string(m_session.FileName().fn_str()), &error)) {
+        wxLogError("%s", wxString::Format(_(kMsgNotErasedNotDurable), m_session.FileName(),
                                           wxString::FromUTF8(error)));
         return;
     }
