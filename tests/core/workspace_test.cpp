@@ -515,6 +515,45 @@ TEST(WorkspaceFile, DamagedFieldsStopTheReadingWhereTheyAre) {
     }
 }
 
+// The end of a file is damage too when the writer cannot have put it there: a last sample line
+// cut inside its last number, or anything after the last recording. Both in memory and on
+// disk (where the reader streams through a buffer).
+TEST(WorkspaceFile, ACutEndOrDataAfterTheLastRecordIsDamage) {
+    const std::string text = Fixture("workspace_480000.zorq");
+    ASSERT_EQ(text.substr(text.size() - 10), "0.233333\n");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        WorkspaceStatus status;
+        int line;
+        size_t kept;
+    };
+    const Case cases[] = {
+        {"whole", text, WorkspaceStatus::Ok, 0, 3},
+        {"without its last line break", text.substr(0, text.size() - 1), WorkspaceStatus::Ok, 0,
+         3},
+        {"with spaces at the end", text + "  \n\n", WorkspaceStatus::Ok, 0, 3},
+        {"cut in its last number", text.substr(0, text.size() - 4), WorkspaceStatus::EndOfFile,
+         41, 2},
+        {"with a line after it", text + "Pamet 0\n", WorkspaceStatus::BadField, 42, 3},
+        {"with another recording count", text + "\n7\n", WorkspaceStatus::BadField, 43, 3},
+    };
+    const std::string path = TempPath("end.zorq");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workspace ws;
+        WorkspaceReadResult r = Parse(c.bytes, ws);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.line, c.line) << r.description;
+        EXPECT_EQ(ws.size(), c.kept);
+        WriteAll(path, c.bytes);
+        r = ReadWorkspaceFile(path, ws);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.line, c.line) << r.description;
+        EXPECT_EQ(ws.size(), c.kept);
+    }
+}
+
 TEST(WorkspaceFile, HugeCountsAllocateNothingUpFront) {
     Workspace ws;
     WorkspaceReadResult r = Parse("480000\n2000000000\n", ws);

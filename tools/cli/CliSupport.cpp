@@ -1,6 +1,7 @@
 // What the subcommands share: messages, the environment's clocks, paths and number texts.
 #include "Commands.h"
 #include "recordings/TextCodec.h"
+#include "i18n/Translate.h"
 
 #include <wx/strconv.h>
 
@@ -42,6 +43,18 @@ bool CliContext::Interrupted() const {
 
 wxDateTime CliContext::Now() const {
     return env.now ? env.now() : wxDateTime::Now();
+}
+
+bool HoldForCommand(CliContext& c, ArdoUSB& usb, LoggerHold& hold) {
+    hold = HoldLogger(usb, kCliProgramName);
+    if (hold.Refused()) {
+        c.Fail(LoggerBusyMessage(hold.holder));
+        return false;
+    }
+    if (hold.status == LoggerHold::Status::Unlocked)
+        c.Warn(wxString::Format(_("the logger could not be reserved for this command (%s)"),
+                                wxString::FromUTF8(hold.error)));
+    return true;
 }
 
 wxString PathText(const std::string& nativePath) {

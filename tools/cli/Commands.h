@@ -4,11 +4,14 @@
 
 #include "Cli.h"
 #include "analysis/FlowTest.h"
+#include "device/LoggerAccess.h"
 #include "settings/AppSettings.h"
 #include "recordings/WorkspaceFile.h"
 #include "units/UnitLabels.h"
 
 #include <wx/string.h>
+
+class ArdoUSB;
 
 #include <cstdint>
 #include <optional>
@@ -98,10 +101,17 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o);
 
 // ---- shared by the commands
 
+// Takes the logger for this command (see device/LoggerAccess.h). False, after the failure
+// message naming who has it, when another program holds it.
+bool HoldForCommand(CliContext& c, ArdoUSB& usb, LoggerHold& hold);
+
 // Text for the terminal and JSON: UTF-8 bytes.
 inline std::string Utf8(const wxString& s) {
     return std::string(s.utf8_str());
 }
+// True, after the failure message, when `output` is the file `input` (a link or another
+// spelling of it): writing it would destroy what is read.
+bool OutputIsInput(CliContext& c, const std::string& input, const std::string& output);
 // A path given on the command line as text for messages and the CSV's first line.
 wxString PathText(const std::string& nativePath);
 // The path made absolute and tidied, as a file dialog would report it.

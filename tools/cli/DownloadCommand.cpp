@@ -36,6 +36,9 @@ int RunDownload(CliContext& c, const DownloadOptions& o) {
     if (o.flowUnit != kNoFlowUnit)
         settings.flowUnit = static_cast<uint8_t>(o.flowUnit);
     ArdoUSB usb;
+    LoggerHold hold;
+    if (!HoldForCommand(c, usb, hold))
+        return kCliFailure;
     LoggerDownloadResult r;
     {
         TerminalProgress bar(c.err, c.env.stderrIsTerminal);

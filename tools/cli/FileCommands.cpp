@@ -4,6 +4,7 @@
 #include "i18n/Messages.h"
 #include "recordings/CsvExport.h"
 #include "recordings/OpenWorkspace.h"
+#include "recordings/SameFile.h"
 
 #include <ostream>
 #include <utility>
@@ -69,7 +70,16 @@ const Storage* PickRecording(CliContext& c, const std::string& file, const Loade
     return &loaded.recordings[static_cast<size_t>(number - 1)];
 }
 
+bool OutputIsInput(CliContext& c, const std::string& input, const std::string& output) {
+    if (!IsSameFile(input, output))
+        return false;
+    c.Fail(wxString::Format(_(kMsgOutputIsInput), PathText(output)));
+    return true;
+}
+
 int RunExport(CliContext& c, const ExportOptions& o) {
+    if (OutputIsInput(c, o.file, o.output))
+        return kCliFailure;
     LoadedWorkspace loaded;
     if (!LoadWorkspace(c, o.file, false, loaded))
         return kCliFailure;
@@ -93,6 +103,8 @@ int RunExport(CliContext& c, const ExportOptions& o) {
 }
 
 int RunConvert(CliContext& c, const ConvertOptions& o) {
+    if (OutputIsInput(c, o.input, o.output))
+        return kCliFailure;
     LoadedWorkspace loaded;
     if (!LoadWorkspace(c, o.input, false, loaded))
         return kCliFailure;

@@ -38,6 +38,8 @@ std::string SpanText(const SampleSpan& span, const char* how) {
 } // namespace
 
 int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
+    if (!o.pdf.empty() && OutputIsInput(c, o.file, o.pdf))
+        return kCliFailure;
     LoadedWorkspace loaded;
     if (!LoadWorkspace(c, o.file, false, loaded))
         return kCliFailure;
@@ -101,7 +103,7 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
         if (!WriteFlowTestReportPdf(MakeFlowTestReport(recording, r, loaded.flowUnit), o.pdf,
                                     error)) {
             return c.Fail(
-                wxString::Format(kMsgCannotWriteFile, PathText(o.pdf), wxString::FromUTF8(error)));
+                wxString::Format(_(kMsgCannotWriteFile), PathText(o.pdf), wxString::FromUTF8(error)));
         }
     }
     return kCliOk;

@@ -26,3 +26,6 @@ constexpr char kMsgLoggerTableInconsistent[] =
 constexpr char kMsgLoggerNotErased[] =
     wxTRANSLATE("The logger's memory was not erased: its table of recordings does not add up, so "
                 "some of what it holds may not be in the file");
+// The output path, named as given.
+constexpr char kMsgOutputIsInput[] =
+    wxTRANSLATE("%s is the file being read: it was left as it was and nothing was written");

@@ -33,7 +33,8 @@ bool IsSpace(char c) {
 // for more when their line break is not in the window yet.
 class Source {
 public:
-    Source(const char* data, size_t size) : p(data), end(data + size), dataEnd(data + size) {}
+    Source(const char* data, size_t size)
+        : p(data), end(data + size), dataEnd(data + size), last(size > 0 ? data[size - 1] : '\n') {}
     explicit Source(int fd, uint64_t size) : fd(fd), fileSize(size), eof(false) {
         buffer.reset(new char[kBlock]);
         capacity = kBlock;
@@ -63,6 +64,7 @@ public:
                 return wider;
             }
             dataEnd += n;
+            last = dataEnd[-1];
             const char* q = dataEnd;
             while (q > p + window && !IsSpace(q[-1]))
                 --q;
@@ -83,6 +85,9 @@ public:
         return static_cast<size_t>(std::max<uint64_t>(left, inBuffer));
     }
     bool Failed() const { return failed; }
+    // Whether the last byte of the data read so far is white space (true for no data): if
+    // not, the data's last number ran up to its very end.
+    bool EndsWithSpace() const { return IsSpace(last); }
 
     const char* p;   // next byte
     const char* end; // end of the window
@@ -116,6 +121,7 @@ private:
     int fd = -1;
     uint64_t fileSize = 0;
     uint64_t consumed = 0; // file offset of the buffer's first byte
+    char last = '\n';
     bool eof = true;
     bool failed = false;
     std::unique_ptr<char[]> buffer;
@@ -235,6 +241,7 @@ public:
     }
     int Line() const { return line; }
     size_t Remaining() const { return in.Remaining(); }
+    bool EndsWithSpace() const { return in.EndsWithSpace(); }
 
     // Sample lines: four floats. The hot loop of reading a workspace.
     Number Sample(float v[4]) {
@@ -324,13 +331,44 @@ public:
         // The count is not trusted for any allocation: records are added as they are read.
         for (long long r = 1; r <= count; ++r) {
             record = r;
-            if (!Record(static_cast<int32_t>(std::min<long long>(r, INT32_MAX))))
+            if (!Record(static_cast<int32_t>(std::min<long long>(r, INT32_MAX)))) {
+                Deliver();
                 return result;
+            }
         }
+        // The writer ends every line with a line break: a last sample line that ends in the
+        // middle of its last number was cut, and that number may be a part of the one written.
+        if (pending && pending->GetSampleCount() > 0 && in.AtEnd() && !in.EndsWithSpace()) {
+            pending.reset();
+            return Fail(WorkspaceStatus::EndOfFile,
+                        "the file ends in the middle of a sample line of recording " +
+                            std::to_string(record));
+        }
+        Deliver();
+        if (!in.AtEnd())
+            return Fail(WorkspaceStatus::BadField, "there is more after the last recording");
         return result;
     }
 
 private:
+    // A record is handed on only once the next one starts or the end of the file is seen to
+    // be whole: the last record of a cut file is not complete.
+    struct Pending {
+        Storage recording;
+        int32_t flowUnit, metric, pressureUnit;
+        int GetSampleCount() const { return recording.GetSampleCount(); }
+    };
+    void Deliver() {
+        if (!pending)
+            return;
+        out(std::move(pending->recording));
+        result.applySettings = true;
+        result.flowUnit = pending->flowUnit;
+        result.metric = pending->metric;
+        result.pressureUnit = pending->pressureUnit;
+        pending.reset();
+    }
+
     WorkspaceReadResult& Fail(WorkspaceStatus status, const std::string& what) {
         result.status = status;
         result.line = in.Line();
@@ -484,11 +522,8 @@ private:
 
         // The samples went in unconverted (flow unit 0); they are in the record's flow unit.
         s.flowUnit = newer ? flowUnit : 0;
-        out(std::move(s));
-        result.applySettings = true;
-        result.flowUnit = newer ? flowUnit : 0;
-        result.metric = metric;
-        result.pressureUnit = pressureUnit;
+        Deliver();
+        pending.reset(new Pending{std::move(s), newer ? flowUnit : 0, metric, pressureUnit});
         return true;
     }
 
@@ -496,6 +531,7 @@ private:
     const WorkspaceRecordSink& out;
     WorkspaceReadResult result;
     long long record = 0;
+    std::unique_ptr<Pending> pending;
     std::string bytes;           // a text line, kept between records
     std::vector<uint16_t> units; // a text box, kept between records
 };
