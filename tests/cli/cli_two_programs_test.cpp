@@ -40,7 +40,9 @@ protected:
 
     // Starts pulvane-cli with `args`; with pauseAt > 0 its logger stops before answering that
     // transfer until Release(). Its stdout and stderr go to <name>.out and <name>.err.
-    Process Start(const std::string& name, const std::vector<std::string>& args, int pauseAt) {
+    // stdoutFd >= 0 takes the place of <name>.out.
+    Process Start(const std::string& name, const std::vector<std::string>& args, int pauseAt,
+                  int stdoutFd = -1) {
         int ready[2] = {-1, -1}, go[2] = {-1, -1};
         if (pauseAt > 0 && (::pipe(ready) != 0 || ::pipe(go) != 0))
             return {};
@@ -64,7 +66,7 @@ protected:
             ::chdir(dir.c_str());
             const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(o, 1);
+            ::dup2(stdoutFd >= 0 ? stdoutFd : o, 1);
             ::dup2(e, 2);
             if (pauseAt > 0) {
                 ::close(ready[0]);
@@ -172,6 +174,22 @@ TEST_F(TwoProgramsTest, TheSharedLoggerIsOneLogger) {
     EXPECT_EQ(Run("erase", {"erase", "--yes"}), 0) << Err("erase");
     EXPECT_EQ(Run("info", {"info"}), 0) << Err("info");
     EXPECT_NE(Out("info").find("Incidents:          0"), std::string::npos) << Out("info");
+}
+
+// download --erase | true: the reader of standard output is gone before the result is told.
+// The program neither dies of SIGPIPE nor erases: it says why and fails.
+TEST_F(TwoProgramsTest, AClosedStandardOutputStopsTheEraseOfADownload) {
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    ::close(pipeFds[0]);
+    Process p = Start("closed", {"download", "-o", "kept.zorq", "--erase"}, 0, pipeFds[1]);
+    ::close(pipeFds[1]);
+    EXPECT_EQ(Finish(p), 1);
+    EXPECT_EQ(Err("closed"), "pulvane-cli: cannot write the standard output: Broken pipe: the "
+                             "logger's memory was not erased\n");
+    EXPECT_TRUE(std::filesystem::exists(dir + "/kept.zorq"));
+    EXPECT_EQ(Run("info", {"info"}), 0) << Err("info");
+    EXPECT_NE(Out("info").find("Incidents:          3"), std::string::npos) << Out("info");
 }
 
 } // namespace

@@ -554,6 +554,29 @@ TEST(WorkspaceFile, ACutEndOrDataAfterTheLastRecordIsDamage) {
     }
 }
 
+// A text field of megabytes is kept only to 64 KiB (on a character's boundary) and streamed
+// past, and the fields after it read as they stand.
+TEST(WorkspaceFile, HugeTextFieldsAreCutWhenRead) {
+    std::string title;
+    for (int i = 0; i < 600000; ++i)
+        title += "\xC4\x8D"; // č, two bytes
+    std::string text = Fixture("workspace_480000.zorq");
+    text.replace(text.find("Pamet 3"), 7, title);
+    const std::string path = TempPath("huge.zorq");
+    WriteAll(path, text);
+    Workspace ws;
+    const WorkspaceReadResult r = ReadWorkspaceFile(path, ws);
+    ASSERT_TRUE(r.Ok()) << r.line << " " << r.description;
+    EXPECT_EQ(r.textFieldsCut, 1);
+    ASSERT_EQ(ws.size(), 3u);
+    EXPECT_EQ(ws[0].title, wxString(wxUniChar(0x10D), 32768));
+    EXPECT_EQ(ws[0].GetStartText(), "8/06/2023 10:00:00");
+    EXPECT_EQ(ws[0].GetSampleCount(), 2);
+    EXPECT_EQ(ws[2].title, "Pamet 1");
+    EXPECT_EQ(Parse(text, ws).textFieldsCut, 1);
+    EXPECT_EQ(ws[0].title.size(), 32768u);
+}
+
 TEST(WorkspaceFile, HugeCountsAllocateNothingUpFront) {
     Workspace ws;
     WorkspaceReadResult r = Parse("480000\n2000000000\n", ws);

@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -55,6 +56,13 @@ bool HoldForCommand(CliContext& c, ArdoUSB& usb, LoggerHold& hold) {
         c.Warn(wxString::Format(_("the logger could not be reserved for this command (%s)"),
                                 wxString::FromUTF8(hold.error)));
     return true;
+}
+
+wxString StandardOutputFailure(const CliContext& c) {
+    const int cause = c.env.outputErrno ? c.env.outputErrno() : 0;
+    return wxString::Format(_("cannot write the standard output: %s"),
+                            cause != 0 ? wxString::FromUTF8(std::strerror(cause))
+                                       : _("write error"));
 }
 
 wxString PathText(const std::string& nativePath) {

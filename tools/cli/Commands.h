@@ -112,6 +112,8 @@ inline std::string Utf8(const wxString& s) {
 // True, after the failure message, when `output` is the file `input` (a link or another
 // spelling of it): writing it would destroy what is read.
 bool OutputIsInput(CliContext& c, const std::string& input, const std::string& output);
+// "cannot write the standard output: <why>", for a command whose results did not arrive.
+wxString StandardOutputFailure(const CliContext& c);
 // A path given on the command line as text for messages and the CSV's first line.
 wxString PathText(const std::string& nativePath);
 // The path made absolute and tidied, as a file dialog would report it.

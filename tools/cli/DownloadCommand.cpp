@@ -77,6 +77,10 @@ int RunDownload(CliContext& c, const DownloadOptions& o) {
     if (!consistent) {
         return c.Fail(_(kMsgLoggerNotErased));
     }
+    // The erase only once the user's script has been told what was saved.
+    c.out.flush();
+    if (!c.out.good())
+        return c.Fail(StandardOutputFailure(c) + _(": the logger's memory was not erased"));
     uint8_t errorCode = 0;
     if (!EraseLoggerMemory(usb, errorCode))
         return c.Fail(LoggerFailureMessage(errorCode));

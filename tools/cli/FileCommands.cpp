@@ -92,9 +92,10 @@ int RunExport(CliContext& c, const ExportOptions& o) {
     const std::string target = AbsolutePath(o.output);
     std::string error;
     if (!WriteCsvFile(o.output, PathText(target), recording, flowUnit, &error)) {
-        // The cause (a full disk, a missing folder) first: the program's own text guesses.
-        return c.Fail(wxString::Format("%s: %s (%s)", PathText(o.output), wxString::FromUTF8(error),
-                                       _(kMsgCannotWriteCsv)));
+        // The cause itself (a full disk, a missing folder): the window's text guesses at a
+        // spreadsheet holding the file, which is seldom why.
+        return c.Fail(wxString::Format(_(kMsgCannotWriteFile), PathText(o.output),
+                                       wxString::FromUTF8(error)));
     }
     c.out << "Wrote " << o.output << ": recording " << o.recording << " \""
           << Utf8(recording.GetTitle()) << "\", " << recording.GetSampleCount() << " samples, "

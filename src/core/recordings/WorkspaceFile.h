@@ -36,6 +36,9 @@ struct WorkspaceReadResult {
     int32_t metric = 1;
     int32_t pressureUnit = 0;
 
+    // Text fields (title, start text, note) longer than 64 KiB, cut to that length.
+    int textFieldsCut = 0;
+
     bool Ok() const { return status == WorkspaceStatus::Ok; }
 };
 

@@ -75,6 +75,43 @@ public:
         }
     }
 
+    // Widens the window to every byte read so far, or reads more, whatever the bytes are:
+    // for text lines, which are taken piece by piece. Realign() afterwards.
+    bool MoreBytes() {
+        if (end < dataEnd) {
+            end = dataEnd;
+            return true;
+        }
+        if (eof)
+            return false;
+        for (;;) {
+            Compact();
+            const ssize_t n = ::read(fd, const_cast<char*>(dataEnd), capacity - Held());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                failed = n < 0;
+                eof = true;
+                return false;
+            }
+            dataEnd += n;
+            last = dataEnd[-1];
+            end = dataEnd;
+            return true;
+        }
+    }
+    // Ends the window after its last white-space byte again (or at the end of the data).
+    void Realign() {
+        if (eof) {
+            end = dataEnd;
+            return;
+        }
+        const char* q = dataEnd;
+        while (q > p && !IsSpace(q[-1]))
+            --q;
+        end = q;
+    }
+
     // Bytes of the data not read yet, counting those still in the file.
     size_t Remaining() const {
         const size_t inBuffer = static_cast<size_t>(dataEnd - p);
@@ -129,6 +166,10 @@ private:
 };
 
 enum class Number { Ok, Missing, NotFinite };
+
+// Text fields longer than this are cut when read: a title of many megabytes is damage, not a
+// title, and must not cost many times its size in memory.
+constexpr size_t kMaxTextField = 64 * 1024;
 
 // Reads numbers as free-format decimals separated by white space (as scanf's "%d" and "%f"
 // do) and text fields as whole lines, counting lines for the report.
@@ -215,30 +256,49 @@ public:
         }
         return TextLine(text);
     }
-    // One whole line; its line break (LF, CR LF, or LF after several CRs) is dropped.
+    // One whole line; its line break (LF, CR LF, or LF after several CRs) is dropped. The line
+    // is streamed through the buffer: only its first kMaxTextField bytes are kept, so a huge
+    // line costs no more memory than that.
     bool TextLine(std::string& text) {
-        if (in.p >= in.end && !in.More())
+        text.clear();
+        if (in.p >= in.end && !in.MoreBytes())
             return false;
-        size_t searched = 0;
-        const char* eol;
-        while (!(eol = static_cast<const char*>(std::memchr(
-                     in.p + searched, '\n', static_cast<size_t>(in.end - in.p) - searched)))) {
-            searched = static_cast<size_t>(in.end - in.p);
-            if (!in.More())
+        bool cut = false;
+        for (;;) {
+            const char* eol =
+                static_cast<const char*>(std::memchr(in.p, '\n', static_cast<size_t>(in.end - in.p)));
+            const char* stop = eol ? eol : in.end;
+            const size_t room = kMaxTextField - std::min(text.size(), kMaxTextField);
+            const size_t take = std::min(room, static_cast<size_t>(stop - in.p));
+            text.append(in.p, take);
+            cut = cut || take < static_cast<size_t>(stop - in.p);
+            if (eol) {
+                in.p = eol + 1;
+                ++line;
+                break;
+            }
+            in.p = in.end;
+            if (!in.MoreBytes())
                 break;
         }
-        const char* stop = eol ? eol : in.end;
+        in.Realign();
+        if (cut) {
+            // Not in the middle of a UTF-8 sequence.
+            size_t n = text.size();
+            while (n > 0 && (static_cast<unsigned char>(text[n - 1]) & 0xC0) == 0x80)
+                --n;
+            if (n > 0 && static_cast<unsigned char>(text[n - 1]) >= 0xC0)
+                --n;
+            text.resize(n);
+            ++textFieldsCut;
+        }
         // A text field cannot end in CR: the writer's own line break would then read as a
         // CR LF, so every CR before the line break belongs to the break.
-        const char* last = stop;
-        while (last > in.p && last[-1] == '\r')
-            --last;
-        text.assign(in.p, last);
-        in.p = eol ? eol + 1 : in.end;
-        if (eol)
-            ++line;
+        while (!text.empty() && text.back() == '\r')
+            text.pop_back();
         return true;
     }
+    int TextFieldsCut() const { return textFieldsCut; }
     int Line() const { return line; }
     size_t Remaining() const { return in.Remaining(); }
     bool EndsWithSpace() const { return in.EndsWithSpace(); }
@@ -309,6 +369,7 @@ private:
 
     Source& in;
     int line = 1;
+    int textFieldsCut = 0;
 };
 
 class WorkspaceParser {
@@ -347,6 +408,7 @@ public:
         Deliver();
         if (!in.AtEnd())
             return Fail(WorkspaceStatus::BadField, "there is more after the last recording");
+        result.textFieldsCut = in.TextFieldsCut();
         return result;
     }
 
@@ -370,6 +432,7 @@ private:
     }
 
     WorkspaceReadResult& Fail(WorkspaceStatus status, const std::string& what) {
+        result.textFieldsCut = in.TextFieldsCut();
         result.status = status;
         result.line = in.Line();
         result.description = what;
