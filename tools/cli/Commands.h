@@ -144,6 +144,8 @@ const Storage* PickRecording(CliContext& c, const std::string& file, const Loade
 std::optional<wxString> OpenWorkspace(const std::string& path, bool acceptDamaged,
                                       int settingsFlowUnit, LoadedWorkspace& loaded);
 wxString DamageText(const std::string& path, const WorkspaceReadResult& result);
+// The warning that a file's huge text fields were cut when read; nothing when none was.
+void WarnOfCutTexts(CliContext& c, const std::string& path, const WorkspaceReadResult& result);
 // The failure message of a file the program's open would not open (it could not be opened or
 // read, or no recording was complete), given how many recordings were read; nothing otherwise.
 std::optional<wxString> NotOpenedText(const std::string& path, const WorkspaceReadResult& result,

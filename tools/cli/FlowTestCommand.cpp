@@ -99,9 +99,13 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
               << Utf8(HydrantClassColourName(r.hydrantClass)) << ")\n";
     }
     if (!o.pdf.empty()) {
+        const FlowTestReport report = MakeFlowTestReport(recording, r, loaded.flowUnit);
+        if (report.textsCut)
+            c.Warn(wxString::Format(_("the recording's texts are longer than the report shows "
+                                      "(%zu characters, %zu lines): they were cut"),
+                                    kReportTextLength, kReportTextLines));
         std::string error;
-        if (!WriteFlowTestReportPdf(MakeFlowTestReport(recording, r, loaded.flowUnit), o.pdf,
-                                    error)) {
+        if (!WriteFlowTestReportPdf(report, o.pdf, error)) {
             return c.Fail(
                 wxString::Format(_(kMsgCannotWriteFile), PathText(o.pdf), wxString::FromUTF8(error)));
         }

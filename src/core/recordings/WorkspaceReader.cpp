@@ -408,7 +408,7 @@ public:
         Deliver();
         if (!in.AtEnd())
             return Fail(WorkspaceStatus::BadField, "there is more after the last recording");
-        result.textFieldsCut = in.TextFieldsCut();
+        result.textFieldsCut = in.TextFieldsCut() + textBoxesCut;
         return result;
     }
 
@@ -432,7 +432,7 @@ private:
     }
 
     WorkspaceReadResult& Fail(WorkspaceStatus status, const std::string& what) {
-        result.textFieldsCut = in.TextFieldsCut();
+        result.textFieldsCut = in.TextFieldsCut() + textBoxesCut;
         result.status = status;
         result.line = in.Line();
         result.description = what;
@@ -489,6 +489,7 @@ private:
 
     bool TextBox(wxString& text) {
         units.clear();
+        bool textBoxCut = false;
         for (;;) {
             long long v;
             if (!Int(v, "the text box"))
@@ -500,7 +501,10 @@ private:
                      Where("the text box", true) + " holds a number that is no UTF-16 unit");
                 return false;
             }
-            units.push_back(static_cast<uint16_t>(v));
+            if (units.size() < kMaxTextField)
+                units.push_back(static_cast<uint16_t>(v));
+            else
+                textBoxCut = true;
         }
         text.clear();
         for (size_t i = 0; i < units.size(); ++i) {
@@ -514,6 +518,7 @@ private:
             }
             text += wxUniChar(c);
         }
+        textBoxesCut += textBoxCut ? 1 : 0;
         return true;
     }
 
@@ -595,6 +600,7 @@ private:
     WorkspaceReadResult result;
     long long record = 0;
     std::unique_ptr<Pending> pending;
+    int textBoxesCut = 0;
     std::string bytes;           // a text line, kept between records
     std::vector<uint16_t> units; // a text box, kept between records
 };

@@ -52,6 +52,9 @@ bool MainFrame::ReadWorkspace(const wxString& path) {
     }
     m_workspace = std::move(opening.recordings);
     m_selected = -1;
+    if (result.textFieldsCut > 0)
+        wxLogWarning(_("%s: %d text fields longer than 64 KiB were cut to that length"), path,
+                     result.textFieldsCut);
     ApplyOpenedSettings(result, TheSettings());
     UpdateFlowUnitChecks();
     RefreshRecordingList();
