@@ -63,7 +63,8 @@ protected:
         Process p;
         p.pid = ::fork();
         if (p.pid == 0) {
-            ::chdir(dir.c_str());
+            if (::chdir(dir.c_str()) != 0)
+                ::_exit(126);
             const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(stdoutFd >= 0 ? stdoutFd : o, 1);

@@ -55,11 +55,15 @@ TEST(LoggerLockTest, KeysBecomePlainFileNames) {
 TEST(LoggerLockTest, ACommandHoldsTheLoggerItFoundAndThePollStepsAside) {
     vlog::ResetToDefaultScenario();
     ArdoUSB window, cli;
+    // A refused program sends the logger nothing; the holder greets it as a new link does.
+    LoggerLock other;
+    ASSERT_EQ(other.Take("001-002", "pulvane"), LoggerLock::Result::Taken);
+    EXPECT_TRUE(HoldLogger(cli, kCliProgramName).Refused());
+    EXPECT_TRUE(vlog::Log().empty());
+    other.Release();
     LoggerHold download = HoldLogger(cli, kCliProgramName);
     ASSERT_EQ(download.status, LoggerHold::Status::Held);
     EXPECT_EQ(cli.DeviceKey(), "001-002");
-    // Finding the logger sent it nothing.
-    EXPECT_TRUE(vlog::Log().empty());
 
     // The window's status poll does not wait and does not take it.
     LoggerHold poll = HoldLogger(window, kWindowProgramName, true);

@@ -13,7 +13,10 @@ constexpr int kBriefStepMs = 20;
 
 LoggerHold HoldLogger(ArdoUSB& usb, const std::string& program, bool brief) {
     LoggerHold hold;
-    if (!usb.Locate()) {
+    // A link that remembers its logger keeps it (its requests find out whether it is still
+    // there); a new one looks for one without a word to it.
+    const bool fresh = !usb.HasDevice();
+    if (fresh && !usb.Locate()) {
         hold.status = LoggerHold::Status::NoLogger;
         return hold;
     }
@@ -22,10 +25,15 @@ LoggerHold HoldLogger(ArdoUSB& usb, const std::string& program, bool brief) {
         switch (hold.lock.Take(key, program, brief)) {
         case LoggerLock::Result::Taken:
             hold.status = LoggerHold::Status::Held;
+            // Ours now: the greeting a new link gives the logger it finds.
+            if (fresh)
+                usb.FindDevice();
             return hold;
         case LoggerLock::Result::Failed:
             hold.status = LoggerHold::Status::Unlocked;
             hold.error = hold.lock.Error();
+            if (fresh)
+                usb.FindDevice();
             return hold;
         case LoggerLock::Result::Busy:
             break;

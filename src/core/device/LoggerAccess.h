@@ -25,7 +25,8 @@ struct LoggerHold {
     bool Refused() const { return status == Status::Busy; }
 };
 
-// Finds the logger without sending it anything and takes its lock for `program`. A brief
+// Finds the logger without sending it anything (a link that remembers one keeps it) and takes
+// its lock for `program`. A brief
 // hold (the status poll) is waited for a moment before the logger counts as busy.
 LoggerHold HoldLogger(ArdoUSB& usb, const std::string& program, bool brief = false);
 
