@@ -109,6 +109,13 @@ const Storage* PickRecording(CliContext& c, const std::string& file, const Loade
     return &loaded.recordings[static_cast<size_t>(number - 1)];
 }
 
+bool OutputIsInput(CliContext& c, const std::string& input, const std::string& output) {
+    if (!IsSameFile(input, output))
+        return false;
+    c.Fail(wxString::Format(_(kMsgOutputIsInput), PathText(output)));
+    return true;
+}
+
 int RunExport(CliContext& c, const ExportOptions& o) {
     if (OutputIsInput(c, o.file, o.output))
         return kCliFailure;
