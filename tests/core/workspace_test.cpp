@@ -520,7 +520,7 @@ TEST(WorkspaceFile, DamagedFieldsStopTheReadingWhereTheyAre) {
 // disk (where the reader streams through a buffer).
 TEST(WorkspaceFile, ACutEndOrDataAfterTheLastRecordIsDamage) {
     const std::string text = Fixture("workspace_480000.zorq");
-    ASSERT_EQ(text.substr(text.size() - 10), "0.233333\n");
+    ASSERT_EQ(text.substr(text.size() - 9), "0.233333\n");
     struct Case {
         const char* name;
         std::string bytes;
@@ -530,8 +530,9 @@ TEST(WorkspaceFile, ACutEndOrDataAfterTheLastRecordIsDamage) {
     };
     const Case cases[] = {
         {"whole", text, WorkspaceStatus::Ok, 0, 3},
-        {"without its last line break", text.substr(0, text.size() - 1), WorkspaceStatus::Ok, 0,
-         3},
+        // The writer ends every line: "0.233333" may as well be the start of "0.2333335".
+        {"without its last line break", text.substr(0, text.size() - 1),
+         WorkspaceStatus::EndOfFile, 41, 2},
         {"with spaces at the end", text + "  \n\n", WorkspaceStatus::Ok, 0, 3},
         {"cut in its last number", text.substr(0, text.size() - 4), WorkspaceStatus::EndOfFile,
          41, 2},

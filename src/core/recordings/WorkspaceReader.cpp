@@ -283,13 +283,18 @@ public:
         }
         in.Realign();
         if (cut) {
-            // Not in the middle of a UTF-8 sequence.
-            size_t n = text.size();
-            while (n > 0 && (static_cast<unsigned char>(text[n - 1]) & 0xC0) == 0x80)
-                --n;
-            if (n > 0 && static_cast<unsigned char>(text[n - 1]) >= 0xC0)
-                --n;
-            text.resize(n);
+            // Not in the middle of a UTF-8 sequence: a last sequence cut short goes.
+            const size_t n = text.size();
+            size_t lead = n;
+            while (lead > 0 && n - lead < 4 &&
+                   (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80)
+                --lead;
+            if (lead > 0) {
+                const unsigned char b = static_cast<unsigned char>(text[lead - 1]);
+                const size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+                if (lead - 1 + length > n)
+                    text.resize(lead - 1);
+            }
             ++textFieldsCut;
         }
         // A text field cannot end in CR: the writer's own line break would then read as a
