@@ -11,7 +11,8 @@ struct PrivateLockFolder {
     std::string folder;
     PrivateLockFolder() {
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/pulvane-test-locks-XXXXXX";
+        std::string pattern =
+            std::string(tmp && *tmp ? tmp : "/tmp") + "/pulvane-test-locks-XXXXXX";
         if (::mkdtemp(pattern.data())) {
             folder = pattern;
             LoggerLock::SetFolder(folder);

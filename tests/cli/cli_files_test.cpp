@@ -370,8 +370,8 @@ TEST_F(CliTest, AnOutputOntoItsOwnInputIsRefused) {
     WriteAll(ws, text);
     ASSERT_EQ(::link(ws.c_str(), Path("hard.zorq").c_str()), 0);
     ASSERT_EQ(::symlink(ws.c_str(), Path("soft.zorq").c_str()), 0);
-    for (const std::string& output : {ws, Path("./site.zorq"), Path("hard.zorq"),
-                                      Path("soft.zorq")}) {
+    for (const std::string& output :
+         {ws, Path("./site.zorq"), Path("hard.zorq"), Path("soft.zorq")}) {
         for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
                  {"export", ws, "-o", output},
                  {"convert", ws, "-o", output},

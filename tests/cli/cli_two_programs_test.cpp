@@ -46,14 +46,17 @@ protected:
         int ready[2] = {-1, -1}, go[2] = {-1, -1};
         if (pauseAt > 0 && (::pipe(ready) != 0 || ::pipe(go) != 0))
             return {};
-        const std::string pause = pauseAt > 0 ? std::to_string(pauseAt) + ":" +
-                                                    std::to_string(ready[1]) + ":" +
-                                                    std::to_string(go[0])
-                                              : std::string();
+        const std::string pause = pauseAt > 0
+                                      ? std::to_string(pauseAt) + ":" + std::to_string(ready[1]) +
+                                            ":" + std::to_string(go[0])
+                                      : std::string();
         std::vector<std::string> env = {"LD_PRELOAD=" PULVANE_VLOG_LIBRARY,
                                         "PULVANE_VLOG_SHARED=" + state,
-                                        "XDG_RUNTIME_DIR=" + dir, "LC_ALL=C", "LANGUAGE=",
-                                        "PATH=/usr/bin:/bin", "HOME=" + dir};
+                                        "XDG_RUNTIME_DIR=" + dir,
+                                        "LC_ALL=C",
+                                        "LANGUAGE=",
+                                        "PATH=/usr/bin:/bin",
+                                        "HOME=" + dir};
         if (!pause.empty())
             env.push_back("PULVANE_VLOG_PAUSE=" + pause);
         std::vector<std::string> argv = {PULVANE_CLI_BINARY, "--settings", "none"};
@@ -121,8 +124,12 @@ protected:
         return Finish(p);
     }
 
-    std::string Err(const std::string& name) const { return ReadAll(dir + "/" + name + ".err"); }
-    std::string Out(const std::string& name) const { return ReadAll(dir + "/" + name + ".out"); }
+    std::string Err(const std::string& name) const {
+        return ReadAll(dir + "/" + name + ".err");
+    }
+    std::string Out(const std::string& name) const {
+        return ReadAll(dir + "/" + name + ".out");
+    }
 
     std::string dir;
     std::string state;
@@ -137,12 +144,18 @@ struct Contest {
 
 TEST_F(TwoProgramsTest, TheSecondProgramIsRefusedAtOnceAndTheFirstEndsAsIfAlone) {
     const std::vector<Contest> contests = {
-        {"download + erase", {"download", "-o", "first.zorq"}, {"erase", "--yes"},
+        {"download + erase",
+         {"download", "-o", "first.zorq"},
+         {"erase", "--yes"},
          "Wrote first.zorq: 3 recordings"},
-        {"download + download", {"download", "-o", "first.zorq"}, {"download", "-o", "second.zorq"},
+        {"download + download",
+         {"download", "-o", "first.zorq"},
+         {"download", "-o", "second.zorq"},
          "Wrote first.zorq: 3 recordings"},
-        {"live + download", {"live", "--duration", "1", "-o", "first.zorq"},
-         {"download", "-o", "second.zorq"}, "Wrote first.zorq: recording"},
+        {"live + download",
+         {"live", "--duration", "1", "-o", "first.zorq"},
+         {"download", "-o", "second.zorq"},
+         "Wrote first.zorq: recording"},
     };
     for (const Contest& c : contests) {
         SCOPED_TRACE(c.name);

@@ -531,11 +531,11 @@ TEST(WorkspaceFile, ACutEndOrDataAfterTheLastRecordIsDamage) {
     const Case cases[] = {
         {"whole", text, WorkspaceStatus::Ok, 0, 3},
         // The writer ends every line: "0.233333" may as well be the start of "0.2333335".
-        {"without its last line break", text.substr(0, text.size() - 1),
-         WorkspaceStatus::EndOfFile, 41, 2},
-        {"with spaces at the end", text + "  \n\n", WorkspaceStatus::Ok, 0, 3},
-        {"cut in its last number", text.substr(0, text.size() - 4), WorkspaceStatus::EndOfFile,
+        {"without its last line break", text.substr(0, text.size() - 1), WorkspaceStatus::EndOfFile,
          41, 2},
+        {"with spaces at the end", text + "  \n\n", WorkspaceStatus::Ok, 0, 3},
+        {"cut in its last number", text.substr(0, text.size() - 4), WorkspaceStatus::EndOfFile, 41,
+         2},
         {"with a line after it", text + "Pamet 0\n", WorkspaceStatus::BadField, 42, 3},
         {"with another recording count", text + "\n7\n", WorkspaceStatus::BadField, 43, 3},
     };

@@ -158,7 +158,8 @@ int RunConvert(CliContext& c, const ConvertOptions& o) {
     // counts its recordings, which the output names first; the second writes them.
     WorkspaceReadResult read;
     size_t count = 0;
-    if (!ScanWorkspace(c, o.input, [](size_t, Storage&&) {}, read, count))
+    if (!ScanWorkspace(
+            c, o.input, [](size_t, Storage&&) {}, read, count))
         return kCliFailure;
     WorkspaceFileWriter writer(o.output);
     if (!writer.Open(count)) {

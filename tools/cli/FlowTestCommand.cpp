@@ -68,8 +68,8 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
                                     kReportTextLength, kReportTextLines));
         std::string error;
         if (!WriteFlowTestReportPdf(report, o.pdf, error)) {
-            return c.Fail(
-                wxString::Format(_(kMsgCannotWriteFile), PathText(o.pdf), wxString::FromUTF8(error)));
+            return c.Fail(wxString::Format(_(kMsgCannotWriteFile), PathText(o.pdf),
+                                           wxString::FromUTF8(error)));
         }
     }
     const CsvUnitLabels units =

@@ -265,8 +265,8 @@ public:
             return false;
         bool cut = false;
         for (;;) {
-            const char* eol =
-                static_cast<const char*>(std::memchr(in.p, '\n', static_cast<size_t>(in.end - in.p)));
+            const char* eol = static_cast<const char*>(
+                std::memchr(in.p, '\n', static_cast<size_t>(in.end - in.p)));
             const char* stop = eol ? eol : in.end;
             const size_t room = kMaxTextField - std::min(text.size(), kMaxTextField);
             const size_t take = std::min(room, static_cast<size_t>(stop - in.p));
