@@ -106,10 +106,15 @@ protected:
 
     static int Finish(Process& p) {
         if (p.go >= 0) {
+            // A program that ended already has closed its end: that write must not end the test.
+            struct sigaction ignore = {}, before = {};
+            ignore.sa_handler = SIG_IGN;
+            ::sigaction(SIGPIPE, &ignore, &before);
             const char byte = 'g';
             if (::write(p.go, &byte, 1) != 1) {
                 // It ended already; its status says how.
             }
+            ::sigaction(SIGPIPE, &before, nullptr);
             ::close(p.go);
             ::close(p.ready);
         }
