@@ -1,11 +1,11 @@
 #pragma once
-// The main window: the hub where every command arrives and the state the rooms share.
-// Its handlers live with their rooms (live/, recordings/, graph/, output/, dialogs/); the
-// members are public because those rooms, and the tests, reach them directly.
+// The main window: the hub where every command arrives. The recordings, their file and the
+// selection are the session's (WorkspaceSession); the window holds its controls, the graph and
+// the live run's read-outs. Its handler files live beside it in frame/.
 
 #include "graph/GraphView.h"
 #include "graph/SpanTool.h"
-#include "recordings/Storage.h"
+#include "recordings/WorkspaceSession.h"
 
 #include <wx/colour.h>
 #include <wx/frame.h>
@@ -35,16 +35,66 @@ public:
     MainFrame(const wxString& title, const wxPoint& pos, const wxSize& size);
     ~MainFrame() override;
 
+    // The recordings, their file, saved state and selection.
+    WorkspaceSession& Session() { return m_session; }
+    const WorkspaceSession& Session() const { return m_session; }
+
+    // The commands, as the menus, buttons and timers send them.
+    void OnFlowUnit(wxCommandEvent& event);
+    void OnLiveStart(wxCommandEvent& event);
+    void OnLiveStop(wxCommandEvent& event);
+    void OnLiveTick(wxTimerEvent& event);
+    void OnStatusTick(wxTimerEvent& event);
+    void OnDeleteRecording(wxCommandEvent& event);
+    void OnFilter(wxCommandEvent& event);
+    void OnOpenWorkspace(wxCommandEvent& event);
+    void OnSaveWorkspace(wxCommandEvent& event);
+    void OnExportCsv(wxCommandEvent& event);
+    void OnDownload(wxCommandEvent& event);
+    void OnEraseMemory(wxCommandEvent& event);
+    void OnShowFlow(wxCommandEvent& event);
+    void OnShowVolume(wxCommandEvent& event);
+    void OnShowPressure(wxCommandEvent& event);
+    void OnGrid(wxCommandEvent& event);
+    void OnSamples(wxCommandEvent& event);
+    void OnZoomIn(wxCommandEvent& event);
+    void OnZoomOut(wxCommandEvent& event);
+    void OnAbsoluteTime(wxCommandEvent& event);
+    void OnMeasureFlow(wxCommandEvent& event);
+    void OnMeasurePressure(wxCommandEvent& event);
+    void OnMeasurement(wxCommandEvent& event);
+    void OnSpanTool(wxCommandEvent& event);
+    void OnColour(wxCommandEvent& event);
+    void OnLineWidth(wxCommandEvent& event);
+    void OnDeviceSettings(wxCommandEvent& event);
+
+    // Shows recording `index` of the session on the graph; an index outside it does nothing.
+    void ShowRecording(int index);
+    // Unit texts of the axes and read-outs for recording `index`, or the settings' for -1.
+    void ApplyUnits(int index);
+    void RefreshRecordingList();
+    // Asks for confirmation and erases the logger's memory.
+    void EraseMemory();
+    // Save: to the current file, or through the save-as dialog when there is none. True when
+    // the Workspace was written.
+    bool SaveWorkspace();
+    // Opens a workspace file as the open command does after its dialog; false (after the
+    // message) when nothing could be read.
+    bool ReadWorkspace(const wxString& path);
+
+private:
+    friend class SpanTool;
+    friend struct MainFrameTestAccess;
+
     void UpdateFlowUnitChecks();
 
-    // ---- app/ ----------------------------------------------------------------------------
+    // ---- app -----------------------------------------------------------------------------
     void BuildMenuBar();
     void BuildControls();
     void InitState();
     void ShowSplash();
     void OnClose(wxCloseEvent& event);
     void OnQuit(wxCommandEvent& event);
-    void OnFlowUnit(wxCommandEvent& event);
     void OnTipsFlag(wxCommandEvent& event);
     void OnTips(wxCommandEvent& event);
     // Tells the user, once, on stderr and in the status bar, that the settings are not kept.
@@ -52,11 +102,7 @@ public:
     void InstallShortcuts();
     void OnAbout(wxCommandEvent& event);
 
-    // ---- live/ ---------------------------------------------------------------------------
-    void OnLiveStart(wxCommandEvent& event);
-    void OnLiveStop(wxCommandEvent& event);
-    void OnLiveTick(wxTimerEvent& event);
-    void OnStatusTick(wxTimerEvent& event);
+    // ---- live ----------------------------------------------------------------------------
     // A live run is on from a start until the stop (the stop button is what ends it).
     bool LiveRunOn() const;
     // During a live run, tells the user why a command cannot run and returns true.
@@ -70,8 +116,10 @@ public:
     void ForgetLiveReadouts();
     void OnMeasurementNotice(wxCommandEvent& event);
 
-    // ---- recordings/ ---------------------------------------------------------------------
-    void RefreshRecordingList();
+    // ---- recordings ----------------------------------------------------------------------
+    enum class EditField { Title, Note, TextBox, TargetFlow };
+    // A text entry dialog on the focused row's recording, the value stored on OK.
+    void EditRecording(EditField field);
     void SetUpRecordingList();
     void OnListItemSelected(wxListEvent& event);
     void OnListItemDeselected(wxListEvent& event);
@@ -80,64 +128,36 @@ public:
     void OnNote(wxCommandEvent& event);
     void OnTextField(wxCommandEvent& event);
     void OnTargetFlow(wxCommandEvent& event);
-    void OnDeleteRecording(wxCommandEvent& event);
-    void OnFilter(wxCommandEvent& event);
     void OnFilterSettings(wxCommandEvent& event);
-    void OnOpenWorkspace(wxCommandEvent& event);
-    void OnSaveWorkspace(wxCommandEvent& event);
     void OnSaveWorkspaceAs(wxCommandEvent& event);
-    // Save: to the current file, or through the save-as dialog when there is none. True when
-    // the Workspace was written.
-    bool SaveWorkspace();
     bool SaveWorkspaceAs();
     // Before unsaved work is replaced or closed: asks Yes (save first), No (discard) or
     // Cancel. True when the command may go on.
     bool OfferToSave(const wxString& message, const wxString& caption);
     // The same before an open or a download replaces the Workspace.
     bool OfferToSaveBeforeReplacing();
-    bool WriteWorkspace(const wxString& path);
-    bool ReadWorkspace(const wxString& path);
-    void OnExportCsv(wxCommandEvent& event);
-    void OnDownload(wxCommandEvent& event);
-    void OnEraseMemory(wxCommandEvent& event);
-    void EraseMemory();
+    // After the session's recordings were replaced: the list, buttons, graph and read-outs.
+    void ShowReplacedWorkspace();
 
-    // ---- graph/ --------------------------------------------------------------------------
-    void ShowRecording(int index);
-    void ApplyUnits(int index);
+    // ---- graph ---------------------------------------------------------------------------
     void ShowGraphButtons();
-    void OnShowFlow(wxCommandEvent& event);
-    void OnShowVolume(wxCommandEvent& event);
-    void OnShowPressure(wxCommandEvent& event);
-    void OnGrid(wxCommandEvent& event);
-    void OnSamples(wxCommandEvent& event);
-    void OnZoomIn(wxCommandEvent& event);
-    void OnZoomOut(wxCommandEvent& event);
-    void OnAbsoluteTime(wxCommandEvent& event);
-    void OnMeasureFlow(wxCommandEvent& event);
-    void OnMeasurePressure(wxCommandEvent& event);
-    void OnMeasurement(wxCommandEvent& event);
-    void OnSpanTool(wxCommandEvent& event);
+    // Graph selection: the mode's layers, units and a view of all data.
+    void SelectGraph(GraphButton button);
+    void ShowUnitTexts(int metric, int pressureCode, int flowUnit);
     void OnNoteMoved(wxCommandEvent& event);
     bool ChooseColour();
-    void OnColour(wxCommandEvent& event);
-    void OnLineWidth(wxCommandEvent& event);
 
-    // ---- output/ -------------------------------------------------------------------------
+    // ---- output, dialogs -----------------------------------------------------------------
     void OnPrint(wxCommandEvent& event);
     void OnPrintPreview(wxCommandEvent& event);
     void OnCapture(wxCommandEvent& event);
-
-    // ---- dialogs/ ------------------------------------------------------------------------
-    void OnDeviceSettings(wxCommandEvent& event);
     void OnFlowTest(wxCommandEvent& event);
     void OnUpdateFlowTest(wxUpdateUIEvent& event);
 
-    // ---- shared state ----------------------------------------------------------------------
+    WorkspaceSession m_session;
+
     wxMenuItem* m_flowUnitItems[4] = {};
     wxMenuItem* m_absoluteTimeItem = nullptr;
-    int m_selected = -1;
-    bool m_saved = false;
     wxButton* m_noteButton = nullptr;
     wxButton* m_textFieldButton = nullptr;
     wxButton* m_targetFlowButton = nullptr;
@@ -147,15 +167,12 @@ public:
     bool m_filterOn = false;
     wxMenu* m_dataMenu = nullptr;
     wxColour m_seriesColour;
-    wxString m_fileName;
 
     mpWindow* m_plot = nullptr;
     // The graph on m_plot: its layers, mode, button state and markers (graph/).
     GraphView m_graph;
     // Two cursors on the graph and the statistics between them (graph/SpanTool).
     SpanTool m_span;
-
-    Workspace m_workspace;
 
     // Button row, graph buttons and tool column.
     wxArdoButton* m_openButton = nullptr;
@@ -209,6 +226,5 @@ public:
 
     bool m_settingsFailureReported = false;
 
-private:
     wxDECLARE_EVENT_TABLE();
 };

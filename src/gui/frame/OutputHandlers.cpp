@@ -48,7 +48,7 @@ void MainFrame::OnCapture(wxCommandEvent&) {
     const wxString ext = PictureExtension(format);
     // "graf.PNG" keeps its name.
     const wxString path = chosen.Lower().Contains(ext) ? chosen : chosen + ext;
-    if (IsSameFile(std::string(path.fn_str()), std::string(m_fileName.fn_str()))) {
+    if (IsSameFile(std::string(path.fn_str()), std::string(m_session.FileName().fn_str()))) {
         wxLogError(_(kMsgOutputIsInput), path);
         return;
     }
