@@ -4,6 +4,7 @@
 #include "settings/AppSettings.h"
 #include "app/Application.h"
 #include "app/CommandIds.h"
+#include "device/LoggerLock.h"
 #include "frame/MainFrame.h"
 #include "device/ArdoUSB.h"
 #include "recordings/LoggerDownload.h"
@@ -23,9 +24,12 @@
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/stattext.h>
 #include <wx/testing.h>
 
 #include <cstdio>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -493,4 +497,36 @@ TEST_F(DownloadWindow, EraseFailures) {
     ASSERT_EQ(log.errors.size(), 1u);
     EXPECT_EQ(log.errors[0], U8("Pripojení USB se nezdarilo"));
     EXPECT_TRUE(Untouched());
+}
+
+// While another program holds the logger, every command of the window that talks to it is
+// refused at once with the holder's name and sends nothing, and the status poll steps aside.
+TEST_F(DownloadWindow, ALoggerInUseByAnotherProgramIsNamedAndLeftAlone) {
+    LoggerLock other;
+    ASSERT_EQ(other.Take("001-002", "pulvane-cli"), LoggerLock::Result::Taken);
+    const wxString busy = wxString::Format("the logger is in use by pulvane-cli, process %ld",
+                                           static_cast<long>(::getpid()));
+    vlog::ClearLog();
+    using Handler = void (MainFrame::*)(wxCommandEvent&);
+    for (Handler handler : {&MainFrame::OnDownload, &MainFrame::OnEraseMemory,
+                            &MainFrame::OnLiveStart, &MainFrame::OnDeviceSettings}) {
+        LogCatcher log;
+        wxTestingModalHook hook(__FILE__, __LINE__);
+        wxCommandEvent e(wxEVT_BUTTON);
+        (frame->*handler)(e);
+        hook.CheckUnmetExpectations();
+        EXPECT_EQ(log.errors, std::vector<wxString>{busy});
+    }
+    EXPECT_FALSE(Inside(frame).m_liveTimer.IsRunning());
+    const wxString status = Inside(frame).m_deviceStatus->GetLabel();
+    wxTimerEvent tick(Inside(frame).m_statusTimer);
+    frame->OnStatusTick(tick);
+    EXPECT_EQ(Inside(frame).m_deviceStatus->GetLabel(), status);
+    EXPECT_TRUE(vlog::Log().empty());
+    EXPECT_TRUE(Untouched());
+
+    // Once it is gone, the window's own commands go through again.
+    other.Release();
+    wxTEST_DIALOG(Download(), Answer(wxID_NO));
+    EXPECT_EQ(frame->Session().Recordings().size(), 3u);
 }

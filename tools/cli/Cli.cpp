@@ -28,6 +28,9 @@ const char* kDescription = wxTRANSLATE(
 
 const char* kFooter =
     wxTRANSLATE("Exit status: 0 success, 1 failure (one line on stderr), 2 wrong command line.\n"
+                "Results that cannot be written to the standard output (a full disk, a closed\n"
+                "pipe) are a failure (1); download --erase then erases nothing. A command that\n"
+                "finds the logger in use by another program fails (1) at once.\n"
                 "\n"
                 "Examples:\n"
                 "  pulvane-cli info\n"
@@ -112,11 +115,8 @@ int CheckOutput(CliContext& c, int status) {
     c.out.flush();
     if (c.out.good())
         return status;
-    const int cause = c.env.outputErrno ? c.env.outputErrno() : 0;
     if (status == kCliOk)
-        c.Fail(wxString::Format(_("cannot write the standard output: %s"),
-                                cause != 0 ? wxString::FromUTF8(std::strerror(cause))
-                                           : _("write error")));
+        c.Fail(StandardOutputFailure(c));
     return kCliFailure;
 }
 

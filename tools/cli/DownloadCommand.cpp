@@ -46,6 +46,9 @@ int RunDownload(CliContext& c, const DownloadOptions& o) {
     if (o.flowUnit != kNoFlowUnit)
         settings.flowUnit = static_cast<uint8_t>(o.flowUnit);
     ArdoUSB usb;
+    LoggerHold hold;
+    if (!HoldForCommand(c, usb, hold))
+        return kCliFailure;
     LoggerDownloadResult r;
     {
         TerminalProgress bar(c.err, c.env.stderrIsTerminal);
@@ -102,6 +105,10 @@ int RunDownload(CliContext& c, const DownloadOptions& o) {
     }
     if (!session.EraseAllowed())
         return c.Fail(_(kMsgLoggerNotErased));
+    // The erase only once the user's script has been told what was saved.
+    c.out.flush();
+    if (!c.out.good())
+        return c.Fail(StandardOutputFailure(c) + _(": the logger's memory was not erased"));
     // The erase destroys the only other copy: the file must be on the disk first.
     if (!SyncFileAndFolder(o.output, &error))
         return c.Fail(wxString::Format(_(kMsgNotErasedNotDurable), PathText(o.output),

@@ -88,8 +88,11 @@ int RunLive(CliContext& c, const LiveOptions& o) {
         }
     }
 
-    InterruptGuard guard(c.env);
     ArdoUSB usb;
+    LoggerHold hold;
+    if (!HoldForCommand(c, usb, hold))
+        return kCliFailure;
+    InterruptGuard guard(c.env);
     LiveStartResult start = StartLiveRun(usb, settings, 0, [&] { return c.Now(); });
     if (start.status == LiveStartStatus::NoLogger)
         return c.Fail(_(kMsgNoUsbConnection));

@@ -280,6 +280,12 @@ public:
     size_t LivePending(); // accrued but not yet read (brings those due by now)
     static constexpr size_t kLiveBufferLimit = 1 << 20; // accruing stops while this many wait
 
+    // --- the whole state in bytes (memory, firmware, clock, battery, error code, live
+    // logging and its waiting samples), for a logger shared by several processes. LoadState
+    // returns false, and changes nothing, on bytes SaveState did not write.
+    std::vector<uint8_t> SaveState() const;
+    bool LoadState(const std::vector<uint8_t>& state);
+
     // --- the wire: one control transfer as it arrives at the logger. data is the data stage
     // (length bytes). Returns the bytes moved (a reply may be shorter than asked) or kStall.
     int Control(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
@@ -440,5 +446,20 @@ int OpenHandles(); // handles not closed yet
 // raw memory image of exactly 131072 bytes) and PULVANE_VLOG_FIRMWARE (decimal, default
 // 1027). Returns false with a message when a variable is refused (the default scenario stays).
 bool LoadScenarioFromEnvironment(std::string& message);
+
+// --- several processes, one logger
+// Shared mode: the first logger's state lives in `stateFile`, so that two programs, each
+// with the preloaded library, talk to the same logger. Every transfer takes an exclusive
+// flock on the file, loads the state, runs, and writes the state back; a missing or empty
+// file is filled from this process's logger. PULVANE_VLOG_SHARED sets it in the preloaded
+// library. Returns false with a message when the file cannot be opened.
+bool ShareStateThrough(const std::string& stateFile, std::string& message);
+// Tests of two processes: at this process's transfer number `k` (from 1) the logger writes
+// one byte to `readyFd` and waits for one byte on `goFd` before it answers, so that a test
+// knows the program is in the middle of its command. PULVANE_VLOG_PAUSE="K:READY:GO" sets it
+// in the preloaded library.
+void PauseAtTransfer(uint64_t k, int readyFd, int goFd);
+// Both from the environment (the preloaded library's start).
+bool LoadSharingFromEnvironment(std::string& message);
 
 } // namespace vlog

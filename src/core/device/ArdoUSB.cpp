@@ -95,6 +95,26 @@ bool ArdoUSB::FindDevice() {
     return false;
 }
 
+bool ArdoUSB::Locate() {
+    busName.clear();
+    deviceName.clear();
+    Enumerate();
+    for (struct usb_bus* bus = usb_get_busses(); bus; bus = bus->next) {
+        for (struct usb_device* dev = bus->devices; dev; dev = dev->next) {
+            if (IsLogger(dev)) {
+                busName = bus->dirname;
+                deviceName = dev->filename;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::string ArdoUSB::DeviceKey() const {
+    return HasDevice() ? busName + "-" + deviceName : std::string();
+}
+
 struct usb_device* ArdoUSB::LookUpRemembered() {
     Enumerate();
     for (struct usb_bus* bus = usb_get_busses(); bus; bus = bus->next) {

@@ -41,6 +41,11 @@ public:
     // Searches the busses for a logger and remembers the first one found.
     bool FindDevice();
     bool HasDevice() const { return !busName.empty(); }
+    // Searches the busses like FindDevice, but sends nothing to the logger: what a program
+    // does before it may talk to it (see LoggerAccess.h).
+    bool Locate();
+    // The remembered logger's place on the busses ("001-002"); empty when none is remembered.
+    std::string DeviceKey() const;
 
     // Typed logger requests.
     DeviceResult<uint8_t> ReadErrorCode();

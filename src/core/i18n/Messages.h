@@ -41,3 +41,6 @@ constexpr char kMsgEraseUncalibratedQuestion[] =
 // The path and the reason.
 constexpr char kMsgNotErasedNotDurable[] =
     wxTRANSLATE("The logger's memory was not erased: %s could not be made safe on the disk: %s");
+// The output path, named as given.
+constexpr char kMsgOutputIsInput[] =
+    wxTRANSLATE("%s is the file being read: it was left as it was and nothing was written");

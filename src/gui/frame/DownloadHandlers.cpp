@@ -6,6 +6,7 @@
 #include "app/Question.h"
 #include "i18n/Messages.h"
 #include "device/ArdoUSB.h"
+#include "device/LoggerAccess.h"
 #include "recordings/LoggerDownload.h"
 #include "recordings/SafeFile.h"
 #include "recordings/WorkspaceSession.h"
@@ -22,6 +23,10 @@ void MainFrame::OnDownload(wxCommandEvent&) {
     if (RefuseDuringLiveRun())
         return;
     if (!OfferToSaveBeforeReplacing())
+        return;
+    // Held through the save and the erase: the memory erased is the memory read.
+    LoggerHold hold;
+    if (!TakeLogger(hold))
         return;
     std::unique_ptr<wxProgressDialog> progress;
     auto onProgress = [&](DownloadPhase phase, uint32_t count) {
@@ -103,6 +108,9 @@ void MainFrame::OnDownload(wxCommandEvent&) {
 
 void MainFrame::OnEraseMemory(wxCommandEvent&) {
     if (RefuseDuringLiveRun())
+        return;
+    LoggerHold hold;
+    if (!TakeLogger(hold))
         return;
     EraseMemory();
 }

@@ -6,6 +6,7 @@
 #include "frame/MainFrame.h"
 #include "i18n/Messages.h"
 #include "device/ArdoUSB.h"
+#include "device/LoggerAccess.h"
 #include "live/LiveSession.h"
 #include "live/StatusPoll.h"
 #include "units/UnitTexts.h"
@@ -17,6 +18,7 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 wxColour ToColour(const Rgb& c) {
@@ -26,6 +28,10 @@ wxColour ToColour(const Rgb& c) {
 
 void MainFrame::OnLiveStart(wxCommandEvent&) {
     m_lastLiveTime = m_lastLiveFlow = m_lastLivePressure = 0;
+    // The run holds the logger until it stops.
+    auto hold = std::make_unique<LoggerHold>();
+    if (!TakeLogger(*hold))
+        return;
     LiveStartResult run =
         StartLiveRun(*m_usb, TheSettings(), m_session.Recordings().size(), [] { return wxDateTime::UNow(); });
     if (run.status == LiveStartStatus::NoLogger) {
@@ -33,6 +39,7 @@ void MainFrame::OnLiveStart(wxCommandEvent&) {
         return;
     }
     UpdateFlowUnitChecks();
+    m_liveHold = std::move(hold);
     m_liveStartButton->Enable(false);
     m_liveStopButton->Enable(true);
     if (run.status == LiveStartStatus::LoggingRefused) {
@@ -89,7 +96,9 @@ void MainFrame::OnLiveStop(wxCommandEvent&) {
     m_liveStopButton->Enable(false);
     m_liveTimer.Stop();
     ForgetLiveReadouts();
-    if (!StopLiveRun(*m_usb)) {
+    const bool stopped = StopLiveRun(*m_usb);
+    m_liveHold.reset();
+    if (!stopped) {
         wxLogError("%s", _(kMsgSetLoggingFailed));
         return;
     }
@@ -97,6 +106,15 @@ void MainFrame::OnLiveStop(wxCommandEvent&) {
 }
 
 void MainFrame::OnStatusTick(wxTimerEvent&) {
+    // The poll never waits for the logger nor keeps it from a command: while another program
+    // (or a command of this window) holds it, the gauges stay as they are. The window's own
+    // live run lets it through.
+    LoggerHold hold;
+    if (!m_liveHold) {
+        hold = HoldLogger(*m_usb, kWindowProgramName, true);
+        if (hold.Refused())
+            return;
+    }
     const std::optional<GaugeReading> reading = m_usb->ReadGauges();
     const StatusView view = StatusViewFor(reading ? &*reading : nullptr);
     m_deviceStatus->SetLabel(view.text);

@@ -11,6 +11,7 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include <memory>
 #include <string>
 
 class wxMenu;
@@ -26,6 +27,7 @@ class wxArdoButton;
 class kwxLCDDisplay;
 class kwxLCDClock;
 class ArdoUSB;
+struct LoggerHold;
 class mpWindow;
 
 class MainFrame : public wxFrame {
@@ -105,6 +107,9 @@ private:
     bool LiveRunOn() const;
     // During a live run, tells the user why a command cannot run and returns true.
     bool RefuseDuringLiveRun();
+    // Takes the logger for one command against other programs (device/LoggerAccess.h);
+    // false, after the message naming who has it, when another holds it.
+    bool TakeLogger(LoggerHold& hold);
     // The newest sample of the live recording on the clock, flow and pressure read-outs.
     void ShowLiveReadouts();
     // Read-outs left from a finished run are cleared once another recording is shown.
@@ -191,6 +196,8 @@ private:
     int m_liveInterval = 1000;
     wxTimer m_liveTimer;
     ArdoUSB* m_usb = nullptr;
+    // The logger held for the whole of a live run.
+    std::unique_ptr<LoggerHold> m_liveHold;
     wxTimer m_statusTimer;
 
     wxButton* m_deleteButton = nullptr;
