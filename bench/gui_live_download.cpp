@@ -81,6 +81,8 @@ void LoadFullMemory() {
 MainFrame* OpenWindow() {
     MainFrame* frame = CreateMainWindow();
     frame->m_statusTimer.Stop();
+    // Live runs keep time with the virtual logger's clock, which the benchmark moves.
+    MainFrame::LiveClockSource() = [] { return vlog::NowMs(); };
     return frame;
 }
 
