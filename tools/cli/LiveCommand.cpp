@@ -117,7 +117,7 @@ int RunLive(CliContext& c, const LiveOptions& o) {
         TerminalProgress line(c.err, c.env.stderrIsTerminal);
         line.Line(Utf8(_("live: waiting for the first samples")));
         for (;;) {
-            c.WaitMs(std::min(next, deadline) - c.MonotonicMs());
+            c.WaitMs((run.Away() ? next : std::min(next, deadline)) - c.MonotonicMs());
             // Ctrl-C still takes what the logger holds so far.
             interrupted = c.Interrupted();
             const LiveTickResult tick = run.Tick(usb, recording);
@@ -132,12 +132,21 @@ int RunLive(CliContext& c, const LiveOptions& o) {
             else if (tick.reconnected)
                 line.Line(Utf8(_(kMsgLiveLoggerBack)));
             const int64_t now = c.MonotonicMs();
-            if (interrupted || now >= deadline)
+            // A logger that is away at the end is waited for as during the run: the stop
+            // must reach it to switch its logging off and take its last samples.
+            if ((interrupted || now >= deadline) && !run.Away())
                 break;
             next = std::max(next + tickMs, now);
         }
         // The samples made up to the switch-off are the run's too.
         stop = run.Stop(usb, recording);
+        // A logger away for a moment at the stop is asked again for a few seconds: left
+        // logging, it would fill its buffer for nobody.
+        for (int64_t waited = 0; !stop.loggingOff && waited < kLiveReconnectMs;
+             waited += tickMs) {
+            c.WaitMs(tickMs);
+            stop = run.Stop(usb, recording);
+        }
     }
     const bool stopped = stop.loggingOff;
     if (!stopped && run.Away())

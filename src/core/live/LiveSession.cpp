@@ -249,18 +249,19 @@ LiveStopResult LiveRun::Stop(ArdoUSB& usb, Storage& recording) {
         return result;
     }
     const int64_t offMs = clock_();
-    // The samples made up to the switch-off are this run's: read them all.
-    for (int reads = 0; reads < kLiveDrainReads; ++reads) {
+    // The samples made up to the switch-off are this run's: read them all. When the logger
+    // cannot be emptied, what did not arrive by now is lost to the run.
+    bool emptied = false;
+    for (int reads = 0; reads < kLiveDrainReads && !emptied; ++reads) {
         const Read read = ReadOnce(usb, kLiveStatusAttempts);
         if (!read.ok)
             break;
         Take(read.block, recording, result.added);
-        if (read.block.sampleCount < kMaxStatusSamples) {
-            result.missing = Settle(offMs, recording, result.added);
-            break;
-        }
+        emptied = read.block.sampleCount < kMaxStatusSamples;
     }
-    AppendHeld(recording, result.added);
+    if (!emptied)
+        doubt_ = true;
+    result.missing = Settle(offMs, recording, result.added);
     return result;
 }
 
