@@ -30,10 +30,10 @@ Storage MakeLiveRecording(const SettingsBlock& block, int flowUnit, const wxStri
 namespace {
 
 std::optional<StatusBlock> ReadStatusTrying(ArdoUSB& usb) {
-    std::optional<StatusBlock> block;
-    for (int attempt = 0; attempt < kLiveStatusAttempts && !block; ++attempt)
-        block = usb.ReadStatus();
-    return block;
+    for (int attempt = 0; attempt < kLiveStatusAttempts; ++attempt)
+        if (const auto reply = usb.ReadStatus())
+            return *reply;
+    return std::nullopt;
 }
 
 // Reads until a block is not full: the logger then holds nothing more. Counts what it read
@@ -126,13 +126,13 @@ LiveRun::Read LiveRun::ReadOnce(ArdoUSB& usb, int tries) {
     Read read;
     for (int attempt = 0; attempt < tries; ++attempt) {
         const int64_t sent = clock_();
-        std::optional<StatusBlock> block = usb.ReadStatus();
-        if (block && !Plausible(*block, clock_()))
-            block.reset(); // a reply damaged on the way: its samples are not the logger's
-        if (block) {
+        // A reply damaged on the way (a count no logger sends, more samples than it can have
+        // made) is no reply: its samples are not the logger's.
+        const auto reply = usb.ReadStatus();
+        if (reply && Plausible(*reply, clock_())) {
             read.ok = true;
             read.atMs = sent + (clock_() - sent) / 2;
-            read.block = *block;
+            read.block = *reply;
             return read;
         }
         // The logger may have given its samples away in the reply that was lost.
