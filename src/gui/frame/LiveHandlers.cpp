@@ -38,8 +38,9 @@ LiveClock& MainFrame::LiveClockSource() {
 
 void MainFrame::OnLiveStart(wxCommandEvent&) {
     m_lastLiveTime = m_lastLiveFlow = m_lastLivePressure = 0;
-    LiveStartResult run = StartLiveRun(*m_usb, TheSettings(), m_workspace.size(),
-                                       [] { return wxDateTime::UNow(); }, LiveClockSource());
+    LiveStartResult run =
+        StartLiveRun(*m_usb, TheSettings(), m_session.Recordings().size(),
+                     [] { return wxDateTime::UNow(); }, LiveClockSource());
     if (run.status == LiveStartStatus::NoLogger) {
         wxLogError("%s", _(kMsgNoUsbConnection));
         return;
@@ -59,16 +60,13 @@ void MainFrame::OnLiveStart(wxCommandEvent&) {
         return;
     }
 
-    m_workspace.insert(m_workspace.begin(), std::move(*run.recording));
-    m_liveRecordingUid = m_workspace.front().GetUid();
+    m_liveRecordingUid = run.recording->GetUid();
+    m_session.AddLiveRecording(std::move(*run.recording));
     m_liveRun = std::move(run.run);
     if (run.staleSamples > 0)
         SetStatusText(wxString::Format(_(kMsgStaleSamplesLeftOut),
                                        static_cast<long long>(run.staleSamples)),
                       0);
-    // The recording shown moved down one row with the insertion; keep pointing at it.
-    if (m_selected >= 0)
-        ++m_selected;
     ApplyUnits(-1);
     ShowLiveReadouts();
     m_liveInterval = std::max<int>(static_cast<int>(run.intervalMs), 1000);
@@ -80,7 +78,7 @@ void MainFrame::OnLiveTick(wxTimerEvent&) {
     // The run appends only to the recording it created. When that one has left the Workspace
     // (deleted, or the Workspace replaced by an open or a download), the run ends as if the
     // user had pressed stop: its samples would have nowhere to go.
-    const int index = FindRecordingByUid(m_workspace, m_liveRecordingUid);
+    const int index = FindRecordingByUid(m_session.Recordings(), m_liveRecordingUid);
     if (index < 0) {
         wxCommandEvent stop;
         OnLiveStop(stop);
@@ -88,7 +86,8 @@ void MainFrame::OnLiveTick(wxTimerEvent&) {
     }
     if (!m_liveRun)
         return;
-    const LiveTickResult tick = m_liveRun->Tick(*m_usb, m_workspace[static_cast<size_t>(index)]);
+    const LiveTickResult tick =
+        m_liveRun->Tick(*m_usb, m_session.Recordings()[static_cast<size_t>(index)]);
     if (tick.linkLost) {
         wxLogError("%s", _(kMsgUsbConnectionLost));
         wxCommandEvent stop;
@@ -113,11 +112,11 @@ void MainFrame::OnLiveTick(wxTimerEvent&) {
     RefreshRecordingList();
     // ShowRecording(index), with the curves taking only the samples this tick added: a
     // day-long run would otherwise copy every sample into the graph again every second.
-    m_selected = index;
+    m_session.Select(index);
     ApplyUnits(index);
-    m_graph.ShowGrownRecording(m_workspace[static_cast<size_t>(index)], index,
+    m_graph.ShowGrownRecording(m_session.Recordings()[static_cast<size_t>(index)], index,
                                TheSettings().absoluteTime);
-    m_saved = false;
+    m_session.MarkChanged();
 }
 
 void MainFrame::OnLiveStop(wxCommandEvent&) {
@@ -135,13 +134,14 @@ void MainFrame::OnLiveStop(wxCommandEvent&) {
     m_liveRun.reset();
     // The samples made up to the switch-off belong to the run; they go to its recording
     // when it is still there.
-    const int index = FindRecordingByUid(m_workspace, m_liveRecordingUid);
+    const int index = FindRecordingByUid(m_session.Recordings(), m_liveRecordingUid);
     Storage scratch("", 1000, 1, false, 0, 0);
-    Storage& recording = index >= 0 ? m_workspace[static_cast<size_t>(index)] : scratch;
+    Storage& recording =
+        index >= 0 ? m_session.Recordings()[static_cast<size_t>(index)] : scratch;
     const LiveStopResult stop = run.Stop(*m_usb, recording);
     if (stop.added > 0 && index >= 0) {
-        m_saved = false;
-        if (m_selected == index)
+        m_session.MarkChanged();
+        if (m_session.Selected() == index)
             m_graph.ShowGrownRecording(recording, index, TheSettings().absoluteTime);
     }
     if (run.Missing() > 0) {
