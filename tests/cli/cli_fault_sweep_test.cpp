@@ -6,8 +6,10 @@
 #include "CliTestSupport.h"
 #include "recordings/WorkspaceFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -153,56 +155,106 @@ TEST_F(FaultSweep, DownloadOfAFullMemory) {
 }
 
 TEST_F(FaultSweep, LiveRun) {
-    // Live sample n has flow n + 1: a recording shows which samples it got, in which order.
-    auto run = [&](const FaultMode* mode, int k) {
+    // Live sample n has flow n + 1 and is made at (n + 1) s: a recording shows which samples
+    // it got, in which order, and whether each stands at its true time.
+    struct Got {
+        std::vector<int> flows;
+        std::vector<float> times;
+    };
+    auto run = [&](const std::function<void()>& fault) {
         vlog::Reset();
         logger().SetLiveSource([](uint64_t n, uint32_t) {
             return vlog::Sample{static_cast<uint16_t>(n + 1), 400};
         });
         std::error_code ignored;
         std::filesystem::remove(Path("live.zorq"), ignored);
-        if (mode)
-            vlog::Device().FaultAt(k, mode->kind, mode->count, mode->param);
+        if (fault)
+            fault();
         return Cli({"live", "--duration", "6", "-o", Path("live.zorq")});
     };
-    auto flows = [&] {
-        std::vector<int> out;
+    auto read = [&] {
+        Got out;
         Workspace ws;
         if (!Exists(Path("live.zorq")) || !ReadWorkspaceFile(Path("live.zorq"), ws).Ok() ||
             ws.empty())
             return out;
-        for (int32_t i = 0; i < ws[0].GetSampleCount(); ++i) {
-            float t, f, p, v;
-            ws[0].GetSample(i, t, f, p, v);
-            out.push_back(static_cast<int>(f));
-        }
+        out.flows.assign(ws[0].flow.begin(), ws[0].flow.end());
+        out.times = ws[0].time;
         return out;
     };
-    ASSERT_EQ(run(nullptr, 0).status, kCliOk);
-    const std::vector<int> clean = flows();
-    ASSERT_EQ(clean, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    ASSERT_EQ(run(nullptr).status, kCliOk);
+    const Got clean = read();
+    ASSERT_EQ(clean.flows, (std::vector<int>{1, 2, 3, 4, 5, 6}));
     const int transfers = static_cast<int>(vlog::Device().Transfers());
 
+    // Each run ends with the clean run's samples and exit 0, or with a one-line failure that
+    // says why: samples lost (counted, the rest at their true times) or the logger lost.
+    int runs = 0, same = 0, countedGap = 0, linkLost = 0, notStarted = 0, notStopped = 0,
+        other = 0;
+    auto check = [&](const CliRun& r) {
+        ++runs;
+        const Got got = read();
+        for (size_t i = 0; i < got.flows.size(); ++i) {
+            EXPECT_GE(got.flows[i], 1);
+            EXPECT_TRUE(i == 0 || got.flows[i] > got.flows[i - 1]) << got.flows[i];
+            EXPECT_FLOAT_EQ(got.times[i], static_cast<float>(got.flows[i])) << "true time";
+        }
+        if (r.status == kCliOk) {
+            // A run that waited for the logger at its end may hold the samples made while it
+            // waited as well, each at its true time.
+            EXPECT_TRUE(got.flows.size() >= clean.flows.size() &&
+                        std::equal(clean.flows.begin(), clean.flows.end(), got.flows.begin()))
+                << "exit 0 without the clean run's samples";
+            EXPECT_FALSE(logger().LiveLogging());
+            ++same;
+            return;
+        }
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        const size_t lostAt = r.err.find(" samples of the live run never arrived");
+        if (lostAt != std::string::npos) {
+            const size_t from = r.err.rfind(' ', lostAt - 1) + 1;
+            const int missing = std::stoi(r.err.substr(from, lostAt - from));
+            EXPECT_EQ(static_cast<size_t>(missing) + got.flows.size(), clean.flows.size())
+                << r.err;
+            ++countedGap;
+        } else if (r.err.find("USB Connection Lost") != std::string::npos) {
+            ++linkLost;
+        } else if (r.err.find("Nebylo zjišteno") != std::string::npos ||
+                   r.err.find("SetLogging selhal:") != std::string::npos ||
+                   r.err.find("still logging from before") != std::string::npos) {
+            EXPECT_TRUE(got.flows.empty()) << "a run that did not start holds samples";
+            EXPECT_FALSE(logger().LiveLogging());
+            ++notStarted;
+        } else if (r.err.find("SetLogging selhalo") != std::string::npos) {
+            EXPECT_EQ(got.flows, clean.flows);
+            ++notStopped;
+        } else {
+            ++other;
+        }
+    };
     for (const FaultMode& mode : kModes) {
         for (int k = 1; k <= transfers + 1; ++k) {
             SCOPED_TRACE(testing::Message() << mode.name << ", K = " << k);
-            const CliRun r = run(&mode, k);
-            EXPECT_FALSE(logger().LiveLogging() && r.status == kCliOk);
-            const std::vector<int> got = flows();
-            // Never a sample twice, never out of order, never one the logger did not send.
-            for (size_t i = 0; i < got.size(); ++i) {
-                EXPECT_GE(got[i], 1);
-                EXPECT_TRUE(i == 0 || got[i] > got[i - 1]) << got[i];
-            }
-            if (!mode.cut) {
-                // The logger still holds what a failed read did not deliver: nothing is lost.
-                for (size_t i = 0; i < got.size(); ++i)
-                    EXPECT_EQ(got[i], static_cast<int>(i) + 1);
-            }
-            // A transient failure is read past within the tick: the clean run's samples.
-            if (r.status == kCliOk && mode.count > 0 && !mode.cut) {
-                EXPECT_EQ(got, clean);
+            check(run([&] { vlog::Device().FaultAt(k, mode.kind, mode.count, mode.param); }));
+        }
+    }
+    // The logger vanishes at transfer K and is back after T ms: a short absence is waited
+    // for and costs nothing, a long one ends the run with what came so far.
+    for (const int64_t away : {50, 2500, 60000}) {
+        for (int k = 1; k <= transfers + 1; ++k) {
+            SCOPED_TRACE(testing::Message() << "away " << away << " ms from K = " << k);
+            const CliRun r = run([&] { vlog::Device().VanishAt(k, away); });
+            check(r);
+            // Once the run is on (after the start's five transfers), a short absence is
+            // waited for; at the start it is a failure that starts nothing.
+            if (away == 50 && k > 5) {
+                EXPECT_EQ(r.status, kCliOk) << r.err;
             }
         }
     }
+    EXPECT_EQ(other, 0);
+    std::printf("live run sweep: %d runs: %d the clean run's samples, %d with counted lost "
+                "samples, %d with the logger lost, %d not started, %d not switched off, "
+                "%d other\n",
+                runs, same, countedGap, linkLost, notStarted, notStopped, other);
 }

@@ -301,6 +301,11 @@ size_t Logger::LivePending() {
     return pending_.size();
 }
 
+void Logger::PowerCycle() {
+    live_ = false;
+    pending_.clear();
+}
+
 Sample Logger::LiveSample(uint64_t n) const {
     if (liveSource_)
         return liveSource_(n, liveInterval_);

@@ -278,6 +278,9 @@ public:
     uint64_t LiveProduced(); // samples accrued since switched on (brings those due by now)
     uint64_t LiveDelivered() const { return liveDelivered_; }
     size_t LivePending(); // accrued but not yet read (brings those due by now)
+    // The logger lost its power for a moment: live logging is off and its unread samples are
+    // gone; memory, clock and settings are kept.
+    void PowerCycle();
     static constexpr size_t kLiveBufferLimit = 1 << 20; // accruing stops while this many wait
 
     // --- the whole state in bytes (memory, firmware, clock, battery, error code, live
@@ -358,7 +361,7 @@ public:
     uint16_t VendorId() const { return vendor_; }
     uint16_t ProductId() const { return product_; }
 
-    bool Plugged() const { return plugged_; }
+    bool Plugged() const; // brings back a vanished device whose time away is over
     uint64_t Generation() const { return generation_; } // grows at every plug-in
     void Unplug();
     void Replug(int number = 0); // 0: the same device number
@@ -378,6 +381,11 @@ public:
     void UnplugAtNextOpen(); // gone as it is opened: usb_open still returns a
                              // handle (as Debian's does), its transfers fail -9
     void ClearFaults();
+    // The logger vanishes from the cable at the k-th transfer from now (that transfer fails
+    // as on an unplugged device) and is back, as a new plug-in, once `awayMs` have passed on
+    // the time source. A logger that `losesPower` comes back with live logging off and its
+    // unread live samples gone; otherwise it kept logging all along.
+    void VanishAt(int k, int64_t awayMs, bool losesPower = false);
 
     // One transfer over the cable: fault injection, the logger, the request log. Returns
     // usb_control_msg's result (kNoDevice when unplugged).
@@ -406,6 +414,11 @@ private:
     std::vector<uint8_t> lastReply_; // the reply the host received last (for Repeat)
     int openFaults_ = 0;
     bool unplugAtOpen_ = false;
+    uint64_t vanishAt_ = 0; // transfer number of a pending vanish (0: none)
+    int64_t vanishAwayMs_ = 0;
+    bool vanishLosesPower_ = false;
+    mutable int64_t returnAtMs_ = -1; // when a vanished device is back (-1: not away)
+    mutable bool returnLosesPower_ = false;
 };
 
 // --- the world

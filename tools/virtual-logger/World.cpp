@@ -84,9 +84,30 @@ std::string VirtualDevice::DeviceName() const {
 
 void VirtualDevice::Unplug() {
     plugged_ = false;
+    returnAtMs_ = -1;
+}
+
+bool VirtualDevice::Plugged() const {
+    if (!plugged_ && returnAtMs_ >= 0 && NowMs() >= returnAtMs_) {
+        // Back from a vanish: the same logger as a new plug-in.
+        auto* self = const_cast<VirtualDevice*>(this);
+        self->plugged_ = true;
+        ++self->generation_;
+        if (returnLosesPower_)
+            self->logger_->PowerCycle();
+        returnAtMs_ = -1;
+    }
+    return plugged_;
+}
+
+void VirtualDevice::VanishAt(int k, int64_t awayMs, bool losesPower) {
+    vanishAt_ = transfers_ + static_cast<uint64_t>(std::max(k, 1));
+    vanishAwayMs_ = std::max<int64_t>(awayMs, 0);
+    vanishLosesPower_ = losesPower;
 }
 
 void VirtualDevice::Replug(int number) {
+    returnAtMs_ = -1;
     if (number >= 2 && number <= 127)
         number_ = number;
     plugged_ = true;
@@ -124,6 +145,7 @@ void VirtualDevice::ClearFaults() {
     faults_.clear();
     openFaults_ = 0;
     unplugAtOpen_ = false;
+    vanishAt_ = 0;
 }
 
 bool VirtualDevice::TakeOpenFault() {
@@ -157,6 +179,12 @@ int VirtualDevice::Transfer(uint8_t requestType, uint8_t request, uint16_t value
         t.data.assign(data, data + length);
 
     ++transfers_;
+    if (vanishAt_ != 0 && transfers_ >= vanishAt_) {
+        vanishAt_ = 0;
+        plugged_ = false;
+        returnAtMs_ = NowMs() + vanishAwayMs_;
+        returnLosesPower_ = vanishLosesPower_;
+    }
     Fault* fault = nullptr;
     for (Fault& f : faults_)
         if (f.remaining != 0 && transfers_ >= f.from &&
@@ -169,7 +197,7 @@ int VirtualDevice::Transfer(uint8_t requestType, uint8_t request, uint16_t value
 
     int result;
     const FaultKind kind = fault ? fault->kind : FaultKind::Fail;
-    if (!plugged_) {
+    if (!Plugged()) {
         result = kNoDevice;
     } else if (fault && kind == FaultKind::Fail) {
         result = fault->param;

@@ -14,6 +14,21 @@ constexpr char kMsgNoUsbConnection[] =
     wxTRANSLATE("Nebylo zjišteno žádné pripojení USB: Znovu vložte kabel USB");
 constexpr char kMsgUsbConnectionLost[] = wxTRANSLATE(
     "USB Connection Lost: STOP operation immediately and Restart Flowmeter AND software");
+// A live start on a logger still logging from before that would not stop and empty.
+constexpr char kMsgLoggerStillLogging[] =
+    wxTRANSLATE("The logger is still logging from before and could not be stopped and emptied: "
+                "unplug it, switch it off and on, and start again");
+// The count of samples a live start left out.
+constexpr char kMsgStaleSamplesLeftOut[] =
+    wxTRANSLATE("The logger was still logging from before: its %lld earlier samples are not part "
+                "of this run");
+// The count of samples a live run lost.
+constexpr char kMsgLiveSamplesLost[] =
+    wxTRANSLATE("%lld samples of the live run never arrived from the logger: the recording keeps "
+                "their time as a gap");
+constexpr char kMsgLiveLoggerAway[] =
+    wxTRANSLATE("The logger is not answering: waiting for it to come back");
+constexpr char kMsgLiveLoggerBack[] = wxTRANSLATE("The logger is back: the live run goes on");
 constexpr char kMsgSetLoggingFailed[] =
     wxTRANSLATE("Chyba USB: SetLogging selhalo: Vypnete prutokomer a restartujte software");
 // The code the logger gave (0 when it gave none).

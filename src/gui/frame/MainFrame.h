@@ -5,6 +5,7 @@
 
 #include "graph/GraphView.h"
 #include "graph/SpanTool.h"
+#include "live/LiveSession.h"
 #include "recordings/WorkspaceSession.h"
 
 #include <wx/colour.h>
@@ -12,6 +13,7 @@
 #include <wx/timer.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class wxMenu;
@@ -44,6 +46,9 @@ public:
     void OnLiveStart(wxCommandEvent& event);
     void OnLiveStop(wxCommandEvent& event);
     void OnLiveTick(wxTimerEvent& event);
+    // The monotonic clock of the window's live runs: the host's steady clock, unless tests
+    // run the logger on a clock of their own.
+    static LiveClock& LiveClockSource();
     void OnStatusTick(wxTimerEvent& event);
     void OnDeleteRecording(wxCommandEvent& event);
     void OnFilter(wxCommandEvent& event);
@@ -221,6 +226,11 @@ private:
     float m_lastLiveFlow = 0;
     float m_lastLivePressure = 0;
     uint64_t m_liveRecordingUid = 0;
+    // The run's reads and its count of lost samples, from a start to its stop.
+    std::optional<LiveRun> m_liveRun;
+    // A run ended without reaching the logger to switch its logging off: the status poll
+    // does it when the logger is seen again.
+    bool m_loggerLeftLogging = false;
     // The live recording whose values the read-outs hold; 0 when they hold none.
     uint64_t m_readoutsLiveUid = 0;
 
