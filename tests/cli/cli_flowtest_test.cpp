@@ -201,5 +201,7 @@ TEST_F(CliTest, FlowTestWritesThePdfReport) {
     const CliRun failed = Cli({"flowtest", file, "--pdf", nowhere});
     EXPECT_EQ(failed.status, kCliFailure);
     EXPECT_NE(failed.err.find("Cannot write File"), std::string::npos) << failed.err;
+    EXPECT_EQ(failed.err.find('\n'), failed.err.size() - 1) << failed.err;
+    EXPECT_EQ(failed.out, "");
     EXPECT_FALSE(std::ifstream(nowhere).good());
 }

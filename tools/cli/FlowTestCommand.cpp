@@ -38,6 +38,8 @@ std::string SpanText(const SampleSpan& span, const char* how) {
 } // namespace
 
 int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
+    if (!o.pdf.empty() && OutputIsInput(c, o.file, o.pdf))
+        return kCliFailure;
     LoadedWorkspace loaded;
     if (!LoadWorkspace(c, o.file, false, loaded))
         return kCliFailure;
@@ -57,6 +59,19 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
                       FlowTestProblemText(r.problem));
     }
 
+    // The report first: a command that fails prints its failure and nothing else.
+    if (!o.pdf.empty()) {
+        const FlowTestReport report = MakeFlowTestReport(recording, r, loaded.flowUnit);
+        if (report.textsCut)
+            c.Warn(wxString::Format(_("the recording's texts are longer than the report shows "
+                                      "(%zu characters, %zu lines): they were cut"),
+                                    kReportTextLength, kReportTextLines));
+        std::string error;
+        if (!WriteFlowTestReportPdf(report, o.pdf, error)) {
+            return c.Fail(wxString::Format(_(kMsgCannotWriteFile), PathText(o.pdf),
+                                           wxString::FromUTF8(error)));
+        }
+    }
     const CsvUnitLabels units =
         CsvLabels(recording.GetMetric(), recording.flowUnit, recording.pressureUnit);
     const double toGpm = *FlowToGallonsPerMinute(recording.GetMetric(), recording.flowUnit);
@@ -95,14 +110,6 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
               << p << "\n";
         c.out << "Class:              " << Utf8(HydrantClassName(r.hydrantClass)) << " ("
               << Utf8(HydrantClassColourName(r.hydrantClass)) << ")\n";
-    }
-    if (!o.pdf.empty()) {
-        std::string error;
-        if (!WriteFlowTestReportPdf(MakeFlowTestReport(recording, r, loaded.flowUnit), o.pdf,
-                                    error)) {
-            return c.Fail(
-                wxString::Format(kMsgCannotWriteFile, PathText(o.pdf), wxString::FromUTF8(error)));
-        }
     }
     return kCliOk;
 }
