@@ -49,7 +49,7 @@ TEST_F(Shortcuts, KeysSendTheirCommands) {
         {WXK_NUMPAD_ADD, true, false, ID_ZOOM_IN},
         {'-', true, false, ID_ZOOM_OUT},
         {WXK_NUMPAD_SUBTRACT, true, false, ID_ZOOM_OUT},
-        {WXK_F1, false, false, ID_TIPS},
+        {WXK_F1, false, false, ID_HELP},
         {'Q', true, false, ID_QUIT},
         // Keys without a shortcut, and the right keys without Ctrl.
         {'O', false, false, -1},

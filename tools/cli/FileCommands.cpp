@@ -1,5 +1,6 @@
 // export and convert: the program's open followed by its CSV export or its save.
 #include "Commands.h"
+#include "recordings/XlsxExport.h"
 #include "i18n/Translate.h"
 #include "i18n/Messages.h"
 #include "recordings/CsvExport.h"
@@ -73,6 +74,18 @@ int RunExport(CliContext& c, const ExportOptions& o) {
     LoadedWorkspace loaded;
     if (!LoadWorkspace(c, o.file, false, loaded))
         return kCliFailure;
+    if (o.xlsx) {
+        std::string error;
+        if (!WriteXlsxFile(o.output, loaded.recordings, &error))
+            return c.Fail(wxString::Format(_(kMsgCannotWriteFile), PathText(o.output),
+                                           wxString::FromUTF8(error)));
+        size_t samples = 0;
+        for (const Storage& s : loaded.recordings)
+            samples += static_cast<size_t>(s.GetSampleCount());
+        c.out << "Wrote " << o.output << ": " << loaded.recordings.size() << " recordings, "
+              << samples << " samples, one sheet each\n";
+        return kCliOk;
+    }
     const Storage* picked = PickRecording(c, o.file, loaded, o.recording);
     if (!picked)
         return kCliFailure;

@@ -1,5 +1,6 @@
 #include "frame/MainFrame.h"
 #include "dialogs/SettingsDialog.h"
+#include "app/CommandIds.h"
 
 // The dialog reads the logger while it is built and writes only when asked; it lives for
 // this one command and talks to the logger over the main window's link.
@@ -8,6 +9,11 @@ void MainFrame::OnDeviceSettings(wxCommandEvent&) {
     if (RefuseDuringLiveRun())
         return;
     auto* dialog = new SettingsDialog(this, *m_usb);
-    dialog->ShowModal();
+    const int answer = dialog->ShowModal();
     dialog->Destroy();
+    // The user chose to fetch the recordings before a new rate re-times them.
+    if (answer == SettingsDialog::kDownloadFirst) {
+        wxCommandEvent download(wxEVT_MENU, ID_DOWNLOAD);
+        OnDownload(download);
+    }
 }

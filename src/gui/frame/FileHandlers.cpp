@@ -6,6 +6,7 @@
 #include "app/Question.h"
 #include "i18n/Messages.h"
 #include "recordings/CsvExport.h"
+#include "recordings/XlsxExport.h"
 #include "recordings/OpenWorkspace.h"
 #include "recordings/WorkspaceFile.h"
 #include "i18n/Translate.h"
@@ -16,6 +17,7 @@
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/utils.h>
 
 namespace {
 std::string Native(const wxString& path) {
@@ -131,21 +133,36 @@ bool MainFrame::WriteWorkspace(const wxString& path) {
 }
 
 void MainFrame::OnExportCsv(wxCommandEvent&) {
-    // Ctrl+E arrives also while the menu item is disabled (no recording selected).
-    if (!m_dataMenu->IsEnabled(ID_EXPORT_CSV))
-        return;
+    // Ctrl+E arrives also while the menu item is disabled (no recording selected): the user
+    // pressed it and hears why nothing opens.
     const long row = m_list->GetFocusedItem();
-    if (row < 0 || row >= static_cast<long>(m_workspace.size()))
+    if (!m_dataMenu->IsEnabled(ID_EXPORT_CSV) || row < 0 ||
+        row >= static_cast<long>(m_workspace.size())) {
+        SetStatusText(_("Select a recording in the list to export it"), 0);
+        wxBell();
         return;
+    }
     const Storage& recording = m_workspace[static_cast<size_t>(row)];
+    // The CSV of the selected recording, or a workbook of every recording: a Czech
+    // spreadsheet reads the CSV's decimal points as text, the workbook's numbers as numbers.
     wxFileDialog dialog(this, _("Excel Export"), "", ProposedCsvName(recording.GetStartText()),
-                        _("Soubory aplikace Excel (*.csv)|*.csv||"),
+                        _("Soubory aplikace Excel (*.csv)|*.csv") + "|" +
+                            _("Excel workbook, every recording (*.xlsx)|*.xlsx"),
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
                         "filedlg");
     if (dialog.ShowModal() != wxID_OK || ChosenPath(dialog).empty())
         return;
-    const wxString path = AppendExtensionIfMissing(ChosenPath(dialog), ".csv");
-    if (!WriteCsvFile(Native(path), path, recording, recording.flowUnit)) {
-        wxMessageBox(_(kMsgCannotWriteCsv), _("Message"), wxOK | wxCENTRE, nullptr);
+    const wxString chosen = ChosenPath(dialog);
+    const bool workbook =
+        dialog.GetFilterIndex() == 1 || chosen.Lower().EndsWith(".xlsx");
+    const wxString path = AppendExtensionIfMissing(chosen, workbook ? ".xlsx" : ".csv");
+    std::string reason;
+    const bool written = workbook ? WriteXlsxFile(Native(path), m_workspace, &reason)
+                                  : WriteCsvFile(Native(path), path, recording, recording.flowUnit);
+    if (!written) {
+        wxString text = _(kMsgCannotWriteCsv);
+        if (!reason.empty())
+            text = wxString::Format(_(kMsgCannotWriteFile), path, wxString::FromUTF8(reason));
+        wxMessageBox(text, _("Message"), wxOK | wxCENTRE, nullptr);
     }
 }

@@ -111,8 +111,8 @@ template <class Curve> void mpCursorStep(Curve& curve, wxDC& dc, mpWindow& canva
         return;
     wxCommandEvent event(mpEVT_MEASUREMENT, wxID_ANY);
     event.SetEventObject(&canvas);
-    event.SetString(secondary ? wxString::Format("%f ", sampleY)
-                              : wxString::Format("%f %f", sampleX, sampleY));
+    // Both curves send the sample's time too: the read-outs show one instant.
+    event.SetString(wxString::Format("%f %f", sampleX, sampleY));
     event.SetInt(secondary ? 2 : 1);
     parent->GetEventHandler()->ProcessEvent(event);
 }

@@ -54,7 +54,12 @@ void mpScaleX::Plot(wxDC& dc, mpWindow& canvas) {
     dc.DrawLine(50 - w / 2, y, right, y);
 
     int lastRight = -65535;
-    const mpTickSpacing spacing = mpComputeTickSpacing(scale);
+    mpTickSpacing spacing = mpComputeTickSpacing(scale);
+    // The labels count whole seconds: ticks closer than a second would all read alike.
+    if (spacing.valid && spacing.step < 1) {
+        spacing.step = 1;
+        spacing.exponent = 0;
+    }
     mpForEachTick(spacing, center, w / 2, right, scale, [&](double n) {
         const int p = mpPixel((n - center) * scale);
         if (!(50 - w / 2 < p) || (reserveRight && !(p < w / 2 - 50)))
