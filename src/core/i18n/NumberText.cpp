@@ -3,6 +3,12 @@
 #include "i18n/Language.h"
 
 
+namespace {
+bool IsDigit(wxUniChar c) {
+    return c >= '0' && c <= '9';
+}
+} // namespace
+
 wxChar ShownDecimalSeparator() {
     return CurrentLanguage() == "cs" ? wxChar(',') : wxChar('.');
 }
@@ -18,7 +24,7 @@ wxString ShownDecimals(const wxString& text) {
     wxString out = text;
     // A point between two digits is a decimal point; a full stop after a word stays.
     for (size_t i = 1; i + 1 < out.size(); ++i) {
-        if (out[i] == '.' && wxIsdigit(out[i - 1]) && wxIsdigit(out[i + 1]))
+        if (out[i] == '.' && IsDigit(out[i - 1]) && IsDigit(out[i + 1]))
             out[i] = separator;
     }
     return out;

@@ -65,8 +65,9 @@ void MainFrame::OnMeasurement(wxCommandEvent& event) {
     m_pressureDisplay->SetValue(pressureText);
     m_clock->SetSeconds(static_cast<long>(t));
     m_readoutsRecordingUid = shown.GetUid();
-    // The volume is read out on the flow display but not kept as a measurement.
-    if (!volumeMode)
+    // The flow is kept as a measurement when the flow tool read it off the flow curve; the
+    // volume is read out on the flow display but not kept.
+    if (curve == 1 && m_graph.Mode().LeftAxis() == GraphQuantity::Flow)
         shown.flowMeasurement = flowText;
     shown.pressureMeasurement = pressureText;
 
