@@ -58,11 +58,12 @@ void MainFrame::OnMeasurement(wxCommandEvent& event) {
     const double t = shown.time[i];
 
     const bool volumeMode = m_graph.Mode().LeftAxis() == GraphQuantity::Volume;
+    // The recording keeps the file's format ("12.60"); the displays show the language's.
     const wxString flowText =
         FormatFlowReading(volumeMode ? shown.volume[i] : shown.flow[i], shown.flowUnit);
-    const wxString pressureText = ShownNumber(shown.pressure[i], 2);
-    m_flowDisplay->SetValue(flowText);
-    m_pressureDisplay->SetValue(pressureText);
+    const wxString pressureText = wxString::Format("%.2f", shown.pressure[i]);
+    m_flowDisplay->SetValue(ShownDecimals(flowText));
+    m_pressureDisplay->SetValue(ShownDecimals(pressureText));
     m_clock->SetSeconds(static_cast<long>(t));
     m_readoutsRecordingUid = shown.GetUid();
     // The flow is kept as a measurement when the flow tool read it off the flow curve; the

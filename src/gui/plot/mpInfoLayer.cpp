@@ -2,6 +2,7 @@
 #include "plot/PlotEvents.h"
 #include "plot/mpLayers.h"
 #include "plot/mpWindow.h"
+#include "i18n/NumberText.h"
 
 #include <wx/dc.h>
 #include <wx/tokenzr.h>
@@ -82,7 +83,7 @@ mpInfoLegend::mpInfoLegend(const wxRect& rect_, const wxBrush& brush_)
     : mpInfoLayer(rect_, brush_) {}
 
 wxString mpInfoLegend::FormatValue(double value) {
-    return wxString::Format(value < 30 ? " %.2f " : " %.0f ", value);
+    return ShownDecimals(wxString::Format(value < 30 ? " %.2f " : " %.0f ", value));
 }
 
 void mpInfoLegend::Plot(wxDC& dc, mpWindow& canvas) {

@@ -4,6 +4,7 @@
 #include "plot/mpLayers.h"
 #include "plot/mpTicks.h"
 #include "plot/mpWindow.h"
+#include "i18n/NumberText.h"
 
 #include <wx/dc.h>
 
@@ -124,7 +125,7 @@ void mpScaleY::Plot(wxDC& dc, mpWindow& canvas) {
             dc.DrawLine(x - 4, p, x, p);
         else
             DrawDotted(dc, pen, x, p, gridRight, p);
-        const wxString label = wxString::Format(format, n);
+        const wxString label = ShownDecimals(wxString::Format(format, n));
         wxCoord tw = 0, th = 0;
         dc.GetTextExtent(label, &tw, &th);
         const int top = p - th / 2;
@@ -181,7 +182,7 @@ void mpScaleYArdo::Plot(wxDC& dc, mpWindow& canvas) {
             dc.DrawLine(x, p, x + 4, p);
         else
             DrawDotted(dc, pen, -w, p, w, p);
-        const wxString label = wxString::Format("%.1f", n);
+        const wxString label = ShownDecimals(wxString::Format("%.1f", n));
         wxCoord tw = 0, th = 0;
         dc.GetTextExtent(label, &tw, &th);
         const int top = p - th / 2;
