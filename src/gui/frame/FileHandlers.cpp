@@ -30,11 +30,12 @@ void MainFrame::OnOpenWorkspace(wxCommandEvent&) {
         return;
     if (!OfferToSaveBeforeReplacing())
         return;
-    wxFileDialog dialog(this, _("Otevrít Zorq KTX pracovní plochu"), "", "",
+    wxFileDialog dialog(this, _("Otevrít Zorq KTX pracovní plochu"), FileDialogStartFolder(), "",
                         _("Zorq files (*.zorq)|*.zorq"), wxFD_OPEN, wxDefaultPosition,
                         wxDefaultSize, "filedlg");
     if (dialog.ShowModal() != wxID_OK || ChosenPath(dialog).empty())
         return;
+    RememberFileDialogFolder(dialog);
     if (ReadWorkspace(ChosenPath(dialog))) {
         SetTitle(dialog.GetFilename());
         ForgetLiveReadouts();
@@ -108,11 +109,12 @@ void MainFrame::OnSaveWorkspaceAs(wxCommandEvent&) {
 }
 
 bool MainFrame::SaveWorkspaceAs() {
-    wxFileDialog dialog(this, _("Uložit dialog pracovního prostoru"), "", "",
+    wxFileDialog dialog(this, _("Uložit dialog pracovního prostoru"), FileDialogStartFolder(), "",
                         _("KTX files (*.zorq)|*.zorq||"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
                         wxDefaultPosition, wxDefaultSize, "filedlg");
     if (dialog.ShowModal() != wxID_OK || ChosenPath(dialog).empty())
         return false;
+    RememberFileDialogFolder(dialog);
     const wxString path = AppendExtensionIfMissing(ChosenPath(dialog), ".zorq");
     if (!WriteWorkspace(path))
         return false;
@@ -145,13 +147,14 @@ void MainFrame::OnExportCsv(wxCommandEvent&) {
     const Storage& recording = m_workspace[static_cast<size_t>(row)];
     // The CSV of the selected recording, or a workbook of every recording: a Czech
     // spreadsheet reads the CSV's decimal points as text, the workbook's numbers as numbers.
-    wxFileDialog dialog(this, _("Excel Export"), "", ProposedCsvName(recording.GetStartText()),
+    wxFileDialog dialog(this, _("Excel Export"), FileDialogStartFolder(), ProposedCsvName(recording.GetStartText()),
                         _("Soubory aplikace Excel (*.csv)|*.csv") + "|" +
                             _("Excel workbook, every recording (*.xlsx)|*.xlsx"),
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
                         "filedlg");
     if (dialog.ShowModal() != wxID_OK || ChosenPath(dialog).empty())
         return;
+    RememberFileDialogFolder(dialog);
     const wxString chosen = ChosenPath(dialog);
     const bool workbook =
         dialog.GetFilterIndex() == 1 || chosen.Lower().EndsWith(".xlsx");
