@@ -6,6 +6,7 @@
 #include "app/CommandIds.h"
 #include "app/Images.h"
 #include "frame/MainFrame.h"
+#include "live/LiveSession.h"
 #include "app/Question.h"
 #include "settings/NumberEntry.h"
 #include "graph/FilterDialog.h"
@@ -63,6 +64,10 @@ void MainFrame::RefreshRecordingList() {
     }
     if (m_selected >= static_cast<int>(m_workspace.size()))
         m_selected = -1;
+    // The graph never shows a recording that has left the workspace (a download or an opened
+    // file replaced it): its curves would pass for one of the new recordings.
+    if (m_graph.ShownUid() != 0 && FindRecordingByUid(m_workspace, m_graph.ShownUid()) < 0)
+        m_graph.ShowNothing(TheSettings().absoluteTime);
 }
 
 void MainFrame::OnListItemSelected(wxListEvent& event) {

@@ -149,6 +149,12 @@ void GraphView::ShowRecording(const Storage& s, int index, bool absoluteTime) {
     ShowRecordingTexts(s, index, absoluteTime);
 }
 
+void GraphView::ShowNothing(bool absoluteTime) {
+    const Storage none(wxEmptyString, 1000, 1, false, 0, 0);
+    ShowRecording(none, -1, absoluteTime);
+    m_shownUid = 0;
+}
+
 bool GraphView::HoldsStartOf(const Storage& s) const {
     if (m_shownUid != s.GetUid() || s.GetUid() == 0)
         return false;
