@@ -85,6 +85,7 @@ void mpSpanBox::Plot(wxDC& dc, mpWindow& canvas) {
         rect.y = std::max(std::min(anchor.y, frame.GetBottom() + 1 - rect.height), frame.GetTop());
         UpdateReference();
     }
+    PlaceInside(canvas);
     wxDCClipper clip(dc, frame);
     dc.SetPen(pen);
     dc.SetBrush(*wxLIGHT_GREY_BRUSH);

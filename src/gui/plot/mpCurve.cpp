@@ -51,8 +51,9 @@ void mpFXY::Plot(wxDC& dc, mpWindow& canvas) {
         else
             mpPaintSamples(*this, dc, canvas, canvas.GetCenterY(), canvas.GetScaleY());
     }
-    // Legend rows from the top: reference line, primary curve, secondary curve.
-    if (continuous && !(referenceLine && hideLegendSample))
+    // Legend rows from the top: reference line, primary curve, secondary curve. The colour
+    // key stays when the curve is drawn as sample points.
+    if (!(referenceLine && hideLegendSample))
         DrawLegendSample(dc, w, (secondary ? 35 : referenceLine ? 10 : 22) - h / 2);
 
     if (!secondary)
