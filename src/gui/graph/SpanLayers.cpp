@@ -1,6 +1,7 @@
 #include "graph/SpanLayers.h"
 
 #include "plot/mpWindow.h"
+#include "plot/mpClip.h"
 
 #include <wx/dc.h>
 
@@ -31,7 +32,7 @@ void mpSpanCursors::Plot(wxDC& dc, mpWindow& canvas) {
     if (!visible)
         return;
     const wxRect frame = canvas.GetPlotArea();
-    wxDCClipper clip(dc, frame);
+    mpClipper clip(dc, frame);
     dc.SetPen(pen);
     dc.SetFont(font);
     dc.SetTextForeground(pen.GetColour());
@@ -86,7 +87,7 @@ void mpSpanBox::Plot(wxDC& dc, mpWindow& canvas) {
         UpdateReference();
     }
     PlaceInside(canvas);
-    wxDCClipper clip(dc, frame);
+    mpClipper clip(dc, frame);
     dc.SetPen(pen);
     dc.SetBrush(*wxLIGHT_GREY_BRUSH);
     dc.SetTextForeground(*wxBLACK);

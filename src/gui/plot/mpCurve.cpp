@@ -1,6 +1,7 @@
 // Curves, on the primary or the secondary vertical axis.
 #include "plot/CurvePlot.h"
 #include "plot/mpLayers.h"
+#include "plot/mpClip.h"
 
 #include <wx/dc.h>
 
@@ -45,7 +46,7 @@ void mpFXY::Plot(wxDC& dc, mpWindow& canvas) {
     // axes, their labels or the titles.
     const wxRect frame = canvas.GetPlotArea();
     {
-        wxDCClipper clip(dc, frame);
+        mpClipper clip(dc, frame);
         if (secondary)
             mpPaintSamples(*this, dc, canvas, canvas.GetCenterY2(), canvas.GetScaleY2());
         else
@@ -63,7 +64,7 @@ void mpFXY::Plot(wxDC& dc, mpWindow& canvas) {
     if (secondary ? canvas.GetCursorSecondary() : canvas.GetCursorPrimary())
         mpCursorStep(*this, dc, canvas, secondary);
     if (markerShown) {
-        wxDCClipper clip(dc, frame);
+        mpClipper clip(dc, frame);
         dc.DrawRectangle(markerPx - 5, markerPy - 5, 10, 10);
     }
 }
