@@ -72,7 +72,7 @@ TEST(StatusPoll, ViewWithAndWithoutAReading) {
     g.battery = 116;
     g.rateWord = kOneSecond;
     StatusView v = StatusViewFor(&g);
-    EXPECT_EQ(v.text, U8("02:46Zbývající poCet hodin záznamu"));
+    EXPECT_EQ(v.text, U8("Recording time left: 2 hours 46 minutes"));
     EXPECT_EQ(v.memoryGauge, 539);
     EXPECT_EQ(v.batteryGauge, 348);
     EXPECT_TRUE(v.setColours);

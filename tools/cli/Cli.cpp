@@ -196,8 +196,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         ->option_text("N")
         ->check(kRecordingNumber);
     exportCmd->add_flag("--xlsx", exportOpts.xlsx,
-                        Utf8(_("Write an Excel workbook (.xlsx) of every recording instead, one "
-                               "sheet each, with typed numbers and real date-times")));
+                        Utf8(_("Write an Excel workbook of every recording instead")));
     AddFlowUnit(exportCmd, exportOpts.flowUnit,
                 wxTRANSLATE("Flow unit (default: the recording's own)"));
     exportCmd->footer(
