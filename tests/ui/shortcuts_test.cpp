@@ -14,6 +14,7 @@
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/uiaction.h>
+#include <wx/bmpbuttn.h>
 
 #include "VirtualLogger.h"
 

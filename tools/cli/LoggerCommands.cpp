@@ -267,9 +267,12 @@ int RunSettings(CliContext& c, const SettingsOptions& o) {
     // Without --rate the logger's own word is written back unchanged, off the grid or not.
     const uint16_t rateWord = o.rateSeconds ? TenthsToRateWord(tenths) : held.rateWord;
     int pressureUnit = held.pressureUnit;
-    if (o.pressureUnit == "psi")
+    std::string unitName = o.pressureUnit;
+    for (char& ch : unitName)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (unitName == "psi")
         pressureUnit = PressureUnitPsi;
-    else if (o.pressureUnit == "bar")
+    else if (unitName == "bar")
         pressureUnit = PressureUnitBar;
 
     if (RateChangeRetimesRecordings(held.incidentCount, held.rateWord, rateWord) && !o.force) {
