@@ -759,7 +759,9 @@ TEST_F(SettingsDialogTest, ThePreviewShowsWhatWillReallyBeWritten) {
     dialog->m_periodField->SetValue("3,0");
     EXPECT_EQ(dialog->m_period, 30);
     EXPECT_EQ(dialog->m_rateSlider->GetValue(), 30);
-    const wxString preview = dialog->m_previewLine->GetLabel();
+    // The line is wrapped to the dialog's width.
+    wxString preview = dialog->m_previewLine->GetLabel();
+    preview.Replace("\n", " ");
     for (const char* part : {"sample interval 3.0 s", "pressure unit bar",
                              "after 6 s (not 5 s: whole samples)",
                              "after 9 s (not 10 s: whole samples)"})
