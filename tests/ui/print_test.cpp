@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "app/CommandIds.h"
 #include "frame/MainFrame.h"
+#include "ui/FrameAccess.h"
 #include "output/MyPrintout.h"
 #include "plot/mpLayers.h"
 #include "plot/mpWindow.h"
@@ -162,7 +163,7 @@ wxImage PrintToPicture(MainFrame* frame, const wxString& dir, const wxString& na
     dialogData.SetFromPage(1);
     dialogData.SetToPage(1);
     wxPostScriptPrinter printer(&dialogData);
-    MyPrintout printout("Vytisknout", frame->m_plot, setup.pageSetup);
+    MyPrintout printout("Vytisknout", Inside(frame).m_plot, setup.pageSetup);
     EXPECT_TRUE(printer.Print(frame, &printout, false));
     const std::string command = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r100 "
                                 "-sOutputFile='" +
@@ -186,10 +187,10 @@ protected:
         frame->SetClientSize(1000, 700);
         frame->Layout();
         // The canvas takes its screen size from a paint.
-        frame->m_plot->CaptureImage();
+        Inside(frame).m_plot->CaptureImage();
     }
     void TearDown() override {
-        frame->m_saved = true;
+        frame->Session().MarkSaved();
         frame->Destroy();
         wxTheApp->ProcessIdle();
     }
@@ -222,12 +223,12 @@ TEST_F(PrintedMainWindow, RecordingPrintsAcrossThePage) {
     const wxImage empty = PrintToPicture(frame, dir, "before");
     const Workspace scenario = ScenarioRecordings();
     ASSERT_FALSE(scenario.empty());
-    frame->m_workspace.push_back(scenario.front());
+    frame->Session().Recordings().push_back(scenario.front());
     frame->RefreshRecordingList();
     wxCommandEvent pressure(wxEVT_BUTTON, ID_SHOW_PRESSURE); // flow with pressure over it
     frame->GetEventHandler()->ProcessEvent(pressure);
     frame->ShowRecording(0);
-    frame->m_plot->CaptureImage();
+    Inside(frame).m_plot->CaptureImage();
     const wxImage page = PrintToPicture(frame, dir, "page");
     ASSERT_TRUE(page.IsOk());
     const wxRect band = GraphBand(page);
@@ -242,9 +243,9 @@ TEST_F(PrintedMainWindow, RecordingPrintsAcrossThePage) {
     // out for the page: about the same ink in each quarter as before.
     frame->SetClientSize(600, 500);
     frame->Layout();
-    wxSizeEvent resized(frame->m_plot->GetSize(), frame->m_plot->GetId());
-    frame->m_plot->GetEventHandler()->ProcessEvent(resized);
-    frame->m_plot->CaptureImage();
+    wxSizeEvent resized(Inside(frame).m_plot->GetSize(), Inside(frame).m_plot->GetId());
+    Inside(frame).m_plot->GetEventHandler()->ProcessEvent(resized);
+    Inside(frame).m_plot->CaptureImage();
     const wxImage small = PrintToPicture(frame, dir, "page-small-window");
     ASSERT_TRUE(small.IsOk());
     for (int q = 0; q < 4; ++q) {
@@ -270,12 +271,12 @@ protected:
     void SetUp() override {
         frame = CreateMainWindow();
         frame->Show(); // a modal preview would disable shown windows only
-        frame->m_plot->CaptureImage();
+        Inside(frame).m_plot->CaptureImage();
     }
     void TearDown() override {
         if (wxPreviewFrame* preview = FindPreviewFrame())
             preview->Destroy();
-        frame->m_saved = true;
+        frame->Session().MarkSaved();
         frame->Destroy();
         wxTheApp->ProcessIdle();
     }
@@ -349,8 +350,8 @@ private:
 
 TEST_F(Preview, UnusablePreviewIsDiscardedAndReported) {
     PrintSetup setup = MakePrintSetup();
-    auto* preview = new wxPrintPreview(new MyPrintout("a", frame->m_plot, setup.pageSetup),
-                                       new MyPrintout("b", frame->m_plot, setup.pageSetup),
+    auto* preview = new wxPrintPreview(new MyPrintout("a", Inside(frame).m_plot, setup.pageSetup),
+                                       new MyPrintout("b", Inside(frame).m_plot, setup.pageSetup),
                                        &setup.printDialogData);
     preview->SetOk(false);
     BoxSeen seen;

@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/CommandIds.h"
 #include "frame/MainFrame.h"
+#include "ui/FrameAccess.h"
 #include "frame/Shortcuts.h"
 #include "plot/mpWindow.h"
 #include "ui/UiTestSupport.h"
@@ -24,7 +25,7 @@ class Shortcuts : public ::testing::Test {
 protected:
     void SetUp() override { frame = CreateMainWindow(); }
     void TearDown() override {
-        frame->m_saved = true;
+        frame->Session().MarkSaved();
         frame->Destroy();
         wxTheApp->ProcessIdle();
     }
@@ -68,18 +69,18 @@ TEST_F(Shortcuts, KeysSendTheirCommands) {
 }
 
 TEST_F(Shortcuts, ZoomCommandsFromTheKeyboardZoomTheGraph) {
-    const double before = frame->m_plot->GetScaleX();
+    const double before = Inside(frame).m_plot->GetScaleX();
     wxCommandEvent zoomIn(wxEVT_MENU, ID_ZOOM_IN);
     frame->ProcessWindowEvent(zoomIn);
-    const double zoomed = frame->m_plot->GetScaleX();
+    const double zoomed = Inside(frame).m_plot->GetScaleX();
     EXPECT_GT(zoomed, before);
     wxCommandEvent zoomOut(wxEVT_MENU, ID_ZOOM_OUT);
     frame->ProcessWindowEvent(zoomOut);
-    EXPECT_LT(frame->m_plot->GetScaleX(), zoomed);
+    EXPECT_LT(Inside(frame).m_plot->GetScaleX(), zoomed);
 }
 
 TEST_F(Shortcuts, ExportKeyDoesNothingWithoutASelectedRecording) {
-    frame->m_workspace.emplace_back("28/02/2019 13:05:09", 1000, 1, false, 0, 1);
+    frame->Session().Recordings().emplace_back("28/02/2019 13:05:09", 1000, 1, false, 0, 1);
     frame->RefreshRecordingList();
     wxTestingModalHook hook; // fails on any dialog
     wxCommandEvent exportCsv(wxEVT_MENU, ID_EXPORT_CSV);
@@ -136,7 +137,7 @@ TEST_F(Shortcuts, EveryShortcutWorksAfterALiveRunsStop) {
     frame->SetSize(1000, 750);
     frame->Show();
     frame->Raise();
-    for (int i = 0; i < 2000000 && !frame->m_liveStopButton->IsShownOnScreen(); ++i)
+    for (int i = 0; i < 2000000 && !Inside(frame).m_liveStopButton->IsShownOnScreen(); ++i)
         wxYield();
     wxUIActionSimulator sim;
     auto click = [&](wxWindow* button) {
@@ -144,15 +145,15 @@ TEST_F(Shortcuts, EveryShortcutWorksAfterALiveRunsStop) {
         sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
         sim.MouseClick();
     };
-    click(frame->m_liveStartButton);
-    for (int i = 0; i < 2000000 && !frame->m_liveStopButton->IsEnabled(); ++i)
+    click(Inside(frame).m_liveStartButton);
+    for (int i = 0; i < 2000000 && !Inside(frame).m_liveStopButton->IsEnabled(); ++i)
         wxYield();
-    ASSERT_TRUE(frame->m_liveStopButton->IsEnabled());
-    click(frame->m_liveStopButton);
-    for (int i = 0; i < 2000000 && frame->m_liveStopButton->IsEnabled(); ++i)
+    ASSERT_TRUE(Inside(frame).m_liveStopButton->IsEnabled());
+    click(Inside(frame).m_liveStopButton);
+    for (int i = 0; i < 2000000 && Inside(frame).m_liveStopButton->IsEnabled(); ++i)
         wxYield();
-    ASSERT_FALSE(frame->m_liveStopButton->IsEnabled());
-    frame->m_liveTimer.Stop();
+    ASSERT_FALSE(Inside(frame).m_liveStopButton->IsEnabled());
+    Inside(frame).m_liveTimer.Stop();
 
     // The commands are noted, not run: no dialog opens.
     std::vector<int> ran;

@@ -8,6 +8,7 @@
 #include "recordings/CsvExport.h"
 #include "recordings/XlsxExport.h"
 #include "recordings/OpenWorkspace.h"
+#include "recordings/WorkspaceSession.h"
 #include "recordings/WorkspaceFile.h"
 #include "i18n/Translate.h"
 
@@ -23,6 +24,32 @@ namespace {
 std::string Native(const wxString& path) {
     return std::string(path.fn_str());
 }
+
+// The session's questions as the window asks them: a message box, and the window's Save.
+class WindowQuestions : public SessionQuestions {
+public:
+    WindowQuestions(MainFrame& frame, const wxString& message, const wxString& caption)
+        : m_frame(frame), m_message(message), m_caption(caption) {}
+    UnsavedAnswer AskToSaveUnsaved() override {
+        wxMessageDialog ask(nullptr, m_message, m_caption,
+                            wxYES_NO | wxCANCEL | wxICON_INFORMATION);
+        LabelButtonsInProgramLanguage(ask);
+        switch (ask.ShowModal()) {
+        case wxID_YES:
+            return UnsavedAnswer::Save;
+        case wxID_NO:
+            return UnsavedAnswer::Discard;
+        default:
+            return UnsavedAnswer::Cancel;
+        }
+    }
+    bool SaveForUser() override { return m_frame.SaveWorkspace(); }
+
+private:
+    MainFrame& m_frame;
+    wxString m_message;
+    wxString m_caption;
+};
 } // namespace
 
 void MainFrame::OnOpenWorkspace(wxCommandEvent&) {
@@ -36,14 +63,12 @@ void MainFrame::OnOpenWorkspace(wxCommandEvent&) {
     if (dialog.ShowModal() != wxID_OK || ChosenPath(dialog).empty())
         return;
     RememberFileDialogFolder(dialog);
-    if (ReadWorkspace(ChosenPath(dialog))) {
+    if (ReadWorkspace(ChosenPath(dialog)))
         SetTitle(dialog.GetFilename());
-        ForgetLiveReadouts();
-    }
 }
 
 bool MainFrame::ReadWorkspace(const wxString& path) {
-    WorkspaceOpening opening = OpenWorkspaceFile(Native(path));
+    const WorkspaceOpening opening = m_session.Open(path);
     const WorkspaceReadResult& result = opening.read;
     if (opening.outcome == OpenOutcome::NotOpened) {
         wxLogError("%s", _(kMsgCannotOpenForReading));
@@ -52,26 +77,26 @@ bool MainFrame::ReadWorkspace(const wxString& path) {
                        wxString::FromUTF8(result.description));
         return false;
     }
-    m_workspace = std::move(opening.recordings);
-    m_selected = -1;
     ApplyOpenedSettings(result, TheSettings());
     UpdateFlowUnitChecks();
+    ShowReplacedWorkspace();
+    if (opening.outcome == OpenOutcome::Damaged) {
+        // What was whole is kept; the session has no file name, so a plain Save cannot
+        // overwrite the damaged file with less than it holds.
+        wxLogError(_("The file is damaged at line %d (%s): the %zu complete recordings before "
+                     "it were read."),
+                   result.line, wxString::FromUTF8(result.description), m_session.Count());
+    }
+    return true;
+}
+
+void MainFrame::ShowReplacedWorkspace() {
     RefreshRecordingList();
     wxListEvent none;
     OnListItemDeselected(none);
-    if (opening.outcome == OpenOutcome::Damaged) {
-        // Keep what was whole, and make sure a plain Save cannot overwrite the damaged file
-        // with less than it holds.
-        wxLogError(_("The file is damaged at line %d (%s): the %zu complete recordings before "
-                     "it were read."),
-                   result.line, wxString::FromUTF8(result.description), m_workspace.size());
-        m_fileName.clear();
-        m_saved = false;
-        return true;
-    }
-    m_fileName = path;
-    m_saved = true;
-    return true;
+    // The graph must not go on showing a recording of the workspace that was replaced.
+    m_graph.ShowNothing(TheSettings().absoluteTime);
+    ForgetLiveReadouts();
 }
 
 void MainFrame::OnSaveWorkspace(wxCommandEvent&) {
@@ -79,9 +104,14 @@ void MainFrame::OnSaveWorkspace(wxCommandEvent&) {
 }
 
 bool MainFrame::SaveWorkspace() {
-    if (m_fileName.empty())
+    if (m_session.FileName().empty())
         return SaveWorkspaceAs();
-    return WriteWorkspace(m_fileName);
+    std::string error;
+    if (!m_session.Save(&error)) {
+        wxLogError(_(kMsgCannotWriteFile), m_session.FileName(), wxString::FromUTF8(error));
+        return false;
+    }
+    return true;
 }
 
 bool MainFrame::OfferToSaveBeforeReplacing() {
@@ -90,18 +120,8 @@ bool MainFrame::OfferToSaveBeforeReplacing() {
 }
 
 bool MainFrame::OfferToSave(const wxString& message, const wxString& caption) {
-    if (m_saved || m_workspace.empty())
-        return true;
-    wxMessageDialog ask(nullptr, message, caption, wxYES_NO | wxCANCEL | wxICON_INFORMATION);
-    LabelButtonsInProgramLanguage(ask);
-    switch (ask.ShowModal()) {
-    case wxID_YES:
-        return SaveWorkspace();
-    case wxID_NO:
-        return true;
-    default:
-        return false;
-    }
+    WindowQuestions questions(*this, message, caption);
+    return m_session.MayDiscard(questions);
 }
 
 void MainFrame::OnSaveWorkspaceAs(wxCommandEvent&) {
@@ -116,21 +136,12 @@ bool MainFrame::SaveWorkspaceAs() {
         return false;
     RememberFileDialogFolder(dialog);
     const wxString path = AppendExtensionIfMissing(ChosenPath(dialog), ".zorq");
-    if (!WriteWorkspace(path))
-        return false;
-    m_fileName = path;
-    SetTitle(dialog.GetFilename());
-    return true;
-}
-
-bool MainFrame::WriteWorkspace(const wxString& path) {
     std::string error;
-    if (!WriteWorkspaceFile(Native(path), m_workspace, &error)) {
+    if (!m_session.SaveAs(path, &error)) {
         wxLogError(_(kMsgCannotWriteFile), path, wxString::FromUTF8(error));
-        m_saved = false;
         return false;
     }
-    m_saved = true;
+    SetTitle(dialog.GetFilename());
     return true;
 }
 
@@ -138,13 +149,12 @@ void MainFrame::OnExportCsv(wxCommandEvent&) {
     // Ctrl+E arrives also while the menu item is disabled (no recording selected): the user
     // pressed it and hears why nothing opens.
     const long row = m_list->GetFocusedItem();
-    if (!m_dataMenu->IsEnabled(ID_EXPORT_CSV) || row < 0 ||
-        row >= static_cast<long>(m_workspace.size())) {
+    if (!m_dataMenu->IsEnabled(ID_EXPORT_CSV) || !m_session.Has(row)) {
         SetStatusText(_("Select a recording in the list to export it"), 0);
         wxBell();
         return;
     }
-    const Storage& recording = m_workspace[static_cast<size_t>(row)];
+    const Storage& recording = m_session.Recordings()[static_cast<size_t>(row)];
     // The CSV of the selected recording, or a workbook of every recording: a Czech
     // spreadsheet reads the CSV's decimal points as text, the workbook's numbers as numbers.
     wxFileDialog dialog(this, _("Excel Export"), FileDialogStartFolder(), ProposedCsvName(recording.GetStartText()),
@@ -160,7 +170,7 @@ void MainFrame::OnExportCsv(wxCommandEvent&) {
         dialog.GetFilterIndex() == 1 || chosen.Lower().EndsWith(".xlsx");
     const wxString path = AppendExtensionIfMissing(chosen, workbook ? ".xlsx" : ".csv");
     std::string reason;
-    const bool written = workbook ? WriteXlsxFile(Native(path), m_workspace, &reason)
+    const bool written = workbook ? WriteXlsxFile(Native(path), m_session.Recordings(), &reason)
                                   : WriteCsvFile(Native(path), path, recording, recording.flowUnit);
     if (!written) {
         wxString text = _(kMsgCannotWriteCsv);

@@ -36,9 +36,10 @@ void MainFrame::OnMeasurement(wxCommandEvent& event) {
     const int curve = event.GetInt();
     if (curve != 1 && curve != 2)
         return;
-    if (m_selected < 0 || m_selected >= static_cast<int>(m_workspace.size()))
+    Storage* selected = m_session.SelectedRecording();
+    if (!selected)
         return;
-    Storage& shown = m_workspace[static_cast<size_t>(m_selected)];
+    Storage& shown = *selected;
     const int count = std::min({shown.GetSampleCount(), static_cast<int>(shown.flow.size()),
                                 static_cast<int>(shown.pressure.size()),
                                 static_cast<int>(shown.volume.size())});
@@ -72,7 +73,7 @@ void MainFrame::OnMeasurement(wxCommandEvent& event) {
         shown.flowMeasurement = flowText;
     shown.pressureMeasurement = pressureText;
 
-    const wxString title = shown.GetTitle().empty() ? wxString::Format(_("recording %d"), m_selected + 1)
+    const wxString title = shown.GetTitle().empty() ? wxString::Format(_("recording %d"), m_session.Selected() + 1)
                                                     : shown.GetTitle();
     const long seconds = static_cast<long>(t);
     SetStatusText(wxString::Format(_("Read-outs: %s at %02ld:%02ld:%02ld"), title, seconds / 3600,

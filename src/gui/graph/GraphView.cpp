@@ -150,9 +150,12 @@ void GraphView::ShowRecording(const Storage& s, int index, bool absoluteTime) {
 }
 
 void GraphView::ShowNothing(bool absoluteTime) {
-    const Storage none(wxEmptyString, 1000, 1, false, 0, 0);
+    Storage none(wxEmptyString, 0, 1, false, 0, 0);
     ShowRecording(none, -1, absoluteTime);
+    for (mpFXYVector* curve : DataCurves())
+        curve->name.clear();
     m_shownUid = 0;
+    m_markedUid = 0;
 }
 
 bool GraphView::HoldsStartOf(const Storage& s) const {
