@@ -105,7 +105,7 @@ void BM_DownloadHandler(benchmark::State& state) {
     for (auto _ : state) {
         // Each round starts as after a saved workspace: the only question is the one after
         // the download (save the new data?), answered No.
-        frame->m_saved = true;
+        frame->Session().MarkSaved();
         wxCommandEvent e(wxEVT_BUTTON, ID_DOWNLOAD);
         wxTEST_DIALOG(frame->OnDownload(e), wxExpectModal<wxMessageDialog>(wxID_NO));
     }
