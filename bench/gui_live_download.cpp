@@ -105,6 +105,9 @@ void BM_DownloadHandler(benchmark::State& state) {
     LoadFullMemory();
     MainFrame* frame = OpenWindow();
     for (auto _ : state) {
+        // Each round starts as after a saved workspace: the only question is the one after
+        // the download (save the new data?), answered No.
+        frame->Session().MarkSaved();
         wxCommandEvent e(wxEVT_BUTTON, ID_DOWNLOAD);
         wxTEST_DIALOG(frame->OnDownload(e), wxExpectModal<wxMessageDialog>(wxID_NO));
     }

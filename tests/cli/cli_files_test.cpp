@@ -8,6 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
 #include <sys/stat.h>
 
 using namespace clitest;
@@ -401,4 +405,49 @@ TEST_F(CliTest, ConvertRefusesADamagedFile) {
                          "nothing was written");
     EXPECT_EQ(ReadAll(out), "480000\n0\n");
     EXPECT_FALSE(Exists(Path("out.csv")));
+}
+
+// The workbook: one sheet per recording, its texts, unit heads, numbers as numbers and the
+// sample times as real date-times, as a spreadsheet (here openpyxl) reads them back.
+TEST_F(CliTest, ExportXlsxWritesOneTypedSheetPerRecording) {
+    const std::string file = Path("two.zorq");
+    Workspace ws;
+    for (int unit : {2, 0}) {
+        Storage s("16/04/2024 9:12:30", 1000, 1, false, unit, static_cast<int32_t>(ws.size() + 1));
+        s.SetPressureCalibration(102, 4, 9, 98);
+        s.AddRawSample(100, 300);
+        s.AddRawSample(120, 310);
+        s.SetTitle(ws.empty() ? "Hydrant: north/1" : "Pump");
+        ws.push_back(s);
+    }
+    ASSERT_TRUE(WriteWorkspaceFile(file, ws));
+    const std::string out = Path("two.xlsx");
+    const CliRun r = Cli({"export", file, "--xlsx", "-o", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    const std::string script = Path("read.py");
+    {
+        std::ofstream py(script);
+        py << "import sys, datetime, openpyxl\n"
+              "wb = openpyxl.load_workbook(sys.argv[1])\n"
+              "print('|'.join(wb.sheetnames))\n"
+              "for ws in wb.worksheets:\n"
+              "    print(ws['A5'].value + '|' + ws['C5'].value + '|' + ws['E5'].value)\n"
+              "    t, when, flow = ws['A7'].value, ws['B7'].value, ws['C7'].value\n"
+              "    print(isinstance(t, (int, float)), isinstance(when, datetime.datetime),\n"
+              "          isinstance(flow, (int, float)), when.strftime('%Y-%m-%d %H:%M'))\n";
+    }
+    const std::string command = "/usr/bin/python3 " + script + " " + out + " > " + Path("read.txt");
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::istringstream lines(ReadAll(Path("read.txt")));
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "1 Hydrant  north 1|2 Pump");
+    for (const char* flow : {"M³/h", "L/min"}) {
+        SCOPED_TRACE(flow);
+        std::getline(lines, line);
+        EXPECT_EQ(line, std::string("Time (s)|Flow (") + flow + ")|Pressure (Bar)");
+        std::getline(lines, line);
+        EXPECT_EQ(line, "True True True 2024-04-16 09:12");
+    }
 }

@@ -365,3 +365,43 @@ TEST_F(CliTest, EraseAsksUnlessToldYes) {
         }
     }
 }
+
+// The logger keeps one rate for its whole memory: a new rate over recordings re-times them, so
+// it is refused unless forced; the delays in samples follow the rate so that they keep their
+// length in seconds as nearly as whole samples allow.
+TEST_F(CliTest, SettingsRefuseARateChangeOverRecordingsUnlessForced) {
+    struct Case {
+        const char* name;
+        bool recordings;
+        std::vector<std::string> args;
+        int status;
+        uint16_t rateWord; // what the logger holds afterwards
+        int onDelay, offDelay; // samples afterwards (5 and 10 at 1 s before)
+        const char* said;      // in stdout on success, in the failure line otherwise
+    } cases[] = {
+        {"over recordings", true, {"settings", "--rate", "3"}, kCliFailure, 0xF000, 5, 10,
+         "holds 3 recordings taken every 1.0 s"},
+        {"forced", true, {"settings", "--rate", "3", "--force"}, kCliOk, TenthsToRateWord(30), 2,
+         3, "start delay 6 s (2 samples, was 5 s), stop delay 9 s (3 samples, was 10 s)"},
+        {"empty logger", false, {"settings", "--rate", "1.2"}, kCliOk, TenthsToRateWord(12), 4, 8,
+         "start delay 5 s (4 samples, was 5 s)"},
+        {"same rate", true, {"settings", "--rate", "1.0", "--pressure-unit", "PSI"}, kCliOk,
+         0xF000, 5, 10, "pressure unit psi"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlog::ResetToDefaultScenario();
+        if (!c.recordings)
+            logger().MakeEmpty();
+        const CliRun r = Cli(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.status == kCliOk)
+            EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+        else
+            ExpectOneLineFailure(r, c.status, c.said);
+        EXPECT_EQ(logger().GetHeader().rateWord, c.rateWord);
+        EXPECT_EQ(logger().GetHeader().onDelay, c.onDelay);
+        EXPECT_EQ(logger().GetHeader().offDelay, c.offDelay);
+    }
+    EXPECT_EQ(logger().GetHeader().pressureUnit, 112);
+}

@@ -17,20 +17,20 @@ TEST(StatusPoll, RemainingTimeTexts) {
         int64_t seconds;
         const char* text;
     } cases[] = {
-        {30000, kOneSecond, 10007, "02:46Zbývající poCet hodin záznamu"},
-        {0, kOneSecond, 0, "00:00Zbývající poCet minut záznamu"},
-        {131071, kOneSecond, 43723, "12:08Zbývající poCet hodin záznamu"},
-        {300, kOneSecond, 100, "00:01Zbývající poCet minut záznamu"},
+        {30000, kOneSecond, 10007, "Recording time left: 2 hours 46 minutes"},
+        {0, kOneSecond, 0, "Recording time left: 0 minutes"},
+        {131071, kOneSecond, 43723, "Recording time left: 12 hours 8 minutes"},
+        {300, kOneSecond, 100, "Recording time left: 1 minute"},
         // 16 s a sample: more than a week.
-        {131071, 0, 699078, "8 Days, 02:11Zbývající poCet minut záznamu"},
+        {131071, 0, 699078, "Recording time left: 8 days 2 hours 11 minutes"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RemainingRecordingSeconds(c.freeMemory, c.rateWord), c.seconds) << c.text;
         EXPECT_EQ(RemainingTimeText(c.seconds), U8(c.text));
     }
-    EXPECT_EQ(RemainingTimeText(86400), U8("1 Days, 00:00Zbývající poCet minut záznamu"));
-    EXPECT_EQ(RemainingTimeText(3600), U8("01:00Zbývající poCet hodin záznamu"));
-    EXPECT_EQ(RemainingTimeText(3599), U8("00:59Zbývající poCet minut záznamu"));
+    EXPECT_EQ(RemainingTimeText(86400), U8("Recording time left: 1 day 0 hours 0 minutes"));
+    EXPECT_EQ(RemainingTimeText(3600), U8("Recording time left: 1 hour 0 minutes"));
+    EXPECT_EQ(RemainingTimeText(3599), U8("Recording time left: 59 minutes"));
 }
 
 TEST(StatusPoll, MemoryGaugeShowsTheUsedShareWithinItsRange) {
@@ -62,7 +62,7 @@ TEST(StatusPoll, BatteryValueAndColour) {
 
 TEST(StatusPoll, ViewWithAndWithoutAReading) {
     StatusView none = StatusViewFor(nullptr);
-    EXPECT_EQ(none.text, " ");
+    EXPECT_EQ(none.text, "No logger connected");
     EXPECT_EQ(none.memoryGauge, 0);
     EXPECT_EQ(none.batteryGauge, 0);
     EXPECT_FALSE(none.setColours);
@@ -72,7 +72,7 @@ TEST(StatusPoll, ViewWithAndWithoutAReading) {
     g.battery = 116;
     g.rateWord = kOneSecond;
     StatusView v = StatusViewFor(&g);
-    EXPECT_EQ(v.text, U8("02:46Zbývající poCet hodin záznamu"));
+    EXPECT_EQ(v.text, U8("Recording time left: 2 hours 46 minutes"));
     EXPECT_EQ(v.memoryGauge, 539);
     EXPECT_EQ(v.batteryGauge, 348);
     EXPECT_TRUE(v.setColours);

@@ -17,6 +17,7 @@
 #include <wx/image.h>
 #include <wx/testing.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -315,6 +316,83 @@ TEST_F(Capture, PictureOfARecording) {
         "/usr/bin/convert '" + path.utf8_string() + "' '" + png.utf8_string() + "'";
     EXPECT_EQ(std::system(convert.c_str()), 0);
     std::printf("captured picture: %s\n", static_cast<const char*>(png.utf8_str()));
+}
+
+// Every capture format holds what the graph shows: rendered back to pixels (librsvg for SVG,
+// poppler for PDF, at one pixel per canvas pixel), each has the flow and pressure curves
+// where the window has them, the right-hand axis and the titles. Compared cell by cell with
+// the window's own picture, allowing for the renderers' different antialiasing.
+TEST_F(Capture, EveryFormatHoldsWhatTheGraphShows) {
+    const Workspace scenario = ScenarioRecordings();
+    frame->Session().Recordings().push_back(scenario.front());
+    frame->RefreshRecordingList();
+    wxCommandEvent pressure(wxEVT_BUTTON, ID_SHOW_PRESSURE);
+    frame->GetEventHandler()->ProcessEvent(pressure);
+    frame->ShowRecording(0);
+    const wxImage shown = Inside(frame).m_plot->CaptureImage().ConvertToImage();
+    const int w = shown.GetWidth(), h = shown.GetHeight();
+
+    enum Ink { Blue, Red, Dark, InkCount };
+    auto inkOf = [](const wxImage& image, int x, int y) {
+        const int r = image.GetRed(x, y), g = image.GetGreen(x, y), b = image.GetBlue(x, y);
+        if (b > 150 && r < 110 && g < 110)
+            return Blue;
+        if (r > 150 && g < 110 && b < 110)
+            return Red;
+        if (r < 90 && g < 90 && b < 90)
+            return Dark;
+        return InkCount;
+    };
+    constexpr int kCols = 12, kRows = 8;
+    auto cells = [&](const wxImage& image) {
+        std::vector<std::array<int, InkCount>> counts(kCols * kRows, {0, 0, 0});
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x) {
+                const int ink = inkOf(image, x, y);
+                if (ink != InkCount)
+                    ++counts[(y * kRows / image.GetHeight()) * kCols + x * kCols / image.GetWidth()]
+                            [ink];
+            }
+        return counts;
+    };
+    const auto want = cells(shown);
+    const char* kept = std::getenv("PULVANE_SCREENSHOT_DIR");
+    for (const char* name : {"graph.bmp", "graph.png", "graph.svg", "graph.pdf"}) {
+        SCOPED_TRACE(name);
+        DialogSeen seen;
+        const wxString path = dir + "/" + name;
+        PressCapture(seen, path);
+        ASSERT_TRUE(wxFileExists(path));
+        const std::string file = path.utf8_string();
+        std::string png = file;
+        if (path.EndsWith(".svg")) {
+            png = file + ".png";
+            pdftools::Run("rsvg-convert -w " + std::to_string(w) + " -h " + std::to_string(h) +
+                          " -b white -o " + pdftools::Quote(png) + " " + pdftools::Quote(file));
+        } else if (path.EndsWith(".pdf")) {
+            pdftools::Run("pdftoppm -r 72 -singlefile -png " + pdftools::Quote(file) + " " +
+                          pdftools::Quote(file));
+            png = file + ".png";
+        }
+        wxImage rendered(png);
+        ASSERT_TRUE(rendered.IsOk());
+        ASSERT_NEAR(rendered.GetWidth(), w, 1);
+        ASSERT_NEAR(rendered.GetHeight(), h, 1);
+        if (kept)
+            rendered.SaveFile(wxString::FromUTF8(kept) + "/capture-" + name + ".png",
+                              wxBITMAP_TYPE_PNG);
+        const auto got = cells(rendered);
+        int missing = 0;
+        for (size_t c = 0; c < want.size(); ++c)
+            for (int ink = 0; ink < InkCount; ++ink)
+                // A cell with a clear amount of some ink in the window has it in the file too.
+                if (want[c][ink] >= 20 && got[c][ink] < want[c][ink] / 4) {
+                    ++missing;
+                    ADD_FAILURE() << "cell " << c % kCols << "," << c / kCols << " ink " << ink
+                                  << ": window " << want[c][ink] << ", file " << got[c][ink];
+                }
+        EXPECT_EQ(missing, 0);
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "ui/graph_fixture.h"
 
 #include <cstdlib>
+#include <wx/statusbr.h>
 
 using namespace graphtest;
 
@@ -147,7 +148,7 @@ TEST_F(Measuring, PressureAloneIsMeasuredByTheFlowTool) {
     EXPECT_EQ(PressureShown(), "3.25");
     EXPECT_EQ(Shown().pressureMeasurement, "3.25");
     EXPECT_EQ(ClockShown(), kwxLCDClock::FormatSeconds(3));
-    EXPECT_EQ(FlowShown(), "0.0");
+    EXPECT_EQ(FlowShown(), "30"); // the flow of the same instant
     EXPECT_TRUE(Shown().flowMeasurement.empty());
     EXPECT_TRUE(Inside(frame).m_graph.PressureCurve()->markerShown);
     EXPECT_EQ(Inside(frame).m_graph.PressureCurve()->markerZ, -1); // one legend line only
@@ -161,8 +162,9 @@ TEST_F(Measuring, PressureToolReadsTheRightHandCurve) {
     ClickAt(WindowX(4), MiddleY());
     EXPECT_EQ(PressureShown(), "2.75");
     EXPECT_EQ(Shown().pressureMeasurement, "2.75");
-    EXPECT_EQ(FlowShown(), "0.0");
-    EXPECT_EQ(ClockShown(), kwxLCDClock::FormatSeconds(0));
+    // Flow and clock of the same instant: one sample, not a mix of two.
+    EXPECT_EQ(FlowShown(), "25");
+    EXPECT_EQ(ClockShown(), kwxLCDClock::FormatSeconds(4));
     EXPECT_TRUE(Shown().flowMeasurement.empty());
     EXPECT_TRUE(Inside(frame).m_graph.PressureCurveRight()->markerShown);
     EXPECT_DOUBLE_EQ(Inside(frame).m_graph.PressureCurveRight()->markerY, 2.75);
@@ -192,24 +194,38 @@ TEST_F(Measuring, MarkerAndLegendOutliveTheToolButNotTheRecording) {
     EXPECT_EQ(Inside(frame).m_graph.Legend()->GetSize().y, 10); // nothing listed
 }
 
-TEST_F(Measuring, NothingIsStoredWithoutAShownRecording) {
+TEST_F(Measuring, NothingIsShownOrStoredWithoutAShownRecording) {
     OpenWith();
     frame->Session().Select(-1);
-    wxCommandEvent primary(mpEVT_MEASUREMENT, wxID_ANY);
-    primary.SetString("3.000000 12.600000");
-    primary.SetInt(1);
-    frame->OnMeasurement(primary);
-    EXPECT_EQ(FlowShown(), "13");
-    EXPECT_EQ(ClockShown(), kwxLCDClock::FormatSeconds(3));
-    wxCommandEvent secondary(mpEVT_MEASUREMENT, wxID_ANY);
-    secondary.SetString("4.500000 ");
-    secondary.SetInt(2);
-    frame->OnMeasurement(secondary);
-    EXPECT_EQ(PressureShown(), "4.50");
+    for (int curve : {1, 2}) {
+        wxCommandEvent event(mpEVT_MEASUREMENT, wxID_ANY);
+        event.SetString("3.000000 12.600000");
+        event.SetInt(curve);
+        frame->OnMeasurement(event);
+    }
+    EXPECT_EQ(FlowShown(), "0.0");
+    EXPECT_EQ(PressureShown(), "0.0");
     for (const Storage& s : frame->Session().Recordings()) {
         EXPECT_TRUE(s.flowMeasurement.empty());
         EXPECT_TRUE(s.pressureMeasurement.empty());
     }
+}
+
+// The read-outs belong to one instant of one recording: the status line names both, and
+// another recording shown clears them rather than pass them off as its own.
+TEST_F(Measuring, ReadOutsSayWhichRecordingAndInstantAndGoWithIt) {
+    OpenWith();
+    Command(&MainFrame::OnShowPressure, ID_SHOW_PRESSURE);
+    Command(&MainFrame::OnMeasureFlow, ID_MEASURE_FLOW);
+    FixView();
+    ClickAt(WindowX(3), MiddleY());
+    EXPECT_EQ(FlowShown(), "30");
+    EXPECT_EQ(PressureShown(), "3.25");
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Read-outs: Pamet 1 at 00:00:03");
+    frame->ShowRecording(other);
+    EXPECT_EQ(FlowShown(), "0.0");
+    EXPECT_EQ(PressureShown(), "0.0");
+    EXPECT_EQ(ClockShown(), kwxLCDClock::FormatSeconds(0));
 }
 
 TEST_F(Measuring, AClickOnAnEmptyGraphSendsNothing) {

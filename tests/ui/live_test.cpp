@@ -578,7 +578,7 @@ TEST_F(LiveWindow, StatusPollShowsGaugesColoursAndRemainingTime) {
     }
     // An empty logger at one sample a second.
     EXPECT_EQ(Inside(frame).m_memoryGauge->GetValue(), 0);
-    EXPECT_EQ(Inside(frame).m_deviceStatus->GetLabel(), U8("12:08Zbývající poCet hodin záznamu"));
+    EXPECT_EQ(Inside(frame).m_deviceStatus->GetLabel(), U8("Recording time left: 12 hours 8 minutes"));
 
     // 30000 bytes free: 101062 sample bytes and one table entry.
     vlog::ImageBuilder image;
@@ -586,13 +586,13 @@ TEST_F(LiveWindow, StatusPollShowsGaugesColoursAndRemainingTime) {
     ASSERT_TRUE(logger().SetMemory(image.Build()));
     ASSERT_EQ(logger().FreeMemory(), 30000u);
     StatusTick();
-    EXPECT_EQ(Inside(frame).m_deviceStatus->GetLabel(), U8("02:46Zbývající poCet hodin záznamu"));
+    EXPECT_EQ(Inside(frame).m_deviceStatus->GetLabel(), U8("Recording time left: 2 hours 46 minutes"));
     EXPECT_EQ(Inside(frame).m_memoryGauge->GetValue(), 539);
 
-    // The logger goes away: blank text, empty gauges, colours as they were.
+    // The logger goes away: the status line says so, empty gauges, colours as they were.
     vlog::Device().Unplug();
     StatusTick();
-    EXPECT_EQ(Inside(frame).m_deviceStatus->GetLabel(), " ");
+    EXPECT_EQ(Inside(frame).m_deviceStatus->GetLabel(), "No logger connected");
     EXPECT_EQ(Inside(frame).m_memoryGauge->GetValue(), 0);
     EXPECT_EQ(Inside(frame).m_batteryGauge->GetValue(), 0);
     EXPECT_EQ(Inside(frame).m_batteryGauge->GetForegroundColour(), wxColour(255, 0, 0));

@@ -112,12 +112,14 @@ TEST_F(PageOfCanvas, CanvasFillsThePageWidthAndTheHeaderKeepsItsScreenSize) {
     const wxImage image = page.ConvertToImage();
 
     // 800 screen pixels on 4800 units: the block (-300..300, -100..100 around the centre)
-    // lands at six times its size around the page centre 2400, 1500.
-    const int left = 2400 - 1800, right = 2400 + 1800, top = 1500 - 600, bottom = 1500 + 600;
+    // lands at six times its size around the centre of the page below the header's band
+    // (a sixteenth of the page): 2400, 187 + 2813 / 2.
+    const int cy = 187 + 2813 / 2;
+    const int left = 2400 - 1800, right = 2400 + 1800, top = cy - 600, bottom = cy + 600;
     for (const wxPoint& inside : {wxPoint(left + 6, top + 6), wxPoint(right - 6, bottom - 6),
-                                  wxPoint(2400, 1500), wxPoint(left + 6, bottom - 6)})
+                                  wxPoint(2400, cy), wxPoint(left + 6, bottom - 6)})
         EXPECT_TRUE(Ink(image, inside.x, inside.y)) << inside.x << "," << inside.y;
-    for (const wxPoint& outside : {wxPoint(left - 6, 1500), wxPoint(right + 6, 1500),
+    for (const wxPoint& outside : {wxPoint(left - 6, cy), wxPoint(right + 6, cy),
                                    wxPoint(2400, top - 6), wxPoint(2400, bottom + 6)})
         EXPECT_FALSE(Ink(image, outside.x, outside.y)) << outside.x << "," << outside.y;
 
@@ -192,11 +194,10 @@ protected:
         frame->Destroy();
         wxTheApp->ProcessIdle();
     }
-    // Where the canvas lands on the 827 x 1169 page: across the whole width, centred.
+    // Where the graph lands on the 827 x 1169 page: the whole page under the header's band.
     wxRect GraphBand(const wxImage& page) const {
-        const wxSize screen(Inside(frame).m_plot->GetScreenWidth(), Inside(frame).m_plot->GetScreenHeight());
-        const int height = page.GetWidth() * screen.y / screen.x;
-        return wxRect(0, (page.GetHeight() - height) / 2, page.GetWidth(), height);
+        const int header = page.GetHeight() / 16;
+        return wxRect(0, header, page.GetWidth(), page.GetHeight() - header);
     }
     wxString dir;
     MainFrame* frame = nullptr;
@@ -211,11 +212,11 @@ TEST_F(PrintedMainWindow, EmptyGraphPrintsItsAxesAndTheHeader) {
     // Header at the top left, small: about 10 pixels from the corner.
     EXPECT_GT(InkIn(page, wxRect(5, 5, 300, 25)), 100);
     EXPECT_EQ(InkIn(page, wxRect(0, 40, page.GetWidth(), band.y - 50)), 0);
-    // Axes inside the graph's band, nothing below it.
+    // Axes inside the graph's band, which takes the page: the time axis near its foot.
     EXPECT_GT(InkIn(page, band), 500);
-    EXPECT_EQ(InkIn(page, wxRect(0, band.GetBottom() + 10, page.GetWidth(),
-                                 page.GetHeight() - band.GetBottom() - 10)),
-              0);
+    EXPECT_GT(InkIn(page, wxRect(0, page.GetHeight() * 7 / 8, page.GetWidth(),
+                                 page.GetHeight() / 8)),
+              100);
 }
 
 TEST_F(PrintedMainWindow, RecordingPrintsAcrossThePage) {
@@ -237,6 +238,22 @@ TEST_F(PrintedMainWindow, RecordingPrintsAcrossThePage) {
     for (int q = 1; q < 3; ++q)
         EXPECT_GT(InkIn(page, wxRect(band.x + q * quarter, band.y, quarter, band.height)), 100)
             << "quarter " << q;
+
+    // A smaller window refits its graph, and the page still shows the whole recording laid
+    // out for the page: about the same ink in each quarter as before.
+    frame->SetClientSize(600, 500);
+    frame->Layout();
+    wxSizeEvent resized(Inside(frame).m_plot->GetSize(), Inside(frame).m_plot->GetId());
+    Inside(frame).m_plot->GetEventHandler()->ProcessEvent(resized);
+    Inside(frame).m_plot->CaptureImage();
+    const wxImage small = PrintToPicture(frame, dir, "page-small-window");
+    ASSERT_TRUE(small.IsOk());
+    for (int q = 0; q < 4; ++q) {
+        const wxRect part(band.x + q * quarter, band.y, quarter, band.height);
+        const int before = InkIn(page, part), after = InkIn(small, part);
+        EXPECT_GT(after, before / 2) << "quarter " << q;
+        EXPECT_LT(after, before * 2) << "quarter " << q;
+    }
 }
 
 // ---- preview ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "dialogs/DateField.h"
 #include "i18n/Language.h"
 #include "ui/UiTestSupport.h"
+#include "ui/ModalExpect.h"
 
 #include "VirtualLogger.h"
 
@@ -172,8 +173,14 @@ wxString TimeShown(const SettingsDialog* d) {
 class SettingsDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        vlog::ResetToDefaultScenario();
+        ResetLogger();
         TheSettings() = AppSettings();
+    }
+    // The default logger without recordings: a rate change then re-times nothing and asks
+    // nothing (the question over recordings has its own test).
+    void ResetLogger() {
+        vlog::ResetToDefaultScenario();
+        Logger().MakeEmpty();
     }
     void TearDown() override {
         Close();
@@ -646,7 +653,7 @@ TEST_F(SettingsDialogTest, ThresholdsAreCheckedInOrderBeforeTheyAreWritten) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        vlog::ResetToDefaultScenario(); // the previous case wrote to the logger
+        ResetLogger(); // the previous case wrote to the logger
         Open();
         if (c.period != 10)
             Slide(dialog->m_rateSlider, c.period);
@@ -701,6 +708,80 @@ TEST_F(SettingsDialogTest, ARateChangeKeepsTheDelaysTheUserSees) {
     EXPECT_EQ(Logger().GetHeader().offDelay, 8);
 }
 
+// The logger keeps one rate for its whole memory: before a new rate re-times the recordings it
+// holds, the user is asked, and may download them first (nothing written, the dialog ends
+// asking for the download), write anyway, or cancel.
+TEST_F(SettingsDialogTest, ARateChangeOverRecordingsIsAskedAboutFirst) {
+    struct Case {
+        const char* name;
+        int answer;
+        bool written;
+    } cases[] = {
+        {"download first", wxID_YES, false},
+        {"write anyway", wxID_NO, true},
+        {"cancel", wxID_CANCEL, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlog::ResetToDefaultScenario();
+        const int held = Logger().IncidentCount();
+        ASSERT_GT(held, 0);
+        Open();
+        Slide(dialog->m_rateSlider, 30);
+        EXPECT_NE(dialog->m_previewLine->GetLabel().Find("download them first"), wxNOT_FOUND)
+            << dialog->m_previewLine->GetLabel();
+        wxString asked;
+        std::vector<Request> sent;
+        wxTEST_DIALOG(sent = Write(), ExpectModalDo<wxMessageDialog>([&](wxMessageDialog* box) {
+                          asked = box->GetMessage();
+                          return c.answer;
+                      }));
+        EXPECT_NE(asked.Find(wxString::Format("holds %d recordings taken every 1.0 s", held)),
+                  wxNOT_FOUND)
+            << asked;
+        EXPECT_NE(asked.Find("3.0 s"), wxNOT_FOUND) << asked;
+        EXPECT_EQ(!sent.empty(), c.written);
+        EXPECT_EQ(Logger().GetHeader().rateWord, c.written ? TenthsToRateWord(30) : 0xF000);
+    }
+    // Once written, the same rate is not asked about again; an untouched rate never is.
+    Open();
+    Slide(dialog->m_rateSlider, 30);
+    wxTEST_DIALOG(Write(), wxExpectModal<wxMessageDialog>(wxID_NO));
+    EXPECT_EQ(Write().front(), (Request{vlog::kReqRate, TenthsToRateWord(30), 0}));
+    Open();
+    EXPECT_EQ(Write().front(), (Request{vlog::kReqRate, TenthsToRateWord(30), 0}));
+}
+
+// Before the write the dialog lists what the logger will really keep: at 3 s a sample the
+// delays of 5 s and 10 s become 2 and 3 samples, 6 s and 9 s, and the list says so. The rate
+// can be typed too.
+TEST_F(SettingsDialogTest, ThePreviewShowsWhatWillReallyBeWritten) {
+    Open();
+    dialog->m_periodField->SetValue("3,0");
+    EXPECT_EQ(dialog->m_period, 30);
+    EXPECT_EQ(dialog->m_rateSlider->GetValue(), 30);
+    // The line is wrapped to the dialog's width.
+    wxString preview = dialog->m_previewLine->GetLabel();
+    preview.Replace("\n", " ");
+    for (const char* part : {"sample interval 3.0 s", "pressure unit bar",
+                             "after 6 s (not 5 s: whole samples)",
+                             "after 9 s (not 10 s: whole samples)"})
+        EXPECT_NE(preview.Find(part), wxNOT_FOUND) << part << " in " << preview;
+    EXPECT_EQ(preview.Find("download"), wxNOT_FOUND) << preview;
+    EXPECT_EQ(Write(), (std::vector<Request>{{vlog::kReqRate, TenthsToRateWord(30), 0},
+                                             kBar,
+                                             {vlog::kReqFlowOn, 50, 2},
+                                             {vlog::kReqFlowOff, 20, 3},
+                                             {vlog::kReqAutoLogging, 2, 0}}));
+    EXPECT_EQ(dialog->m_onDelayField->GetValue(), "6");
+    EXPECT_EQ(dialog->m_offDelayField->GetValue(), "9");
+    // Nonsense typed into the rate field changes nothing.
+    for (const char* typed : {"", "abc", "0", "16", "-1"}) {
+        dialog->m_periodField->SetValue(typed);
+        EXPECT_EQ(dialog->m_period, 30) << typed;
+    }
+}
+
 TEST_F(SettingsDialogTest, WriteFailuresAreReportedAndLaterStepsStillRun) {
     struct Case {
         int request;
@@ -725,7 +806,7 @@ TEST_F(SettingsDialogTest, WriteFailuresAreReportedAndLaterStepsStillRun) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
-        vlog::ResetToDefaultScenario();
+        ResetLogger();
         Open();
         Spin(dialog->m_hoursSpin, +1);
         dialog->m_onLevelField->SetValue("60");

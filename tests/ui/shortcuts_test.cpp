@@ -12,6 +12,12 @@
 #include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/testing.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/uiaction.h>
+#include <wx/bmpbuttn.h>
+
+#include "VirtualLogger.h"
 
 namespace {
 
@@ -50,7 +56,7 @@ TEST_F(Shortcuts, KeysSendTheirCommands) {
         {WXK_NUMPAD_ADD, true, false, ID_ZOOM_IN},
         {'-', true, false, ID_ZOOM_OUT},
         {WXK_NUMPAD_SUBTRACT, true, false, ID_ZOOM_OUT},
-        {WXK_F1, false, false, ID_TIPS},
+        {WXK_F1, false, false, ID_HELP},
         {'Q', true, false, ID_QUIT},
         // Keys without a shortcut, and the right keys without Ctrl.
         {'O', false, false, -1},
@@ -80,6 +86,99 @@ TEST_F(Shortcuts, ExportKeyDoesNothingWithoutASelectedRecording) {
     wxCommandEvent exportCsv(wxEVT_MENU, ID_EXPORT_CSV);
     frame->ProcessWindowEvent(exportCsv);
     hook.CheckUnmetExpectations();
+    // ...but says why in the status line.
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0),
+              "Select a recording in the list to export it");
+}
+
+// Menus name their shortcuts, so that the user can find them.
+TEST_F(Shortcuts, MenusShowTheirShortcuts) {
+    struct Case {
+        int id;
+        const char* accel;
+    } cases[] = {{ID_OPEN_WORKSPACE, "Ctrl+O"}, {ID_SAVE_WORKSPACE, "Ctrl+S"},
+                 {ID_SAVE_WORKSPACE_AS, "Ctrl+Shift+S"}, {ID_PRINT, "Ctrl+P"},
+                 {ID_QUIT, "Ctrl+Q"}, {ID_EXPORT_CSV, "Ctrl+E"}, {ID_HELP, "F1"}};
+    for (const Case& c : cases) {
+        wxMenuItem* item = frame->GetMenuBar()->FindItem(c.id);
+        ASSERT_NE(item, nullptr) << c.id;
+        EXPECT_EQ(item->GetItemLabel().AfterFirst('\t'), c.accel) << c.id;
+    }
+}
+
+// F1 opens one short help window, however often it is pressed; it names the shortcuts and the
+// virtual logger.
+TEST_F(Shortcuts, HelpOpensOnceAndSaysWhereToStart) {
+    wxCommandEvent help(wxEVT_MENU, ID_HELP);
+    frame->ProcessWindowEvent(help);
+    frame->ProcessWindowEvent(help);
+    int helpWindows = 0;
+    wxWindow* shown = nullptr;
+    for (wxWindow* child : frame->GetChildren())
+        if (child->GetName() == "program_help") {
+            ++helpWindows;
+            shown = child;
+        }
+    EXPECT_EQ(helpWindows, 1);
+    ASSERT_NE(shown, nullptr);
+    wxString text;
+    for (wxWindow* child : shown->GetChildren())
+        if (auto* label = dynamic_cast<wxStaticText*>(child))
+            text += label->GetLabel();
+    for (const char* part : {"Ctrl+S", "F1", "--virtual-logger"})
+        EXPECT_NE(text.Find(part), wxNOT_FOUND) << part;
+    shown->Destroy();
+}
+
+// After a live run is stopped with the mouse, the Stop button is disabled under the keyboard
+// focus; every shortcut must still reach its command.
+TEST_F(Shortcuts, EveryShortcutWorksAfterALiveRunsStop) {
+    vlog::Reset();
+    frame->SetSize(1000, 750);
+    frame->Show();
+    frame->Raise();
+    for (int i = 0; i < 2000000 && !Inside(frame).m_liveStopButton->IsShownOnScreen(); ++i)
+        wxYield();
+    wxUIActionSimulator sim;
+    auto click = [&](wxWindow* button) {
+        const wxRect r = button->GetScreenRect();
+        sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+        sim.MouseClick();
+    };
+    click(Inside(frame).m_liveStartButton);
+    for (int i = 0; i < 2000000 && !Inside(frame).m_liveStopButton->IsEnabled(); ++i)
+        wxYield();
+    ASSERT_TRUE(Inside(frame).m_liveStopButton->IsEnabled());
+    click(Inside(frame).m_liveStopButton);
+    for (int i = 0; i < 2000000 && Inside(frame).m_liveStopButton->IsEnabled(); ++i)
+        wxYield();
+    ASSERT_FALSE(Inside(frame).m_liveStopButton->IsEnabled());
+    Inside(frame).m_liveTimer.Stop();
+
+    // The commands are noted, not run: no dialog opens.
+    std::vector<int> ran;
+    frame->Bind(wxEVT_MENU, [&ran](wxCommandEvent& e) { ran.push_back(e.GetId()); });
+    for (const wxAcceleratorEntry& key : MainFrameShortcuts()) {
+        const int code = key.GetKeyCode();
+        // The characters that need Shift on a keyboard have their own entries with other keys.
+        if (code == '+' || code == '=')
+            continue;
+        int modifiers = 0;
+        if (key.GetFlags() & wxACCEL_CTRL)
+            modifiers |= wxMOD_CONTROL;
+        if (key.GetFlags() & wxACCEL_SHIFT)
+            modifiers |= wxMOD_SHIFT;
+        SCOPED_TRACE(key.ToString());
+        ran.clear();
+        sim.Char(code >= 'A' && code <= 'Z' ? code - 'A' + 'a' : code, modifiers);
+        for (int i = 0; i < 2000000 && ran.empty(); ++i)
+            wxYield();
+        // Whatever else the key press brings is delivered too: the command runs once.
+        for (int i = 0; i < 100; ++i)
+            wxYield();
+        EXPECT_EQ(ran, std::vector<int>{key.GetCommand()});
+    }
+    frame->Hide();
 }
 
 TEST_F(Shortcuts, AboutBoxNamesProgramVersionLicenceAndSettingsFolder) {

@@ -202,6 +202,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                      Utf8(_("Recording number, from 1 in the file's order (default 1)")))
         ->option_text("N")
         ->check(kRecordingNumber);
+    exportCmd->add_flag("--xlsx", exportOpts.xlsx,
+                        Utf8(_("Write an Excel workbook of every recording instead")));
     AddFlowUnit(exportCmd, exportOpts.flowUnit,
                 wxTRANSLATE("Flow unit (default: the recording's own)"));
     exportCmd->footer(
@@ -259,6 +261,29 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     eraseCmd->add_flag("-y,--yes", erase.yes, Utf8(_("Do not ask first")));
     eraseCmd->footer(
         Utf8(_("Without --yes it asks on the terminal; without a terminal it needs --yes.")));
+
+    // ---- settings
+    SettingsOptions settingsOpts;
+    double rateSeconds = 0;
+    CLI::App* settingsCmd = app.add_subcommand(
+        "settings", Utf8(_("Write the logger's sample interval and pressure unit")));
+    CLI::Option* rateOption =
+        settingsCmd
+            ->add_option("--rate", rateSeconds, Utf8(_("Sample interval, 0.1 to 15.9 seconds")))
+            ->option_text("SECONDS")
+            ->check(CLI::Range(0.1, 15.9));
+    settingsCmd
+        ->add_option("--pressure-unit", settingsOpts.pressureUnit,
+                     Utf8(_("Pressure unit the logger records in (default: the logger's)")))
+        ->option_text("psi|bar")
+        ->check(CLI::IsMember({"psi", "bar"}, CLI::ignore_case));
+    settingsCmd->add_flag("--force", settingsOpts.force,
+                          Utf8(_("Change the interval even over recordings the logger holds")));
+    settingsCmd->footer(
+        Utf8(_("The logger keeps one sample interval for its whole memory: a new interval\n"
+               "re-times the recordings it holds, so it is refused while it holds any unless\n"
+               "--force is given (download them first). The start and stop delays of automatic\n"
+               "logging are counted in samples and are written again for the new interval.")));
 
     // ---- summary
     SummaryOptions summary;
@@ -354,6 +379,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
             if (!flowSpan.empty())
                 flowTest.flowSpan = ParseTimeSpan(flowSpan);
         }
+        if (rateOption->count() > 0)
+            settingsOpts.rateSeconds = rateSeconds;
         summary.format = summaryJson  ? SummaryOptions::Format::Json
                          : summaryCsv ? SummaryOptions::Format::Csv
                                       : SummaryOptions::Format::Text;
@@ -416,6 +443,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
             status = RunLive(c, live);
         else if (app.got_subcommand(setClockCmd))
             status = RunSetClock(c, setClock);
+        else if (app.got_subcommand(settingsCmd))
+            status = RunSettings(c, settingsOpts);
         else if (app.got_subcommand(eraseCmd))
             status = RunErase(c, erase);
         else if (app.got_subcommand(summaryCmd))

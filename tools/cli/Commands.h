@@ -46,6 +46,7 @@ struct ExportOptions {
     std::string output;
     int recording = 1; // 1-based
     int flowUnit = kNoFlowUnit;
+    bool xlsx = false; // an Excel workbook of every recording instead of one CSV
 };
 struct ConvertOptions {
     std::string input;
@@ -68,6 +69,11 @@ struct LiveOptions {
 };
 struct SetClockOptions {
     std::string time; // "YYYY-MM-DD HH:MM:SS"; empty means now
+};
+struct SettingsOptions {
+    std::optional<double> rateSeconds; // 0.1 to 15.9
+    std::string pressureUnit;          // "psi" or "bar"; empty keeps the logger's
+    bool force = false;                // change the rate over recordings the logger holds
 };
 struct EraseOptions {
     bool yes = false;
@@ -98,6 +104,7 @@ int RunDownload(CliContext& c, const DownloadOptions& o);
 int RunLive(CliContext& c, const LiveOptions& o);
 int RunSetClock(CliContext& c, const SetClockOptions& o);
 int RunErase(CliContext& c, const EraseOptions& o);
+int RunSettings(CliContext& c, const SettingsOptions& o);
 int RunSummary(CliContext& c, const SummaryOptions& o);
 int RunFlowTest(CliContext& c, const FlowTestCliOptions& o);
 

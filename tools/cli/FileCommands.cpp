@@ -1,5 +1,6 @@
 // export and convert: the program's open followed by its CSV export or its save.
 #include "Commands.h"
+#include "recordings/XlsxExport.h"
 #include "i18n/Translate.h"
 #include "i18n/Messages.h"
 #include "recordings/CsvExport.h"
@@ -119,6 +120,21 @@ bool OutputIsInput(CliContext& c, const std::string& input, const std::string& o
 int RunExport(CliContext& c, const ExportOptions& o) {
     if (OutputIsInput(c, o.file, o.output))
         return kCliFailure;
+    if (o.xlsx) {
+        LoadedWorkspace loaded;
+        if (!LoadWorkspace(c, o.file, false, loaded))
+            return kCliFailure;
+        std::string error;
+        if (!WriteXlsxFile(o.output, loaded.recordings, &error))
+            return c.Fail(wxString::Format(_(kMsgCannotWriteFile), PathText(o.output),
+                                           wxString::FromUTF8(error)));
+        size_t samples = 0;
+        for (const Storage& s : loaded.recordings)
+            samples += static_cast<size_t>(s.GetSampleCount());
+        c.out << "Wrote " << o.output << ": " << loaded.recordings.size() << " recordings, "
+              << samples << " samples, one sheet each\n";
+        return kCliOk;
+    }
     // Only the recording exported is kept: a file of a million recordings costs one.
     std::optional<Storage> picked;
     WorkspaceReadResult read;

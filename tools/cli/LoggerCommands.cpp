@@ -7,6 +7,9 @@
 #include "device/Codec.h"
 #include "device/LoggerClock.h"
 #include "device/SettingsBlockRead.h"
+#include "device/RateChange.h"
+#include "device/Thresholds.h"
+#include "units/Units.h"
 #include "live/StatusPoll.h"
 #include "recordings/CsvExport.h"
 #include "recordings/LoggerDownload.h"
@@ -14,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <istream>
 #include <iterator>
@@ -257,5 +261,79 @@ int RunErase(CliContext& c, const EraseOptions& o) {
     if (!EraseLoggerMemory(usb, errorCode))
         return c.Fail(LoggerFailureMessage(errorCode));
     c.out << "The logger's memory was erased.\n";
+    return kCliOk;
+}
+
+int RunSettings(CliContext& c, const SettingsOptions& o) {
+    ArdoUSB usb;
+    const SettingsBlockRead read = ReadSettingsBlock(usb);
+    if (!read.ok)
+        return c.Fail(NoLoggerMessage());
+    const SettingsBlock& held = read.block;
+    const int heldTenths = std::min(RateWordToTenths(held.rateWord), 159);
+    const int tenths =
+        o.rateSeconds ? static_cast<int>(std::lround(*o.rateSeconds * 10)) : heldTenths;
+    // Without --rate the logger's own word is written back unchanged, off the grid or not.
+    const uint16_t rateWord = o.rateSeconds ? TenthsToRateWord(tenths) : held.rateWord;
+    int pressureUnit = held.pressureUnit;
+    std::string unitName = o.pressureUnit;
+    for (char& ch : unitName)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (unitName == "psi")
+        pressureUnit = PressureUnitPsi;
+    else if (unitName == "bar")
+        pressureUnit = PressureUnitBar;
+
+    if (RateChangeRetimesRecordings(held.incidentCount, held.rateWord, rateWord) && !o.force) {
+        return c.Fail(wxString::Format(
+            wxPLURAL("the logger holds %d recording taken every %.1f s; the logger keeps one "
+                     "interval for its whole memory, so %.1f s would re-time it. Download it "
+                     "first (pulvane-cli download), or give --force: nothing was changed",
+                     "the logger holds %d recordings taken every %.1f s; the logger keeps one "
+                     "interval for its whole memory, so %.1f s would re-time them. Download them "
+                     "first (pulvane-cli download), or give --force: nothing was changed",
+                     held.incidentCount),
+            static_cast<int>(held.incidentCount), RateWordToIntervalMs(held.rateWord) / 1000.0,
+            RateWordToIntervalMs(rateWord) / 1000.0));
+    }
+
+    // The delays are counted in samples: a new rate needs them again, as near as whole samples
+    // come to the seconds they lasted.
+    std::optional<ThresholdPlan> plan;
+    if (rateWord != held.rateWord) {
+        const std::string texts[kThresholdFieldCount] = {
+            std::to_string(held.onLevel), std::to_string(held.offLevel),
+            std::to_string(DelaySecondsShown(held.onDelay, heldTenths)),
+            std::to_string(DelaySecondsShown(held.offDelay, heldTenths))};
+        plan = PlanThresholds(texts, tenths, {heldTenths, held.onDelay, held.offDelay});
+        if (plan->verdict != ThresholdVerdict::Ok) {
+            return c.Fail(wxString::Format(_("the logger's start and stop delays (%d s, %d s) "
+                                             "cannot be kept at %.1f s: nothing was changed"),
+                                           DelaySecondsShown(held.onDelay, heldTenths),
+                                           DelaySecondsShown(held.offDelay, heldTenths),
+                                           tenths / 10.0));
+        }
+    }
+
+    c.out << "Writing: sample interval " << Utf8(wxString::Format("%.1f", tenths / 10.0))
+          << " s, pressure unit "
+          << (pressureUnit == PressureUnitPsi   ? "psi"
+              : pressureUnit == PressureUnitBar ? "bar"
+                                                : std::to_string(pressureUnit));
+    if (plan) {
+        c.out << ", start delay " << plan->onDelayShown << " s (" << plan->onDelay
+              << " samples, was " << DelaySecondsShown(held.onDelay, heldTenths)
+              << " s), stop delay " << plan->offDelayShown << " s (" << plan->offDelay
+              << " samples, was " << DelaySecondsShown(held.offDelay, heldTenths) << " s)";
+    }
+    c.out << "\n";
+    if (!usb.WriteSettings(rateWord, pressureUnit))
+        return c.Fail(_("Download nastavení selhal: Odpojte USB a znovu vložte"));
+    if (plan) {
+        if (!usb.SetFlowOnThreshold(held.onLevel, plan->onDelay) ||
+            !usb.SetFlowOffThreshold(held.offLevel, plan->offDelay))
+            return c.Fail(_("Zmena prahového prutoku se nezdarila"));
+    }
+    c.out << "The logger's settings were written.\n";
     return kCliOk;
 }

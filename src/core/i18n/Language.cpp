@@ -125,3 +125,16 @@ std::string SetUpTranslations() {
     UseLanguage(language);
     return language;
 }
+
+std::string WindowLanguage(const std::string& fromEnvironment) {
+    if (!fromEnvironment.empty())
+        return fromEnvironment;
+    const std::vector<std::string>& available = CatalogueLanguages();
+    return std::find(available.begin(), available.end(), "en") != available.end() ? "en" : "";
+}
+
+std::string SetUpWindowTranslations() {
+    const std::string language = WindowLanguage(LanguageFromEnvironment(std::getenv));
+    UseLanguage(language);
+    return language;
+}

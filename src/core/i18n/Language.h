@@ -34,3 +34,10 @@ std::string SetUpTranslations();
 // program (<prefix>/share/locale), the build tree when the program runs from it, and the
 // prefix the build was configured with.
 std::vector<std::string> CatalogueFolders();
+
+// The language the window speaks: the environment's, or English where the environment asks
+// for none the program has (C locale, a language without a catalogue): the message ids are
+// the developers' texts, not the users'.
+std::string WindowLanguage(const std::string& fromEnvironment);
+// UseLanguage(WindowLanguage(LanguageFromEnvironment(real environment))).
+std::string SetUpWindowTranslations();

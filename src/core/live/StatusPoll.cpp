@@ -25,13 +25,19 @@ wxString RemainingTimeText(int64_t seconds) {
     const int64_t rest = seconds % kSecondsPerDay;
     const int hours = static_cast<int>(rest / 3600);
     const int minutes = static_cast<int>(rest % 3600 / 60);
-    const wxString hm = wxString::Format("%02d:%02d", hours, minutes);
+    // Days, hours and minutes each named as such, in the plural form the number takes.
+    wxString left;
     if (days >= 1)
-        return wxString::Format(_("%d Days, "), static_cast<int>(days)) + hm +
-               _("Zbývající poCet minut záznamu");
-    if (hours >= 1)
-        return hm + _("Zbývající poCet hodin záznamu");
-    return hm + _("Zbývající poCet minut záznamu");
+        left = wxString::Format(wxPLURAL("%d day", "%d days", static_cast<unsigned long>(days)),
+                                static_cast<int>(days)) +
+               " ";
+    if (days >= 1 || hours >= 1)
+        left += wxString::Format(wxPLURAL("%d hour", "%d hours", static_cast<unsigned long>(hours)),
+                                 hours) +
+                " ";
+    left += wxString::Format(wxPLURAL("%d minute", "%d minutes", static_cast<unsigned long>(minutes)),
+                             minutes);
+    return wxString::Format(_("Recording time left: %s"), left);
 }
 
 int MemoryGaugeValue(uint32_t freeMemory) {
@@ -54,8 +60,10 @@ Rgb BatteryBarColour(uint16_t battery) {
 
 StatusView StatusViewFor(const GaugeReading* reading) {
     StatusView view;
-    if (!reading)
+    if (!reading) {
+        view.text = _("No logger connected");
         return view;
+    }
     view.text =
         RemainingTimeText(RemainingRecordingSeconds(reading->freeMemory, reading->rateWord));
     view.memoryGauge = MemoryGaugeValue(reading->freeMemory);

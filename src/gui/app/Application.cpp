@@ -64,7 +64,7 @@ void Application::SetStart(const ProgramStart& start) {
 }
 
 bool Application::OnInit() {
-    SetUpTranslations();
+    SetUpWindowTranslations();
     MainFrame* frame = StartMainWindow(g_start);
     frame->SetIcons(AppIcons());
     if (std::getenv("PULVANE_EXIT_AFTER_PAINT"))

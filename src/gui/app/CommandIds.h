@@ -51,4 +51,5 @@ enum CommandId {
     ID_ABSOLUTE_TIME = 67,
     ID_FLOW_TEST = 68,
     ID_SPAN_TOOL = 70,
+    ID_HELP = 71,
 };

@@ -3,6 +3,8 @@
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 
+#include "i18n/Translate.h"
+
 #include <utility>
 #include <vector>
 
@@ -186,14 +188,59 @@ wxBitmap SplashImage() {
     return wxBitmap(splash);
 }
 
+namespace {
+// The artwork's plug stays; its words are written here in the user's language, so no text
+// is baked into a picture.
+constexpr int kStatusPlugWidth = 66;
+
+wxBitmap StatusWithWords(const char* const* art, const wxColour& colour, const wxString& line1,
+                         const wxString& line2) {
+    wxBitmap bitmap(art);
+    wxMemoryDC dc(bitmap);
+    const wxSize size = bitmap.GetSize();
+    wxColour background;
+    dc.GetPixel(size.x - 6, size.y / 2, &background);
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(background));
+    dc.DrawRectangle(kStatusPlugWidth, 3, size.x - kStatusPlugWidth - 3, size.y - 6);
+    dc.SetTextForeground(colour);
+    const int room = size.x - kStatusPlugWidth - 8;
+    // The largest bold size at which the first line fits.
+    wxFont big(15, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD);
+    while (big.GetPointSize() > 7) {
+        dc.SetFont(big);
+        if (dc.GetTextExtent(line1).x <= room)
+            break;
+        big.SetPointSize(big.GetPointSize() - 1);
+    }
+    dc.SetFont(big);
+    const wxSize first = dc.GetTextExtent(line1);
+    wxFont small(10, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
+    dc.SetFont(small);
+    const wxSize second = line2.empty() ? wxSize(0, 0) : dc.GetTextExtent(line2);
+    int y = (size.y - first.y - second.y) / 2;
+    dc.SetFont(big);
+    dc.DrawText(line1, kStatusPlugWidth + 4, y);
+    if (!line2.empty()) {
+        dc.SetFont(small);
+        dc.DrawText(line2, kStatusPlugWidth + 4, y + first.y);
+    }
+    dc.SelectObject(wxNullBitmap);
+    return bitmap;
+}
+} // namespace
+
 wxBitmap DeviceStatusImage(DeviceStatusArt which) {
+    const wxColour green(34, 139, 34), red(190, 30, 30);
     switch (which) {
     case DeviceStatusArt::Connected:
-        return wxBitmap(status_connected);
+        return StatusWithWords(status_connected, green, _("USB connected"), wxEmptyString);
     case DeviceStatusArt::NotConnected:
-        return wxBitmap(status_notconnected);
+        return StatusWithWords(status_notconnected, red, _("USB not connected"),
+                               _("Re-insert the USB cable"));
     case DeviceStatusArt::Success:
-        return wxBitmap(status_success);
+        return StatusWithWords(status_success, green, _("Settings written to the logger"),
+                               wxEmptyString);
     }
     return wxNullBitmap;
 }

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
         // The catalogue's search needs an application object; the window's comes later, with
         // the display that --help does not need.
         wxAppConsole console;
-        SetUpTranslations();
+        SetUpWindowTranslations();
         start = ParseProgramCommandLine(args);
     }
     switch (start.action) {

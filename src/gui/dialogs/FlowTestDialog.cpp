@@ -295,12 +295,13 @@ void FlowTestDialog::OnPrint(wxCommandEvent&) {
 }
 
 void FlowTestDialog::OnSavePdf(wxCommandEvent&) {
-    wxFileDialog dialog(this, _("Uložit zprávu jako"), "", "", _("PDF (*.pdf)|*.pdf"),
+    wxFileDialog dialog(this, _("Uložit zprávu jako"), FileDialogStartFolder(), "", _("PDF (*.pdf)|*.pdf"),
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
                         "filedlg");
     dialog.SetName("filedlg");
     if (dialog.ShowModal() != wxID_OK)
         return;
+    RememberFileDialogFolder(dialog);
     const wxString path = AppendExtensionIfMissing(ChosenPath(dialog), ".pdf");
     std::string error;
     if (!WriteFlowTestReportPdf(Report(), std::string(path.fn_str()), error))

@@ -10,6 +10,7 @@
 #include "device/SettingsBlockRead.h"
 #include "units/Units.h"
 #include "i18n/Translate.h"
+#include "i18n/NumberText.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -128,8 +129,8 @@ void SettingsDialog::BuildControls() {
     m_rateSlider = new wxSlider(rateParent, ID_RATE_SLIDER, 10, 1, 159, wxDefaultPosition,
                                 wxSize(180, -1), wxSL_HORIZONTAL | wxSL_AUTOTICKS);
     m_rateSlider->SetTickFreq(10);
-    m_periodField = new wxTextCtrl(rateParent, wxID_ANY, wxEmptyString, wxDefaultPosition,
-                                   wxSize(40, 25), wxTE_READONLY);
+    m_periodField = new wxTextCtrl(rateParent, ID_PERIOD_FIELD, wxEmptyString, wxDefaultPosition,
+                                   wxSize(40, 25), wxTE_RIGHT);
     EnsureRoomFor(m_periodField, "15.9");
     m_rateSpin = MakeStepper(rateParent, ID_RATE_SPIN);
     rateBox->Add(m_rateSlider, 0, wxALIGN_CENTER_VERTICAL);
@@ -147,7 +148,9 @@ void SettingsDialog::BuildControls() {
     pressureBox->Add(m_barBox, 0, wxALL, 3);
     unitRow->Add(pressureBox, 0, wxALIGN_CENTER_VERTICAL);
     unitRow->AddStretchSpacer();
-    m_writeButton = new wxButton(this, ID_WRITE, _("Stáhnout"), wxDefaultPosition, wxSize(100, 30));
+    m_writeButton = new wxButton(this, ID_WRITE, _("Write to the logger"), wxDefaultPosition,
+                                 wxSize(100, 30));
+    EnsureRoom(m_writeButton, m_writeButton->GetBestSize());
     m_writeButton->SetBackgroundColour(kPanelColour);
     m_closeButton = new wxButton(this, wxID_CANCEL, _("&Zavrít"));
     unitRow->Add(m_writeButton, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
@@ -208,6 +211,10 @@ void SettingsDialog::BuildControls() {
     infoRow->Add(m_infoLine2, 0);
     top->Add(infoRow, 0, wxALL, 5);
 
+    // What the write button will send, kept up to date as the controls change.
+    m_previewLine = new wxStaticText(this, wxID_ANY, wxEmptyString);
+    top->Add(m_previewLine, 0, wxEXPAND | wxALL, 5);
+
     SetSizerAndFit(top);
 }
 
@@ -235,6 +242,11 @@ void SettingsDialog::ReadDevice() {
     m_thresholdsChanged = false;
     m_timeChanged = false;
     m_dateChanged = false;
+    UpdatePreview();
+    // Room for the longest preview: the dialog does not grow under the user's hand.
+    m_previewLine->Wrap(GetClientSize().x - 10);
+    Layout();
+    Fit();
 }
 
 void SettingsDialog::ShowLoggerSettings(const SettingsBlock& block) {
@@ -242,6 +254,8 @@ void SettingsDialog::ShowLoggerSettings(const SettingsBlock& block) {
 
     m_statusPicture->SetBitmap(DeviceStatusImage(DeviceStatusArt::Connected));
     m_rateWord = block.rateWord;
+    m_heldRateWord = block.rateWord;
+    m_heldRecordings = block.incidentCount;
     // A reload value of 408 or less spells 16.0 s, beyond the slider and the spin button.
     m_period = std::min(RateWordToTenths(block.rateWord), 159);
     ApplyFlowUnitRule(block, settings);
@@ -334,8 +348,10 @@ void SettingsDialog::ShowTime() {
 void SettingsDialog::PeriodUpdate() {
     m_rateSlider->SetValue(m_period);
     m_rateWord = TenthsToRateWord(m_period);
-    m_periodField->SetValue(wxString::Format("%.1f", m_period / 10.0));
+    // ChangeValue: the field's own text event must not come back here.
+    m_periodField->ChangeValue(ShownNumber(m_period / 10.0, 1));
     m_thresholdsChanged = true;
+    UpdatePreview();
 }
 
 void SettingsDialog::EnableThresholdFields() {
@@ -343,4 +359,5 @@ void SettingsDialog::EnableThresholdFields() {
     for (wxTextCtrl* field : {m_onLevelField, m_onDelayField, m_offLevelField, m_offDelayField})
         field->Enable(on);
     m_thresholdsChanged = true;
+    UpdatePreview();
 }

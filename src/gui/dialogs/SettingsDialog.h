@@ -39,7 +39,12 @@ public:
         ID_SECONDS_SPIN = 11,
         ID_AUTO_LOGGING = 12,
         ID_THRESHOLD = 13,
+        ID_PERIOD_FIELD = 14,
     };
+
+    // ShowModal()'s result when the user chose to download the logger's recordings before
+    // changing its sample rate: nothing was written.
+    static constexpr int kDownloadFirst = 1001;
 
     SettingsDialog(wxWindow* parent, ArdoUSB& usb);
 
@@ -59,12 +64,17 @@ public:
     void OnSecondsDown(wxSpinEvent& event);
     void OnAutoLogging(wxCommandEvent& event);
     void OnThresholdText(wxCommandEvent& event);
+    // The period typed into its field (seconds, "2.5" or "2,5").
+    void OnPeriodText(wxCommandEvent& event);
 
     // Slider, RateWord and period field follow m_period; the thresholds must be written again
     // because their delays are counted in samples.
     void PeriodUpdate();
     // Fills the hours, minutes and seconds fields from m_clockBytes.
     void ShowTime();
+    // The line that lists what the write button will send, as the logger will keep it.
+    wxString WritePreview() const;
+    void UpdatePreview();
 
     // ---- controls --------------------------------------------------------------------------
     wxStaticBitmap* m_statusPicture = nullptr;
@@ -91,6 +101,7 @@ public:
     wxStaticText* m_offUnitLabel = nullptr;
     wxStaticText* m_infoLine1 = nullptr;
     wxStaticText* m_infoLine2 = nullptr;
+    wxStaticText* m_previewLine = nullptr;
 
     // ---- state -----------------------------------------------------------------------------
     ArdoUSB* m_usb = nullptr; // not owned
@@ -107,6 +118,10 @@ public:
     uint16_t m_rateWord = 0;
     int m_pressureUnit = 0;
     int m_period = 100; // tenths of a second, 1 to 159
+    // The rate word the logger holds and how many recordings it keeps at that rate: the
+    // logger has one rate for its whole memory, so a new rate re-times what it holds.
+    uint16_t m_heldRateWord = 0;
+    int m_heldRecordings = 0;
 
 private:
     void BuildControls();
@@ -117,6 +132,9 @@ private:
     // Steps the seconds, minutes or hours of m_clockBytes up or down.
     void StepClock(ClockByteIndex index, int direction);
     void WriteThresholds();
+    // Asks before a rate change re-times the recordings the logger holds; false to write
+    // nothing.
+    bool ConfirmRateChange();
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -8,8 +8,12 @@
 #include "device/Codec.h"
 #include "device/LoggerClock.h"
 #include "device/Thresholds.h"
+#include "device/RateChange.h"
 #include "units/Units.h"
 #include "i18n/Translate.h"
+#include "i18n/NumberText.h"
+#include "settings/NumberEntry.h"
+#include "app/Question.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -21,6 +25,11 @@
 #include <wx/spinbutt.h>
 #include <wx/statbmp.h>
 #include <wx/textctrl.h>
+#include <wx/stattext.h>
+#include <wx/stockitem.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -34,6 +43,21 @@ void Message(const wxString& text) {
 void SettingsDialog::OnRateSlider(wxScrollEvent&) {
     m_period = m_rateSlider->GetValue();
     PeriodUpdate();
+}
+
+void SettingsDialog::OnPeriodText(wxCommandEvent&) {
+    double seconds = 0;
+    if (!ParseNumberEntry(m_periodField->GetValue().utf8_string(), seconds))
+        return;
+    const int tenths = static_cast<int>(std::lround(seconds * 10));
+    if (tenths < 1 || tenths > 159)
+        return;
+    // The field keeps what the user is typing; slider, rate word and preview follow it.
+    m_period = tenths;
+    m_rateSlider->SetValue(m_period);
+    m_rateWord = TenthsToRateWord(m_period);
+    m_thresholdsChanged = true;
+    UpdatePreview();
 }
 
 void SettingsDialog::OnRateUp(wxSpinEvent& event) {
@@ -61,6 +85,7 @@ void SettingsDialog::OnPsi(wxCommandEvent&) {
     m_psiBox->SetValue(true);
     m_pressureUnit = PressureUnitPsi;
     TheSettings().pressureUnit = PressureUnitPsi;
+    UpdatePreview();
 }
 
 void SettingsDialog::OnBar(wxCommandEvent&) {
@@ -68,6 +93,7 @@ void SettingsDialog::OnBar(wxCommandEvent&) {
     m_barBox->SetValue(true);
     m_pressureUnit = PressureUnitBar;
     TheSettings().pressureUnit = PressureUnitBar;
+    UpdatePreview();
 }
 
 // ---- clock ---------------------------------------------------------------------------------
@@ -79,12 +105,14 @@ void SettingsDialog::OnDateChanged(wxDateEvent& event) {
     m_dateChanged = true;
     PlaceClockDate(m_clockBytes, date.GetDay(), static_cast<int>(date.GetMonth()) + 1,
                    date.GetYear());
+    UpdatePreview();
 }
 
 void SettingsDialog::StepClock(ClockByteIndex index, int direction) {
     m_clockBytes[index] = StepClockByte(m_clockBytes[index], index, direction);
     ShowTime();
     m_timeChanged = true;
+    UpdatePreview();
 }
 
 void SettingsDialog::OnHoursUp(wxSpinEvent& event) {
@@ -120,14 +148,108 @@ void SettingsDialog::OnAutoLogging(wxCommandEvent&) {
 
 void SettingsDialog::OnThresholdText(wxCommandEvent&) {
     m_thresholdsChanged = true;
+    UpdatePreview();
+}
+
+// ---- what will be written ------------------------------------------------------------------
+
+wxString SettingsDialog::WritePreview() const {
+    wxString text = _("Will be written:") + " ";
+    text += wxString::Format(_("sample interval %s s"), ShownNumber(m_period / 10.0, 1));
+    if (m_pressureUnit == PressureUnitPsi)
+        text += ", " + wxString::Format(_("pressure unit %s"), "PSI");
+    else if (m_pressureUnit == PressureUnitBar)
+        text += ", " + wxString::Format(_("pressure unit %s"), "bar");
+    if (m_timeChanged)
+        text += ", " + wxString::Format(_("time %x:%02x:%02x"), m_clockBytes[kClockHours] & 0x3F,
+                                        m_clockBytes[kClockMinutes] & 0x7F,
+                                        m_clockBytes[kClockSeconds] & 0x7F);
+    if (m_dateChanged)
+        text += ", " + wxString::Format(_("date %x. %x. 20%02x"), m_clockBytes[4], m_clockBytes[5],
+                                        m_clockBytes[6]);
+    if (m_thresholdsChanged && m_onLevelField) {
+        wxTextCtrl* const fields[kThresholdFieldCount] = {m_onLevelField, m_offLevelField,
+                                                          m_onDelayField, m_offDelayField};
+        std::string texts[kThresholdFieldCount];
+        for (int i = 0; i < kThresholdFieldCount; ++i)
+            texts[i] = fields[i]->GetValue().utf8_string();
+        const ThresholdPlan plan = PlanThresholds(texts, m_period, m_heldDelays);
+        const wxString unit = m_onUnitLabel->GetLabel().Strip(wxString::both);
+        text += ", ";
+        text += m_autoLoggingBox->GetValue() ? _("automatic logging on") : _("automatic logging off");
+        if (plan.verdict == ThresholdVerdict::Ok) {
+            // The delays are whole samples: say so when that is not what the field shows.
+            auto delay = [](int shown, const wxString& typed) {
+                wxString d = wxString::Format(_("%d s"), shown);
+                if (typed.Strip(wxString::both) != wxString::Format("%d", shown))
+                    d += " " + wxString::Format(_("(not %s s: whole samples)"), typed);
+                return d;
+            };
+            text += "; " + wxString::Format(_("start above %d %s after %s"), plan.onLevel, unit,
+                                            delay(plan.onDelayShown, m_onDelayField->GetValue()));
+            text += "; " + wxString::Format(_("stop below %d %s after %s"), plan.offLevel, unit,
+                                            delay(plan.offDelayShown, m_offDelayField->GetValue()));
+        } else {
+            text += "; " + _("thresholds to be corrected");
+        }
+    }
+    if (RateChangeRetimesRecordings(m_heldRecordings, m_heldRateWord, m_rateWord))
+        text += "\n" + wxString::Format(wxPLURAL("The logger holds %d recording taken at the "
+                                                  "old interval: download it first.",
+                                                  "The logger holds %d recordings taken at the "
+                                                  "old interval: download them first.",
+                                                  m_heldRecordings),
+                                        m_heldRecordings);
+    return text;
+}
+
+void SettingsDialog::UpdatePreview() {
+    if (!m_previewLine)
+        return;
+    m_previewLine->SetLabel(WritePreview());
+    m_previewLine->Wrap(std::max(200, GetClientSize().x - 10));
+}
+
+bool SettingsDialog::ConfirmRateChange() {
+    if (!RateChangeRetimesRecordings(m_heldRecordings, m_heldRateWord, m_rateWord))
+        return true;
+    const wxString held = ShownNumber(RateWordToIntervalMs(m_heldRateWord) / 1000.0, 1);
+    const wxString wanted = ShownNumber(RateWordToIntervalMs(m_rateWord) / 1000.0, 1);
+    const wxString text =
+        wxString::Format(wxPLURAL("The logger holds %d recording taken every %s s.",
+                                  "The logger holds %d recordings taken every %s s.",
+                                  m_heldRecordings),
+                         m_heldRecordings, held) +
+        "\n\n" +
+        wxString::Format(_("The logger keeps one sample interval for its whole memory: after the "
+                           "change to %s s they would be read with the new interval, and their "
+                           "times and volumes would be wrong.\n\nDownload them first?"),
+                         wanted);
+    wxMessageDialog ask(this, text, _("Change the sample interval"),
+                        wxYES_NO | wxCANCEL | wxICON_WARNING);
+    ask.SetYesNoCancelLabels(_("&Download first"), _("&Write anyway"),
+                             wxGetStockLabel(wxID_CANCEL));
+    switch (ask.ShowModal()) {
+    case wxID_YES:
+        if (IsModal())
+            EndModal(kDownloadFirst);
+        return false;
+    case wxID_NO:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // ---- the write -----------------------------------------------------------------------------
 
 void SettingsDialog::OnWriteSettings(wxCommandEvent&) {
-    if (m_usb->WriteSettings(m_rateWord, m_pressureUnit))
+    if (!ConfirmRateChange())
+        return;
+    if (m_usb->WriteSettings(m_rateWord, m_pressureUnit)) {
         m_statusPicture->SetBitmap(DeviceStatusImage(DeviceStatusArt::Success));
-    else
+        m_heldRateWord = m_rateWord;
+    } else
         wxLogError("%s", _("Download nastavení selhal: Odpojte USB a znovu vložte"));
 
     const ClockWriteResult clock =
@@ -140,6 +262,7 @@ void SettingsDialog::OnWriteSettings(wxCommandEvent&) {
     m_dateChanged = false;
     if (m_thresholdsChanged)
         WriteThresholds();
+    UpdatePreview();
 }
 
 void SettingsDialog::WriteThresholds() {
@@ -212,5 +335,6 @@ wxBEGIN_EVENT_TABLE(SettingsDialog, wxDialog)
     EVT_SPIN_DOWN(SettingsDialog::ID_SECONDS_SPIN, SettingsDialog::OnSecondsDown)
     EVT_CHECKBOX(SettingsDialog::ID_AUTO_LOGGING, SettingsDialog::OnAutoLogging)
     EVT_TEXT(SettingsDialog::ID_THRESHOLD, SettingsDialog::OnThresholdText)
+    EVT_TEXT(SettingsDialog::ID_PERIOD_FIELD, SettingsDialog::OnPeriodText)
 wxEND_EVENT_TABLE()
     // clang-format on

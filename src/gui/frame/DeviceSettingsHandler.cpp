@@ -1,6 +1,7 @@
 #include "frame/MainFrame.h"
 #include "dialogs/SettingsDialog.h"
 #include "device/LoggerAccess.h"
+#include "app/CommandIds.h"
 
 // The dialog reads the logger while it is built and writes only when asked; it lives for
 // this one command and talks to the logger over the main window's link.
@@ -13,6 +14,11 @@ void MainFrame::OnDeviceSettings(wxCommandEvent&) {
     if (!TakeLogger(hold))
         return;
     auto* dialog = new SettingsDialog(this, *m_usb);
-    dialog->ShowModal();
+    const int answer = dialog->ShowModal();
     dialog->Destroy();
+    // The user chose to fetch the recordings before a new rate re-times them.
+    if (answer == SettingsDialog::kDownloadFirst) {
+        wxCommandEvent download(wxEVT_MENU, ID_DOWNLOAD);
+        OnDownload(download);
+    }
 }

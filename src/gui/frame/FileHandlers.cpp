@@ -7,6 +7,7 @@
 #include "app/Question.h"
 #include "i18n/Messages.h"
 #include "recordings/CsvExport.h"
+#include "recordings/XlsxExport.h"
 #include "recordings/OpenWorkspace.h"
 #include "recordings/WorkspaceSession.h"
 #include "recordings/WorkspaceFile.h"
@@ -18,6 +19,7 @@
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/utils.h>
 
 namespace {
 std::string Native(const wxString& path) {
@@ -56,11 +58,12 @@ void MainFrame::OnOpenWorkspace(wxCommandEvent&) {
         return;
     if (!OfferToSaveBeforeReplacing())
         return;
-    wxFileDialog dialog(this, _("Otevrít Zorq KTX pracovní plochu"), "", "",
+    wxFileDialog dialog(this, _("Otevrít Zorq KTX pracovní plochu"), FileDialogStartFolder(), "",
                         _("Zorq files (*.zorq)|*.zorq"), wxFD_OPEN, wxDefaultPosition,
                         wxDefaultSize, "filedlg");
     if (dialog.ShowModal() != wxID_OK || ChosenPath(dialog).empty())
         return;
+    RememberFileDialogFolder(dialog);
     if (ReadWorkspace(ChosenPath(dialog)))
         SetTitle(dialog.GetFilename());
 }
@@ -130,11 +133,12 @@ void MainFrame::OnSaveWorkspaceAs(wxCommandEvent&) {
 }
 
 bool MainFrame::SaveWorkspaceAs() {
-    wxFileDialog dialog(this, _("Uložit dialog pracovního prostoru"), "", "",
+    wxFileDialog dialog(this, _("Uložit dialog pracovního prostoru"), FileDialogStartFolder(), "",
                         _("KTX files (*.zorq)|*.zorq||"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
                         wxDefaultPosition, wxDefaultSize, "filedlg");
     if (dialog.ShowModal() != wxID_OK || ChosenPath(dialog).empty())
         return false;
+    RememberFileDialogFolder(dialog);
     const wxString path = AppendExtensionIfMissing(ChosenPath(dialog), ".zorq");
     std::string error;
     if (!m_session.SaveAs(path, &error)) {
@@ -146,26 +150,41 @@ bool MainFrame::SaveWorkspaceAs() {
 }
 
 void MainFrame::OnExportCsv(wxCommandEvent&) {
-    // Ctrl+E arrives also while the menu item is disabled (no recording selected).
-    if (!m_dataMenu->IsEnabled(ID_EXPORT_CSV))
-        return;
+    // Ctrl+E arrives also while the menu item is disabled (no recording selected): the user
+    // pressed it and hears why nothing opens.
     const long row = m_list->GetFocusedItem();
-    if (!m_session.Has(row))
+    if (!m_dataMenu->IsEnabled(ID_EXPORT_CSV) || !m_session.Has(row)) {
+        SetStatusText(_("Select a recording in the list to export it"), 0);
+        wxBell();
         return;
+    }
     const Storage& recording = m_session.Recordings()[static_cast<size_t>(row)];
-    wxFileDialog dialog(this, _("Excel Export"), "", ProposedCsvName(recording.GetStartText()),
-                        _("Soubory aplikace Excel (*.csv)|*.csv||"),
+    // The CSV of the selected recording, or a workbook of every recording: a Czech
+    // spreadsheet reads the CSV's decimal points as text, the workbook's numbers as numbers.
+    wxFileDialog dialog(this, _("Excel Export"), FileDialogStartFolder(), ProposedCsvName(recording.GetStartText()),
+                        _("Soubory aplikace Excel (*.csv)|*.csv") + "|" +
+                            _("Excel workbook, every recording (*.xlsx)|*.xlsx"),
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
                         "filedlg");
     if (dialog.ShowModal() != wxID_OK || ChosenPath(dialog).empty())
         return;
-    const wxString path = AppendExtensionIfMissing(ChosenPath(dialog), ".csv");
-    // The open workspace file is what the recordings came from: never write a CSV over it.
+    RememberFileDialogFolder(dialog);
+    const wxString chosen = ChosenPath(dialog);
+    const bool workbook =
+        dialog.GetFilterIndex() == 1 || chosen.Lower().EndsWith(".xlsx");
+    const wxString path = AppendExtensionIfMissing(chosen, workbook ? ".xlsx" : ".csv");
+    // The open workspace file is what the recordings came from: never write over it.
     if (IsSameFile(Native(path), Native(m_session.FileName()))) {
         wxLogError(_(kMsgOutputIsInput), path);
         return;
     }
-    if (!WriteCsvFile(Native(path), path, recording, recording.flowUnit)) {
-        wxMessageBox(_(kMsgCannotWriteCsv), _("Message"), wxOK | wxCENTRE, nullptr);
+    std::string reason;
+    const bool written = workbook ? WriteXlsxFile(Native(path), m_session.Recordings(), &reason)
+                                  : WriteCsvFile(Native(path), path, recording, recording.flowUnit);
+    if (!written) {
+        wxString text = _(kMsgCannotWriteCsv);
+        if (!reason.empty())
+            text = wxString::Format(_(kMsgCannotWriteFile), path, wxString::FromUTF8(reason));
+        wxMessageBox(text, _("Message"), wxOK | wxCENTRE, nullptr);
     }
 }

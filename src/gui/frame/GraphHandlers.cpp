@@ -5,6 +5,7 @@
 #include "app/ArdoButton.h"
 #include "app/Images.h"
 #include "frame/MainFrame.h"
+#include "lcd/LCDDisplay.h"
 #include "dialogs/FlowTestDialog.h"
 #include "plot/mpLayers.h"
 #include "plot/mpWindow.h"
@@ -22,6 +23,13 @@ void MainFrame::ShowRecording(int index) {
     m_session.Select(index);
     ApplyUnits(index);
     const Storage& shown = m_session.Recordings()[static_cast<size_t>(index)];
+    // Read-outs of another recording's instant would pass its values off as this one's.
+    if (m_readoutsRecordingUid != 0 && m_readoutsRecordingUid != shown.GetUid() && !LiveRunOn()) {
+        m_clock->SetSeconds(0);
+        m_flowDisplay->SetValue("0.0");
+        m_pressureDisplay->SetValue("0.0");
+        m_readoutsRecordingUid = 0;
+    }
     // The flow test window's figures and bands belong to the recording it was opened on.
     auto* flowTest =
         dynamic_cast<FlowTestDialog*>(wxWindow::FindWindowByName(kFlowTestDialogName, this));

@@ -6,6 +6,7 @@
 #include "app/CommandIds.h"
 #include "app/Images.h"
 #include "frame/MainFrame.h"
+#include "live/LiveSession.h"
 #include "app/Question.h"
 #include "settings/NumberEntry.h"
 #include "graph/FilterDialog.h"

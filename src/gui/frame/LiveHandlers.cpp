@@ -4,6 +4,8 @@
 #include "settings/AppSettings.h"
 #include "app/GaugeLook.h"
 #include "frame/MainFrame.h"
+
+#include <wx/listctrl.h>
 #include "i18n/Messages.h"
 #include "device/ArdoUSB.h"
 #include "device/LoggerAccess.h"
@@ -59,6 +61,8 @@ void MainFrame::OnLiveStart(wxCommandEvent&) {
     m_loggerLeftLogging = false;
     UpdateFlowUnitChecks();
     m_liveHold = std::move(hold);
+    if (wxWindow::FindFocus() == m_liveStartButton || !wxWindow::FindFocus())
+        m_list->SetFocus();
     m_liveStartButton->Enable(false);
     m_liveStopButton->Enable(true);
     if (run.status == LiveStartStatus::LoggingRefused) {
@@ -128,6 +132,10 @@ void MainFrame::OnLiveTick(wxTimerEvent&) {
 
 void MainFrame::OnLiveStop(wxCommandEvent&) {
     m_liveStartButton->Enable(true);
+    // The pressed Stop button is disabled under the keyboard focus: GTK then leaves no window
+    // of ours focused and the shortcuts stop working until something is clicked.
+    if (wxWindow::FindFocus() == m_liveStopButton || !wxWindow::FindFocus())
+        m_list->SetFocus();
     m_liveStopButton->Enable(false);
     m_liveTimer.Stop();
     ForgetLiveReadouts();

@@ -7,6 +7,7 @@
 #include "units/UnitTexts.h"
 #include "lcd/LCDDisplay.h"
 #include "live/LiveSession.h"
+#include "i18n/NumberText.h"
 
 #include <cmath>
 
@@ -31,8 +32,8 @@ void MainFrame::ShowLiveReadouts() {
     const int index = FindRecordingByUid(m_session.Recordings(), m_liveRecordingUid);
     const int flowUnit =
         index >= 0 ? m_session.Recordings()[static_cast<size_t>(index)].flowUnit : TheSettings().flowUnit;
-    m_flowDisplay->SetValue(FormatFlowReading(m_lastLiveFlow, flowUnit));
-    m_pressureDisplay->SetValue(wxString::Format("%.1f", m_lastLivePressure));
+    m_flowDisplay->SetValue(ShownDecimals(FormatFlowReading(m_lastLiveFlow, flowUnit)));
+    m_pressureDisplay->SetValue(ShownDecimals(wxString::Format("%.1f", m_lastLivePressure)));
 }
 
 void MainFrame::ForgetLiveReadouts() {

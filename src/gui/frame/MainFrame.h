@@ -102,6 +102,8 @@ private:
     void OnQuit(wxCommandEvent& event);
     void OnTipsFlag(wxCommandEvent& event);
     void OnTips(wxCommandEvent& event);
+    // F1: the short help, one window however often it is asked for.
+    void OnHelp(wxCommandEvent& event);
     // Tells the user, once, on stderr and in the status bar, that the settings are not kept.
     void ReportSettingsNotSaved(const std::string& reason);
     void InstallShortcuts();
@@ -233,6 +235,8 @@ private:
     bool m_loggerLeftLogging = false;
     // The live recording whose values the read-outs hold; 0 when they hold none.
     uint64_t m_readoutsLiveUid = 0;
+    // The recording whose instant the measurement read-outs show (0: none).
+    uint64_t m_readoutsRecordingUid = 0;
 
     bool m_settingsFailureReported = false;
 

@@ -14,17 +14,17 @@ void MainFrame::BuildMenuBar() {
         item->SetBitmap(MenuImage(art));
         menu->Append(item);
     };
-    addWithImage(file, ID_OPEN_WORKSPACE, _("Otevrít pracovní plochu"),
+    addWithImage(file, ID_OPEN_WORKSPACE, _("Otevrít pracovní plochu") + "\tCtrl+O",
                  _("Otevre uloženou pracovní plochu"), Art::Open);
-    addWithImage(file, ID_SAVE_WORKSPACE, _("Uložit pracovní plochu"),
+    addWithImage(file, ID_SAVE_WORKSPACE, _("Uložit pracovní plochu") + "\tCtrl+S",
                  _("Uloží aktuální pracovní plochu"), Art::Save);
-    addWithImage(file, ID_SAVE_WORKSPACE_AS, _("Uložit pracovní plochu jako"),
+    addWithImage(file, ID_SAVE_WORKSPACE_AS, _("Uložit pracovní plochu jako") + "\tCtrl+Shift+S",
                  _("Uloží aktuální pracovní plochu"), Art::Save);
     file->AppendSeparator();
-    addWithImage(file, ID_PRINT, _("Vytisknout graf"), _("Vytiskne aktuální graf"), Art::Print);
+    addWithImage(file, ID_PRINT, _("Vytisknout graf") + "\tCtrl+P", _("Vytiskne aktuální graf"), Art::Print);
     addWithImage(file, ID_PRINT_PREVIEW, _("Tisk s náhledem"), _("Náhled a tisk aktuálního grafu"),
                  Art::Print);
-    file->Append(ID_QUIT, _("UkonCit"), _("Uzavre aplikaci"));
+    file->Append(ID_QUIT, _("UkonCit") + "\tCtrl+Q", _("Uzavre aplikaci"));
 
     auto* bar = new wxMenuBar;
     bar->Append(file, _("Soubor"));
@@ -62,7 +62,7 @@ void MainFrame::BuildMenuBar() {
     if (TheSettings().absoluteTime)
         m_absoluteTimeItem->Check(true);
     UpdateFlowUnitChecks();
-    m_dataMenu->Append(ID_EXPORT_CSV, _("Export do Excelu"),
+    m_dataMenu->Append(ID_EXPORT_CSV, _("Export do Excelu") + "\tCtrl+E",
                        _("Exportuje aktuálne vybraná data do Excelu"));
     m_dataMenu->Enable(ID_EXPORT_CSV, false);
     m_dataMenu->Append(ID_FLOW_TEST, _("Zkouška hydrantu…"),
@@ -71,6 +71,7 @@ void MainFrame::BuildMenuBar() {
     bar->Append(m_dataMenu, _("Data"));
 
     auto* help = new wxMenu;
+    help->Append(ID_HELP, _("Help") + "\tF1", _("What the program does and its shortcuts"));
     help->Append(ID_TIPS, _("Zobrazit tipy pro spuštení"),
                  _("Zobrazte tipy pro nápovedu pri spuštení"));
     help->Append(wxID_ABOUT, _("O programu"), _("Zobrazí název, verzi a licenci programu"));

@@ -35,12 +35,13 @@ void MainFrame::OnCapture(wxCommandEvent&) {
     // Taken before the dialog opens so that the dialog never covers the graph.
     m_plot->RefreshView();
     wxBitmap picture = m_plot->CaptureImage();
-    wxFileDialog dialog(this, _("Uložit obrázek jako"), "", "", PictureWildcard(),
+    wxFileDialog dialog(this, _("Uložit obrázek jako"), FileDialogStartFolder(), "", PictureWildcard(),
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
                         "filedlg");
     dialog.SetName("filedlg"); // GTK's dialog replaces the name given to the constructor
     if (dialog.ShowModal() != wxID_OK)
         return;
+    RememberFileDialogFolder(dialog);
     // "cap1" is written as "cap1.bmp" (or the chosen type's extension), as the workspace
     // dialogs add ".zorq".
     const wxString chosen = ChosenPath(dialog);

@@ -1,6 +1,7 @@
 #include "graph/SpanLayers.h"
 
 #include "plot/mpWindow.h"
+#include "plot/mpClip.h"
 
 #include <wx/dc.h>
 
@@ -31,7 +32,7 @@ void mpSpanCursors::Plot(wxDC& dc, mpWindow& canvas) {
     if (!visible)
         return;
     const wxRect frame = canvas.GetPlotArea();
-    wxDCClipper clip(dc, frame);
+    mpClipper clip(dc, frame);
     dc.SetPen(pen);
     dc.SetFont(font);
     dc.SetTextForeground(pen.GetColour());
@@ -85,7 +86,8 @@ void mpSpanBox::Plot(wxDC& dc, mpWindow& canvas) {
         rect.y = std::max(std::min(anchor.y, frame.GetBottom() + 1 - rect.height), frame.GetTop());
         UpdateReference();
     }
-    wxDCClipper clip(dc, frame);
+    PlaceInside(canvas);
+    mpClipper clip(dc, frame);
     dc.SetPen(pen);
     dc.SetBrush(*wxLIGHT_GREY_BRUSH);
     dc.SetTextForeground(*wxBLACK);

@@ -30,18 +30,19 @@ bool MyPrintout::OnPrintPage(int) {
     wxDC* dc = GetDC();
     if (!dc)
         return false;
-    if (plot) {
-        int w = 0, h = 0;
-        dc->GetSize(&w, &h);
-        // The graph spans the page's width and keeps the canvas's proportions.
-        const int screenWidth = plot->GetScreenWidth();
-        if (screenWidth > 0) {
-            const float scale = static_cast<float>(static_cast<double>(w) / screenWidth);
-            dc->SetUserScale(scale, scale);
-        }
-        // Layers draw around the origin, which the canvas keeps at its centre.
-        dc->SetDeviceOrigin(w / 2, h / 2);
-        plot->DrawLayers(*dc);
+    int w = 0, h = 0;
+    dc->GetSize(&w, &h);
+    // The header takes a band at the top; the graph fills the rest of the page, laid out for
+    // the page's shape rather than the window's, showing what the window's view shows (the
+    // whole recording, or the user's zoom) however large the window is.
+    const int headerBand = h / 16;
+    if (plot && w > 0 && h > headerBand) {
+        const int screenWidth = plot->GetScreenWidth() > 0 ? plot->GetScreenWidth() : 1000;
+        const double scale = static_cast<double>(w) / screenWidth;
+        const int virtualHeight = static_cast<int>((h - headerBand) / scale);
+        dc->SetUserScale(scale, scale);
+        dc->SetDeviceOrigin(w / 2, headerBand + (h - headerBand) / 2);
+        plot->DrawLayersAt(*dc, screenWidth, virtualHeight, false);
         dc->SetDeviceOrigin(0, 0);
     }
     // The header at the size it would have on the screen.

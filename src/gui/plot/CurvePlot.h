@@ -88,7 +88,6 @@ bool mpFindNearestSample(Curve& curve, double x, double& sampleX, double& sample
 template <class Curve> void mpCursorStep(Curve& curve, wxDC& dc, mpWindow& canvas, bool secondary) {
     curve.Rewind();
     const int w = canvas.GetScreenWidth();
-    const int h = canvas.GetScreenHeight();
     const int px = canvas.GetCursorPoint().x - w / 2;
     const double x = px / canvas.GetScaleX() + canvas.GetCenterX();
     double sampleX = 0, sampleY = 0, sampleZ = 0;
@@ -97,9 +96,12 @@ template <class Curve> void mpCursorStep(Curve& curve, wxDC& dc, mpWindow& canva
     const double centerY = secondary ? canvas.GetCenterY2() : canvas.GetCenterY();
     const double scaleY = secondary ? canvas.GetScaleY2() : canvas.GetScaleY();
     const int py = mpPixel((centerY - sampleY) * scaleY);
+    // The cross-hair stays inside the plot area: not through the time labels or axis titles.
+    const wxRect frame = canvas.GetPlotArea();
     dc.SetPen(*wxGREY_PEN);
-    dc.DrawLine(px, -h / 2, px, h / 2);
-    dc.DrawLine(-w / 2, py, w / 2, py);
+    dc.DrawLine(px, frame.GetTop(), px, frame.GetBottom());
+    dc.DrawLine(frame.GetLeft(), py, frame.GetRight(), py);
+
     curve.markerY = sampleY;
     curve.markerPx = px;
     curve.markerPy = py;
@@ -111,8 +113,8 @@ template <class Curve> void mpCursorStep(Curve& curve, wxDC& dc, mpWindow& canva
         return;
     wxCommandEvent event(mpEVT_MEASUREMENT, wxID_ANY);
     event.SetEventObject(&canvas);
-    event.SetString(secondary ? wxString::Format("%f ", sampleY)
-                              : wxString::Format("%f %f", sampleX, sampleY));
+    // Both curves send the sample's time too: the read-outs show one instant.
+    event.SetString(wxString::Format("%f %f", sampleX, sampleY));
     event.SetInt(secondary ? 2 : 1);
     parent->GetEventHandler()->ProcessEvent(event);
 }

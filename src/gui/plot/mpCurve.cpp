@@ -1,6 +1,7 @@
 // Curves, on the primary or the secondary vertical axis.
 #include "plot/CurvePlot.h"
 #include "plot/mpLayers.h"
+#include "plot/mpClip.h"
 
 #include <wx/dc.h>
 
@@ -45,14 +46,15 @@ void mpFXY::Plot(wxDC& dc, mpWindow& canvas) {
     // axes, their labels or the titles.
     const wxRect frame = canvas.GetPlotArea();
     {
-        wxDCClipper clip(dc, frame);
+        mpClipper clip(dc, frame);
         if (secondary)
             mpPaintSamples(*this, dc, canvas, canvas.GetCenterY2(), canvas.GetScaleY2());
         else
             mpPaintSamples(*this, dc, canvas, canvas.GetCenterY(), canvas.GetScaleY());
     }
-    // Legend rows from the top: reference line, primary curve, secondary curve.
-    if (continuous && !(referenceLine && hideLegendSample))
+    // Legend rows from the top: reference line, primary curve, secondary curve. The colour
+    // key stays when the curve is drawn as sample points.
+    if (!(referenceLine && hideLegendSample))
         DrawLegendSample(dc, w, (secondary ? 35 : referenceLine ? 10 : 22) - h / 2);
 
     if (!secondary)
@@ -62,7 +64,7 @@ void mpFXY::Plot(wxDC& dc, mpWindow& canvas) {
     if (secondary ? canvas.GetCursorSecondary() : canvas.GetCursorPrimary())
         mpCursorStep(*this, dc, canvas, secondary);
     if (markerShown) {
-        wxDCClipper clip(dc, frame);
+        mpClipper clip(dc, frame);
         dc.DrawRectangle(markerPx - 5, markerPy - 5, 10, 10);
     }
 }

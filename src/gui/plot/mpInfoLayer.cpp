@@ -2,6 +2,7 @@
 #include "plot/PlotEvents.h"
 #include "plot/mpLayers.h"
 #include "plot/mpWindow.h"
+#include "i18n/NumberText.h"
 
 #include <wx/dc.h>
 #include <wx/tokenzr.h>
@@ -66,6 +67,29 @@ bool mpInfoLayer::BeginPlot(wxDC& dc, mpWindow& canvas) {
     return true;
 }
 
+void mpInfoLayer::PlaceInside(mpWindow& canvas) {
+    const wxRect frame = canvas.GetPlotArea();
+    auto clamp = [&] {
+        rect.x = std::max(std::min(rect.x, frame.GetRight() + 1 - rect.width), frame.GetLeft());
+        rect.y = std::max(std::min(rect.y, frame.GetBottom() + 1 - rect.height), frame.GetTop());
+    };
+    const wxPoint before = rect.GetPosition();
+    clamp();
+    for (const auto& entry : canvas.GetLayers()) {
+        const auto* other = dynamic_cast<const mpInfoLayer*>(entry.second);
+        if (!other || other == this || !other->visible || !other->shown ||
+            !rect.Intersects(other->rect))
+            continue;
+        if (other->rect.GetBottom() + 4 + rect.height <= frame.GetBottom() + 1)
+            rect.y = other->rect.GetBottom() + 4;
+        else
+            rect.y = other->rect.GetTop() - 4 - rect.height;
+        clamp();
+    }
+    if (rect.GetPosition() != before)
+        UpdateReference();
+}
+
 void mpInfoLayer::Plot(wxDC& dc, mpWindow& canvas) {
     if (!BeginPlot(dc, canvas))
         return;
@@ -82,7 +106,7 @@ mpInfoLegend::mpInfoLegend(const wxRect& rect_, const wxBrush& brush_)
     : mpInfoLayer(rect_, brush_) {}
 
 wxString mpInfoLegend::FormatValue(double value) {
-    return wxString::Format(value < 30 ? " %.2f " : " %.0f ", value);
+    return ShownDecimals(wxString::Format(value < 30 ? " %.2f " : " %.0f ", value));
 }
 
 void mpInfoLegend::Plot(wxDC& dc, mpWindow& canvas) {
@@ -117,18 +141,12 @@ void mpInfoLegend::Plot(wxDC& dc, mpWindow& canvas) {
     dc.SetBrush(*wxLIGHT_GREY_BRUSH);
     rect.width = width;
     rect.height = height + 5;
-    const bool opening = !shown;
     shown = !lines.empty();
     if (!shown)
         return;
-    // A legend that opens past the right edge (a narrow window, its usual place right of the
-    // centre) comes in far enough to be read whole. Once open it stays where the user puts it.
-    const int w = canvas.GetScreenWidth();
-    const int rightEdge = w - (w >> 1);
-    if (opening && rect.x + rect.width > rightEdge) {
-        rect.x = std::max(rightEdge - rect.width, -(w >> 1));
-        UpdateReference();
-    }
+    // Inside the plot area whole, off the axes and the other boxes; once open it stays where
+    // the user puts it within that area.
+    PlaceInside(canvas);
     dc.DrawRectangle(rect);
     int top = rect.y + 5;
     for (const Line& line : lines) {

@@ -270,6 +270,9 @@ public:
 protected:
     // Dragging, keeping the place on resize, selecting brush and font. False when hidden.
     bool BeginPlot(wxDC& dc, mpWindow& canvas);
+    // Keeps the box (its size already known) inside the plot area, off the axes and their
+    // titles, and off the other boxes shown: moved below (or else above) one it would cover.
+    void PlaceInside(mpWindow& canvas);
 
     wxDECLARE_ABSTRACT_CLASS(mpInfoLayer);
 };

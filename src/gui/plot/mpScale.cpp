@@ -4,6 +4,7 @@
 #include "plot/mpLayers.h"
 #include "plot/mpTicks.h"
 #include "plot/mpWindow.h"
+#include "i18n/NumberText.h"
 
 #include <wx/dc.h>
 
@@ -54,7 +55,12 @@ void mpScaleX::Plot(wxDC& dc, mpWindow& canvas) {
     dc.DrawLine(50 - w / 2, y, right, y);
 
     int lastRight = -65535;
-    const mpTickSpacing spacing = mpComputeTickSpacing(scale);
+    mpTickSpacing spacing = mpComputeTickSpacing(scale);
+    // The labels count whole seconds: ticks closer than a second would all read alike.
+    if (spacing.valid && spacing.step < 1) {
+        spacing.step = 1;
+        spacing.exponent = 0;
+    }
     mpForEachTick(spacing, center, w / 2, right, scale, [&](double n) {
         const int p = mpPixel((n - center) * scale);
         if (!(50 - w / 2 < p) || (reserveRight && !(p < w / 2 - 50)))
@@ -119,7 +125,7 @@ void mpScaleY::Plot(wxDC& dc, mpWindow& canvas) {
             dc.DrawLine(x - 4, p, x, p);
         else
             DrawDotted(dc, pen, x, p, gridRight, p);
-        const wxString label = wxString::Format(format, n);
+        const wxString label = ShownDecimals(wxString::Format(format, n));
         wxCoord tw = 0, th = 0;
         dc.GetTextExtent(label, &tw, &th);
         const int top = p - th / 2;
@@ -176,7 +182,7 @@ void mpScaleYArdo::Plot(wxDC& dc, mpWindow& canvas) {
             dc.DrawLine(x, p, x + 4, p);
         else
             DrawDotted(dc, pen, -w, p, w, p);
-        const wxString label = wxString::Format("%.1f", n);
+        const wxString label = ShownDecimals(wxString::Format("%.1f", n));
         wxCoord tw = 0, th = 0;
         dc.GetTextExtent(label, &tw, &th);
         const int top = p - th / 2;

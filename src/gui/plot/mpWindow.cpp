@@ -138,16 +138,19 @@ void mpWindow::FitToData() {
             m_centerY2 = m_boundsMinY2 + dy2 / 2;
         }
     }
+    m_fitted = true;
     RefreshView();
 }
 
 void mpWindow::ZoomIn() {
+    m_fitted = false;
     m_scaleX *= 1.1;
     m_scaleY *= 1.1;
     RefreshView();
 }
 
 void mpWindow::ZoomOut() {
+    m_fitted = false;
     m_scaleX /= 1.1;
     m_scaleY /= 1.1;
     RefreshView();
@@ -156,6 +159,7 @@ void mpWindow::ZoomOut() {
 void mpWindow::CenterAt(const wxPoint& at) {
     int cw = 0, ch = 0;
     GetClientSize(&cw, &ch);
+    m_fitted = false;
     m_centerX += (at.x - cw / 2) / m_scaleX;
     m_centerY += (ch / 2 - at.y) / m_scaleY;
 }
@@ -251,6 +255,56 @@ void mpWindow::DrawLayers(wxDC& dc) {
         layers.push_back(entry.second);
     for (mpLayer* layer : layers)
         layer->Plot(dc, *this);
+}
+
+void mpWindow::DrawLayersAt(wxDC& dc, int width, int height, bool whole) {
+    if (width <= 0 || height <= 0)
+        return;
+    struct View {
+        int w, h;
+        double sx, sy, sy2, cx, cy, cy2;
+    };
+    const View saved{m_screenWidth, m_screenHeight, m_scaleX, m_scaleY, m_scaleY2,
+                     m_centerX,     m_centerY,      m_centerY2};
+    // The data ranges the plot area shows now, spread over the new plot area.
+    const int oldPlotW = std::max(saved.w - 100, 1), oldPlotH = std::max(saved.h - 2 * m_bottomMargin, 1);
+    const int newPlotW = std::max(width - 100, 1), newPlotH = std::max(height - 2 * m_bottomMargin, 1);
+    m_screenWidth = width;
+    m_screenHeight = height;
+    if (whole && UpdateBounds()) {
+        const double dx = m_boundsMaxX - m_boundsMinX;
+        if (dx > 0 && std::isfinite(dx)) {
+            m_scaleX = newPlotW / dx;
+            m_centerX = m_boundsMinX + dx / 2;
+        }
+        const double dy = m_boundsMaxY - m_boundsMinY;
+        if (dy > 0 && std::isfinite(dy)) {
+            m_scaleY = newPlotH / dy;
+            m_centerY = m_boundsMinY + dy / 2;
+        }
+        const double dy2 = m_boundsMaxY2 - m_boundsMinY2;
+        if (dy2 > 0 && std::isfinite(dy2)) {
+            m_scaleY2 = newPlotH / dy2;
+            m_centerY2 = m_boundsMinY2 + dy2 / 2;
+        }
+    } else {
+        m_scaleX = saved.sx * newPlotW / oldPlotW;
+        m_scaleY = saved.sy * newPlotH / oldPlotH;
+        m_scaleY2 = saved.sy2 * newPlotH / oldPlotH;
+    }
+    std::vector<mpLayer*> layers;
+    for (const auto& entry : m_layers)
+        layers.push_back(entry.second);
+    for (mpLayer* layer : layers)
+        layer->Plot(dc, *this);
+    m_screenWidth = saved.w;
+    m_screenHeight = saved.h;
+    m_scaleX = saved.sx;
+    m_scaleY = saved.sy;
+    m_scaleY2 = saved.sy2;
+    m_centerX = saved.cx;
+    m_centerY = saved.cy;
+    m_centerY2 = saved.cy2;
 }
 
 wxBitmap mpWindow::CaptureImage() {

@@ -97,16 +97,32 @@ public:
     void SetAbsoluteTime(bool on) { m_absoluteTime = on; }
     void SetTimeBase(const wxDateTime& start) { m_timeBase = start; }
     // Direct view setters; call RefreshView afterwards to show the change.
-    void SetScaleX(double s) { m_scaleX = s; }
-    void SetScaleY(double s) { m_scaleY = s; }
+    void SetScaleX(double s) {
+        m_scaleX = s;
+        m_fitted = false;
+    }
+    void SetScaleY(double s) {
+        m_scaleY = s;
+        m_fitted = false;
+    }
     void SetScaleY2(double s) { m_scaleY2 = s; }
-    void SetCenterX(double c) { m_centerX = c; }
-    void SetCenterY(double c) { m_centerY = c; }
+    void SetCenterX(double c) {
+        m_centerX = c;
+        m_fitted = false;
+    }
+    void SetCenterY(double c) {
+        m_centerY = c;
+        m_fitted = false;
+    }
     void SetCenterY2(double c) { m_centerY2 = c; }
 
     // Fills 0, 0, screenWidth, screenHeight with the background and plots every layer into
     // dc as it is (origin and scale are the caller's). Printing uses it.
     void DrawLayers(wxDC& dc);
+    // Draws the layers as a canvas of width x height would show them, around the device origin
+    // the caller set: every sample when `whole`, else the time and value ranges this canvas
+    // shows now, whatever its own size. The canvas keeps its own view.
+    void DrawLayersAt(wxDC& dc, int width, int height, bool whole);
     // A bitmap of the client size holding what the canvas shows.
     wxBitmap CaptureImage();
 
@@ -146,6 +162,9 @@ private:
     bool OnInfoBox(const wxPoint& at) const;
 
     std::map<int, mpLayer*> m_layers;
+    // The view shows all data as FitToData left it: a new size fits it again. Zooming,
+    // panning and scrolling keep the user's view instead.
+    bool m_fitted = false;
     double m_boundsMinX = 0, m_boundsMaxX = 0, m_boundsMinY = 0, m_boundsMaxY = 0;
     double m_boundsMinY2 = 0, m_boundsMaxY2 = 0;
     double m_scaleX = 1, m_scaleY = 1, m_scaleY2 = 1;

@@ -4,7 +4,11 @@
 #include "plot/mpLayers.h"
 
 void mpWindow::OnSize(wxSizeEvent& event) {
-    RefreshView();
+    // A graph fitted to its data stays fitted at the new size: none of it behind scrollbars.
+    if (m_fitted)
+        FitToData();
+    else
+        RefreshView();
     event.Skip();
 }
 
@@ -16,6 +20,7 @@ void mpWindow::OnScroll(wxScrollWinEvent& event) {
     GetClientSize(&cw, &ch);
     int vx = 0, vy = 0;
     GetViewStart(&vx, &vy);
+    m_fitted = false;
     if (event.GetOrientation() == wxHORIZONTAL)
         m_centerX = (vx + cw / 2) / m_scaleX + m_boundsMinX;
     else
@@ -49,6 +54,7 @@ void mpWindow::OnMouseMotion(wxMouseEvent& event) {
         const int dx = m_rightPressPoint.x - at.x;
         const int dy = m_rightPressPoint.y - at.y;
         m_rightPressPoint = at;
+        m_fitted = false;
         m_centerX += dx / m_scaleX;
         m_centerY -= dy / m_scaleY;
         m_centerY2 -= dy / m_scaleY2;
@@ -97,6 +103,7 @@ void mpWindow::OnMouseWheel(wxMouseEvent& event) {
         else
             ZoomIn();
     } else if (event.ShiftDown()) {
+        m_fitted = false;
         m_centerX -= rotation / m_scaleX;
         RefreshView();
     } else {
