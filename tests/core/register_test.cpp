@@ -10,6 +10,7 @@
 #include "register/Schema.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <filesystem>
@@ -132,7 +133,7 @@ TEST_P(RegisterTest, FiledTestKeepsFiguresAndSamples) {
     EXPECT_DOUBLE_EQ(t.availableFlow20Gpm, expected.availableFlowGpm);
     EXPECT_NEAR(t.targetResidual, 29.0075, 1e-3); // 2 bar in psi
     EXPECT_LT(t.availableFlowTarget, t.availableFlow20);
-    EXPECT_EQ(t.hydrantClass, "B"); // about 950 US gal/min
+    EXPECT_EQ(t.hydrantClass, "A"); // 3000 L/min × 2.5^0.54: about 1300 US gal/min
     EXPECT_EQ(t.filedAt, "2024-07-01 12:00:00");
 
     // The samples come back as they went in, so the test can be analysed again.
@@ -207,9 +208,13 @@ TEST_P(RegisterTest, ExportsGeoJsonCsvAndXlsx) {
     ASSERT_TRUE(geo.ok) << geo.error;
     EXPECT_EQ(geo.written, 1u);
     EXPECT_EQ(geo.skipped, 1u);
-    const std::string json = ReadAll(dir + "/h.geojson");
-    EXPECT_NE(json.find("\"coordinates\": [\n    14.4,\n    50.1\n   ]"), std::string::npos)
-        << json;
+    const nlohmann::json geojson = nlohmann::json::parse(ReadAll(dir + "/h.geojson"));
+    ASSERT_EQ(geojson["features"].size(), 1u);
+    const nlohmann::json& point = geojson["features"][0];
+    EXPECT_EQ(point["geometry"]["coordinates"], nlohmann::json::parse("[14.4, 50.1]"));
+    EXPECT_EQ(point["properties"]["identifier"], "G-1, \"north\"");
+    EXPECT_EQ(point["properties"]["class"], "A");
+    EXPECT_EQ(point["properties"]["due"], "2025-06-03");
 
     ASSERT_TRUE(ExportHydrantCsv(rows, dir + "/h.csv").ok);
     const std::string csv = ReadAll(dir + "/h.csv");
