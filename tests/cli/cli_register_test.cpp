@@ -156,7 +156,7 @@ for f in doc["features"]:
     assert p["availableFlow20Gpm"] is None or p["availableFlow20Gpm"] > 0
     print(p["identifier"], lon, lat, p["class"])
 )");
-    auto [status, out] = Shell("python3 " + script + " " + geo);
+    auto [status, out] = Shell("/usr/bin/python3 " + script + " " + geo);
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out, "A \"quoted\" 16.61 49.19 A\nB;2 151.2 -33.9 A\n");
 
@@ -168,7 +168,7 @@ for sheet in book.worksheets:
     for row in sheet.iter_rows(min_row=2, max_row=2, values_only=True):
         print(row[0], row[1])
 )");
-    std::tie(status, out) = Shell("python3 " + reader + " " + xlsx);
+    std::tie(status, out) = Shell("/usr/bin/python3 " + reader + " " + xlsx);
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out, "Hydrants 4\nA \"quoted\" None\nTests 4\nA \"quoted\" 2022-06-03 10:20:40\n");
 
