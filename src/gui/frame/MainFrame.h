@@ -127,6 +127,9 @@ public:
     void OnDeviceSettings(wxCommandEvent& event);
     void OnFlowTest(wxCommandEvent& event);
     void OnUpdateFlowTest(wxUpdateUIEvent& event);
+    void OnHydrants(wxCommandEvent& event);
+    // A recording from elsewhere (the hydrant register) at the top of the list, shown.
+    void AddRecording(Storage&& recording);
 
     // ---- shared state ----------------------------------------------------------------------
     wxMenuItem* m_flowUnitItems[4] = {};
