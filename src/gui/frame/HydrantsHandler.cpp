@@ -1,6 +1,8 @@
 #include "frame/MainFrame.h"
 #include "dialogs/HydrantsWindow.h"
 
+#include <wx/listctrl.h>
+
 // One Hydrants window at a time; a test opened from it joins the recordings at the top and is
 // shown in the graph.
 void MainFrame::OnHydrants(wxCommandEvent&) {
