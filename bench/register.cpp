@@ -6,6 +6,7 @@
 #include "TestFiles.h"
 #include "recordings/WorkspaceFile.h"
 #include "register/Register.h"
+#include "register/Schema.h"
 
 #include <benchmark/benchmark.h>
 
@@ -60,6 +61,7 @@ std::unique_ptr<HydrantRegister> Populated(const std::string& location) {
     }
     ok = ok && db.Execute("INSERT INTO test_recordings (test_id, workspace) SELECT id, ? FROM tests",
                           {workspace}, nullptr, error);
+    ok = ok && db.Execute(kRefreshHydrantSummaries, {}, nullptr, error);
     ok = ok && db.Commit(error);
     if (ok && db.Dialect() == SqlDialect::PostgreSQL)
         ok = db.Execute("ANALYZE", {}, nullptr, error);

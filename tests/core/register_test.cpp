@@ -299,7 +299,15 @@ TEST_P(RegisterTest, ConcurrentFilersLoseNothing) {
     for (const std::string& e : errors)
         EXPECT_EQ(e, "");
     EXPECT_EQ(CountTests(), kFilers * kEach);
-    EXPECT_EQ(List(HydrantFilter::All).size(), static_cast<size_t>(kFilers + 1));
+    const std::vector<HydrantStatus> rows = List(HydrantFilter::All);
+    ASSERT_EQ(rows.size(), static_cast<size_t>(kFilers + 1));
+    int counted = 0;
+    for (const HydrantStatus& r : rows)
+        counted += r.testCount;
+    EXPECT_EQ(counted, kFilers * kEach);
+    std::vector<std::string> report;
+    std::string error;
+    EXPECT_TRUE(reg->Check(report, error)) << error;
 }
 
 // Texts stored exactly as given, never read as SQL.

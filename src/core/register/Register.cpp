@@ -480,6 +480,12 @@ std::optional<FiledTest> HydrantRegister::FileTest(const FilingRequest& request,
             return fail(WriteFailed(reason));
     }
     t.hydrantId = known->id;
+    // Filers of the same hydrant take turns, so that its count and last test stay right
+    // (SQLite's write lock already makes every filer wait its turn).
+    if (db->Dialect() == SqlDialect::PostgreSQL &&
+        !db->Execute("SELECT id FROM hydrants WHERE id = ? FOR UPDATE", {t.hydrantId}, nullptr,
+                     reason))
+        return fail(WriteFailed(reason));
 
     auto spanFrom = [](const std::optional<SampleSpan>& s, bool end) {
         return s ? SqlValue(end ? s->endTime : s->startTime) : SqlValue();
@@ -503,6 +509,11 @@ std::optional<FiledTest> HydrantRegister::FileTest(const FilingRequest& request,
     if (!db->Execute("INSERT INTO test_recordings (test_id, workspace) VALUES (?, ?)",
                      {t.id, workspace}, nullptr, reason))
         return fail(WriteFailed(reason));
+    if (!db->Execute("UPDATE hydrants SET test_count = test_count + 1, last_test_id = (SELECT "
+                     "l.id FROM tests l WHERE l.hydrant_id = ? ORDER BY l.tested_at DESC, l.id "
+                     "DESC LIMIT 1) WHERE id = ?",
+                     {t.hydrantId, t.hydrantId}, nullptr, reason))
+        return fail(WriteFailed(reason));
     if (!db->Commit(reason))
         return fail(WriteFailed(reason));
     return t;
@@ -511,11 +522,9 @@ std::optional<FiledTest> HydrantRegister::FileTest(const FilingRequest& request,
 bool HydrantRegister::ListHydrants(const HydrantQuery& query, std::vector<HydrantStatus>& out,
                                    std::string& error) {
     std::vector<SqlRow> rows;
-    const std::string sql =
-        std::string("SELECT ") + kHydrantColumns +
-        ", (SELECT COUNT(*) FROM tests c WHERE c.hydrant_id = h.id), " + kTestColumns +
-        " FROM hydrants h LEFT JOIN tests t ON t.id = (SELECT l.id FROM tests l WHERE "
-        "l.hydrant_id = h.id ORDER BY l.tested_at DESC, l.id DESC LIMIT 1)";
+    const std::string sql = std::string("SELECT ") + kHydrantColumns + ", h.test_count, " +
+                            kTestColumns +
+                            " FROM hydrants h LEFT JOIN tests t ON t.id = h.last_test_id";
     if (!db->Execute(sql, {}, &rows, error))
         return false;
     const wxDateTime today = query.today.IsValid() ? query.today : wxDateTime::Now();
@@ -624,6 +633,19 @@ bool HydrantRegister::Check(std::vector<std::string>& report, std::string& error
                                          schemaVersion,
                                          static_cast<long long>(rows[0][0].AsInteger()),
                                          static_cast<long long>(rows[0][1].AsInteger()))));
+
+    rows.clear();
+    if (!db->Execute("SELECT h.identifier FROM hydrants h WHERE h.test_count <> (SELECT "
+                     "COUNT(*) FROM tests c WHERE c.hydrant_id = h.id) OR COALESCE(h.last_test_id, "
+                     "0) <> COALESCE((SELECT l.id FROM tests l WHERE l.hydrant_id = h.id ORDER BY "
+                     "l.tested_at DESC, l.id DESC LIMIT 1), 0)",
+                     {}, &rows, error))
+        return false;
+    for (const SqlRow& r : rows) {
+        report.push_back(Format(_("Hydrant %s: its count of tests or its last test is wrong"),
+                                r[0].AsText()));
+        sound = false;
+    }
 
     // Every test read back and analysed again, a page at a time.
     int64_t after = 0;

@@ -2,6 +2,8 @@
 // real number differ. Version 1 is the first release's; each later version is a migration.
 #include "register/Schema.h"
 
+extern const char* const kRefreshHydrantSummaries;
+
 namespace {
 
 std::string ForDialect(std::string sql, SqlDialect dialect) {
@@ -37,10 +39,14 @@ const char* const kVersion1[] = {
     "INSERT INTO register_meta (name, value) VALUES ('schema_version', '1')",
 };
 
-// Version 2: when each test was filed, and the index the list and the history read by.
+// Version 2: when each test was filed, the index the history reads by, and each hydrant's
+// count of tests and last test kept with it, so that the list reads one row per hydrant.
 const char* const kVersion2[] = {
     "ALTER TABLE tests ADD COLUMN filed_at TEXT NOT NULL DEFAULT ''",
     "CREATE INDEX tests_by_hydrant ON tests (hydrant_id, tested_at, id)",
+    "ALTER TABLE hydrants ADD COLUMN test_count INTEGER NOT NULL DEFAULT 0",
+    "ALTER TABLE hydrants ADD COLUMN last_test_id {BIGINT}",
+    kRefreshHydrantSummaries,
     "UPDATE register_meta SET value = '2' WHERE name = 'schema_version'",
 };
 
@@ -53,6 +59,11 @@ std::vector<std::string> Statements(const char* const (&list)[N], SqlDialect dia
 }
 
 } // namespace
+
+const char* const kRefreshHydrantSummaries =
+    "UPDATE hydrants SET test_count = (SELECT COUNT(*) FROM tests c WHERE c.hydrant_id = "
+    "hydrants.id), last_test_id = (SELECT l.id FROM tests l WHERE l.hydrant_id = hydrants.id "
+    "ORDER BY l.tested_at DESC, l.id DESC LIMIT 1)";
 
 std::vector<std::string> SchemaStatements(int version, SqlDialect dialect) {
     switch (version) {

@@ -8,3 +8,5 @@
 #include <vector>
 
 std::vector<std::string> SchemaStatements(int version, SqlDialect dialect);
+// Sets every hydrant's count of tests and last test from its tests.
+extern const char* const kRefreshHydrantSummaries;
