@@ -258,3 +258,15 @@ bool SafeFile::Commit() {
     tempPath.clear();
     return true;
 }
+
+bool WriteFileSafely(const std::string& path, const std::string& bytes, std::string* error) {
+    SafeFile file(path);
+    bool ok = file.Open();
+    if (ok) {
+        file.Write(bytes);
+        ok = file.Commit();
+    }
+    if (!ok && error)
+        *error = file.Error();
+    return ok;
+}

@@ -51,3 +51,8 @@ private:
     std::string error;
     long written = 0;
 };
+
+// The whole open / write / commit sequence for bytes already in memory. False (with the
+// reason in *error) leaves the target as it was.
+bool WriteFileSafely(const std::string& path, const std::string& bytes,
+                     std::string* error = nullptr);
