@@ -18,11 +18,9 @@ void MainFrame::OnHydrants(wxCommandEvent&) {
 }
 
 void MainFrame::AddRecording(Storage&& recording) {
-    m_workspace.insert(m_workspace.begin(), std::move(recording));
-    if (m_selected >= 0)
-        ++m_selected;
+    // On top, as a live run's new recording goes.
+    m_session.AddLiveRecording(std::move(recording));
     RefreshRecordingList();
-    m_saved = false;
     m_list->Select(0);
     m_list->Focus(0);
     m_list->EnsureVisible(0);
