@@ -431,7 +431,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                                            Utf8(_("give --geojson, --csv or --xlsx")));
             if (!regResidual.empty()) {
                 const std::optional<double> value = ParseDecimal(regResidual[0]);
-                const std::optional<PressureScale> unit = ParsePressureUnitName(regResidual[1]);
+                const std::optional<PressureScale> unit = PressureScaleFromOptionName(regResidual[1]);
                 if (!value || *value < 0 || !unit)
                     throw CLI::ValidationError(
                         "--residual", Utf8(wxString::Format(_("\"%s %s\" is no pressure"),
