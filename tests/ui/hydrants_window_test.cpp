@@ -12,6 +12,7 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/listctrl.h>
+#include <wx/log.h>
 #include <wx/textctrl.h>
 
 #include <cstdlib>
