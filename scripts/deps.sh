@@ -10,8 +10,8 @@ packages=(
   umockdev libumockdev-dev
   libcairo2-dev poppler-utils
   libcli11-dev nlohmann-json3-dev
-  # the Excel workbook export, and reading it back in the tests
-  libxlsxwriter-dev python3-openpyxl
+  # the hydrant register: SQLite, PostgreSQL (the tests start a server of their own), xlsx
+  libsqlite3-dev libpq-dev postgresql libxlsxwriter-dev python3-openpyxl
   # the Debian package (scripts/package.sh) and its checks (scripts/check-package.sh)
   dpkg-dev debhelper librsvg2-bin gettext
   lintian desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl

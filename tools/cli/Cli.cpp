@@ -354,6 +354,72 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
           "AA (from 1500 US gal/min), A (1000), B (500) or C. When no answer is possible the\n"
           "reason is printed and the exit status is 1.")));
 
+    // ---- register
+    RegisterCliOptions reg;
+    std::vector<std::string> regResidual;
+    CLI::App* registerCmd = app.add_subcommand(
+        "register", Utf8(_("The hydrant register: list, history, file a test, export, check")));
+    registerCmd->require_subcommand(1);
+    registerCmd->fallthrough();
+    registerCmd
+        ->add_option("--db", reg.db,
+                     Utf8(_("The register: an SQLite file or a postgresql:// connection string "
+                            "(default: the one of the settings)")))
+        ->option_text("PATH|URI");
+    CLI::App* regList = registerCmd->add_subcommand(
+        "list", Utf8(_("Every hydrant with its last test, class and due date")));
+    regList->add_flag("--json", reg.json, Utf8(_("Print JSON instead of text")));
+    regList->add_flag("--due", reg.due, Utf8(_("Only the hydrants whose test is due")));
+    regList->add_flag("--never-tested", reg.neverTested,
+                      Utf8(_("Only the hydrants never tested")));
+    CLI::App* regHistory =
+        registerCmd->add_subcommand("history", Utf8(_("Every test of one hydrant")));
+    regHistory->add_option("ID", reg.hydrant, Utf8(_("The hydrant's identifier")))
+        ->option_text(" ")
+        ->required();
+    regHistory->add_flag("--json", reg.json, Utf8(_("Print JSON instead of text")));
+    CLI::App* regAdd = registerCmd->add_subcommand(
+        "add", Utf8(_("File the flow test of a recording under a hydrant")));
+    regAdd->add_option("FILE", reg.file, Utf8(_("Workspace file (.zorq)")))
+        ->option_text(" ")
+        ->required();
+    regAdd
+        ->add_option("-r,--recording", reg.recording,
+                     Utf8(_("Recording number, from 1 in the file's order (default 1)")))
+        ->option_text("N")
+        ->check(kRecordingNumber);
+    regAdd->add_option("--hydrant", reg.hydrant, Utf8(_("The hydrant's identifier")))
+        ->option_text("ID")
+        ->required();
+    regAdd->add_option("--lat", reg.latitude, Utf8(_("The hydrant's latitude in degrees")))
+        ->option_text("L");
+    regAdd->add_option("--lon", reg.longitude, Utf8(_("The hydrant's longitude in degrees")))
+        ->option_text("L");
+    regAdd->add_option("--label", reg.label, Utf8(_("The hydrant's label")))->option_text("TEXT");
+    regAdd->add_option("--address", reg.address, Utf8(_("The hydrant's address")))
+        ->option_text("TEXT");
+    regAdd->add_option("--technician", reg.technician, Utf8(_("Who tested")))
+        ->option_text("NAME");
+    regAdd->add_option("--notes", reg.notes, Utf8(_("Notes on the test")))->option_text("TEXT");
+    regAdd
+        ->add_option("--residual", regResidual,
+                     Utf8(_("The residual pressure wanted besides 20 psi")))
+        ->expected(2)
+        ->option_text("VALUE UNIT");
+    CLI::App* regExport = registerCmd->add_subcommand(
+        "export", Utf8(_("Export the register as GeoJSON, CSV or xlsx")));
+    regExport->add_option("--geojson", reg.geojson, Utf8(_("GeoJSON points for a map")))
+        ->option_text("OUT");
+    regExport->add_option("--csv", reg.csv, Utf8(_("The hydrants as a CSV table")))
+        ->option_text("OUT");
+    regExport->add_option("--xlsx", reg.xlsx, Utf8(_("Hydrants and tests as an xlsx workbook")))
+        ->option_text("OUT");
+    CLI::App* regCheck = registerCmd->add_subcommand(
+        "check", Utf8(_("Check the database and analyse every test's samples again")));
+    registerCmd->footer(Utf8(
+        _("A hydrant is due a year after its last test (pulvane-register.ini beside the settings\n"
+          "file sets the interval and the database). add creates the hydrant when it is new.")));
+
     TranslateCommandHeadings(app);
 
     try {
@@ -381,6 +447,33 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         }
         if (rateOption->count() > 0)
             settingsOpts.rateSeconds = rateSeconds;
+        if (app.got_subcommand(registerCmd)) {
+            if (registerCmd->got_subcommand(regList))
+                reg.action = RegisterCliOptions::Action::List;
+            else if (registerCmd->got_subcommand(regHistory))
+                reg.action = RegisterCliOptions::Action::History;
+            else if (registerCmd->got_subcommand(regAdd))
+                reg.action = RegisterCliOptions::Action::Add;
+            else if (registerCmd->got_subcommand(regExport))
+                reg.action = RegisterCliOptions::Action::Export;
+            else if (registerCmd->got_subcommand(regCheck))
+                reg.action = RegisterCliOptions::Action::Check;
+            if (reg.action == RegisterCliOptions::Action::Export && reg.geojson.empty() &&
+                reg.csv.empty() && reg.xlsx.empty())
+                throw CLI::ValidationError("export",
+                                           Utf8(_("give --geojson, --csv or --xlsx")));
+            if (!regResidual.empty()) {
+                const std::optional<double> value = ParseDecimal(regResidual[0]);
+                const std::optional<PressureScale> unit = PressureScaleFromOptionName(regResidual[1]);
+                if (!value || *value < 0 || !unit)
+                    throw CLI::ValidationError(
+                        "--residual", Utf8(wxString::Format(_("\"%s %s\" is no pressure"),
+                                                            wxString::FromUTF8(regResidual[0]),
+                                                            wxString::FromUTF8(regResidual[1]))));
+                reg.residual = *value;
+                reg.residualUnit = *unit;
+            }
+        }
         summary.format = summaryJson  ? SummaryOptions::Format::Json
                          : summaryCsv ? SummaryOptions::Format::Csv
                                       : SummaryOptions::Format::Text;
@@ -419,7 +512,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         return kCliUsage;
     }
 
-    CliContext c{out, err, env, AppSettings()};
+    CliContext c{out, err, env, AppSettings(), {}};
     // Nothing may escape as an exception: a failure of the libraries (memory, JSON) is one
     // more failure message.
     try {
@@ -427,6 +520,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
             settingsPath = env.settingsPath.empty() ? SettingsFilePath() : env.settingsPath;
         // A missing or short settings file leaves the program's defaults, as the program starts.
         LoadSettingsFile(settingsPath, c.settings);
+        c.settingsPath = settingsPath;
 
         int status = kCliUsage;
         if (app.got_subcommand(infoCmd))
@@ -451,6 +545,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
             status = RunSummary(c, summary);
         else if (app.got_subcommand(flowTestCmd))
             status = RunFlowTest(c, flowTest);
+        else if (app.got_subcommand(registerCmd))
+            status = RunRegister(c, reg);
         return CheckOutput(c, status);
     } catch (const std::exception& e) {
         return c.Fail(wxString::FromUTF8(e.what()));

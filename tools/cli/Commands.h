@@ -24,6 +24,7 @@ struct CliContext {
     std::ostream& err;
     const CliEnvironment& env;
     AppSettings settings; // as the settings file holds them; never written back
+    std::string settingsPath = {}; // the register's settings file lies beside it
 
     // The one-line failure message ("pulvane-cli: ..."); returns kCliFailure.
     int Fail(const wxString& message);
@@ -96,6 +97,23 @@ struct FlowTestCliOptions {
     std::string pdf; // the one-page report as PDF, when given
 };
 
+struct RegisterCliOptions {
+    enum class Action { List, History, Add, Export, Check };
+    Action action = Action::List;
+    std::string db; // empty: the register of the settings
+    bool json = false;
+    bool due = false;
+    bool neverTested = false;
+    std::string hydrant; // the utility's identifier
+    std::string file;
+    int recording = 1;
+    std::string label, address, technician, notes;
+    std::optional<double> latitude, longitude;
+    double residual = 20.0;
+    PressureScale residualUnit = PressureScale::Psi;
+    std::string geojson, csv, xlsx;
+};
+
 int RunShow(CliContext& c, const ShowOptions& o);
 int RunExport(CliContext& c, const ExportOptions& o);
 int RunConvert(CliContext& c, const ConvertOptions& o);
@@ -107,6 +125,7 @@ int RunErase(CliContext& c, const EraseOptions& o);
 int RunSettings(CliContext& c, const SettingsOptions& o);
 int RunSummary(CliContext& c, const SummaryOptions& o);
 int RunFlowTest(CliContext& c, const FlowTestCliOptions& o);
+int RunRegister(CliContext& c, const RegisterCliOptions& o);
 
 // ---- shared by the commands
 

@@ -50,6 +50,7 @@ enum CommandId {
     ID_TARGET_FLOW = 66,
     ID_ABSOLUTE_TIME = 67,
     ID_FLOW_TEST = 68,
+    ID_HYDRANTS = 69,
     ID_SPAN_TOOL = 70,
     ID_HELP = 71,
 };

@@ -1,4 +1,5 @@
 #include "dialogs/FlowTestDialog.h"
+#include "dialogs/FileUnderHydrantDialog.h"
 
 #include "analysis/FlowTestText.h"
 #include "app/FileDialogs.h"
@@ -35,6 +36,7 @@ enum {
     ID_FT_PRESET_MPA,
     ID_FT_PRINT,
     ID_FT_SAVE_PDF,
+    ID_FT_FILE,
     // Not wxID_CLOSE: GTK would show its stock "Close", untranslated where the locale is not
     // generated.
     ID_FT_CLOSE,
@@ -141,6 +143,8 @@ FlowTestDialog::FlowTestDialog(wxWindow* parent, mpWindow& canvas, const Storage
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     buttons->Add(m_print, 0, wxRIGHT, 6);
     buttons->Add(m_savePdf, 0, wxRIGHT, 6);
+    m_file = new wxButton(this, ID_FT_FILE, _("File under hydrant…"));
+    buttons->Add(m_file, 0, wxRIGHT, 6);
     buttons->AddStretchSpacer();
     buttons->Add(new wxButton(this, ID_FT_CLOSE, _("Zavrít")));
     SetEscapeId(ID_FT_CLOSE);
@@ -254,6 +258,7 @@ void FlowTestDialog::Recompute() {
     m_badge->Refresh();
     m_print->Enable(targetValid);
     m_savePdf->Enable(targetValid);
+    m_file->Enable(targetValid && result.Ok());
 
     // Hand-set spans are shown as set, not snapped to the samples they hold, so that an edge
     // stays under the pointer while it is dragged.
@@ -325,7 +330,12 @@ wxBEGIN_EVENT_TABLE(FlowTestDialog, wxDialog)
     EVT_TEXT(ID_FT_TARGET, FlowTestDialog::OnTargetText)
     EVT_BUTTON(ID_FT_PRINT, FlowTestDialog::OnPrint)
     EVT_BUTTON(ID_FT_SAVE_PDF, FlowTestDialog::OnSavePdf)
+    EVT_BUTTON(ID_FT_FILE, FlowTestDialog::OnFileUnderHydrant)
     EVT_BUTTON(ID_FT_CLOSE, FlowTestDialog::OnCloseButton)
     EVT_CLOSE(FlowTestDialog::OnClose)
 wxEND_EVENT_TABLE()
     // clang-format on
+
+void FlowTestDialog::OnFileUnderHydrant(wxCommandEvent&) {
+    FileFlowTestUnderHydrant(this, recording, options);
+}

@@ -42,6 +42,7 @@ public:
     void OnTargetText(wxCommandEvent& event);
     void OnPrint(wxCommandEvent& event);
     void OnSavePdf(wxCommandEvent& event);
+    void OnFileUnderHydrant(wxCommandEvent& event);
     void OnCloseButton(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
     // After a drag moved an edge of band `band` (0 static, 1 flowing): that span becomes a
@@ -70,6 +71,7 @@ public:
     wxStaticText* m_spans = nullptr;
     wxButton* m_print = nullptr;
     wxButton* m_savePdf = nullptr;
+    wxButton* m_file = nullptr;
 
 private:
     void SetTarget(double value, PressureScale unit);

@@ -160,6 +160,9 @@ private:
     void OnCapture(wxCommandEvent& event);
     void OnFlowTest(wxCommandEvent& event);
     void OnUpdateFlowTest(wxUpdateUIEvent& event);
+    void OnHydrants(wxCommandEvent& event);
+    // A recording from elsewhere (the hydrant register) at the top of the list, shown.
+    void AddRecording(Storage&& recording);
 
     WorkspaceSession m_session;
 

@@ -67,6 +67,8 @@ void MainFrame::BuildMenuBar() {
     m_dataMenu->Enable(ID_EXPORT_CSV, false);
     m_dataMenu->Append(ID_FLOW_TEST, _("Zkouška hydrantu…"),
                        _("Dostupný průtok hydrantu podle NFPA 291"));
+    m_dataMenu->Append(ID_HYDRANTS, _("Hydrants…"),
+                       _("The hydrant register: tests, classes, due dates"));
     m_dataMenu->Append(ID_FILTER_SETTINGS, _("Nastavení filtru"), _("Zmenit nastavení filtru dat"));
     bar->Append(m_dataMenu, _("Data"));
 

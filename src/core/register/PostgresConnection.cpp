@@ -1,0 +1,103 @@
+// The register on PostgreSQL through libpq: the same statements, `?` numbered as $1, $2, …,
+// values sent as text and always as parameters.
+#include "register/SqlConnection.h"
+
+#include <libpq-fe.h>
+
+namespace {
+
+std::string Numbered(const std::string& sql) {
+    std::string out;
+    out.reserve(sql.size() + 16);
+    int n = 0;
+    bool quoted = false;
+    for (char ch : sql) {
+        if (ch == '\'')
+            quoted = !quoted;
+        if (ch == '?' && !quoted)
+            out += "$" + std::to_string(++n);
+        else
+            out += ch;
+    }
+    return out;
+}
+
+std::string Trimmed(const char* message) {
+    std::string s = message ? message : "";
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
+        s.pop_back();
+    return s;
+}
+
+class PostgresConnection : public SqlConnection {
+public:
+    explicit PostgresConnection(PGconn* conn) : conn(conn) {}
+    ~PostgresConnection() override { PQfinish(conn); }
+    SqlDialect Dialect() const override { return SqlDialect::PostgreSQL; }
+
+    bool Execute(const std::string& sql, const std::vector<SqlValue>& params,
+                 std::vector<SqlRow>* rows, std::string& error) override {
+        std::vector<std::string> texts(params.size());
+        std::vector<const char*> values(params.size(), nullptr);
+        for (size_t i = 0; i < params.size(); ++i) {
+            if (params[i].IsNull())
+                continue;
+            texts[i] = params[i].AsText();
+            values[i] = texts[i].c_str();
+        }
+        PGresult* res = PQexecParams(conn, Numbered(sql).c_str(), static_cast<int>(values.size()),
+                                     nullptr, values.data(), nullptr, nullptr, 0);
+        const ExecStatusType status = PQresultStatus(res);
+        const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+        if (!ok) {
+            error = Trimmed(res ? PQresultErrorMessage(res) : PQerrorMessage(conn));
+            if (error.empty())
+                error = Trimmed(PQerrorMessage(conn));
+        } else if (rows && status == PGRES_TUPLES_OK) {
+            const int n = PQntuples(res), columns = PQnfields(res);
+            rows->reserve(rows->size() + static_cast<size_t>(n));
+            for (int r = 0; r < n; ++r) {
+                SqlRow row;
+                row.reserve(static_cast<size_t>(columns));
+                for (int c = 0; c < columns; ++c) {
+                    if (PQgetisnull(res, r, c))
+                        row.emplace_back();
+                    else
+                        row.emplace_back(std::string(PQgetvalue(res, r, c),
+                                                     static_cast<size_t>(PQgetlength(res, r, c))));
+                }
+                rows->push_back(std::move(row));
+            }
+        }
+        PQclear(res);
+        return ok;
+    }
+
+    bool BeginWrite(std::string& error) override {
+        return Execute("BEGIN", {}, nullptr, error);
+    }
+
+private:
+    PGconn* conn;
+};
+
+} // namespace
+
+std::unique_ptr<SqlConnection> OpenPostgres(const std::string& conninfo, std::string& error) {
+    PGconn* conn = PQconnectdb(conninfo.c_str());
+    if (!conn) {
+        error = "out of memory";
+        return nullptr;
+    }
+    if (PQstatus(conn) != CONNECTION_OK) {
+        error = Trimmed(PQerrorMessage(conn));
+        PQfinish(conn);
+        return nullptr;
+    }
+    auto connection = std::make_unique<PostgresConnection>(conn);
+    // Notices (a table that already exists) are not the user's business.
+    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+    if (!connection->Execute("SET client_encoding = 'UTF8'", {}, nullptr, error))
+        return nullptr;
+    return connection;
+}

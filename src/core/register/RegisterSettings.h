@@ -1,0 +1,23 @@
+#pragma once
+// Where the hydrant register lives and how often a hydrant is due: two lines of their own file
+// beside the program's settings file (whose seven lines stay as they are), "database=" (an
+// SQLite path or a PostgreSQL connection string; empty for the default file) and
+// "due-interval-months=".
+
+#include <string>
+
+struct RegisterSettings {
+    std::string database;       // empty: the SQLite file in the user's data folder
+    int dueIntervalMonths = 12; // 1 to 120
+};
+
+// "<folder of the settings file>/pulvane-register.ini".
+std::string RegisterSettingsPathBeside(const std::string& settingsFilePath);
+// Missing or unreadable lines keep their defaults.
+RegisterSettings LoadRegisterSettings(const std::string& path);
+bool SaveRegisterSettings(const std::string& path, const RegisterSettings& settings,
+                          std::string* error = nullptr);
+// The SQLite file in the user's data folder (~/.local/share/pulvane/hydrants.sqlite).
+std::string DefaultRegisterPath();
+// What HydrantRegister::Open takes for these settings.
+std::string RegisterLocation(const RegisterSettings& settings);

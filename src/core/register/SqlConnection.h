@@ -1,0 +1,66 @@
+#pragma once
+// The one seam between the register and its database: statements with `?` placeholders and
+// bound values, rows back as values. SQLite and PostgreSQL each implement it; the register's
+// schema and queries are written once above it.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class SqlDialect { SQLite, PostgreSQL };
+
+// A bound parameter or a column of a result row. PostgreSQL hands every column back as text;
+// the accessors convert.
+class SqlValue {
+public:
+    enum class Kind { Null, Integer, Real, Text };
+    SqlValue() = default;
+    SqlValue(int64_t v) : kind(Kind::Integer), integer(v) {}
+    SqlValue(int v) : kind(Kind::Integer), integer(v) {}
+    SqlValue(double v) : kind(Kind::Real), real(v) {}
+    SqlValue(std::string v) : kind(Kind::Text), text(std::move(v)) {}
+    SqlValue(const char* v) : kind(Kind::Text), text(v) {}
+    static SqlValue Of(const std::optional<double>& v) { return v ? SqlValue(*v) : SqlValue(); }
+
+    Kind GetKind() const { return kind; }
+    bool IsNull() const { return kind == Kind::Null; }
+    int64_t AsInteger() const;
+    double AsReal() const;
+    std::optional<double> AsOptionalReal() const;
+    std::string AsText() const;
+
+private:
+    Kind kind = Kind::Null;
+    int64_t integer = 0;
+    double real = 0;
+    std::string text;
+};
+
+using SqlRow = std::vector<SqlValue>;
+
+class SqlConnection {
+public:
+    virtual ~SqlConnection() = default;
+    virtual SqlDialect Dialect() const = 0;
+    // Runs one statement; rows (when given) receive what it returns. False, with the
+    // database's own reason in error, when it failed.
+    virtual bool Execute(const std::string& sql, const std::vector<SqlValue>& params,
+                         std::vector<SqlRow>* rows, std::string& error) = 0;
+    // Starts a transaction that will write: SQLite takes its write lock at once (so that two
+    // filers queue on the busy timeout instead of failing at commit).
+    virtual bool BeginWrite(std::string& error) = 0;
+    bool Commit(std::string& error) { return Execute("COMMIT", {}, nullptr, error); }
+    void Rollback() {
+        std::string ignored;
+        Execute("ROLLBACK", {}, nullptr, ignored);
+    }
+};
+
+// Opens an SQLite file (created when missing, with its folder) or an "file:" URI. The file
+// is checked before SQLite touches it: anything that is not an SQLite database is refused and
+// left as it is.
+std::unique_ptr<SqlConnection> OpenSqlite(const std::string& path, std::string& error);
+// Opens a PostgreSQL connection from a connection string ("postgresql://…" or key=value).
+std::unique_ptr<SqlConnection> OpenPostgres(const std::string& conninfo, std::string& error);

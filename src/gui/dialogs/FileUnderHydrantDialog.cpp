@@ -1,0 +1,141 @@
+#include "dialogs/FileUnderHydrantDialog.h"
+
+#include "dialogs/HydrantsWindow.h"
+#include "i18n/Translate.h"
+
+#include <wx/combobox.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+
+namespace {
+
+std::string U8(const wxString& s) {
+    return std::string(s.utf8_str());
+}
+
+wxString Number(const std::optional<double>& v) {
+    return v ? wxString::FromCDouble(*v) : wxString();
+}
+
+// A decimal number with either separator, or nothing for an empty field.
+bool ReadNumber(const wxString& text, std::optional<double>& value) {
+    wxString t = text;
+    t.Trim(true).Trim(false);
+    value.reset();
+    if (t.empty())
+        return true;
+    t.Replace(",", ".");
+    double v = 0;
+    if (!t.ToCDouble(&v))
+        return false;
+    value = v;
+    return true;
+}
+
+} // namespace
+
+FileUnderHydrantDialog::FileUnderHydrantDialog(wxWindow* parent, HydrantRegister& reg)
+    : wxDialog(parent, wxID_ANY, _("File under hydrant"), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE, "file under hydrant"),
+      m_register(reg) {
+    auto* grid = new wxFlexGridSizer(2, 6, 8);
+    grid->AddGrowableCol(1);
+    auto row = [&](const wxString& label, wxWindow* field) {
+        grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(field, 1, wxEXPAND);
+    };
+    m_hydrant = new wxComboBox(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(260, -1));
+    std::vector<HydrantStatus> known;
+    std::string error;
+    if (reg.ListHydrants({}, known, error))
+        for (const HydrantStatus& s : known)
+            m_hydrant->Append(wxString::FromUTF8(s.hydrant.identifier));
+    row(_("Hydrant:"), m_hydrant);
+    row(_("Label:"), m_label = new wxTextCtrl(this, wxID_ANY));
+    row(_("Address:"), m_address = new wxTextCtrl(this, wxID_ANY));
+    row(_("Latitude (°):"), m_latitude = new wxTextCtrl(this, wxID_ANY));
+    row(_("Longitude (°):"), m_longitude = new wxTextCtrl(this, wxID_ANY));
+    row(_("Technician:"), m_technician = new wxTextCtrl(this, wxID_ANY));
+    row(_("Notes:"), m_notes = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                              wxSize(-1, 60), wxTE_MULTILINE));
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(new wxStaticText(this, wxID_ANY,
+                              _("Pick a hydrant of the register or type a new identifier.")),
+             0, wxALL, 10);
+    top->Add(grid, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
+    top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
+    SetSizerAndFit(top);
+    m_hydrant->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { ShowKnown(); });
+}
+
+void FileUnderHydrantDialog::ShowKnown() {
+    std::string error;
+    const std::optional<Hydrant> h = m_register.FindHydrant(U8(m_hydrant->GetValue()), error);
+    if (!h)
+        return;
+    m_label->SetValue(wxString::FromUTF8(h->label));
+    m_address->SetValue(wxString::FromUTF8(h->address));
+    m_latitude->SetValue(Number(h->latitude));
+    m_longitude->SetValue(Number(h->longitude));
+}
+
+bool FileUnderHydrantDialog::TransferFrom(FilingRequest& request, wxString& problem) const {
+    wxString id = m_hydrant->GetValue();
+    id.Trim(true).Trim(false);
+    request.hydrant.identifier = U8(id);
+    request.hydrant.label = U8(m_label->GetValue());
+    request.hydrant.address = U8(m_address->GetValue());
+    if (!ReadNumber(m_latitude->GetValue(), request.hydrant.latitude)) {
+        problem = _("The latitude is not a number.");
+        return false;
+    }
+    if (!ReadNumber(m_longitude->GetValue(), request.hydrant.longitude)) {
+        problem = _("The longitude is not a number.");
+        return false;
+    }
+    request.technician = U8(m_technician->GetValue());
+    request.notes = U8(m_notes->GetValue());
+    return true;
+}
+
+bool FileFlowTestUnderHydrant(wxWindow* parent, const Storage& recording,
+                              const FlowTestOptions& options) {
+    std::string error;
+    std::unique_ptr<HydrantRegister> reg =
+        HydrantRegister::Open(ProgramRegisterLocation(), error);
+    if (!reg) {
+        wxLogError("%s", wxString::FromUTF8(error));
+        return false;
+    }
+    FileUnderHydrantDialog dialog(parent, *reg);
+    for (;;) {
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        FilingRequest request;
+        request.recording = &recording;
+        request.analysis = options;
+        wxString problem;
+        if (dialog.TransferFrom(request, problem)) {
+            if (const std::optional<FiledTest> t = reg->FileTest(request, error)) {
+                wxMessageBox(wxString::Format(_("The test of %s is filed under hydrant %s: "
+                                                "%.0f US gal/min at 20 psi, class %s."),
+                                              wxString::FromUTF8(t->testedAt),
+                                              wxString::FromUTF8(request.hydrant.identifier),
+                                              t->availableFlow20Gpm,
+                                              wxString::FromUTF8(t->hydrantClass)),
+                             _("File under hydrant"), wxOK | wxICON_INFORMATION, parent);
+                if (auto* hydrants = dynamic_cast<HydrantsWindow*>(
+                        wxWindow::FindWindowByName(kHydrantsWindowName)))
+                    hydrants->Reload();
+                return true;
+            }
+            problem = wxString::FromUTF8(error);
+        }
+        // The fields stay as typed, so that the user can mend them.
+        wxMessageBox(problem, _("File under hydrant"), wxOK | wxICON_ERROR, parent);
+    }
+}

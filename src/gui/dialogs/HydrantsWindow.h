@@ -1,0 +1,73 @@
+#pragma once
+// The Hydrants window: every hydrant of the register with its last test, class and due date,
+// filtered to those due or never tested; the tests of the one selected in a table, with its
+// available flow over the years as a small plot; any test reopens as a recording in the graph.
+
+#include "register/Register.h"
+
+#include <wx/frame.h>
+#include <wx/panel.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class wxChoice;
+class wxListCtrl;
+class wxListEvent;
+class wxStaticText;
+class wxButton;
+
+// The window name the main window finds the open Hydrants window by.
+extern const char* const kHydrantsWindowName;
+
+// Available flow at 20 psi (US gal/min) against the date of each test: dots joined by a line,
+// coloured by class.
+class HydrantHistoryPlot : public wxPanel {
+public:
+    explicit HydrantHistoryPlot(wxWindow* parent);
+    void SetTests(const std::vector<FiledTest>& tests);
+    // Paints into any DC of this size (the window, or a picture in a test).
+    void Draw(wxDC& dc, const wxSize& size) const;
+
+private:
+    void OnPaint(wxPaintEvent& event);
+    std::vector<FiledTest> m_tests;
+};
+
+class HydrantsWindow : public wxFrame {
+public:
+    using OpenRecording = std::function<void(Storage&& recording)>;
+    // The register at location, a test due intervalMonths after the last one.
+    HydrantsWindow(wxWindow* parent, const std::string& location, int intervalMonths,
+                   OpenRecording open);
+    bool IsOpen() const { return m_register != nullptr; }
+
+    // Reads the list again (after a filing, a filter change).
+    void Reload();
+    void SelectHydrant(long row);
+    void OpenSelectedTest();
+
+    wxChoice* m_filter = nullptr;
+    wxListCtrl* m_hydrants = nullptr;
+    wxListCtrl* m_tests = nullptr;
+    HydrantHistoryPlot* m_plot = nullptr;
+    wxStaticText* m_status = nullptr;
+    wxButton* m_open = nullptr;
+    std::vector<HydrantStatus> m_rows;
+    std::vector<FiledTest> m_history;
+
+private:
+    void OnFilter(wxCommandEvent& event);
+    void OnHydrantSelected(wxListEvent& event);
+    void OnTestActivated(wxListEvent& event);
+    void OnOpen(wxCommandEvent& event);
+
+    std::unique_ptr<HydrantRegister> m_register;
+    int m_intervalMonths;
+    OpenRecording m_openRecording;
+};
+
+// The register of the program's settings and its interval.
+std::string ProgramRegisterLocation(int* intervalMonths = nullptr);

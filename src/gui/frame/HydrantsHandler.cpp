@@ -1,0 +1,28 @@
+#include "frame/MainFrame.h"
+#include "dialogs/HydrantsWindow.h"
+
+#include <wx/listctrl.h>
+
+// One Hydrants window at a time; a test opened from it joins the recordings at the top and is
+// shown in the graph.
+void MainFrame::OnHydrants(wxCommandEvent&) {
+    if (wxWindow* open = wxWindow::FindWindowByName(kHydrantsWindowName, this)) {
+        open->Raise();
+        return;
+    }
+    int months = 12;
+    const std::string location = ProgramRegisterLocation(&months);
+    auto* window = new HydrantsWindow(this, location, months,
+                                      [this](Storage&& recording) { AddRecording(std::move(recording)); });
+    window->Show();
+}
+
+void MainFrame::AddRecording(Storage&& recording) {
+    // On top, as a live run's new recording goes.
+    m_session.AddLiveRecording(std::move(recording));
+    RefreshRecordingList();
+    m_list->Select(0);
+    m_list->Focus(0);
+    m_list->EnsureVisible(0);
+    ShowRecording(0);
+}

@@ -1,0 +1,230 @@
+// pulvane-cli register on both databases: filing from workspace files, the list and a
+// hydrant's history as JSON, exports that other programs read back, and two processes filing
+// at once.
+#include "CliTestSupport.h"
+#include "PostgresServer.h"
+#include "RegisterRecordings.h"
+#include "recordings/WorkspaceFile.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+using namespace clitest;
+using Json = nlohmann::json;
+
+// Runs a shell command; its exit status and what it printed.
+std::pair<int, std::string> Shell(const std::string& command) {
+    std::string out;
+    FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+    if (!p)
+        return {-1, ""};
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    const int status = ::pclose(p);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+class CliRegisterTest : public CliTest, public ::testing::WithParamInterface<SqlDialect> {
+protected:
+    void SetUp() override {
+        CliTest::SetUp();
+        if (GetParam() == SqlDialect::SQLite) {
+            db = Path("register.sqlite");
+        } else {
+            pgtest::Server& server = pgtest::Server::Get();
+            if (!server.Running())
+                GTEST_SKIP() << server.Why();
+            db = server.NewDatabase("cli");
+            ASSERT_FALSE(db.empty());
+        }
+        // Three recordings of one site, tested in different years.
+        workspace = Path("site.zorq");
+        ASSERT_TRUE(WriteWorkspaceFile(
+            workspace, {HydrantRecording(70, 50, 3000, "3/06/2022 10:20:40"),
+                        HydrantRecording(70, 55, 2000, "3/06/2023 10:20:40"),
+                        HydrantRecording(70, 70, 0, "4/06/2023 10:20:40")}));
+    }
+    CliRun Register(std::vector<std::string> args) {
+        args.insert(args.begin(), {"register", "--db", db});
+        return Cli(args);
+    }
+    std::string db;
+    std::string workspace;
+};
+
+TEST_P(CliRegisterTest, AddListAndHistory) {
+    CliRun r = Register({"add", workspace, "--recording", "1", "--hydrant", "PRG-1", "--lat",
+                         "50.08", "--lon", "14.42", "--technician", "J. Novák"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("under hydrant PRG-1: 1299.9 US gal/min at 20 psi, class A"),
+              std::string::npos)
+        << r.out;
+    ASSERT_EQ(Register({"add", workspace, "-r", "2", "--hydrant", "PRG-1"}).status, 0);
+    ASSERT_EQ(Register({"add", workspace, "-r", "2", "--hydrant", "PRG-2"}).status, 0);
+
+    r = Register({"list", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json list = Json::parse(r.out);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]["identifier"], "PRG-1");
+    EXPECT_EQ(list[0]["tests"], 2);
+    EXPECT_EQ(list[0]["lastTest"], "2023-06-03 10:20:40");
+    EXPECT_EQ(list[0]["class"], "A"); // about 1012 US gal/min
+    EXPECT_NEAR(list[0]["availableFlow20Gpm"].get<double>(), 2000 * std::pow(50.0 / 15, 0.54) /
+                                                                 3.785411784, 0.01);
+    EXPECT_EQ(list[0]["due"], "2024-06-03");
+    EXPECT_EQ(list[0]["latitude"], 50.08);
+
+    r = Register({"history", "PRG-1", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json history = Json::parse(r.out);
+    EXPECT_EQ(history["hydrant"]["identifier"], "PRG-1");
+    ASSERT_EQ(history["tests"].size(), 2u);
+    EXPECT_EQ(history["tests"][0]["testedAt"], "2022-06-03 10:20:40");
+    EXPECT_EQ(history["tests"][0]["technician"], "J. Novák");
+    EXPECT_EQ(history["tests"][0]["pressureUnit"], "PSI");
+    EXPECT_EQ(history["tests"][0]["flowUnit"], "L/min");
+
+    r = Register({"check"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("2 hydrants, 3 tests"), std::string::npos) << r.out;
+}
+
+TEST_P(CliRegisterTest, RefusalsAreOneLineAndStoreNothing) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    } cases[] = {
+        {{"add", workspace, "-r", "3", "--hydrant", "X"}, 1, "no flowing phase"},
+        {{"add", workspace, "--hydrant", "X", "--lat", "91", "--lon", "14"}, 1, "latitude"},
+        {{"add", workspace, "-r", "4", "--hydrant", "X"}, 1, "no recording 4"},
+        {{"add", Path("missing.zorq"), "--hydrant", "X"}, 1, "missing.zorq"},
+        {{"history", "X"}, 1, "there is no hydrant \"X\" in the register"},
+        {{"export"}, 2, "give --geojson, --csv or --xlsx"},
+        {{"add", workspace, "--hydrant", "X", "--residual", "2", "furlongs"}, 2,
+         "is no pressure"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = Register(c.args);
+        ExpectOneLineFailure(r, c.status, c.message);
+    }
+    const CliRun r = Register({"list", "--json"});
+    EXPECT_EQ(r.out, "[]\n");
+}
+
+TEST_P(CliRegisterTest, ExportsReadBackInOtherPrograms) {
+    ASSERT_EQ(Register({"add", workspace, "--hydrant", "A \"quoted\"", "--lat", "49.19", "--lon",
+                        "16.61"})
+                  .status,
+              0);
+    ASSERT_EQ(Register({"add", workspace, "-r", "2", "--hydrant", "B;2", "--lat", "-33.9",
+                        "--lon", "151.2"})
+                  .status,
+              0);
+    ASSERT_EQ(Register({"add", workspace, "-r", "2", "--hydrant", "C-nowhere"}).status, 0);
+    const std::string geo = Path("h.geojson"), csv = Path("h.csv"), xlsx = Path("h.xlsx");
+    const CliRun r = Register({"export", "--geojson", geo, "--csv", csv, "--xlsx", xlsx});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Wrote 2 hydrants to " + geo + " (1 without coordinates left out)"),
+              std::string::npos)
+        << r.out;
+
+    // A small GeoJSON check: a FeatureCollection of Points at positions on the globe, each with
+    // the hydrant's class and available flow.
+    const std::string script = Path("check_geojson.py");
+    WriteAll(script, R"(import json, sys
+doc = json.load(open(sys.argv[1], encoding="utf-8"))
+assert doc["type"] == "FeatureCollection"
+assert isinstance(doc["features"], list)
+for f in doc["features"]:
+    assert f["type"] == "Feature"
+    g = f["geometry"]
+    assert g["type"] == "Point"
+    lon, lat = g["coordinates"]
+    assert all(isinstance(v, (int, float)) for v in (lon, lat))
+    assert -180 <= lon <= 180 and -90 <= lat <= 90
+    p = f["properties"]
+    assert isinstance(p["identifier"], str)
+    assert p["class"] in ("AA", "A", "B", "C", None)
+    assert p["availableFlow20Gpm"] is None or p["availableFlow20Gpm"] > 0
+    print(p["identifier"], lon, lat, p["class"])
+)");
+    auto [status, out] = Shell("/usr/bin/python3 " + script + " " + geo);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out, "A \"quoted\" 16.61 49.19 A\nB;2 151.2 -33.9 A\n");
+
+    const std::string reader = Path("read_xlsx.py");
+    WriteAll(reader, R"(import sys, openpyxl
+book = openpyxl.load_workbook(sys.argv[1])
+for sheet in book.worksheets:
+    print(sheet.title, sheet.max_row)
+    for row in sheet.iter_rows(min_row=2, max_row=2, values_only=True):
+        print(row[0], row[1])
+)");
+    std::tie(status, out) = Shell("/usr/bin/python3 " + reader + " " + xlsx);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out, "Hydrants 4\nA \"quoted\" None\nTests 4\nA \"quoted\" 2022-06-03 10:20:40\n");
+
+    const std::string table = ReadAll(csv);
+    EXPECT_NE(table.find("\n\"A \"\"quoted\"\"\",,,49.19,16.61,1,2022-06-03 10:20:40,"),
+              std::string::npos)
+        << table;
+}
+
+// Two real processes file into one register at once: both tests are stored.
+TEST_P(CliRegisterTest, TwoProcessesFilingAtOnce) {
+    auto file = [&](const std::string& hydrant, int recording, std::pair<int, std::string>& out) {
+        std::string command = std::string(PULVANE_CLI_BINARY) + " --settings none register --db '" +
+                              db + "' add " + workspace + " -r " + std::to_string(recording) +
+                              " --hydrant " + hydrant;
+        for (int i = 0; i < 4 && out.first == 0; ++i)
+            out = Shell(command);
+    };
+    std::pair<int, std::string> a{0, ""}, b{0, ""};
+    std::thread first([&] { file("SAME", 1, a); });
+    std::thread second([&] { file("SAME", 2, b); });
+    first.join();
+    second.join();
+    EXPECT_EQ(a.first, 0) << a.second;
+    EXPECT_EQ(b.first, 0) << b.second;
+    const CliRun r = Register({"list", "--json"});
+    const Json list = Json::parse(r.out);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]["tests"], 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, CliRegisterTest,
+                         ::testing::Values(SqlDialect::SQLite, SqlDialect::PostgreSQL),
+                         [](const auto& info) {
+                             return info.param == SqlDialect::SQLite ? "SQLite" : "PostgreSQL";
+                         });
+
+TEST_F(CliTest, RegisterThatIsNoDatabaseIsLeftAsItIs) {
+    const std::string path = Path("notes.txt");
+    WriteAll(path, "hydrant notes, not a database\n");
+    const CliRun r = Cli({"register", "--db", path, "list"});
+    ExpectOneLineFailure(r, 1, "cannot be opened: not an SQLite database");
+    EXPECT_EQ(ReadAll(path), "hydrant notes, not a database\n");
+}
+
+// Without --db the register of the settings is used: pulvane-register.ini beside the settings
+// file names it.
+TEST_F(CliTest, RegisterOfTheSettings) {
+    WriteAll(Path("pulvane-register.ini"),
+             "database=" + Path("team.sqlite") + "\ndue-interval-months=6\n");
+    const std::string ws = Path("one.zorq");
+    ASSERT_TRUE(WriteWorkspaceFile(ws, {HydrantRecording(70, 50, 3000, "3/06/2023 10:20:40")}));
+    ASSERT_EQ(Cli({"register", "add", ws, "--hydrant", "S-1"}).status, 0);
+    EXPECT_TRUE(Exists(Path("team.sqlite")));
+    const CliRun r = Cli({"register", "list", "--json"});
+    EXPECT_EQ(Json::parse(r.out)[0]["due"], "2023-12-03");
+}
+
+} // namespace

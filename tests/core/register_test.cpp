@@ -1,0 +1,496 @@
+// The hydrant register on both databases, with the same cases: each test runs once on an
+// SQLite file and once on a database of a throwaway PostgreSQL server.
+#include "PostgresServer.h"
+#include "RegisterRecordings.h"
+#include "TestFiles.h"
+#include "analysis/FlowTest.h"
+#include "recordings/WorkspaceFile.h"
+#include "register/Register.h"
+#include "register/RegisterExport.h"
+#include "register/Schema.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const wxDateTime kNow(1, wxDateTime::Jul, 2024, 12, 0, 0);
+
+class RegisterTest : public ::testing::TestWithParam<SqlDialect> {
+protected:
+    void SetUp() override {
+        dir = MakeTempDir("pulvane-register");
+        if (GetParam() == SqlDialect::SQLite) {
+            location = dir + "/data/hydrants.sqlite";
+        } else {
+            pgtest::Server& server = pgtest::Server::Get();
+            if (!server.Running())
+                GTEST_SKIP() << server.Why();
+            location = server.NewDatabase("register");
+            ASSERT_FALSE(location.empty());
+        }
+    }
+    void TearDown() override {
+        reg.reset();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    HydrantRegister& Open() {
+        std::string error;
+        reg = HydrantRegister::Open(location, error);
+        EXPECT_TRUE(reg) << error;
+        return *reg;
+    }
+
+    // Files a test of this recording under identifier; the error text when refused.
+    std::string File(const std::string& identifier, const Storage& recording,
+                     const std::string& notes = "", std::optional<double> lat = {},
+                     std::optional<double> lon = {}) {
+        FilingRequest request;
+        request.hydrant.identifier = identifier;
+        request.hydrant.latitude = lat;
+        request.hydrant.longitude = lon;
+        request.recording = &recording;
+        request.technician = "J. Novák";
+        request.notes = notes;
+        request.now = kNow;
+        std::string error;
+        return reg->FileTest(request, error) ? std::string() : error;
+    }
+
+    int64_t CountTests() {
+        std::vector<SqlRow> rows;
+        std::string error;
+        EXPECT_TRUE(reg->Connection().Execute("SELECT COUNT(*) FROM tests", {}, &rows, error));
+        return rows.empty() ? -1 : rows[0][0].AsInteger();
+    }
+
+    std::vector<HydrantStatus> List(HydrantFilter filter, int months = 12,
+                                    wxDateTime today = kNow) {
+        std::vector<HydrantStatus> rows;
+        std::string error;
+        EXPECT_TRUE(reg->ListHydrants({filter, today, months}, rows, error)) << error;
+        return rows;
+    }
+
+    std::string dir;
+    std::string location;
+    std::unique_ptr<HydrantRegister> reg;
+};
+
+TEST_P(RegisterTest, CreatedOnFirstUseAndOpensAgain) {
+    Open();
+    EXPECT_EQ(reg->SchemaVersion(), kRegisterSchemaVersion);
+    ASSERT_EQ(File("H-1", HydrantRecording()), "");
+    reg.reset();
+    Open();
+    EXPECT_EQ(List(HydrantFilter::All).size(), 1u);
+}
+
+TEST_P(RegisterTest, FiledTestKeepsFiguresAndSamples) {
+    Open();
+    const Storage recording = HydrantRecording(70, 50, 3000);
+    FlowTestOptions at20;
+    const FlowTestResult expected = AnalyseFlowTest(recording, at20);
+    ASSERT_TRUE(expected.Ok());
+
+    FilingRequest request;
+    request.hydrant.identifier = "PRG-0042";
+    request.hydrant.label = "Na Příkopě 12";
+    request.hydrant.latitude = 50.0865;
+    request.hydrant.longitude = 14.4237;
+    request.recording = &recording;
+    request.technician = "J. Novák";
+    request.analysis.targetResidual = 2.0;
+    request.analysis.targetResidualUnit = PressureScale::Bar;
+    request.now = kNow;
+    std::string error;
+    const std::optional<FiledTest> filed = reg->FileTest(request, error);
+    ASSERT_TRUE(filed) << error;
+
+    std::optional<Hydrant> h = reg->FindHydrant("PRG-0042", error);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->label, "Na Příkopě 12");
+    EXPECT_DOUBLE_EQ(*h->latitude, 50.0865);
+
+    std::vector<FiledTest> history;
+    ASSERT_TRUE(reg->History(h->id, history, error)) << error;
+    ASSERT_EQ(history.size(), 1u);
+    const FiledTest& t = history[0];
+    EXPECT_EQ(t.testedAt, "2024-06-03 10:20:40");
+    EXPECT_EQ(t.technician, "J. Novák");
+    EXPECT_DOUBLE_EQ(t.staticPressure, expected.staticPressure);
+    EXPECT_DOUBLE_EQ(t.residualPressure, expected.residualPressure);
+    EXPECT_DOUBLE_EQ(t.testFlow, expected.testFlow);
+    EXPECT_DOUBLE_EQ(t.availableFlow20, expected.availableFlow);
+    EXPECT_DOUBLE_EQ(t.availableFlow20Gpm, expected.availableFlowGpm);
+    EXPECT_NEAR(t.targetResidual, 29.0075, 1e-3); // 2 bar in psi
+    EXPECT_LT(t.availableFlowTarget, t.availableFlow20);
+    EXPECT_EQ(t.hydrantClass, "A"); // 3000 L/min × 2.5^0.54: about 1300 US gal/min
+    EXPECT_EQ(t.filedAt, "2024-07-01 12:00:00");
+
+    // The samples come back as they went in, so the test can be analysed again.
+    Storage back("", 0, 1, false, 0, 0);
+    ASSERT_TRUE(reg->LoadRecording(t.id, back, error)) << error;
+    EXPECT_EQ(back.time, recording.time);
+    EXPECT_EQ(back.flow, recording.flow);
+    EXPECT_EQ(back.pressure, recording.pressure);
+    EXPECT_DOUBLE_EQ(AnalyseFlowTest(back, at20).availableFlow, expected.availableFlow);
+
+    std::vector<std::string> report;
+    EXPECT_TRUE(reg->Check(report, error)) << error;
+}
+
+TEST_P(RegisterTest, HistoryInDateOrderAndLaterDetailsReplaceEarlier) {
+    Open();
+    ASSERT_EQ(File("H-7", HydrantRecording(70, 55, 2500, "10/05/2023 09:00:00")), "");
+    ASSERT_EQ(File("H-7", HydrantRecording(70, 50, 2800, "1/04/2021 09:00:00")), "");
+    ASSERT_EQ(File("H-7", HydrantRecording(70, 45, 2900, "2/02/2024 09:00:00"), "", 49.2, 16.6),
+              "");
+    std::string error;
+    const std::optional<Hydrant> h = reg->FindHydrant("H-7", error);
+    ASSERT_TRUE(h && h->latitude);
+    EXPECT_DOUBLE_EQ(*h->longitude, 16.6);
+    std::vector<FiledTest> history;
+    ASSERT_TRUE(reg->History(h->id, history, error));
+    ASSERT_EQ(history.size(), 3u);
+    EXPECT_EQ(history[0].testedAt, "2021-04-01 09:00:00");
+    EXPECT_EQ(history[2].testedAt, "2024-02-02 09:00:00");
+
+    const std::vector<HydrantStatus> all = List(HydrantFilter::All);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].testCount, 3);
+    ASSERT_TRUE(all[0].lastTest);
+    EXPECT_EQ(all[0].lastTest->testedAt, "2024-02-02 09:00:00");
+    EXPECT_EQ(all[0].dueDate, "2025-02-02");
+}
+
+TEST_P(RegisterTest, DueAndNeverTestedFilters) {
+    Open();
+    ASSERT_EQ(File("A-due", HydrantRecording(70, 50, 3000, "30/06/2023 08:00:00")), "");
+    ASSERT_EQ(File("B-due-today", HydrantRecording(70, 50, 3000, "1/07/2023 08:00:00")), "");
+    ASSERT_EQ(File("C-not-due", HydrantRecording(70, 50, 3000, "2/07/2023 08:00:00")), "");
+    ASSERT_EQ(File("D-recent", HydrantRecording(70, 50, 3000, "31/01/2024 08:00:00")), "");
+    Hydrant never;
+    never.identifier = "E-never";
+    std::string error;
+    ASSERT_TRUE(reg->AddHydrant(never, error)) << error;
+
+    auto ids = [](const std::vector<HydrantStatus>& rows) {
+        std::vector<std::string> out;
+        for (const HydrantStatus& r : rows)
+            out.push_back(r.hydrant.identifier);
+        return out;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(ids(List(HydrantFilter::All)),
+              (V{"A-due", "B-due-today", "C-not-due", "D-recent", "E-never"}));
+    EXPECT_EQ(ids(List(HydrantFilter::Due)), (V{"A-due", "B-due-today"}));
+    EXPECT_EQ(ids(List(HydrantFilter::NeverTested)), (V{"E-never"}));
+    // Five months after 31 January is the end of June: due by 1 July with a shorter interval.
+    EXPECT_EQ(ids(List(HydrantFilter::Due, 5)),
+              (V{"A-due", "B-due-today", "C-not-due", "D-recent"}));
+}
+
+TEST_P(RegisterTest, ExportsGeoJsonCsvAndXlsx) {
+    Open();
+    ASSERT_EQ(File("G-1, \"north\"", HydrantRecording(), "", 50.1, 14.4), "");
+    ASSERT_EQ(File("G-2", HydrantRecording()), ""); // no coordinates: not on the map
+    const std::vector<HydrantStatus> rows = List(HydrantFilter::All);
+    const RegisterExportResult geo = ExportGeoJson(rows, dir + "/h.geojson");
+    ASSERT_TRUE(geo.ok) << geo.error;
+    EXPECT_EQ(geo.written, 1u);
+    EXPECT_EQ(geo.skipped, 1u);
+    const nlohmann::json geojson = nlohmann::json::parse(ReadAll(dir + "/h.geojson"));
+    ASSERT_EQ(geojson["features"].size(), 1u);
+    const nlohmann::json& point = geojson["features"][0];
+    EXPECT_EQ(point["geometry"]["coordinates"], nlohmann::json::parse("[14.4, 50.1]"));
+    EXPECT_EQ(point["properties"]["identifier"], "G-1, \"north\"");
+    EXPECT_EQ(point["properties"]["class"], "A");
+    EXPECT_EQ(point["properties"]["due"], "2025-06-03");
+
+    ASSERT_TRUE(ExportHydrantCsv(rows, dir + "/h.csv").ok);
+    const std::string csv = ReadAll(dir + "/h.csv");
+    EXPECT_EQ(csv.substr(0, csv.find('\n')),
+              "identifier,label,address,latitude,longitude,tests,last test,technician,"
+              "static pressure,residual pressure,pressure unit,test flow,"
+              "available flow at 20 psi,flow unit,available flow at 20 psi (US gal/min),class,"
+              "due");
+    EXPECT_NE(csv.find("\n\"G-1, \"\"north\"\"\",,,50.1,14.4,1,2024-06-03 10:20:40,"),
+              std::string::npos)
+        << csv;
+
+    if (XlsxExportAvailable()) {
+        std::vector<FiledTest> tests;
+        std::string error;
+        ASSERT_TRUE(reg->AllTests(tests, error));
+        const RegisterExportResult x = ExportRegisterXlsx(rows, tests, dir + "/h.xlsx");
+        ASSERT_TRUE(x.ok) << x.error;
+        EXPECT_EQ(ReadAll(dir + "/h.xlsx").substr(0, 2), "PK");
+    }
+}
+
+TEST_P(RegisterTest, FirstSchemaIsMigratedWithItsData) {
+    {
+        std::string error;
+        std::unique_ptr<SqlConnection> db = GetParam() == SqlDialect::SQLite
+                                                ? OpenSqlite(location, error)
+                                                : OpenPostgres(location, error);
+        ASSERT_TRUE(db) << error;
+        for (const std::string& s : SchemaStatements(1, GetParam()))
+            ASSERT_TRUE(db->Execute(s, {}, nullptr, error)) << error;
+        ASSERT_TRUE(db->Execute("INSERT INTO hydrants (identifier, label) VALUES (?, ?)",
+                                {"OLD-1", "from the first release"}, nullptr, error));
+    }
+    Open();
+    EXPECT_EQ(reg->SchemaVersion(), 2);
+    std::string error;
+    const std::optional<Hydrant> old = reg->FindHydrant("OLD-1", error);
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->label, "from the first release");
+    ASSERT_EQ(File("OLD-1", HydrantRecording()), "");
+    std::vector<FiledTest> history;
+    ASSERT_TRUE(reg->History(old->id, history, error));
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].filedAt, "2024-07-01 12:00:00");
+}
+
+TEST_P(RegisterTest, NewerSchemaIsRefusedAndLeftAlone) {
+    Open();
+    std::string error;
+    ASSERT_TRUE(reg->Connection().Execute(
+        "UPDATE register_meta SET value = '9' WHERE name = 'schema_version'", {}, nullptr, error));
+    reg.reset();
+    EXPECT_FALSE(HydrantRegister::Open(location, error));
+    EXPECT_NE(error.find("newer version of the program (schema 9"), std::string::npos) << error;
+}
+
+TEST_P(RegisterTest, ConcurrentFilersLoseNothing) {
+    Open();
+    constexpr int kFilers = 4, kEach = 5;
+    const Storage recording = HydrantRecording();
+    std::vector<std::thread> filers;
+    std::vector<std::string> errors(kFilers);
+    for (int f = 0; f < kFilers; ++f) {
+        filers.emplace_back([&, f] {
+            std::string error;
+            auto mine = HydrantRegister::Open(location, error);
+            for (int i = 0; i < kEach && mine; ++i) {
+                FilingRequest request;
+                // All create the same new hydrant at once, and one of their own.
+                request.hydrant.identifier = i % 2 ? "SHARED" : "OWN-" + std::to_string(f);
+                request.recording = &recording;
+                request.now = kNow;
+                if (!mine->FileTest(request, error))
+                    break;
+            }
+            errors[f] = mine ? error : "open: " + error;
+        });
+    }
+    for (std::thread& t : filers)
+        t.join();
+    for (const std::string& e : errors)
+        EXPECT_EQ(e, "");
+    EXPECT_EQ(CountTests(), kFilers * kEach);
+    const std::vector<HydrantStatus> rows = List(HydrantFilter::All);
+    ASSERT_EQ(rows.size(), static_cast<size_t>(kFilers + 1));
+    int counted = 0;
+    for (const HydrantStatus& r : rows)
+        counted += r.testCount;
+    EXPECT_EQ(counted, kFilers * kEach);
+    std::vector<std::string> report;
+    std::string error;
+    EXPECT_TRUE(reg->Check(report, error)) << error;
+}
+
+// Texts stored exactly as given, never read as SQL.
+TEST_P(RegisterTest, QuotesAndSemicolonsAreStoredAsGiven) {
+    Open();
+    const std::string nasty[] = {"O'Brien's hydrant", "x\"; DROP TABLE tests; --",
+                                 "'); DELETE FROM hydrants; --", "Ulice \\ 5 ? $1 %s"};
+    for (const std::string& text : nasty) {
+        ASSERT_EQ(File(text, HydrantRecording(), text), "") << text;
+        std::string error;
+        const std::optional<Hydrant> h = reg->FindHydrant(text, error);
+        ASSERT_TRUE(h) << text;
+        std::vector<FiledTest> history;
+        ASSERT_TRUE(reg->History(h->id, history, error));
+        ASSERT_EQ(history.size(), 1u);
+        EXPECT_EQ(history[0].notes, text);
+    }
+    EXPECT_EQ(CountTests(), 4);
+}
+
+// Each refusal names the reason and changes nothing.
+TEST_P(RegisterTest, BadInputIsRefusedWithAMessage) {
+    Open();
+    ASSERT_EQ(File("KEEP", HydrantRecording()), "");
+    const std::string tenMegabytes(10 * 1024 * 1024, 'x');
+    Storage flat = HydrantRecording(70, 70, 0);
+    Storage noDrop = HydrantRecording(70, 72, 3000);
+    Storage future = HydrantRecording(70, 50, 3000, "2/07/2024 12:00:00");
+    Storage clockFast = HydrantRecording(70, 50, 3000, "1/07/2024 12:05:00");
+    struct Case {
+        const char* name;
+        std::string identifier;
+        const Storage* recording;
+        std::string notes;
+        std::optional<double> lat, lon;
+        const char* message; // empty: accepted
+    };
+    const Storage good = HydrantRecording();
+    const Case cases[] = {
+        {"10 MB note", "N-1", &good, tenMegabytes, {}, {}, "longer than 100000 characters"},
+        {"10 MB identifier", tenMegabytes, &good, "", {}, {}, "longer than 64 characters"},
+        {"empty identifier", "  ", &good, "", {}, {}, "no identifier"},
+        {"line break in identifier", "A\nB", &good, "", {}, {}, "line break"},
+        {"zero byte in note", "N-2", &good, std::string("a\0b", 3), {}, {}, "zero byte"},
+        {"latitude past the pole", "N-3", &good, "", 90.5, 14.0, "latitude"},
+        {"longitude past the date line", "N-4", &good, "", 50.0, -180.01, "longitude"},
+        {"latitude not a number", "N-5", &good, "", std::nan(""), 14.0, "latitude"},
+        {"latitude alone", "N-6", &good, "", 50.0, {}, "both the latitude and the longitude"},
+        {"no flow", "N-7", &flat, "", {}, {}, "cannot be filed"},
+        {"no pressure drop", "N-8", &noDrop, "", {}, {}, "cannot be filed"},
+        {"date in the future", "N-9", &future, "", {}, {}, "in the future"},
+        {"logger clock minutes fast", "N-10", &clockFast, "", {}, {}, ""},
+    };
+    int accepted = 0;
+    for (const Case& c : cases) {
+        const std::string error = File(c.identifier, *c.recording, c.notes, c.lat, c.lon);
+        if (*c.message == 0) {
+            EXPECT_EQ(error, "") << c.name;
+            ++accepted;
+        } else {
+            EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
+        }
+    }
+    EXPECT_EQ(CountTests(), 1 + accepted);
+    std::string error;
+    EXPECT_FALSE(reg->FindHydrant("N-1", error));
+}
+
+TEST_P(RegisterTest, ReadOnlyDatabaseRefusesAndKeepsWhatIsStored) {
+    Open();
+    ASSERT_EQ(File("RO-1", HydrantRecording()), "");
+    std::string error;
+    if (GetParam() == SqlDialect::SQLite) {
+        reg.reset();
+        // The same as a file on a read-only disk: SQLite cannot write it.
+        location = "file:" + location + "?mode=ro";
+        Open();
+    } else {
+        ASSERT_TRUE(reg->Connection().Execute("SET default_transaction_read_only = on", {},
+                                              nullptr, error));
+    }
+    const std::string refused = File("RO-2", HydrantRecording());
+    EXPECT_NE(refused.find("The hydrant register was not changed: "), std::string::npos)
+        << refused;
+    EXPECT_NE(refused.find("read"), std::string::npos) << refused;
+    EXPECT_EQ(CountTests(), 1);
+    EXPECT_EQ(List(HydrantFilter::All).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, RegisterTest,
+                         ::testing::Values(SqlDialect::SQLite, SqlDialect::PostgreSQL),
+                         [](const auto& info) {
+                             return info.param == SqlDialect::SQLite ? "SQLite" : "PostgreSQL";
+                         });
+
+// ---- what only a file can do
+
+class RegisterFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { dir = MakeTempDir("pulvane-register-file"); }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    std::string dir;
+};
+
+TEST_F(RegisterFileTest, FileThatIsNoRegisterIsRefusedAndNotOverwritten) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    };
+    std::string damaged = "SQLite format 3";
+    damaged.push_back('\0');
+    damaged += std::string(4096, '\x5a');
+    const Case cases[] = {
+        {"a text file", "hydrant;flow\nH-1;900\n", "not an SQLite database"},
+        {"a workspace file", ReadAll(TestDataFile("workspace_480000.zorq")),
+         "not an SQLite database"},
+        {"an SQLite header over garbage", damaged, "damaged or not a database"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir + "/register.sqlite";
+        WriteAll(path, c.bytes);
+        std::string error;
+        EXPECT_FALSE(HydrantRegister::Open(path, error)) << c.name;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
+        EXPECT_EQ(ReadAll(path), c.bytes) << c.name;
+    }
+}
+
+TEST_F(RegisterFileTest, OtherSqliteDatabaseIsLeftAlone) {
+    const std::string path = dir + "/other.sqlite";
+    {
+        std::string error;
+        auto db = OpenSqlite(path, error);
+        ASSERT_TRUE(db->Execute("CREATE TABLE invoices (n INTEGER)", {}, nullptr, error));
+    }
+    const std::string before = ReadAll(path);
+    std::string error;
+    EXPECT_FALSE(HydrantRegister::Open(path, error));
+    EXPECT_NE(error.find("other tables and no hydrant register"), std::string::npos) << error;
+    EXPECT_EQ(ReadAll(path), before);
+}
+
+TEST_F(RegisterFileTest, FullDiskRefusesAndKeepsWhatIsStored) {
+    std::string error;
+    auto reg = HydrantRegister::Open(dir + "/full.sqlite", error);
+    ASSERT_TRUE(reg) << error;
+    const Storage recording = HydrantRecording();
+    FilingRequest request;
+    request.hydrant.identifier = "F-1";
+    request.recording = &recording;
+    request.now = kNow;
+    ASSERT_TRUE(reg->FileTest(request, error)) << error;
+    // No room for another page: the database is as full as a full disk makes it.
+    std::vector<SqlRow> rows;
+    ASSERT_TRUE(reg->Connection().Execute("PRAGMA page_count", {}, &rows, error));
+    ASSERT_TRUE(reg->Connection().Execute("PRAGMA max_page_count = " + rows[0][0].AsText(), {},
+                                          nullptr, error));
+    request.hydrant.identifier = "F-2";
+    request.notes = std::string(50000, 'n');
+    EXPECT_FALSE(reg->FileTest(request, error));
+    EXPECT_NE(error.find("full"), std::string::npos) << error;
+    std::vector<HydrantStatus> list;
+    ASSERT_TRUE(reg->ListHydrants({}, list, error));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].testCount, 1);
+}
+
+TEST(RegisterDueDate, MonthsAfterTheTest) {
+    struct Case {
+        const char* tested;
+        int months;
+        const char* due;
+    } cases[] = {
+        {"2024-06-03 10:20:40", 12, "2025-06-03"}, {"2024-01-31 08:00:00", 1, "2024-02-29"},
+        {"2023-01-31 08:00:00", 1, "2023-02-28"},  {"2024-11-15 00:00:00", 3, "2025-02-15"},
+        {"2024-02-29 00:00:00", 12, "2025-02-28"}, {"garbage", 12, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DueDateAfter(c.tested, c.months), c.due) << c.tested;
+}
+
+} // namespace

@@ -1,0 +1,188 @@
+// The Hydrants window on a small register: the list with its filters, one hydrant's tests and
+// its plot of available flow over the years, a test reopened as a recording; and the fields of
+// "File under hydrant".
+#include "RegisterRecordings.h"
+#include "TestFiles.h"
+#include "dialogs/FileUnderHydrantDialog.h"
+#include "dialogs/HydrantsWindow.h"
+
+#include <gtest/gtest.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/listctrl.h>
+#include <wx/log.h>
+#include <wx/textctrl.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+class HydrantsWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = MakeTempDir("pulvane-hydrants-ui");
+        location = dir + "/hydrants.sqlite";
+        std::string error;
+        reg = HydrantRegister::Open(location, error);
+        ASSERT_TRUE(reg) << error;
+        File("H-1", HydrantRecording(70, 50, 3000, "3/06/2019 10:00:00"), 50.08, 14.42);
+        File("H-1", HydrantRecording(70, 52, 2900, "5/06/2021 10:00:00"));
+        File("H-1", HydrantRecording(70, 58, 2200, "2/06/2023 10:00:00"));
+        File("H-2", HydrantRecording(70, 50, 1500, "3/11/2025 10:00:00"), 50.1, 14.5);
+        Hydrant never;
+        never.identifier = "H-3";
+        never.label = "Dlouhá 7";
+        ASSERT_TRUE(reg->AddHydrant(never, error)) << error;
+    }
+    void TearDown() override {
+        if (window)
+            window->Destroy();
+        reg.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    void File(const std::string& id, const Storage& recording, std::optional<double> lat = {},
+              std::optional<double> lon = {}) {
+        FilingRequest request;
+        request.hydrant.identifier = id;
+        request.hydrant.latitude = lat;
+        request.hydrant.longitude = lon;
+        request.recording = &recording;
+        request.technician = "J. Novák";
+        std::string error;
+        ASSERT_TRUE(reg->FileTest(request, error)) << error;
+    }
+    std::vector<wxString> Column(wxListCtrl* list, int column) {
+        std::vector<wxString> out;
+        for (long i = 0; i < list->GetItemCount(); ++i)
+            out.push_back(list->GetItemText(i, column));
+        return out;
+    }
+
+    std::string dir, location;
+    std::unique_ptr<HydrantRegister> reg;
+    HydrantsWindow* window = nullptr;
+};
+
+TEST_F(HydrantsWindowTest, ListFiltersHistoryAndReopen) {
+    std::vector<Storage> opened;
+    window = new HydrantsWindow(nullptr, location, 12,
+                                [&](Storage&& r) { opened.push_back(std::move(r)); });
+    ASSERT_TRUE(window->IsOpen());
+    using V = std::vector<wxString>;
+    EXPECT_EQ(Column(window->m_hydrants, 0), (V{"H-1", "H-2", "H-3"}));
+    EXPECT_EQ(Column(window->m_hydrants, 3), (V{"B", "C", ""}));
+    EXPECT_EQ(Column(window->m_hydrants, 2)[2], "never tested");
+    EXPECT_EQ(Column(window->m_hydrants, 5)[0], "2024-06-02 (due)");
+
+    const struct {
+        int filter;
+        V rows;
+    } filters[] = {{1, {"H-1"}}, {2, {"H-3"}}, {0, {"H-1", "H-2", "H-3"}}};
+    for (const auto& f : filters) {
+        window->m_filter->SetSelection(f.filter);
+        window->Reload();
+        EXPECT_EQ(Column(window->m_hydrants, 0), f.rows) << f.filter;
+    }
+
+    window->SelectHydrant(0);
+    EXPECT_EQ(Column(window->m_tests, 0),
+              (V{"2019-06-03 10:00", "2021-06-05 10:00", "2023-06-02 10:00"}));
+    EXPECT_EQ(Column(window->m_tests, 1)[0], wxString::FromUTF8("J. Novák"));
+
+    // The plot: one dot per test in its class colour (A green, B orange) on white.
+    wxBitmap picture(420, 160);
+    {
+        wxMemoryDC dc(picture);
+        window->m_plot->Draw(dc, picture.GetSize());
+    }
+    const wxImage img = picture.ConvertToImage();
+    int green = 0, orange = 0;
+    for (int y = 0; y < img.GetHeight(); ++y)
+        for (int x = 0; x < img.GetWidth(); ++x) {
+            const wxColour c(img.GetRed(x, y), img.GetGreen(x, y), img.GetBlue(x, y));
+            green += c == wxColour(40, 160, 60);
+            orange += c == wxColour(240, 140, 20);
+        }
+    EXPECT_GT(green, 20);
+    EXPECT_GT(orange, 10);
+
+    // The middle test comes back as the recording it was filed with.
+    window->m_tests->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    window->OpenSelectedTest();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].pressure, HydrantRecording(70, 52, 2900).pressure);
+    EXPECT_EQ(opened[0].GetStartText(), "5/06/2021 10:00:00");
+
+    // Pictures for the documentation, when asked for.
+    if (const char* shots = std::getenv("PULVANE_SHOT_DIR")) {
+        window->SetSize(920, 620);
+        window->Show();
+        window->Raise();
+        window->m_hydrants->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        for (int i = 0; i < 20; ++i)
+            wxYield();
+        window->Update();
+        wxClientDC client(window);
+        const wxSize size = window->GetClientSize();
+        wxBitmap shot(size);
+        {
+            wxMemoryDC dc(shot);
+            dc.Blit(0, 0, size.x, size.y, &client, 0, 0);
+        }
+        shot.SaveFile(std::string(shots) + "/hydrants-window.png", wxBITMAP_TYPE_PNG);
+        wxBitmap plot(640, 260);
+        {
+            wxMemoryDC dc(plot);
+            window->m_plot->Draw(dc, plot.GetSize());
+        }
+        plot.SaveFile(std::string(shots) + "/hydrant-history-plot.png", wxBITMAP_TYPE_PNG);
+    }
+}
+
+TEST_F(HydrantsWindowTest, RegisterThatCannotBeOpenedIsReported) {
+    WriteAll(dir + "/not.sqlite", "not a database");
+    wxLogNull quiet;
+    window = new HydrantsWindow(nullptr, dir + "/not.sqlite", 12, nullptr);
+    EXPECT_FALSE(window->IsOpen());
+    EXPECT_EQ(window->m_hydrants->GetItemCount(), 0);
+    EXPECT_EQ(ReadAll(dir + "/not.sqlite"), "not a database");
+}
+
+TEST_F(HydrantsWindowTest, FilingFieldsKnownHydrantAndNumbers) {
+    FileUnderHydrantDialog dialog(nullptr, *reg);
+    EXPECT_EQ(dialog.m_hydrant->GetCount(), 3u);
+    dialog.m_hydrant->SetValue("H-2");
+    dialog.ShowKnown();
+    EXPECT_EQ(dialog.m_latitude->GetValue(), "50.1");
+
+    struct Case {
+        const char* lat;
+        const char* lon;
+        bool ok;
+        std::optional<double> latitude;
+    } cases[] = {
+        {"49,5", "16.25", true, 49.5},
+        {"", "", true, {}},
+        {"north", "14", false, {}},
+    };
+    for (const Case& c : cases) {
+        dialog.m_hydrant->SetValue("  NEW-9 ");
+        dialog.m_latitude->SetValue(c.lat);
+        dialog.m_longitude->SetValue(c.lon);
+        FilingRequest request;
+        wxString problem;
+        EXPECT_EQ(dialog.TransferFrom(request, problem), c.ok) << c.lat;
+        if (c.ok) {
+            EXPECT_EQ(request.hydrant.identifier, "NEW-9");
+            EXPECT_EQ(request.hydrant.latitude, c.latitude);
+        } else {
+            EXPECT_EQ(problem, "The latitude is not a number.");
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,249 @@
+// register: the hydrant register from scripts: list, history, file a test, export, check.
+#include "Commands.h"
+#include "i18n/Translate.h"
+#include "register/Register.h"
+#include "register/RegisterExport.h"
+#include "register/RegisterSettings.h"
+#include "units/UnitLabels.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <ostream>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json Optional(const std::optional<double>& v) {
+    return v ? Json(*v) : Json(nullptr);
+}
+
+std::string FlowUnitName(const FiledTest& t) {
+    return Utf8(FlowUnitReportName(t.metric == 0 && t.flowUnit == 0 ? 3 : t.flowUnit));
+}
+
+std::string Fixed(double v, int decimals) {
+    char text[64];
+    const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, decimals);
+    return std::string(text, r.ptr);
+}
+
+Json HydrantJson(const Hydrant& h) {
+    Json j;
+    j["identifier"] = h.identifier;
+    j["label"] = h.label;
+    j["address"] = h.address;
+    j["latitude"] = Optional(h.latitude);
+    j["longitude"] = Optional(h.longitude);
+    return j;
+}
+
+Json TestJson(const FiledTest& t) {
+    Json j;
+    j["id"] = t.id;
+    j["testedAt"] = t.testedAt;
+    j["technician"] = t.technician;
+    j["staticPressure"] = t.staticPressure;
+    j["residualPressure"] = t.residualPressure;
+    j["pressureUnit"] = Utf8(PressureUnitLabel(t.pressureUnit));
+    j["testFlow"] = t.testFlow;
+    j["availableFlow20"] = t.availableFlow20;
+    j["availableFlow20Gpm"] = t.availableFlow20Gpm;
+    j["targetResidual"] = t.targetResidual;
+    j["availableFlowTarget"] = t.availableFlowTarget;
+    j["flowUnit"] = FlowUnitName(t);
+    j["class"] = t.hydrantClass;
+    j["notes"] = t.notes;
+    j["filedAt"] = t.filedAt;
+    return j;
+}
+
+void Print(CliContext& c, const Json& j) {
+    c.out << j.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+}
+
+int List(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o, int months) {
+    HydrantQuery query;
+    query.filter = o.due ? HydrantFilter::Due
+                   : o.neverTested ? HydrantFilter::NeverTested
+                                   : HydrantFilter::All;
+    query.today = c.Now();
+    query.intervalMonths = months;
+    std::vector<HydrantStatus> rows;
+    std::string error;
+    if (!reg.ListHydrants(query, rows, error))
+        return c.Fail(wxString::FromUTF8(error));
+    if (o.json) {
+        Json list = Json::array();
+        for (const HydrantStatus& s : rows) {
+            Json j = HydrantJson(s.hydrant);
+            j["tests"] = s.testCount;
+            const FiledTest* t = s.lastTest ? &*s.lastTest : nullptr;
+            j["lastTest"] = t ? Json(t->testedAt) : Json(nullptr);
+            j["availableFlow20Gpm"] = t ? Json(t->availableFlow20Gpm) : Json(nullptr);
+            j["availableFlow20"] = t ? Json(t->availableFlow20) : Json(nullptr);
+            j["flowUnit"] = t ? Json(FlowUnitName(*t)) : Json(nullptr);
+            j["class"] = t ? Json(t->hydrantClass) : Json(nullptr);
+            j["due"] = t ? Json(s.dueDate) : Json(nullptr);
+            j["isDue"] = s.due;
+            list.push_back(j);
+        }
+        Print(c, list);
+        return kCliOk;
+    }
+    for (const HydrantStatus& s : rows) {
+        c.out << OneLine(s.hydrant.identifier);
+        if (s.lastTest) {
+            c.out << "\t" << s.lastTest->testedAt << "\t" << s.lastTest->hydrantClass << "\t"
+                  << Fixed(s.lastTest->availableFlow20Gpm, 1) << " US gal/min\tdue "
+                  << s.dueDate << (s.due ? " (due now)" : "");
+        } else {
+            c.out << "\tnever tested";
+        }
+        c.out << "\t" << OneLine(s.hydrant.label) << "\n";
+    }
+    return kCliOk;
+}
+
+int History(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o) {
+    std::string error;
+    const std::optional<Hydrant> h = reg.FindHydrant(o.hydrant, error);
+    if (!h) {
+        return c.Fail(error.empty() ? wxString::Format(_("there is no hydrant \"%s\" in the "
+                                                         "register"),
+                                                       wxString::FromUTF8(o.hydrant))
+                                    : wxString::FromUTF8(error));
+    }
+    std::vector<FiledTest> tests;
+    if (!reg.History(h->id, tests, error))
+        return c.Fail(wxString::FromUTF8(error));
+    if (o.json) {
+        Json j;
+        j["hydrant"] = HydrantJson(*h);
+        j["hydrant"]["notes"] = h->notes;
+        Json list = Json::array();
+        for (const FiledTest& t : tests)
+            list.push_back(TestJson(t));
+        j["tests"] = list;
+        Print(c, j);
+        return kCliOk;
+    }
+    c.out << "Hydrant:   " << OneLine(h->identifier) << "\n";
+    if (!h->label.empty())
+        c.out << "Label:     " << OneLine(h->label) << "\n";
+    if (!h->address.empty())
+        c.out << "Address:   " << OneLine(h->address) << "\n";
+    if (h->latitude && h->longitude)
+        c.out << "Position:  " << *h->latitude << ", " << *h->longitude << "\n";
+    c.out << "Tests:     " << tests.size() << "\n";
+    for (const FiledTest& t : tests) {
+        const std::string p = " " + Utf8(PressureUnitLabel(t.pressureUnit));
+        c.out << "  " << t.testedAt << "  " << Fixed(t.staticPressure, 2) << p << " static, "
+              << Fixed(t.residualPressure, 2) << p << " residual at " << Fixed(t.testFlow, 1)
+              << " " << FlowUnitName(t) << ", available at 20 psi "
+              << Fixed(t.availableFlow20Gpm, 1) << " US gal/min, class " << t.hydrantClass;
+        if (!t.technician.empty())
+            c.out << ", " << OneLine(t.technician);
+        c.out << "\n";
+    }
+    return kCliOk;
+}
+
+int Add(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o) {
+    LoadedWorkspace loaded;
+    if (!LoadWorkspace(c, o.file, false, loaded))
+        return kCliFailure;
+    const Storage* recording = PickRecording(c, o.file, loaded, o.recording);
+    if (!recording)
+        return kCliFailure;
+    FilingRequest request;
+    request.hydrant.identifier = o.hydrant;
+    request.hydrant.label = o.label;
+    request.hydrant.address = o.address;
+    request.hydrant.latitude = o.latitude;
+    request.hydrant.longitude = o.longitude;
+    request.recording = recording;
+    request.technician = o.technician;
+    request.notes = o.notes;
+    request.analysis.targetResidual = o.residual;
+    request.analysis.targetResidualUnit = o.residualUnit;
+    request.now = c.Now();
+    std::string error;
+    const std::optional<FiledTest> t = reg.FileTest(request, error);
+    if (!t)
+        return c.Fail(wxString::Format(_("%s, recording %d: "), PathText(o.file), o.recording) +
+                      wxString::FromUTF8(error));
+    c.out << "Filed test " << t->id << " of " << t->testedAt << " under hydrant "
+          << OneLine(o.hydrant) << ": " << Fixed(t->availableFlow20Gpm, 1)
+          << " US gal/min at 20 psi, class " << t->hydrantClass << "\n";
+    return kCliOk;
+}
+
+int Export(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o, int months) {
+    HydrantQuery query;
+    query.today = c.Now();
+    query.intervalMonths = months;
+    std::vector<HydrantStatus> rows;
+    std::string error;
+    if (!reg.ListHydrants(query, rows, error))
+        return c.Fail(wxString::FromUTF8(error));
+    auto report = [&](const RegisterExportResult& r, const std::string& path) -> int {
+        if (!r.ok)
+            return c.Fail(wxString::FromUTF8(r.error));
+        c.out << "Wrote " << r.written << (r.written == 1 ? " hydrant" : " hydrants") << " to "
+              << Utf8(PathText(path));
+        if (r.skipped)
+            c.out << " (" << r.skipped << " without coordinates left out)";
+        c.out << "\n";
+        return kCliOk;
+    };
+    int status = kCliOk;
+    if (!o.geojson.empty() && status == kCliOk)
+        status = report(ExportGeoJson(rows, o.geojson), o.geojson);
+    if (!o.csv.empty() && status == kCliOk)
+        status = report(ExportHydrantCsv(rows, o.csv), o.csv);
+    if (!o.xlsx.empty() && status == kCliOk) {
+        std::vector<FiledTest> tests;
+        if (!reg.AllTests(tests, error))
+            return c.Fail(wxString::FromUTF8(error));
+        status = report(ExportRegisterXlsx(rows, tests, o.xlsx), o.xlsx);
+    }
+    return status;
+}
+
+int Check(CliContext& c, HydrantRegister& reg) {
+    std::vector<std::string> lines;
+    std::string error;
+    const bool sound = reg.Check(lines, error);
+    for (const std::string& line : lines)
+        c.out << line << "\n";
+    if (!error.empty())
+        return c.Fail(wxString::FromUTF8(error));
+    return sound ? kCliOk : kCliFailure;
+}
+
+} // namespace
+
+int RunRegister(CliContext& c, const RegisterCliOptions& o) {
+    const RegisterSettings settings =
+        LoadRegisterSettings(RegisterSettingsPathBeside(c.settingsPath));
+    const std::string location = o.db.empty() ? RegisterLocation(settings) : o.db;
+    std::string error;
+    std::unique_ptr<HydrantRegister> reg = HydrantRegister::Open(location, error);
+    if (!reg)
+        return c.Fail(wxString::FromUTF8(error));
+    switch (o.action) {
+    case RegisterCliOptions::Action::List:
+        return List(c, *reg, o, settings.dueIntervalMonths);
+    case RegisterCliOptions::Action::History:
+        return History(c, *reg, o);
+    case RegisterCliOptions::Action::Add:
+        return Add(c, *reg, o);
+    case RegisterCliOptions::Action::Export:
+        return Export(c, *reg, o, settings.dueIntervalMonths);
+    case RegisterCliOptions::Action::Check:
+        return Check(c, *reg);
+    }
+    return kCliUsage;
+}
