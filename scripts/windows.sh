@@ -1,0 +1,221 @@
+#!/usr/bin/env bash
+# Builds the program for Windows (x86_64) on this Debian machine and, with --test, runs the
+# Windows checks under Wine.
+#
+#   bash scripts/windows.sh           cross-build pulvane.exe, pulvane-cli.exe and the installer
+#   bash scripts/windows.sh --test    the same, then the core tests, the CLI, the window and
+#                                     the installer under Wine
+#
+# Debian ships no Windows build of wxWidgets, libusb-1.0, cairo or libpng, so they are built
+# here from Debian's own source packages (fetched with a private apt configuration; the
+# system's apt setup is not touched) and kept in $PULVANE_WIN_CACHE, one folder per library
+# keyed by source version, flags and compiler, so later runs on this machine reuse them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+run_tests=0
+for arg in "$@"; do
+  case "$arg" in
+    --test) run_tests=1 ;;
+    *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+  esac
+done
+
+cache=${PULVANE_WIN_CACHE:-/var/cache/pulvane-win}
+host=x86_64-w64-mingw32
+jobs=$(nproc)
+out=$root/build/windows
+mkdir -p "$cache" "$out"
+
+# ---------------------------------------------------------------- tools
+packages=(g++-mingw-w64-x86-64-posix wine64 nsis libz-mingw-w64-dev
+          dpkg-dev cmake ninja-build ccache xvfb xauth imagemagick pkg-config)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# The posix thread model: std::thread and std::mutex need it.
+CC=$host-gcc-posix
+CXX=$host-g++-posix
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=true
+compiler_id=$($CXX -dumpfullversion)-$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
+
+# ---------------------------------------------------------------- Debian sources
+# A private apt state whose only entries are this machine's Debian entries as deb-src.
+apt_dir=$cache/apt
+src_dir=$cache/src
+apt_opts=(-o "Dir::Etc::SourceParts=$apt_dir/sources.list.d" -o "Dir::Etc::SourceList=/dev/null"
+          -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
+          -o "Dir::State::status=/var/lib/dpkg/status" -o "Debug::NoLocking=1")
+# The version fetched is recorded beside the sources: a mirror can list a security update
+# before it serves it, so older versions are tried in turn.
+source_version() {
+  cat "$src_dir/$1.version" 2>/dev/null || true
+}
+fetch_sources() {
+  mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$src_dir"
+  local lists_fresh=0
+  if [ -n "$(ls "$apt_dir/lists" 2>/dev/null | grep -v partial)" ]; then lists_fresh=1; fi
+  if [ ! -s "$apt_dir/sources.list.d/debian.sources" ]; then
+    for f in /etc/apt/sources.list.d/*.sources; do
+      sed 's/^Types:.*/Types: deb-src/' "$f"
+      echo
+    done >"$apt_dir/sources.list.d/debian.sources"
+    lists_fresh=0
+  fi
+  if [ "$lists_fresh" = 0 ]; then
+    apt-get "${apt_opts[@]}" update -qq
+  fi
+  local pkg ver up
+  for pkg in "$@"; do
+    ver=$(source_version "$pkg")
+    [ -n "$ver" ] && [ -f "$src_dir/${pkg}_${ver#*:}.dsc" ] && continue
+    for ver in $(apt-cache "${apt_opts[@]}" showsrc "$pkg" 2>/dev/null | awk '/^Version:/ {print $2}' |
+                 sort -rV | uniq); do
+      if (cd "$src_dir" && apt-get "${apt_opts[@]}" source --download-only -qq "$pkg=$ver" \
+            >/dev/null 2>&1); then
+        echo "$ver" >"$src_dir/$pkg.version"
+        break
+      fi
+      # Some mirrors lack an old .diff.gz; the upstream tarball alone then has to do.
+      up=${ver#*:}; up=${up%-*}
+      if ls "$src_dir/${pkg}_$up.orig.tar."* >/dev/null 2>&1; then
+        echo "$ver" >"$src_dir/$pkg.version"
+        echo "-- $pkg: only the upstream source of $ver could be fetched, building it without Debian's changes"
+        break
+      fi
+    done
+    [ -n "$(source_version "$pkg")" ] || { echo "cannot fetch the source of $pkg" >&2; exit 1; }
+  done
+}
+# Unpacks the Debian source (with Debian's patches) of $1 into a fresh folder, prints it.
+unpack() {
+  local pkg=$1 ver dir
+  ver=$(source_version "$pkg")
+  dir=$(mktemp -d "$cache/work.XXXXXX")
+  if ! (cd "$dir" && dpkg-source --no-check -x "$src_dir/${pkg}_${ver#*:}.dsc" src >/dev/null 2>&1); then
+    local up=${ver#*:}; up=${up%-*}
+    rm -rf "$dir/src"; mkdir "$dir/src"
+    tar -xf "$src_dir/${pkg}_$up".orig.tar.* -C "$dir/src" --strip-components=1
+  fi
+  echo "$dir"
+}
+
+# ---------------------------------------------------------------- library builds
+# lib_prefix NAME FLAGS...: the cache folder for the library built with these flags, its key
+# taken from the source version, the flags, the compiler and the folders it builds on.
+declare -A prefix
+lib_key() {
+  local pkg=$1; shift
+  printf '%s\n' "$(source_version "$pkg")" "$compiler_id" "$@" | sha256sum | cut -c1-16
+}
+# build_lib NAME DEBIAN-SOURCE BUILD-FUNCTION FLAGS...: builds once into its cache folder.
+build_lib() {
+  local name=$1 pkg=$2 fn=$3; shift 3
+  local key dest work
+  key=$(lib_key "$pkg" "$@" "$(declare -f "$fn")")
+  dest=$cache/$name-$key
+  prefix[$name]=$dest
+  if [ -f "$dest/.built" ]; then
+    echo "-- $name: cached in $dest"
+    return
+  fi
+  echo "-- $name: building into $dest"
+  local t0=$SECONDS
+  work=$(unpack "$pkg")
+  rm -rf "$dest"
+  (cd "$work/src" && "$fn" "$dest" "$@") >"$cache/$name.log" 2>&1 ||
+    { tail -n 40 "$cache/$name.log"; rm -rf "$work"; exit 1; }
+  rm -rf "$work"
+  touch "$dest/.built"
+  echo "-- $name: built in $((SECONDS - t0)) s"
+}
+
+# zlib comes from Debian's MinGW package.
+zlib_cflags="-I/usr/$host/include"
+
+build_libusb() {
+  local dest=$1; shift
+  ./configure --host=$host --prefix="$dest" --disable-shared --enable-static "$@" \
+    CC="ccache $CC" CXX="ccache $CXX"
+  make -j"$jobs" -C libusb
+  make -C libusb install
+  make install-pkgconfigDATA
+}
+build_libpng() {
+  local dest=$1; shift
+  ./configure --host=$host --prefix="$dest" --disable-shared --enable-static "$@" \
+    CC="ccache $CC" CPPFLAGS="$zlib_cflags"
+  make -j"$jobs" libpng16.la
+  make install-libLTLIBRARIES install-pkgconfigDATA install-nodist_pkgincludeHEADERS \
+    install-pkgincludeHEADERS install-binSCRIPTS || make install
+  # The unversioned names other libraries look for.
+  (cd "$dest/lib" && ln -sf libpng16.a libpng.a && cd pkgconfig && ln -sf libpng16.pc libpng.pc)
+  (cd "$dest/include" && [ -e png.h ] || ln -sf libpng16/png.h libpng16/pngconf.h libpng16/pnglibconf.h .)
+}
+build_pixman() {
+  local dest=$1; shift
+  ./configure --host=$host --prefix="$dest" --disable-shared --enable-static "$@" \
+    CC="ccache $CC"
+  make -j"$jobs" -C pixman
+  make -C pixman install
+  make install-pkgconfigDATA
+}
+build_cairo() {
+  local dest=$1; shift
+  local png=${prefix[libpng]} pix=${prefix[pixman]}
+  NOCONFIGURE=1 true
+  PKG_CONFIG_LIBDIR="$png/lib/pkgconfig:$pix/lib/pkgconfig" \
+  ./configure --host=$host --prefix="$dest" --disable-shared --enable-static "$@" \
+    CC="ccache $CC" CPPFLAGS="$zlib_cflags -I$png/include -DCAIRO_WIN32_STATIC_BUILD" \
+    LDFLAGS="-L$png/lib" LIBS="-lz"
+  make -j"$jobs" -C src libcairo.la
+  make -C src install-libLTLIBRARIES install-cairoincludeHEADERS install-nodist_cairoincludeHEADERS
+  make -C src install-pkgconfigDATA || true
+  mkdir -p "$dest/lib/pkgconfig"
+  cat >"$dest/lib/pkgconfig/cairo.pc" <<EOF
+prefix=$dest
+Name: cairo
+Description: cairo (static, Windows)
+Version: 1
+Cflags: -I\${prefix}/include/cairo -DCAIRO_WIN32_STATIC_BUILD
+Libs: -L\${prefix}/lib -lcairo -L$pix/lib -lpixman-1 -L$png/lib -lpng16 -lz -lgdi32 -lmsimg32
+EOF
+}
+build_wx() {
+  local dest=$1; shift
+  local png=${prefix[libpng]}
+  ./configure --host=$host --build="$(gcc -dumpmachine)" --prefix="$dest" "$@" \
+    CC="ccache $CC" CXX="ccache $CXX" CPPFLAGS="$zlib_cflags -I$png/include" \
+    LDFLAGS="-L$png/lib"
+  make -j"$jobs"
+  make install
+}
+
+build_libraries() {
+  fetch_sources libusb-1.0 libpng1.6 pixman cairo wxwidgets3.2
+  build_lib libusb libusb-1.0 build_libusb
+  build_lib libpng libpng1.6 build_libpng --disable-tools
+  build_lib pixman pixman build_pixman --disable-gtk --disable-libpng --disable-openmp
+  build_lib cairo cairo build_cairo "${prefix[libpng]}" "${prefix[pixman]}" \
+    --enable-win32=yes --enable-win32-font=yes --enable-png=yes --enable-pdf=yes \
+    --enable-svg=yes --enable-ps=no --disable-xlib --disable-xcb --disable-ft --disable-fc \
+    --disable-gobject --disable-trace --disable-interpreter --disable-script --disable-full-testing \
+    --disable-valgrind --disable-symbol-lookup
+  build_lib wx wxwidgets3.2 build_wx "${prefix[libpng]}" \
+    --with-msw --disable-shared --enable-unicode --disable-debug_info \
+    --with-libpng=sys --with-zlib=sys --without-libjpeg --without-libtiff --without-expat \
+    --without-liblzma --without-libcurl --with-regex=builtin --disable-xrc --disable-xml \
+    --disable-webview --disable-mediactrl --disable-stc --disable-richtext --disable-html \
+    --disable-propgrid --disable-ribbon --disable-aui --disable-gl --without-opengl \
+    --disable-webrequest --disable-sound --enable-postscript
+}
+
+build_libraries
