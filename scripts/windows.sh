@@ -153,9 +153,8 @@ build_libpng() {
   local dest=$1; shift
   ./configure --host=$host --prefix="$dest" --disable-shared --enable-static "$@" \
     CC="ccache $CC" CPPFLAGS="$zlib_cflags"
-  make -j"$jobs" libpng16.la
-  make install-libLTLIBRARIES install-pkgconfigDATA install-nodist_pkgincludeHEADERS \
-    install-pkgincludeHEADERS install-binSCRIPTS || make install
+  make -j"$jobs"
+  make install
   # The unversioned names other libraries look for.
   (cd "$dest/lib" && ln -sf libpng16.a libpng.a && cd pkgconfig && ln -sf libpng16.pc libpng.pc)
   (cd "$dest/include" && [ -e png.h ] || ln -sf libpng16/png.h libpng16/pngconf.h libpng16/pnglibconf.h .)
@@ -171,7 +170,6 @@ build_pixman() {
 build_cairo() {
   local dest=$1; shift
   local png=${prefix[libpng]} pix=${prefix[pixman]}
-  NOCONFIGURE=1 true
   PKG_CONFIG_LIBDIR="$png/lib/pkgconfig:$pix/lib/pkgconfig" \
   ./configure --host=$host --prefix="$dest" --disable-shared --enable-static "$@" \
     CC="ccache $CC" CPPFLAGS="$zlib_cflags -I$png/include -DCAIRO_WIN32_STATIC_BUILD" \
@@ -199,23 +197,50 @@ build_wx() {
   make install
 }
 
+cairo_flags=(--enable-win32=yes --enable-win32-font=yes --enable-png=yes --enable-pdf=yes
+  --enable-svg=yes --enable-ps=no --disable-xlib --disable-xcb --disable-ft --disable-fc
+  --disable-gobject --disable-trace --disable-interpreter --disable-script --disable-full-testing
+  --disable-valgrind --disable-symbol-lookup)
+# Static wxWidgets for Windows with the base and core libraries the programs use.
+wx_flags=(--with-msw --disable-shared --enable-unicode --disable-debug_info
+  --with-libpng=sys --with-zlib=sys --without-libjpeg --without-libtiff --without-expat
+  --without-liblzma --without-libcurl --with-regex=builtin --disable-xrc --disable-xml
+  --disable-webview --disable-mediactrl --disable-stc --disable-richtext --disable-html
+  --disable-propgrid --disable-ribbon --disable-aui --disable-gl --without-opengl
+  --disable-webrequest --disable-sound --disable-sockets --disable-debugreport --enable-postscript)
+build_cairo_stack() {
+  build_lib pixman pixman build_pixman --disable-gtk --disable-libpng --disable-openmp
+  build_lib cairo cairo build_cairo "${prefix[libpng]}" "${prefix[pixman]}" "${cairo_flags[@]}"
+}
+
 build_libraries() {
   fetch_sources libusb-1.0 libpng1.6 pixman cairo wxwidgets3.2
   build_lib libusb libusb-1.0 build_libusb
-  build_lib libpng libpng1.6 build_libpng --disable-tools
-  build_lib pixman pixman build_pixman --disable-gtk --disable-libpng --disable-openmp
-  build_lib cairo cairo build_cairo "${prefix[libpng]}" "${prefix[pixman]}" \
-    --enable-win32=yes --enable-win32-font=yes --enable-png=yes --enable-pdf=yes \
-    --enable-svg=yes --enable-ps=no --disable-xlib --disable-xcb --disable-ft --disable-fc \
-    --disable-gobject --disable-trace --disable-interpreter --disable-script --disable-full-testing \
-    --disable-valgrind --disable-symbol-lookup
-  build_lib wx wxwidgets3.2 build_wx "${prefix[libpng]}" \
-    --with-msw --disable-shared --enable-unicode --disable-debug_info \
-    --with-libpng=sys --with-zlib=sys --without-libjpeg --without-libtiff --without-expat \
-    --without-liblzma --without-libcurl --with-regex=builtin --disable-xrc --disable-xml \
-    --disable-webview --disable-mediactrl --disable-stc --disable-richtext --disable-html \
-    --disable-propgrid --disable-ribbon --disable-aui --disable-gl --without-opengl \
-    --disable-webrequest --disable-sound --enable-postscript
+  build_lib libpng libpng1.6 build_libpng
+  # cairo and wxWidgets do not depend on each other: build them side by side.
+  build_cairo_stack &
+  local cairo_job=$!
+  build_lib wx wxwidgets3.2 build_wx "${prefix[libpng]}" "${wx_flags[@]}"
+  wait "$cairo_job"
+  build_cairo_stack # cached by now; sets the folders in this shell
+}
+# ---------------------------------------------------------------- the programs
+cross=$out/cross
+version=$(sed -n 's/^project(pulvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+build_programs() {
+  local wx=${prefix[wx]} cairo=${prefix[cairo]} png=${prefix[libpng]}
+  local prefixes="${prefix[libusb]};$png;${prefix[pixman]};$cairo;$wx"
+  echo "== Windows programs"
+  PKG_CONFIG_LIBDIR="$cairo/lib/pkgconfig" \
+  cmake -S . -B "$cross" -G Ninja --log-level=WARNING \
+    -DCMAKE_TOOLCHAIN_FILE="$root/packaging/windows/mingw-w64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DPULVANE_WIN_PREFIXES="$prefixes" \
+    -DwxWidgets_CONFIG_EXECUTABLE="$wx/bin/wx-config" \
+    -DCLI11_DIR=/usr/share/cmake/CLI11 -Dnlohmann_json_DIR=/usr/share/cmake/nlohmann_json \
+    -DCMAKE_EXE_LINKER_FLAGS="-L$png/lib" -DCMAKE_SHARED_LINKER_FLAGS="-L$png/lib" \
+    -DPULVANE_BENCH=OFF -DPULVANE_TESTS=ON
+  cmake --build "$cross" -j "$jobs" --target pulvane pulvane-cli pulvane-vlog core_tests translations
 }
 
 build_libraries
+build_programs

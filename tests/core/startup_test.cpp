@@ -75,9 +75,10 @@ TEST(VirtualLoggerLibrary, FoundFromTheProgramsFolder) {
         WriteAll(root + "/" + rel, "");
     };
     const std::string installDir = "../lib/x86_64-linux-gnu/pulvane";
-    touch("usr/lib/x86_64-linux-gnu/pulvane/libpulvane-vlog.so");
-    touch("build/tools/virtual-logger/libpulvane-vlog.so");
-    fs::create_directories(root + "/odd/lib/x86_64-linux-gnu/pulvane/libpulvane-vlog.so");
+    const std::string name = vlog::kPreloadLibraryName;
+    touch("usr/lib/x86_64-linux-gnu/pulvane/" + name);
+    touch("build/tools/virtual-logger/" + name);
+    fs::create_directories(root + "/odd/lib/x86_64-linux-gnu/pulvane/" + name);
 
     struct Case {
         std::string exe, dir, expected;
@@ -93,8 +94,7 @@ TEST(VirtualLoggerLibrary, FoundFromTheProgramsFolder) {
         SCOPED_TRACE(c.exe + " with " + c.dir);
         fs::create_directories(fs::path(root + "/" + c.exe).parent_path());
         const std::string found = vlog::FindPreloadLibrary(root + "/" + c.exe, c.dir);
-        EXPECT_EQ(found, c.expected.empty() ? std::string()
-                                            : root + "/" + c.expected + "/libpulvane-vlog.so");
+        EXPECT_EQ(found, c.expected.empty() ? std::string() : root + "/" + c.expected + "/" + name);
     }
     fs::remove_all(root);
 }

@@ -104,9 +104,12 @@ int main(int argc, char** argv) {
     // In front of the virtual logger the program runs again with it preloaded before libusb.
     if (WantsVirtualLogger(argc, argv)) {
         if (!vlog::PreloadLibraryLoaded()) {
+            // Returns when it cannot restart; on Windows it loads the library in place.
             const std::string why = vlog::RestartWithPreload(argv);
-            std::cerr << "pulvane-cli: --virtual-logger: " << why << "\n";
-            return kCliFailure;
+            if (!vlog::PreloadLibraryLoaded()) {
+                std::cerr << "pulvane-cli: --virtual-logger: " << why << "\n";
+                return kCliFailure;
+            }
         }
         vlog::ForgetRestart();
     }

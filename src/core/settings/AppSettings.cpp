@@ -2,6 +2,8 @@
 
 #include "recordings/SafeFile.h"
 
+#include "recordings/ReadOnlyOpen.h"
+
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
 
@@ -9,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -187,8 +188,8 @@ SettingsReadResult ParseSettings(const char* data, size_t size, AppSettings& set
 }
 
 SettingsReadResult LoadSettingsFile(const std::string& path, AppSettings& settings) {
-    // Without O_NONBLOCK the open of a FIFO would wait for a writer that never comes.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // A FIFO is not waited for (it is refused below).
+    const int fd = OpenForReading(path);
     struct stat st;
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (fd >= 0)

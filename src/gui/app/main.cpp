@@ -40,9 +40,12 @@ int main(int argc, char** argv) {
     }
     if (start.virtualLogger) {
         if (!vlog::PreloadLibraryLoaded()) {
+            // Returns when it cannot restart; on Windows it loads the library in place.
             const std::string why = vlog::RestartWithPreload(argv);
-            std::fprintf(stderr, "pulvane: --virtual-logger: %s\n", why.c_str());
-            return 1;
+            if (!vlog::PreloadLibraryLoaded()) {
+                std::fprintf(stderr, "pulvane: --virtual-logger: %s\n", why.c_str());
+                return 1;
+            }
         }
         vlog::ForgetRestart();
     }
