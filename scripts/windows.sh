@@ -195,6 +195,9 @@ build_wx() {
     LDFLAGS="-L$png/lib"
   make -j"$jobs"
   make install
+  # wxWidgets' own texts (the standard dialogs) in Czech, installed beside the program.
+  mkdir -p "$dest/locale/cs/LC_MESSAGES"
+  msgfmt -o "$dest/locale/cs/LC_MESSAGES/wxstd-3.2.mo" locale/cs.po
 }
 
 cairo_flags=(--enable-win32=yes --enable-win32-font=yes --enable-png=yes --enable-pdf=yes

@@ -1,5 +1,6 @@
 // What the subcommands share: messages, the environment's clocks, paths and number texts.
 #include "Commands.h"
+#include "recordings/FileNameBytes.h"
 #include "recordings/TextCodec.h"
 
 #include <wx/strconv.h>
@@ -47,7 +48,7 @@ wxDateTime CliContext::Now() const {
 wxString PathText(const std::string& nativePath) {
     if (IsValidUtf8(nativePath.data(), nativePath.size()))
         return wxString::FromUTF8(nativePath.data(), nativePath.size());
-    return wxString(nativePath.c_str(), *wxConvFileName);
+    return FileNameText(nativePath);
 }
 
 std::string AbsolutePath(const std::string& nativePath) {

@@ -1,4 +1,6 @@
 #include "device/UsbDriverState.h"
+#include "i18n/Messages.h"
+#include "i18n/Translate.h"
 
 #include <atomic>
 
@@ -12,4 +14,18 @@ UsbDriverState LastOpenDriverState() {
 
 void SetLastOpenDriverState(UsbDriverState state) {
     lastOpen.store(state);
+}
+
+const char* UsbDriverAdvice() {
+    switch (LastOpenDriverState()) {
+    case UsbDriverState::NoDriver: return kMsgNoWinUsbDriver;
+    case UsbDriverState::InUse: return kMsgLoggerInUse;
+    case UsbDriverState::Usable: break;
+    }
+    return nullptr;
+}
+
+wxString WithUsbDriverAdvice(const wxString& message) {
+    const char* advice = UsbDriverAdvice();
+    return advice ? message + "\n" + _(advice) : message;
 }

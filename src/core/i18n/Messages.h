@@ -26,3 +26,11 @@ constexpr char kMsgLoggerTableInconsistent[] =
 constexpr char kMsgLoggerNotErased[] =
     wxTRANSLATE("The logger's memory was not erased: its table of recordings does not add up, so "
                 "some of what it holds may not be in the file");
+// Windows: a logger is on USB but no driver a program can use is bound to it.
+constexpr char kMsgNoWinUsbDriver[] =
+    wxTRANSLATE("A logger is plugged in, but Windows has no WinUSB driver for it, so no program "
+                "can talk to it. Install the WinUSB driver for the logger once (see \"The logger "
+                "on Windows\" in the README), then plug the logger in again.");
+constexpr char kMsgLoggerInUse[] =
+    wxTRANSLATE("A logger is plugged in, but another program is using it. Close that program "
+                "and try again.");

@@ -77,7 +77,7 @@ std::string FormatCsv(const wxString& shownPath, const Storage& s, int32_t flowU
 
 bool WriteCsvFile(const std::string& nativePath, const wxString& shownPath,
                   const Storage& recording, int32_t flowUnit, std::string* error) {
-    SafeFile file(nativePath);
+    SafeFile file(nativePath, SafeFile::Lines::Platform);
     bool ok = file.Open();
     if (ok) {
         file.Write(FormatCsv(shownPath, recording, flowUnit));

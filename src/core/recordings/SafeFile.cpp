@@ -143,7 +143,7 @@ void SafeFile::SimulateFullDiskAfter(long bytes) {
     g_fullDiskAfter = bytes;
 }
 
-SafeFile::SafeFile(std::string p) : path(std::move(p)) {}
+SafeFile::SafeFile(std::string p, Lines l) : path(std::move(p)), lines(l) {}
 
 SafeFile::~SafeFile() {
     if (file)

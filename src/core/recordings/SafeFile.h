@@ -9,7 +9,10 @@
 
 class SafeFile {
 public:
-    explicit SafeFile(std::string path);
+    // Text files (workspaces, settings, CSV) end their lines the platform's way: each "\n"
+    // written becomes CR LF on Windows, as a text-mode stream would write it.
+    enum class Lines { AsWritten, Platform };
+    explicit SafeFile(std::string path, Lines lines = Lines::AsWritten);
     ~SafeFile(); // removes the temporary file when Commit was not reached
     SafeFile(const SafeFile&) = delete;
     SafeFile& operator=(const SafeFile&) = delete;
@@ -50,4 +53,5 @@ private:
     bool committed = false;
     std::string error;
     long written = 0;
+    Lines lines = Lines::AsWritten;
 };

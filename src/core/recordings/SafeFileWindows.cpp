@@ -94,7 +94,7 @@ void SafeFile::SimulateFullDiskAfter(long bytes) {
     g_fullDiskAfter = bytes;
 }
 
-SafeFile::SafeFile(std::string p) : path(std::move(p)) {}
+SafeFile::SafeFile(std::string p, Lines l) : path(std::move(p)), lines(l) {}
 
 SafeFile::~SafeFile() {
     if (file)
@@ -172,6 +172,23 @@ void SafeFile::Write(const char* data, size_t size) {
         errno = ENOSPC;
         Fail();
         return;
+    }
+    if (lines == Lines::Platform) {
+        // Each "\n" as CR LF, as Windows' text mode writes it.
+        size_t start = 0;
+        for (size_t i = 0; i < size; ++i) {
+            if (data[i] != '\n')
+                continue;
+            if (std::fwrite(data + start, 1, i - start, file) != i - start ||
+                std::fwrite("\r\n", 1, 2, file) != 2) {
+                Fail();
+                return;
+            }
+            written += static_cast<long>(i - start + 2);
+            start = i + 1;
+        }
+        data += start;
+        size -= start;
     }
     if (std::fwrite(data, 1, size, file) != size)
         Fail();

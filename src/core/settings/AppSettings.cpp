@@ -1,4 +1,5 @@
 #include "settings/AppSettings.h"
+#include "recordings/FileNameBytes.h"
 
 #include "recordings/SafeFile.h"
 
@@ -27,7 +28,7 @@ std::string SettingsFilePath() {
     wxStandardPaths& paths = wxStandardPaths::Get();
     paths.SetFileLayout(wxStandardPaths::FileLayout_XDG);
     wxFileName name(paths.GetUserConfigDir(), "ktxv48.ini");
-    return std::string(name.GetFullPath().fn_str());
+    return FileNameBytes(name.GetFullPath());
 }
 
 namespace {
@@ -231,7 +232,7 @@ bool MakeSettingsFolder(const std::string& path, std::string* error) {
 bool SaveSettingsFile(const std::string& path, const AppSettings& settings, std::string* error) {
     if (!MakeSettingsFolder(path, error))
         return false;
-    SafeFile file(path);
+    SafeFile file(path, SafeFile::Lines::Platform);
     bool ok = file.Open();
     if (ok) {
         const std::string text = FormatSettings(settings);

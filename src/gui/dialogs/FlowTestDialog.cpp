@@ -1,4 +1,5 @@
 #include "dialogs/FlowTestDialog.h"
+#include "recordings/FileNameBytes.h"
 
 #include "analysis/FlowTestText.h"
 #include "app/FileDialogs.h"
@@ -303,7 +304,7 @@ void FlowTestDialog::OnSavePdf(wxCommandEvent&) {
         return;
     const wxString path = AppendExtensionIfMissing(ChosenPath(dialog), ".pdf");
     std::string error;
-    if (!WriteFlowTestReportPdf(Report(), std::string(path.fn_str()), error))
+    if (!WriteFlowTestReportPdf(Report(), FileNameBytes(path), error))
         wxLogError("%s", wxString::Format(_("Zprávu nelze uložit do souboru %s: %s"), path,
                                           wxString::FromUTF8(error)));
 }

@@ -1,6 +1,7 @@
 // Live recording and the status poll: the main window's side. The device steps are in
 // LiveSession and the poll's figures in StatusPoll; here they meet the buttons, timers,
 // displays and gauges.
+#include "device/UsbDriverState.h"
 #include "settings/AppSettings.h"
 #include "app/GaugeLook.h"
 #include "frame/MainFrame.h"
@@ -29,7 +30,7 @@ void MainFrame::OnLiveStart(wxCommandEvent&) {
     LiveStartResult run =
         StartLiveRun(*m_usb, TheSettings(), m_workspace.size(), [] { return wxDateTime::UNow(); });
     if (run.status == LiveStartStatus::NoLogger) {
-        wxLogError("%s", _(kMsgNoUsbConnection));
+        wxLogError("%s", WithUsbDriverAdvice(_(kMsgNoUsbConnection)));
         return;
     }
     UpdateFlowUnitChecks();
