@@ -245,5 +245,178 @@ build_programs() {
   cmake --build "$cross" -j "$jobs" --target pulvane pulvane-cli pulvane-vlog core_tests translations
 }
 
+# ---------------------------------------------------------------- the installer
+stage=$out/stage
+make_installer() {
+  local wx=${prefix[wx]}
+  echo "== installer"
+  rm -rf "$stage"
+  mkdir -p "$stage/locale"
+  cp "$cross/pulvane.exe" "$cross/tools/cli/pulvane-cli.exe" \
+     "$cross/tools/virtual-logger/pulvane-vlog.dll" "$cross/packaging/windows/pulvane.ico" "$stage/"
+  # The programs carry no debugging symbols.
+  $host-strip "$stage"/*.exe "$stage"/*.dll
+  sed 's/$/\r/' packaging/windows/README.txt >"$stage/README.txt"
+  cp -r "$cross/locale/." "$stage/locale/"
+  cp -r "$wx/locale/." "$stage/locale/"
+  makensis -V2 -DVERSION="$version" -DSTAGE="$stage" \
+    -DOUTFILE="$out/pulvane-setup-$version.exe" packaging/windows/pulvane.nsi
+  echo "-- $out/pulvane-setup-$version.exe"
+}
+
+# ---------------------------------------------------------------- under Wine
+wine=/usr/lib/wine/wine64
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+xvfb_pid=
+prefixes_made=()
+cleanup() {
+  for p in "${prefixes_made[@]}"; do
+    WINEPREFIX=$p timeout 30 wineserver -k 2>/dev/null || true
+    rm -rf "$p"
+  done
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+}
+# A throw-away Wine prefix for one part of the checks.
+new_prefix() {
+  WINEPREFIX=$(mktemp -d /tmp/pulvane-wine.XXXXXX)
+  export WINEPREFIX
+  prefixes_made+=("$WINEPREFIX")
+  timeout 300 "$wine" wineboot --init >/dev/null 2>&1
+  timeout 60 wineserver -w || true
+}
+start_display() {
+  local n
+  for n in $(seq 90 120); do
+    [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && return; sleep 0.2; done
+  done
+  echo "no display" >&2; exit 1
+}
+# The program under Wine until its window shows (or a minute has passed).
+wait_for_window() {
+  local name=$1
+  for _ in $(seq 120); do
+    xdotool search --name "$name" >/dev/null 2>&1 && return 0
+    sleep 0.5
+  done
+  return 1
+}
+
+linux_cli() { # a Linux pulvane-cli and the virtual logger library to compare with
+  local dir
+  for dir in ${PULVANE_LINUX_BUILD:-} build/ci build/dev; do
+    if [ -x "$dir/tools/cli/pulvane-cli" ] && [ -f "$dir/tools/virtual-logger/libpulvane-vlog.so" ]; then
+      echo "$dir"; return
+    fi
+  done
+  dir=$out/linux
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPULVANE_GUI=OFF \
+    -DPULVANE_TESTS=OFF -DPULVANE_BENCH=OFF >/dev/null
+  cmake --build "$dir" -j "$jobs" --target pulvane-cli pulvane-vlog >/dev/null
+  echo "$dir"
+}
+
+run_tests() {
+  trap cleanup EXIT
+  start_display
+  local failures=0 t0 work czech linux
+  work=$(mktemp -d /tmp/pulvane-wincheck.XXXXXX)
+  czech="Zkouška hydrantu č. 5.zorq"
+
+  echo "== core tests under Wine"
+  t0=$SECONDS
+  new_prefix
+  if (cd "$cross" && timeout 1800 "$wine" tests/core_tests.exe --gtest_brief=1 >"$work/core.log" 2>&1); then
+    tail -n 3 "$work/core.log"
+  else
+    grep -E "^\[  FAILED|Failure|error" "$work/core.log" | head -n 40; tail -n 5 "$work/core.log"
+    failures=$((failures + 1))
+  fi
+  echo "-- core tests: $((SECONDS - t0)) s"
+
+  echo "== pulvane-cli.exe with the virtual logger"
+  linux=$(linux_cli)
+  (cd "$work" && LD_PRELOAD="$root/$linux/tools/virtual-logger/libpulvane-vlog.so" LC_ALL=C \
+     "$root/$linux/tools/cli/pulvane-cli" --settings none download -o linux.zorq >/dev/null)
+  local cli=$cross/tools/cli/pulvane-cli.exe
+  cp "$cross/tools/virtual-logger/pulvane-vlog.dll" "$cross/tools/cli/" 2>/dev/null || true
+  if (cd "$work" && LC_ALL=C timeout 120 "$wine" "$cli" --settings none --virtual-logger \
+        download -o windows.zorq >download.log 2>&1) &&
+     grep -q $'\r$' "$work/windows.zorq" && tr -d '\r' <"$work/windows.zorq" | cmp -s - "$work/linux.zorq"; then
+    echo "-- download: the same file as on Linux, with CR LF line ends"
+  else
+    echo "!! download differs from Linux's (or failed):"; cat "$work/download.log"
+    tr -d '\r' <"$work/windows.zorq" | diff - "$work/linux.zorq" | head -n 10
+    failures=$((failures + 1))
+  fi
+  cp "$work/windows.zorq" "$work/$czech"
+  if (cd "$work" && LC_ALL=C timeout 120 "$wine" "$cli" --settings none convert "$czech" \
+        -o "Převedeno č. 5.zorq" >convert.log 2>&1 &&
+      LC_ALL=C timeout 120 "$wine" "$cli" --settings none show "Převedeno č. 5.zorq" >show.txt 2>&1) &&
+     grep -q "Recordings: *3" "$work/show.txt"; then
+    echo "-- convert and show of \"$czech\": ok"
+  else
+    echo "!! convert/show of the Czech name failed:"; cat "$work/convert.log" "$work/show.txt"
+    failures=$((failures + 1))
+  fi
+  # Linux reads the file written on Windows.
+  if LC_ALL=C "$root/$linux/tools/cli/pulvane-cli" --settings none show "$work/Převedeno č. 5.zorq" |
+       grep -q "Recordings: *3"; then
+    echo "-- the file written on Windows opens on Linux"
+  else
+    echo "!! Linux cannot read the file written on Windows"; failures=$((failures + 1))
+  fi
+
+  echo "== pulvane.exe --virtual-logger"
+  (cd "$work" && timeout 300 "$wine" "$cross/pulvane.exe" --virtual-logger >gui.log 2>&1 &)
+  if wait_for_window "Pulvane"; then
+    sleep 3 # let it finish painting for the picture
+    /usr/bin/import -window root "$out/windows-main-window.png"
+    echo "-- main window open: $out/windows-main-window.png"
+  else
+    echo "!! no main window"; cat "$work/gui.log"; failures=$((failures + 1))
+  fi
+  timeout 30 wineserver -k || true
+
+  echo "== installer: silent install, run, uninstall"
+  new_prefix
+  local dest=$WINEPREFIX/drive_c/Pulvane
+  timeout 300 "$wine" "$out/pulvane-setup-$version.exe" /S '/D=C:\Pulvane'
+  timeout 120 wineserver -w || true
+  if [ -f "$dest/pulvane.exe" ] && [ -f "$dest/uninstall.exe" ] &&
+     [ -f "$dest/locale/cs/LC_MESSAGES/pulvane.mo" ] &&
+     ls "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Pulvane/" | grep -q "Try with the Virtual Logger" &&
+     timeout 60 "$wine" reg query 'HKLM\Software\Classes\Pulvane.Workspace\shell\open\command' >/dev/null 2>&1 &&
+     (cd "$work" && LC_ALL=C timeout 120 "$wine" "$dest/pulvane-cli.exe" --settings none --virtual-logger info |
+        grep -q "Firmware version") &&
+     (LANG=cs_CZ.UTF-8 timeout 60 "$wine" "$dest/pulvane-cli.exe" --help | grep -q "Použití\|Záznamník\|záznamník"); then
+    echo "-- installed into C:\\Pulvane; the installed CLI talks to the virtual logger, in Czech too"
+  else
+    echo "!! the installed programs are not complete or do not run"; ls -R "$dest" | head -n 30
+    failures=$((failures + 1))
+  fi
+  timeout 120 "$wine" "$dest/uninstall.exe" /S
+  timeout 120 wineserver -w || true
+  if [ ! -e "$dest/pulvane.exe" ] && [ ! -e "$dest/pulvane-vlog.dll" ] &&
+     ! timeout 60 "$wine" reg query 'HKLM\Software\Classes\Pulvane.Workspace' >/dev/null 2>&1; then
+    echo "-- uninstalled: the programs, the menu entries and the file type are gone"
+  else
+    echo "!! the uninstaller left the programs"; failures=$((failures + 1))
+  fi
+  rm -rf "$work"
+  if [ "$failures" -gt 0 ]; then
+    echo "== Windows checks: $failures failed"
+    return 1
+  fi
+  echo "== Windows checks: all passed"
+}
+
 build_libraries
 build_programs
+make_installer
+if [ "$run_tests" = 1 ]; then
+  run_tests
+fi

@@ -6,11 +6,44 @@
 #include <sstream>
 #include <string>
 
+#ifdef _WIN32
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+// A new empty folder in the user's temporary folder whose name starts with prefix (UTF-8,
+// forward slashes, as the program's own paths are).
+inline std::string MakeTempDir(const std::string& prefix) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path base = fs::temp_directory_path(ec);
+    if (ec)
+        return std::string();
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path dir = base / (prefix + "-" + std::to_string(random() % 1000000000u));
+        if (fs::create_directory(dir, ec)) {
+            std::string utf8 = dir.generic_u8string();
+            return utf8;
+        }
+    }
+    return std::string();
+}
+
+// POSIX environment calls for the tests that set variables.
+inline int setenv(const char* name, const char* value, int) {
+    return ::_putenv_s(name, value);
+}
+inline int unsetenv(const char* name) {
+    return ::_putenv_s(name, "");
+}
+#else
 // A new empty folder under /tmp whose name starts with prefix.
 inline std::string MakeTempDir(const std::string& prefix) {
     std::string pattern = "/tmp/" + prefix + "-XXXXXX";
     return ::mkdtemp(&pattern[0]) ? pattern : std::string();
 }
+#endif
 
 inline std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
