@@ -216,33 +216,62 @@ build_cairo_stack() {
   build_lib cairo cairo build_cairo "${prefix[libpng]}" "${prefix[pixman]}" "${cairo_flags[@]}"
 }
 
-build_libraries() {
+# wxWidgets' base library alone, for the headless programs (pulvane-cli.exe, the tests): it
+# builds in a fraction of the time of the whole toolkit, so they are ready long before it.
+wxbase_flags=(--disable-gui --disable-shared --enable-unicode --disable-debug_info
+  --with-zlib=sys --without-expat --without-liblzma --without-libcurl --with-regex=builtin
+  --disable-xml --disable-sockets --disable-webrequest)
+build_wxbase() {
+  local dest=$1; shift
+  ./configure --host=$host --build="$(gcc -dumpmachine)" --prefix="$dest" "$@" \
+    CC="ccache $CC" CXX="ccache $CXX" CPPFLAGS="$zlib_cflags"
+  make -j"$jobs"
+  make install
+}
+
+# The headless part: everything but the window.
+build_headless_libraries() {
   fetch_sources libusb-1.0 libpng1.6 pixman cairo wxwidgets3.2
   build_lib libusb libusb-1.0 build_libusb
   build_lib libpng libpng1.6 build_libpng
-  # cairo and wxWidgets do not depend on each other: build them side by side.
+  # cairo and wxWidgets do not depend on each other: built side by side.
   build_cairo_stack &
   local cairo_job=$!
-  build_lib wx wxwidgets3.2 build_wx "${prefix[libpng]}" "${wx_flags[@]}"
+  build_lib wxbase wxwidgets3.2 build_wxbase "${wxbase_flags[@]}"
   wait "$cairo_job"
   build_cairo_stack # cached by now; sets the folders in this shell
 }
+build_gui_libraries() {
+  build_lib wx wxwidgets3.2 build_wx "${prefix[libpng]}" "${wx_flags[@]}"
+}
+
 # ---------------------------------------------------------------- the programs
 cross=$out/cross
+headless=$out/headless
 version=$(sed -n 's/^project(pulvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-build_programs() {
-  local wx=${prefix[wx]} cairo=${prefix[cairo]} png=${prefix[libpng]}
+configure_tree() { # configure_tree FOLDER WX-PREFIX GUI(ON/OFF)
+  local wx=$2 cairo=${prefix[cairo]} png=${prefix[libpng]}
   local prefixes="${prefix[libusb]};$png;${prefix[pixman]};$cairo;$wx"
-  echo "== Windows programs"
   PKG_CONFIG_LIBDIR="$cairo/lib/pkgconfig" \
-  cmake -S . -B "$cross" -G Ninja --log-level=WARNING \
+  cmake -S . -B "$1" -G Ninja --log-level=WARNING \
     -DCMAKE_TOOLCHAIN_FILE="$root/packaging/windows/mingw-w64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DPULVANE_WIN_PREFIXES="$prefixes" \
     -DwxWidgets_CONFIG_EXECUTABLE="$wx/bin/wx-config" \
     -DCLI11_DIR=/usr/share/cmake/CLI11 -Dnlohmann_json_DIR=/usr/share/cmake/nlohmann_json \
     -DCMAKE_EXE_LINKER_FLAGS="-L$png/lib" -DCMAKE_SHARED_LINKER_FLAGS="-L$png/lib" \
-    -DPULVANE_BENCH=OFF -DPULVANE_TESTS=ON
-  cmake --build "$cross" -j "$jobs" --target pulvane pulvane-cli pulvane-vlog core_tests translations
+    -DPULVANE_BENCH=OFF -DPULVANE_TESTS=ON -DPULVANE_GUI="$3"
+}
+# pulvane-cli.exe, the virtual logger's DLL and the core tests, on wxWidgets' base library.
+build_headless() {
+  echo "== Windows command-line tool and core tests"
+  configure_tree "$headless" "${prefix[wxbase]}" OFF
+  cmake --build "$headless" -j "$jobs" --target pulvane-cli pulvane-vlog core_tests translations
+}
+# pulvane.exe on the whole toolkit.
+build_gui() {
+  echo "== Windows program"
+  configure_tree "$cross" "${prefix[wx]}" ON
+  cmake --build "$cross" -j "$jobs" --target pulvane pulvane-vlog translations
 }
 
 # ---------------------------------------------------------------- the installer
@@ -252,7 +281,7 @@ make_installer() {
   echo "== installer"
   rm -rf "$stage"
   mkdir -p "$stage/locale"
-  cp "$cross/pulvane.exe" "$cross/tools/cli/pulvane-cli.exe" \
+  cp "$cross/pulvane.exe" "$headless/tools/cli/pulvane-cli.exe" \
      "$cross/tools/virtual-logger/pulvane-vlog.dll" "$cross/packaging/windows/pulvane.ico" "$stage/"
   # The programs carry no debugging symbols.
   $host-strip "$stage"/*.exe "$stage"/*.dll
@@ -329,7 +358,7 @@ run_tests() {
   echo "== core tests under Wine"
   t0=$SECONDS
   new_prefix
-  if (cd "$cross" && timeout 1800 "$wine" tests/core_tests.exe --gtest_brief=1 >"$work/core.log" 2>&1); then
+  if (cd "$headless" && timeout 1800 "$wine" tests/core_tests.exe --gtest_brief=1 >"$work/core.log" 2>&1); then
     tail -n 3 "$work/core.log"
   else
     grep -E "^\[  FAILED|Failure|error" "$work/core.log" | head -n 40; tail -n 5 "$work/core.log"
@@ -341,8 +370,7 @@ run_tests() {
   linux=$(linux_cli)
   (cd "$work" && LD_PRELOAD="$root/$linux/tools/virtual-logger/libpulvane-vlog.so" LC_ALL=C \
      "$root/$linux/tools/cli/pulvane-cli" --settings none download -o linux.zorq >/dev/null)
-  local cli=$cross/tools/cli/pulvane-cli.exe
-  cp "$cross/tools/virtual-logger/pulvane-vlog.dll" "$cross/tools/cli/" 2>/dev/null || true
+  local cli=$headless/tools/cli/pulvane-cli.exe
   if (cd "$work" && LC_ALL=C timeout 120 "$wine" "$cli" --settings none --virtual-logger \
         download -o windows.zorq >download.log 2>&1) &&
      grep -q $'\r$' "$work/windows.zorq" && tr -d '\r' <"$work/windows.zorq" | cmp -s - "$work/linux.zorq"; then
@@ -414,8 +442,10 @@ run_tests() {
   echo "== Windows checks: all passed"
 }
 
-build_libraries
-build_programs
+build_headless_libraries
+build_headless
+build_gui_libraries
+build_gui
 make_installer
 if [ "$run_tests" = 1 ]; then
   run_tests

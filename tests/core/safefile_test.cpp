@@ -1,5 +1,6 @@
 // Where a save may write and what it leaves behind: the target's kind, long names, and an
 // interrupt in the middle of writing.
+#ifndef _WIN32 // these are POSIX file kinds and signals; safefile_windows_test.cpp has Windows'
 #include "recordings/SafeFile.h"
 
 #include "TestFiles.h"
@@ -198,3 +199,4 @@ TEST(SafeFile, AnInterruptDuringASaveLeavesNoTemporaryFile) {
     ::sigaction(SIGINT, &before, &after);
     EXPECT_EQ(after.sa_handler, own.sa_handler);
 }
+#endif

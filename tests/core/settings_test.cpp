@@ -139,6 +139,7 @@ TEST(SettingsFile, UnusableValuesFallBackToTheDefaultAndKeepTheRest) {
     }
 }
 
+#ifndef _WIN32 // FIFOs and device nodes are POSIX things
 // Only a regular file is read: a FIFO (which would wait for a writer), a device or a folder
 // gives the defaults at once.
 TEST(SettingsFile, OnlyARegularFileIsRead) {
@@ -159,6 +160,7 @@ TEST(SettingsFile, OnlyARegularFileIsRead) {
     struct stat st;
     EXPECT_TRUE(::lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
 }
+#endif
 
 TEST(SettingsFile, MissingFileGivesDefaults) {
     AppSettings s;

@@ -107,6 +107,7 @@ TEST(VirtualLoggerLibrary, PreloadKeepsWhatWasPreloadedBefore) {
     EXPECT_FALSE(vlog::PreloadLibraryLoaded());
 }
 
+#ifndef _WIN32 // Windows loads the library in place: there is no restart to undo
 // The restarted program gives LD_PRELOAD back as it was; a restart whose library did not load
 // is refused instead of repeated for ever.
 TEST(VirtualLoggerLibrary, RestartIsUndoneAndNeverRepeated) {
@@ -124,3 +125,4 @@ TEST(VirtualLoggerLibrary, RestartIsUndoneAndNeverRepeated) {
     vlog::ForgetRestart();
     EXPECT_EQ(std::getenv("LD_PRELOAD"), nullptr);
 }
+#endif

@@ -637,6 +637,7 @@ TEST(WorkspaceFileOpen, AFolderIsRefusedNotRead) {
     EXPECT_EQ(r.status, WorkspaceStatus::OpenFailed);
     EXPECT_TRUE(ws.empty());
 
+#ifndef _WIN32
     // A FIFO with no writer is refused at once, not waited for.
     const std::string fifo = dir + "/fifo.zorq";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -644,5 +645,6 @@ TEST(WorkspaceFileOpen, AFolderIsRefusedNotRead) {
     EXPECT_EQ(r.status, WorkspaceStatus::OpenFailed);
     EXPECT_EQ(r.description, "not a regular file");
     ::unlink(fifo.c_str());
+#endif
     ::rmdir(dir.c_str());
 }

@@ -30,11 +30,17 @@ extern "C" void OnInterrupt(int) {
 void CatchInterrupts(bool arm) {
     if (arm)
         g_interrupted = 0;
+#ifdef _WIN32
+    // Windows' C library knows Ctrl-C and Ctrl-Break.
+    for (int sig : {SIGINT, SIGBREAK})
+        std::signal(sig, arm ? OnInterrupt : SIG_DFL);
+#else
     struct sigaction action = {};
     action.sa_handler = arm ? OnInterrupt : SIG_DFL;
     sigemptyset(&action.sa_mask);
     for (int sig : {SIGINT, SIGTERM, SIGHUP})
         sigaction(sig, &action, nullptr);
+#endif
 }
 
 int64_t SteadyMs() {
