@@ -207,9 +207,9 @@ cairo_flags=(--enable-win32=yes --enable-win32-font=yes --enable-png=yes --enabl
 # Static wxWidgets for Windows with the base and core libraries the programs use.
 wx_flags=(--with-msw --disable-shared --enable-unicode --disable-debug_info
   --with-libpng=sys --with-zlib=sys --without-libjpeg --without-libtiff --without-expat
-  --without-liblzma --without-libcurl --with-regex=builtin --disable-xrc --disable-xml
+  --without-liblzma --without-libcurl --with-regex=builtin --disable-xrc
   --disable-webview --disable-mediactrl --disable-stc --disable-richtext --disable-html
-  --disable-propgrid --disable-ribbon --disable-aui --disable-gl --without-opengl
+  --disable-propgrid --disable-ribbon --disable-aui --without-opengl
   --disable-webrequest --disable-sound --disable-sockets --disable-debugreport --enable-postscript)
 build_cairo_stack() {
   build_lib pixman pixman build_pixman --disable-gtk --disable-libpng --disable-openmp
@@ -220,7 +220,7 @@ build_cairo_stack() {
 # builds in a fraction of the time of the whole toolkit, so they are ready long before it.
 wxbase_flags=(--disable-gui --disable-shared --enable-unicode --disable-debug_info
   --with-zlib=sys --without-expat --without-liblzma --without-libcurl --with-regex=builtin
-  --disable-xml --disable-sockets --disable-webrequest)
+  --disable-sockets --disable-webrequest)
 build_wxbase() {
   local dest=$1; shift
   ./configure --host=$host --build="$(gcc -dumpmachine)" --prefix="$dest" "$@" \
