@@ -390,6 +390,15 @@ run_tests() {
     echo "!! convert/show of the Czech name failed:"; cat "$work/convert.log" "$work/show.txt"
     failures=$((failures + 1))
   fi
+  # The flow test's PDF report made on Windows (cairo built for Windows), read with poppler.
+  if (cd "$work" && LC_ALL=C timeout 120 "$wine" "$cli" --settings none flowtest windows.zorq \
+        --pdf "Zpráva č. 5.pdf" >flowtest.txt 2>&1; [ -s "Zpráva č. 5.pdf" ]) &&
+     [ "$(pdfinfo "$work/Zpráva č. 5.pdf" | sed -n 's/^Pages: *//p')" = 1 ] &&
+     pdftotext "$work/Zpráva č. 5.pdf" - | grep -q "Q_A"; then
+    echo "-- flow test report: a one-page PDF with its figures"
+  else
+    echo "!! flow test report:"; cat "$work/flowtest.txt"; failures=$((failures + 1))
+  fi
   # Linux reads the file written on Windows.
   if LC_ALL=C "$root/$linux/tools/cli/pulvane-cli" --settings none show "$work/Převedeno č. 5.zorq" |
        grep -q "Recordings: *3"; then

@@ -1,10 +1,14 @@
 #pragma once
 // Small file helpers shared by the tests.
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #ifdef _WIN32
 #include <filesystem>
@@ -55,6 +59,35 @@ inline std::string ReadAll(const std::string& path) {
 inline void WriteAll(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
+}
+
+// Text as the program writes it into a text file on this platform: CR LF line ends on
+// Windows.
+inline std::string PlatformLines(const std::string& text) {
+#ifdef _WIN32
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+#else
+    return text;
+#endif
+}
+
+// The names in a folder, sorted, one per line.
+inline std::string FolderListing(const std::string& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(dir), ec))
+        names.push_back(entry.path().filename().u8string());
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const std::string& name : names)
+        out += name + "\n";
+    return out;
 }
 
 #ifdef PULVANE_TEST_DATA

@@ -552,7 +552,7 @@ TEST(WorkspaceFile, FilesOnDisk) {
     Workspace out{Full()};
     std::string error;
     ASSERT_TRUE(WriteWorkspaceFile(path, out, &error)) << error;
-    EXPECT_EQ(ReadAll(path), FormatWorkspace(out));
+    EXPECT_EQ(ReadAll(path), PlatformLines(FormatWorkspace(out)));
     Workspace in{Full(), Full()};
     WorkspaceReadResult r = ReadWorkspaceFile(path, in);
     EXPECT_TRUE(r.Ok());
