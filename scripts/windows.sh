@@ -394,8 +394,10 @@ run_tests() {
   if (cd "$work" && LC_ALL=C timeout 120 "$wine" "$cli" --settings none flowtest windows.zorq \
         --pdf "Zpráva č. 5.pdf" >flowtest.txt 2>&1; [ -s "Zpráva č. 5.pdf" ]) &&
      [ "$(pdfinfo "$work/Zpráva č. 5.pdf" | sed -n 's/^Pages: *//p')" = 1 ] &&
-     pdftotext "$work/Zpráva č. 5.pdf" - | grep -q "Q_A"; then
-    echo "-- flow test report: a one-page PDF with its figures"
+     (cd "$work" && LC_ALL=C "$root/$linux/tools/cli/pulvane-cli" --settings none flowtest \
+        linux.zorq --pdf linux.pdf >/dev/null 2>&1; [ -s linux.pdf ]) &&
+     [ "$(pdftotext -layout "$work/Zpráva č. 5.pdf" -)" = "$(pdftotext -layout "$work/linux.pdf" -)" ]; then
+    echo "-- flow test report: one PDF page with the same text as the Linux tool's"
   else
     echo "!! flow test report:"; cat "$work/flowtest.txt"; failures=$((failures + 1))
   fi

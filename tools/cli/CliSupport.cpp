@@ -53,10 +53,11 @@ wxString PathText(const std::string& nativePath) {
 
 std::string AbsolutePath(const std::string& nativePath) {
     std::error_code ec;
-    std::filesystem::path p = std::filesystem::absolute(nativePath, ec);
+    // u8path: on Windows the narrow names are UTF-8, not the ANSI code page.
+    std::filesystem::path p = std::filesystem::absolute(std::filesystem::u8path(nativePath), ec);
     if (ec)
         return nativePath;
-    return p.lexically_normal().string();
+    return p.lexically_normal().u8string();
 }
 
 std::string FloatText(float v) {

@@ -213,7 +213,9 @@ std::string FormatSettings(const AppSettings& s) {
 }
 
 bool MakeSettingsFolder(const std::string& path, std::string* error) {
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    // u8path: on Windows the narrow names are UTF-8 (a Czech user name in %APPDATA%), not the
+    // ANSI code page.
+    const std::filesystem::path folder = std::filesystem::u8path(path).parent_path();
     if (folder.empty())
         return true;
     std::error_code failure;
@@ -222,7 +224,7 @@ bool MakeSettingsFolder(const std::string& path, std::string* error) {
     std::filesystem::create_directories(folder, failure);
     if (failure || !std::filesystem::is_directory(folder)) {
         if (error)
-            *error = folder.string() + ": " +
+            *error = folder.u8string() + ": " +
                      (failure ? failure.message() : std::string("not a folder"));
         return false;
     }
