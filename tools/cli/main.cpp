@@ -17,6 +17,10 @@
 #include <thread>
 #include <unistd.h>
 
+#ifdef _WIN32
+#include <wx/msw/wrapwin.h>
+#endif
+
 namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
@@ -119,8 +123,14 @@ int main(int argc, char** argv) {
         }
         vlog::ForgetRestart();
     }
+#ifdef _WIN32
+    // The program runs with UTF-8 as its code page (its manifest): the console shows UTF-8
+    // too. Windows' C library has no UTF-8 locale to set.
+    SetConsoleOutputCP(CP_UTF8);
+#else
     // File names and terminal text in the user's encoding; numbers stay in the C locale.
     std::setlocale(LC_CTYPE, "");
+#endif
     wxInitializer wx; // wxWidgets base only: no display is opened
     if (!wx.IsOk()) {
         std::cerr << "pulvane-cli: wxWidgets could not be initialised\n";
