@@ -123,8 +123,13 @@ build_lib() {
   key=$(lib_key "$pkg" "$@" "$(declare -f "$fn")")
   dest=$cache/$name-$key
   prefix[$name]=$dest
+  # One build of a library at a time on this machine: a second run waits for the first.
+  local lock_fd
+  exec {lock_fd}>"$dest.lock"
+  flock "$lock_fd"
   if [ -f "$dest/.built" ]; then
     echo "-- $name: cached in $dest"
+    exec {lock_fd}>&-
     return
   fi
   echo "-- $name: building into $dest"
@@ -135,6 +140,7 @@ build_lib() {
     { tail -n 40 "$cache/$name.log"; rm -rf "$work"; exit 1; }
   rm -rf "$work"
   touch "$dest/.built"
+  exec {lock_fd}>&-
   echo "-- $name: built in $((SECONDS - t0)) s"
 }
 
@@ -453,6 +459,14 @@ run_tests() {
   echo "== Windows checks: all passed"
 }
 
+# PULVANE_WIN_ONLY=gui-libraries: only the toolkit for the window program (to build it beside
+# a run that builds the rest).
+if [ "${PULVANE_WIN_ONLY:-}" = gui-libraries ]; then
+  fetch_sources libusb-1.0 libpng1.6 pixman cairo wxwidgets3.2
+  build_lib libpng libpng1.6 build_libpng
+  build_gui_libraries
+  exit 0
+fi
 build_headless_libraries
 build_headless
 build_gui_libraries
