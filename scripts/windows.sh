@@ -136,8 +136,16 @@ build_lib() {
   local t0=$SECONDS
   work=$(unpack "$pkg")
   rm -rf "$dest"
-  (cd "$work/src" && "$fn" "$dest" "$@") >"$cache/$name.log" 2>&1 ||
-    { tail -n 40 "$cache/$name.log"; rm -rf "$work"; exit 1; }
+  # Every step of the build must succeed (set -e holds only outside a condition).
+  set +e
+  (set -e; cd "$work/src"; "$fn" "$dest" "$@") >"$cache/$name.log" 2>&1
+  local rc=$?
+  set -e
+  if [ "$rc" != 0 ]; then
+    tail -n 40 "$cache/$name.log"
+    rm -rf "$work"
+    exit 1
+  fi
   rm -rf "$work"
   touch "$dest/.built"
   exec {lock_fd}>&-
@@ -173,16 +181,14 @@ build_pixman() {
   make -C pixman install
   make install-pkgconfigDATA
 }
-build_cairo() {
-  local dest=$1; shift
-  local png=${prefix[libpng]} pix=${prefix[pixman]}
+build_cairo() { # DEST LIBPNG PIXMAN FLAGS...
+  local dest=$1 png=$2 pix=$3; shift 3
   PKG_CONFIG_LIBDIR="$png/lib/pkgconfig:$pix/lib/pkgconfig" \
   ./configure --host=$host --prefix="$dest" --disable-shared --enable-static "$@" \
     CC="ccache $CC" CPPFLAGS="$zlib_cflags -I$png/include -DCAIRO_WIN32_STATIC_BUILD" \
     LDFLAGS="-L$png/lib" LIBS="-lz"
-  make -j"$jobs" -C src libcairo.la
-  make -C src install-libLTLIBRARIES install-cairoincludeHEADERS install-nodist_cairoincludeHEADERS
-  make -C src install-pkgconfigDATA || true
+  make -j"$jobs" -C src
+  make -C src install
   mkdir -p "$dest/lib/pkgconfig"
   cat >"$dest/lib/pkgconfig/cairo.pc" <<EOF
 prefix=$dest
@@ -193,9 +199,8 @@ Cflags: -I\${prefix}/include/cairo -DCAIRO_WIN32_STATIC_BUILD
 Libs: -L\${prefix}/lib -lcairo -L$pix/lib -lpixman-1 -L$png/lib -lpng16 -lz -lgdi32 -lmsimg32
 EOF
 }
-build_wx() {
-  local dest=$1; shift
-  local png=${prefix[libpng]}
+build_wx() { # DEST LIBPNG FLAGS...
+  local dest=$1 png=$2; shift 2
   ./configure --host=$host --build="$(gcc -dumpmachine)" --prefix="$dest" "$@" \
     CC="ccache $CC" CXX="ccache $CXX" CPPFLAGS="$zlib_cflags -I$png/include" \
     LDFLAGS="-L$png/lib"
