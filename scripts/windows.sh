@@ -464,8 +464,14 @@ run_tests() {
   echo "== Windows checks: all passed"
 }
 
-# PULVANE_WIN_ONLY=gui-libraries: only the toolkit for the window program (to build it beside
-# a run that builds the rest).
+# PULVANE_WIN_ONLY=cairo or gui-libraries: only those libraries (to build them beside a run
+# that builds the rest).
+if [ "${PULVANE_WIN_ONLY:-}" = cairo ]; then
+  fetch_sources libusb-1.0 libpng1.6 pixman cairo wxwidgets3.2
+  build_lib libpng libpng1.6 build_libpng
+  build_cairo_stack
+  exit 0
+fi
 if [ "${PULVANE_WIN_ONLY:-}" = gui-libraries ]; then
   fetch_sources libusb-1.0 libpng1.6 pixman cairo wxwidgets3.2
   build_lib libpng libpng1.6 build_libpng
