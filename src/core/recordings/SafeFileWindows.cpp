@@ -2,7 +2,6 @@
 // (FlushFileBuffers) and moved over the target with MoveFileEx, which replaces an existing
 // file, unlike rename() in Windows' C library. Paths are UTF-8, turned into wide characters
 // for every call, so that Czech names work whatever the ANSI code page is.
-#define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
 #include "recordings/SafeFile.h"
 

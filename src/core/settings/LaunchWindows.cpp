@@ -1,7 +1,6 @@
 // Starting a program in front of the virtual logger on Windows. There is no preloading: the
 // library (pulvane-vlog.dll) is loaded into the running program, and the USB layer hands
 // every call to it from then on.
-#define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
 #include "settings/Launch.h"
 

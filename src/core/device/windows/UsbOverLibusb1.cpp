@@ -4,7 +4,6 @@
 // records of vanished ones freed, transfers return the bytes moved or -errno.
 //
 // When the virtual logger's DLL is loaded (--virtual-logger), every call goes to it instead.
-#define NOMINMAX
 #define WIN32_LEAN_AND_MEAN
 #include <usb.h>
 
