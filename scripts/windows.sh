@@ -183,7 +183,7 @@ build_pixman() {
 }
 build_cairo() { # DEST LIBPNG PIXMAN FLAGS...
   local dest=$1 png=$2 pix=$3; shift 3
-  PKG_CONFIG_LIBDIR="$png/lib/pkgconfig:$pix/lib/pkgconfig" \
+  PKG_CONFIG_LIBDIR="$png/lib/pkgconfig:$pix/lib/pkgconfig:/usr/$host/lib/pkgconfig" \
   ./configure --host=$host --prefix="$dest" --disable-shared --enable-static "$@" \
     CC="ccache $CC" CPPFLAGS="$zlib_cflags -I$png/include -DCAIRO_WIN32_STATIC_BUILD" \
     LDFLAGS="-L$png/lib" LIBS="-lz"
