@@ -5,6 +5,7 @@
 #   bash scripts/windows.sh           cross-build pulvane.exe, pulvane-cli.exe and the installer
 #   bash scripts/windows.sh --test    the same, then the core tests, the CLI, the window and
 #                                     the installer under Wine
+#   --headless                        only pulvane-cli.exe and the core tests (no toolkit)
 #
 # Debian ships no Windows build of wxWidgets, libusb-1.0, cairo or libpng, so they are built
 # here from Debian's own source packages (fetched with a private apt configuration; the
@@ -15,10 +16,13 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 run_tests=0
+headless_only=0
 for arg in "$@"; do
   case "$arg" in
     --test) run_tests=1 ;;
-    *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+    # Only the command-line tool and the core tests: no toolkit, window or installer.
+    --headless) headless_only=1 ;;
+    *) echo "usage: $0 [--test] [--headless]" >&2; exit 2 ;;
   esac
 done
 
@@ -420,6 +424,12 @@ run_tests() {
     echo "!! Linux cannot read the file written on Windows"; failures=$((failures + 1))
   fi
 
+  if [ "$headless_only" = 1 ]; then
+    rm -rf "$work"
+    [ "$failures" = 0 ] && echo "== Windows checks (headless part): all passed" && return 0
+    echo "== Windows checks (headless part): $failures failed"; return 1
+  fi
+
   echo "== pulvane.exe --virtual-logger"
   (cd "$work" && timeout 300 "$wine" "$cross/pulvane.exe" --virtual-logger >gui.log 2>&1 &)
   if wait_for_window "Pulvane"; then
@@ -480,6 +490,10 @@ if [ "${PULVANE_WIN_ONLY:-}" = gui-libraries ]; then
 fi
 build_headless_libraries
 build_headless
+if [ "$headless_only" = 1 ]; then
+  [ "$run_tests" = 1 ] && run_tests
+  exit 0
+fi
 build_gui_libraries
 build_gui
 make_installer
