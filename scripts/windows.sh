@@ -109,7 +109,7 @@ unpack() {
     rm -rf "$dir/src"; mkdir "$dir/src"
     tar -xf "$src_dir/${pkg}_$up".orig.tar.* -C "$dir/src" --strip-components=1
   fi
-  echo "$dir"
+  (cd "$dir" && pwd)
 }
 
 # ---------------------------------------------------------------- library builds
@@ -353,14 +353,14 @@ linux_cli() { # a Linux pulvane-cli and the virtual logger library to compare wi
   local dir
   for dir in ${PULVANE_LINUX_BUILD:-} build/ci build/dev; do
     if [ -x "$dir/tools/cli/pulvane-cli" ] && [ -f "$dir/tools/virtual-logger/libpulvane-vlog.so" ]; then
-      echo "$dir"; return
+      (cd "$dir" && pwd); return
     fi
   done
   dir=$out/linux
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPULVANE_GUI=OFF \
     -DPULVANE_TESTS=OFF -DPULVANE_BENCH=OFF >/dev/null
   cmake --build "$dir" -j "$jobs" --target pulvane-cli pulvane-vlog >/dev/null
-  echo "$dir"
+  (cd "$dir" && pwd)
 }
 
 run_tests() {
@@ -383,8 +383,8 @@ run_tests() {
 
   echo "== pulvane-cli.exe with the virtual logger"
   linux=$(linux_cli)
-  (cd "$work" && LD_PRELOAD="$root/$linux/tools/virtual-logger/libpulvane-vlog.so" LC_ALL=C \
-     "$root/$linux/tools/cli/pulvane-cli" --settings none download -o linux.zorq >/dev/null)
+  (cd "$work" && LD_PRELOAD="$linux/tools/virtual-logger/libpulvane-vlog.so" LC_ALL=C \
+     "$linux/tools/cli/pulvane-cli" --settings none download -o linux.zorq >/dev/null)
   local cli=$headless/tools/cli/pulvane-cli.exe
   if (cd "$work" && LC_ALL=C timeout 120 "$wine" "$cli" --settings none --virtual-logger \
         download -o windows.zorq >download.log 2>&1) &&
@@ -409,7 +409,7 @@ run_tests() {
   if (cd "$work" && LC_ALL=C timeout 120 "$wine" "$cli" --settings none flowtest windows.zorq \
         --pdf "Zpráva č. 5.pdf" >flowtest.txt 2>&1; [ -s "Zpráva č. 5.pdf" ]) &&
      [ "$(pdfinfo "$work/Zpráva č. 5.pdf" | sed -n 's/^Pages: *//p')" = 1 ] &&
-     (cd "$work" && LC_ALL=C "$root/$linux/tools/cli/pulvane-cli" --settings none flowtest \
+     (cd "$work" && LC_ALL=C "$linux/tools/cli/pulvane-cli" --settings none flowtest \
         linux.zorq --pdf linux.pdf >/dev/null 2>&1; [ -s linux.pdf ]) &&
      [ "$(pdftotext -layout "$work/Zpráva č. 5.pdf" -)" = "$(pdftotext -layout "$work/linux.pdf" -)" ]; then
     echo "-- flow test report: one PDF page with the same text as the Linux tool's"
@@ -417,7 +417,7 @@ run_tests() {
     echo "!! flow test report:"; cat "$work/flowtest.txt"; failures=$((failures + 1))
   fi
   # Linux reads the file written on Windows.
-  if LC_ALL=C "$root/$linux/tools/cli/pulvane-cli" --settings none show "$work/Převedeno č. 5.zorq" |
+  if LC_ALL=C "$linux/tools/cli/pulvane-cli" --settings none show "$work/Převedeno č. 5.zorq" |
        grep -q "Recordings: *3"; then
     echo "-- the file written on Windows opens on Linux"
   else
