@@ -187,6 +187,9 @@ build_pixman() {
 }
 build_cairo() { # DEST LIBPNG PIXMAN FLAGS...
   local dest=$1 png=$2 pix=$3; shift 3
+  # Debian's patches leave configure.ac newer than configure: one time for every file, so that
+  # make does not ask for automake.
+  find . -type f -exec touch -d "2020-01-01 00:00" {} +
   PKG_CONFIG_LIBDIR="$png/lib/pkgconfig:$pix/lib/pkgconfig:/usr/$host/lib/pkgconfig" \
   ./configure --host=$host --prefix="$dest" --disable-shared --enable-static "$@" \
     CC="ccache $CC" CPPFLAGS="$zlib_cflags -I$png/include -DCAIRO_WIN32_STATIC_BUILD" \
