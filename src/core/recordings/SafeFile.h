@@ -55,3 +55,9 @@ private:
     long written = 0;
     Lines lines = Lines::AsWritten;
 };
+
+// The whole open / write / commit sequence for bytes already in memory. False (with the
+// reason in *error) leaves the target as it was.
+bool WriteFileSafely(const std::string& path, const std::string& bytes,
+                     std::string* error = nullptr,
+                     SafeFile::Lines lines = SafeFile::Lines::AsWritten);

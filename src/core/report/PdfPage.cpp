@@ -29,15 +29,5 @@ bool WritePdfPage(double width, double height, const std::function<void(cairo_t*
         error = cairo_status_to_string(drawn != CAIRO_STATUS_SUCCESS ? drawn : finished);
         return false;
     }
-    SafeFile file{path};
-    if (!file.Open()) {
-        error = file.Error();
-        return false;
-    }
-    file.Write(bytes);
-    if (!file.Commit()) {
-        error = file.Error();
-        return false;
-    }
-    return true;
+    return WriteFileSafely(path, bytes, &error);
 }

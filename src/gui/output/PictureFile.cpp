@@ -26,17 +26,7 @@ const PictureFormat kFormats[] = {PictureFormat::Bmp, PictureFormat::Png, Pictur
                                   PictureFormat::Pdf};
 
 bool WriteBytes(const std::string& bytes, const wxString& path, std::string& error) {
-    SafeFile file{FileNameBytes(path)};
-    if (!file.Open()) {
-        error = file.Error();
-        return false;
-    }
-    file.Write(bytes);
-    if (!file.Commit()) {
-        error = file.Error();
-        return false;
-    }
-    return true;
+    return WriteFileSafely(FileNameBytes(path), bytes, &error);
 }
 
 bool WriteImage(const wxBitmap& picture, const wxString& path, wxBitmapType type,
