@@ -17,7 +17,10 @@ TEST(UsbDriverState, AdviceFollowsTheMessageOnlyWhenTheUserCanMendIt) {
     };
     for (const Case& c : cases) {
         SetLastOpenDriverState(c.state);
-        EXPECT_EQ(UsbDriverAdvice(), c.advice);
+        if (c.advice)
+            EXPECT_STREQ(UsbDriverAdvice(), c.advice);
+        else
+            EXPECT_EQ(UsbDriverAdvice(), nullptr);
         const wxString shown = LoggerFailureMessage(0);
         if (c.advice)
             EXPECT_TRUE(shown.EndsWith("\n" + wxString::FromUTF8(c.advice))) << shown;
