@@ -10,14 +10,22 @@ namespace pdftools {
 // Standard output of a shell command (its standard error discarded).
 inline std::string Run(const std::string& command) {
     std::string out;
+#ifdef _WIN32
+    FILE* pipe = _popen((command + " 2>NUL").c_str(), "r");
+#else
     FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+#endif
     if (!pipe)
         return out;
     char buffer[4096];
     size_t n = 0;
     while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
         out.append(buffer, n);
+#ifdef _WIN32
+    _pclose(pipe);
+#else
     pclose(pipe);
+#endif
     return out;
 }
 

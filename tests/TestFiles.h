@@ -1,16 +1,53 @@
 #pragma once
 // Small file helpers shared by the tests.
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <vector>
 
+#ifdef _WIN32
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+// A new empty folder in the user's temporary folder whose name starts with prefix (UTF-8,
+// forward slashes, as the program's own paths are).
+inline std::string MakeTempDir(const std::string& prefix) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path base = fs::temp_directory_path(ec);
+    if (ec)
+        return std::string();
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path dir = base / (prefix + "-" + std::to_string(random() % 1000000000u));
+        if (fs::create_directory(dir, ec)) {
+            std::string utf8 = dir.generic_u8string();
+            return utf8;
+        }
+    }
+    return std::string();
+}
+
+// POSIX environment calls for the tests that set variables.
+inline int setenv(const char* name, const char* value, int) {
+    return ::_putenv_s(name, value);
+}
+inline int unsetenv(const char* name) {
+    return ::_putenv_s(name, "");
+}
+#else
 // A new empty folder under /tmp whose name starts with prefix.
 inline std::string MakeTempDir(const std::string& prefix) {
     std::string pattern = "/tmp/" + prefix + "-XXXXXX";
     return ::mkdtemp(&pattern[0]) ? pattern : std::string();
 }
+#endif
 
 inline std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -22,6 +59,35 @@ inline std::string ReadAll(const std::string& path) {
 inline void WriteAll(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
+}
+
+// Text as the program writes it into a text file on this platform: CR LF line ends on
+// Windows.
+inline std::string PlatformLines(const std::string& text) {
+#ifdef _WIN32
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+#else
+    return text;
+#endif
+}
+
+// The names in a folder, sorted, one per line.
+inline std::string FolderListing(const std::string& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(dir), ec))
+        names.push_back(entry.path().filename().u8string());
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const std::string& name : names)
+        out += name + "\n";
+    return out;
 }
 
 #ifdef PULVANE_TEST_DATA

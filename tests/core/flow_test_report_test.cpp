@@ -3,6 +3,7 @@
 // leaves nothing behind.
 #include "AnalysisRecordings.h"
 #include "PdfTools.h"
+#include "TestFiles.h"
 #include "analysis/FlowTestText.h"
 #include "report/FlowTestReport.h"
 
@@ -87,12 +88,17 @@ TEST(FlowTestReport, OneA4PageWithTheFiguresOrTheReason) {
         ASSERT_TRUE(WriteFlowTestReportPdf(MakeFlowTestReport(c.recording, r, 0), path, error))
             << error;
 
+#ifdef _WIN32
+        // poppler is a Linux program: scripts/windows.sh reads a report made on Windows with it.
+        EXPECT_EQ(ReadAll(path).rfind("%PDF-", 0), 0u);
+#else
         const std::string info = pdftools::Info(path);
         EXPECT_EQ(pdftools::InfoField(info, "Pages"), "1") << info;
         EXPECT_EQ(pdftools::InfoField(info, "Page size"), "595.276 x 841.89 pts (A4)");
         const std::string text = pdftools::Text(path);
         for (const std::string& piece : c.expected)
             EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
+#endif
         wxRemoveFile(path);
     }
 }

@@ -1,5 +1,6 @@
 // Where a save may write and what it leaves behind: the target's kind, long names, and an
 // interrupt in the middle of writing.
+#ifndef _WIN32 // these are POSIX file kinds and signals; safefile_windows_test.cpp has Windows'
 #include "recordings/SafeFile.h"
 
 #include "TestFiles.h"
@@ -250,3 +251,4 @@ TEST(SafeFile, TheNextSaveRemovesTemporaryFilesNoOneHolds) {
                                                       ".pulvane-x", "notes.txt", "run.zorq"}));
     EXPECT_EQ(ReadAll(dir + "/run.zorq"), "new");
 }
+#endif

@@ -139,6 +139,7 @@ TEST(SettingsFile, UnusableValuesFallBackToTheDefaultAndKeepTheRest) {
     }
 }
 
+#ifndef _WIN32 // FIFOs and device nodes are POSIX things
 // Only a regular file is read: a FIFO (which would wait for a writer), a device or a folder
 // gives the defaults at once.
 TEST(SettingsFile, OnlyARegularFileIsRead) {
@@ -159,6 +160,7 @@ TEST(SettingsFile, OnlyARegularFileIsRead) {
     struct stat st;
     EXPECT_TRUE(::lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
 }
+#endif
 
 TEST(SettingsFile, MissingFileGivesDefaults) {
     AppSettings s;
@@ -175,14 +177,12 @@ TEST(SettingsFile, SaveRoundTripsAndLeavesNoTemporaryFile) {
     s.flowUnit = 3;
     s.absoluteTime = true;
     ASSERT_TRUE(SaveSettingsFile(path, s));
-    EXPECT_EQ(ReadAll(path), "1\n98\n0\n1\n3\n0\n1\n");
+    EXPECT_EQ(ReadAll(path), PlatformLines("1\n98\n0\n1\n3\n0\n1\n"));
     AppSettings back;
     LoadSettingsFile(path, back);
     EXPECT_EQ(back.flowUnit, 3);
     EXPECT_TRUE(back.absoluteTime);
-    std::string listing;
-    std::system(("ls " + dir + " > " + dir + ".ls").c_str());
-    EXPECT_EQ(ReadAll(dir + ".ls"), "ktxv48.ini\n");
+    EXPECT_EQ(FolderListing(dir), "ktxv48.ini\n");
 }
 
 TEST(SettingsFile, SaveCreatesAMissingFolder) {
@@ -191,7 +191,7 @@ TEST(SettingsFile, SaveCreatesAMissingFolder) {
     const std::string path = dir + "/home/.config/ktxv48.ini";
     std::string error;
     ASSERT_TRUE(SaveSettingsFile(path, AppSettings(), &error)) << error;
-    EXPECT_EQ(ReadAll(path), "1\n98\n0\n1\n0\n0\n0\n");
+    EXPECT_EQ(ReadAll(path), PlatformLines("1\n98\n0\n1\n0\n0\n0\n"));
     EXPECT_TRUE(MakeSettingsFolder(path)) << "an existing folder is fine";
 }
 
@@ -211,7 +211,6 @@ TEST(SettingsFile, FailedSaveLeavesThePreviousFileWhole) {
     std::string error;
     EXPECT_FALSE(SaveSettingsFile(path + "/sub/ktxv48.ini", changed, &error));
     EXPECT_NE(error.find(path + "/sub"), std::string::npos) << error;
-    EXPECT_EQ(ReadAll(path), "1\n98\n0\n1\n0\n0\n0\n");
-    std::system(("ls " + dir + " > " + dir + ".ls").c_str());
-    EXPECT_EQ(ReadAll(dir + ".ls"), "ktxv48.ini\n");
+    EXPECT_EQ(ReadAll(path), PlatformLines("1\n98\n0\n1\n0\n0\n0\n"));
+    EXPECT_EQ(FolderListing(dir), "ktxv48.ini\n");
 }

@@ -75,9 +75,10 @@ TEST(VirtualLoggerLibrary, FoundFromTheProgramsFolder) {
         WriteAll(root + "/" + rel, "");
     };
     const std::string installDir = "../lib/x86_64-linux-gnu/pulvane";
-    touch("usr/lib/x86_64-linux-gnu/pulvane/libpulvane-vlog.so");
-    touch("build/tools/virtual-logger/libpulvane-vlog.so");
-    fs::create_directories(root + "/odd/lib/x86_64-linux-gnu/pulvane/libpulvane-vlog.so");
+    const std::string name = vlog::kPreloadLibraryName;
+    touch("usr/lib/x86_64-linux-gnu/pulvane/" + name);
+    touch("build/tools/virtual-logger/" + name);
+    fs::create_directories(root + "/odd/lib/x86_64-linux-gnu/pulvane/" + name);
 
     struct Case {
         std::string exe, dir, expected;
@@ -93,8 +94,7 @@ TEST(VirtualLoggerLibrary, FoundFromTheProgramsFolder) {
         SCOPED_TRACE(c.exe + " with " + c.dir);
         fs::create_directories(fs::path(root + "/" + c.exe).parent_path());
         const std::string found = vlog::FindPreloadLibrary(root + "/" + c.exe, c.dir);
-        EXPECT_EQ(found, c.expected.empty() ? std::string()
-                                            : root + "/" + c.expected + "/libpulvane-vlog.so");
+        EXPECT_EQ(found, c.expected.empty() ? std::string() : root + "/" + c.expected + "/" + name);
     }
     fs::remove_all(root);
 }
@@ -107,6 +107,7 @@ TEST(VirtualLoggerLibrary, PreloadKeepsWhatWasPreloadedBefore) {
     EXPECT_FALSE(vlog::PreloadLibraryLoaded());
 }
 
+#ifndef _WIN32 // Windows loads the library in place: there is no restart to undo
 // The restarted program gives LD_PRELOAD back as it was; a restart whose library did not load
 // is refused instead of repeated for ever.
 TEST(VirtualLoggerLibrary, RestartIsUndoneAndNeverRepeated) {
@@ -124,3 +125,4 @@ TEST(VirtualLoggerLibrary, RestartIsUndoneAndNeverRepeated) {
     vlog::ForgetRestart();
     EXPECT_EQ(std::getenv("LD_PRELOAD"), nullptr);
 }
+#endif

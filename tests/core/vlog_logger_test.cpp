@@ -6,6 +6,7 @@
 #include "ArdoUSBTransport.h"
 
 #include "VirtualLogger.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -539,11 +539,10 @@ protected:
             std::remove(f.c_str());
     }
     std::string Write(const std::vector<uint8_t>& bytes) {
-        char name[] = "/tmp/vlog-image-XXXXXX";
-        int fd = mkstemp(name);
-        EXPECT_GE(fd, 0);
-        EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        close(fd);
+        const std::string dir = MakeTempDir("vlog-image");
+        EXPECT_FALSE(dir.empty());
+        const std::string name = dir + "/image.bin";
+        WriteAll(name, std::string(bytes.begin(), bytes.end()));
         files.push_back(name);
         return name;
     }

@@ -615,7 +615,7 @@ TEST(WorkspaceFile, FilesOnDisk) {
     Workspace out{Full()};
     std::string error;
     ASSERT_TRUE(WriteWorkspaceFile(path, out, &error)) << error;
-    EXPECT_EQ(ReadAll(path), FormatWorkspace(out));
+    EXPECT_EQ(ReadAll(path), PlatformLines(FormatWorkspace(out)));
     Workspace in{Full(), Full()};
     WorkspaceReadResult r = ReadWorkspaceFile(path, in);
     EXPECT_TRUE(r.Ok());
@@ -700,6 +700,7 @@ TEST(WorkspaceFileOpen, AFolderIsRefusedNotRead) {
     EXPECT_EQ(r.status, WorkspaceStatus::OpenFailed);
     EXPECT_TRUE(ws.empty());
 
+#ifndef _WIN32
     // A FIFO with no writer is refused at once, not waited for.
     const std::string fifo = dir + "/fifo.zorq";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -707,5 +708,6 @@ TEST(WorkspaceFileOpen, AFolderIsRefusedNotRead) {
     EXPECT_EQ(r.status, WorkspaceStatus::OpenFailed);
     EXPECT_EQ(r.description, "not a regular file");
     ::unlink(fifo.c_str());
+#endif
     ::rmdir(dir.c_str());
 }

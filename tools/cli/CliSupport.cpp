@@ -1,5 +1,6 @@
 // What the subcommands share: messages, the environment's clocks, paths and number texts.
 #include "Commands.h"
+#include "recordings/FileNameBytes.h"
 #include "recordings/TextCodec.h"
 #include "i18n/Translate.h"
 
@@ -68,15 +69,16 @@ wxString StandardOutputFailure(const CliContext& c) {
 wxString PathText(const std::string& nativePath) {
     if (IsValidUtf8(nativePath.data(), nativePath.size()))
         return wxString::FromUTF8(nativePath.data(), nativePath.size());
-    return wxString(nativePath.c_str(), *wxConvFileName);
+    return FileNameText(nativePath);
 }
 
 std::string AbsolutePath(const std::string& nativePath) {
     std::error_code ec;
-    std::filesystem::path p = std::filesystem::absolute(nativePath, ec);
+    // u8path: on Windows the narrow names are UTF-8, not the ANSI code page.
+    std::filesystem::path p = std::filesystem::absolute(std::filesystem::u8path(nativePath), ec);
     if (ec)
         return nativePath;
-    return p.lexically_normal().string();
+    return p.lexically_normal().u8string();
 }
 
 std::string FloatText(float v) {

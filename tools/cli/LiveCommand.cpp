@@ -1,4 +1,5 @@
 // live: the program's live recording for a given time, saved however it ends.
+#include "device/UsbDriverState.h"
 #include "Commands.h"
 #include "i18n/Translate.h"
 #include "Progress.h"
@@ -96,7 +97,7 @@ int RunLive(CliContext& c, const LiveOptions& o) {
     const LiveClock clock = [&] { return c.MonotonicMs(); };
     LiveStartResult start = StartLiveRun(usb, settings, 0, [&] { return c.Now(); }, clock);
     if (start.status == LiveStartStatus::NoLogger)
-        return c.Fail(_(kMsgNoUsbConnection));
+        return c.Fail(WithUsbDriverAdvice(_(kMsgNoUsbConnection)));
     if (start.status == LiveStartStatus::LoggingRefused)
         return c.Fail(wxString::Format(_(kMsgLoggingRefused), 0));
     if (start.status == LiveStartStatus::StaleNotCleared)

@@ -1,4 +1,5 @@
 // info, set-clock and erase: the logger's own requests, as the program makes them.
+#include "device/UsbDriverState.h"
 #include "Commands.h"
 #include "i18n/Translate.h"
 #include "settings/LoggerSettingsApply.h"
@@ -29,7 +30,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 wxString NoLoggerMessage() {
-    return _(kMsgNoUsbConnection);
+    return WithUsbDriverAdvice(_(kMsgNoUsbConnection));
 }
 wxString ClockFailedMessage() {
     return _(kMsgClockChangeFailed);

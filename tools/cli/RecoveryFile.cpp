@@ -20,11 +20,11 @@ std::string TryFolder(const fs::path& folder, bool create, const std::string& st
     for (int n = 1; n <= kMaxCandidates; ++n) {
         const std::string name =
             stem + ".recovered" + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".zorq";
-        const fs::path path = folder / name;
+        const fs::path path = folder / fs::u8path(name);
         if (fs::exists(path, ec) || ec)
             continue;
-        if (WriteWorkspaceFile(path.string(), workspace))
-            return path.string();
+        if (WriteWorkspaceFile(path.u8string(), workspace))
+            return path.u8string();
         return {}; // the folder does not take the file: no point in other names
     }
     return {};
@@ -34,8 +34,9 @@ std::string TryFolder(const fs::path& folder, bool create, const std::string& st
 
 std::string SaveRecoveryFile(const std::string& target, const std::string& dataDir,
                              const Workspace& workspace) {
-    const fs::path t(target);
-    std::string stem = t.stem().empty() ? std::string("live") : t.stem().string();
+    // u8path: on Windows the narrow names are UTF-8, not the ANSI code page.
+    const fs::path t = fs::u8path(target);
+    std::string stem = t.stem().empty() ? std::string("live") : t.stem().u8string();
     // The recovery name must fit where a name of up to 255 bytes fitted: the stem is cut (at
     // the start of a UTF-8 character) to leave room for ".recovered-100.zorq".
     const size_t room = 255 - std::strlen(".recovered-100.zorq");
@@ -50,14 +51,21 @@ std::string SaveRecoveryFile(const std::string& target, const std::string& dataD
         beside = ".";
     std::string saved = TryFolder(beside, false, stem, workspace);
     if (saved.empty() && !dataDir.empty())
-        saved = TryFolder(dataDir, true, stem, workspace);
+        saved = TryFolder(fs::u8path(dataDir), true, stem, workspace);
     return saved;
 }
 
 std::string UserDataFolder() {
+#ifdef _WIN32
+    // The user's local application data, as Windows programs keep theirs.
+    if (const wchar_t* local = _wgetenv(L"LOCALAPPDATA"); local && *local)
+        return (fs::path(local) / "Pulvane").u8string();
+    return {};
+#else
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
         return (fs::path(xdg) / "pulvane").string();
     if (const char* home = std::getenv("HOME"); home && *home)
         return (fs::path(home) / ".local" / "share" / "pulvane").string();
     return {};
+#endif
 }

@@ -17,6 +17,10 @@
 #include <thread>
 #include <unistd.h>
 
+#ifdef _WIN32
+#include <wx/msw/wrapwin.h>
+#endif
+
 namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
@@ -30,11 +34,17 @@ extern "C" void OnInterrupt(int) {
 void CatchInterrupts(bool arm) {
     if (arm)
         g_interrupted = 0;
+#ifdef _WIN32
+    // Windows' C library knows Ctrl-C and Ctrl-Break.
+    for (int sig : {SIGINT, SIGBREAK})
+        std::signal(sig, arm ? OnInterrupt : SIG_DFL);
+#else
     struct sigaction action = {};
     action.sa_handler = arm ? OnInterrupt : SIG_DFL;
     sigemptyset(&action.sa_mask);
     for (int sig : {SIGINT, SIGTERM, SIGHUP})
         sigaction(sig, &action, nullptr);
+#endif
 }
 
 int64_t SteadyMs() {
@@ -104,18 +114,27 @@ int main(int argc, char** argv) {
     // In front of the virtual logger the program runs again with it preloaded before libusb.
     if (WantsVirtualLogger(argc, argv)) {
         if (!vlog::PreloadLibraryLoaded()) {
+            // Returns when it cannot restart; on Windows it loads the library in place.
             const std::string why = vlog::RestartWithPreload(argv);
-            std::cerr << "pulvane-cli: --virtual-logger: " << why << "\n";
-            return kCliFailure;
+            if (!vlog::PreloadLibraryLoaded()) {
+                std::cerr << "pulvane-cli: --virtual-logger: " << why << "\n";
+                return kCliFailure;
+            }
         }
         vlog::ForgetRestart();
     }
+#ifdef _WIN32
+    // The program runs with UTF-8 as its code page (its manifest): the console shows UTF-8
+    // too. Windows' C library has no UTF-8 locale to set.
+    SetConsoleOutputCP(CP_UTF8);
+#else
     // A closed standard output (a pipe whose reader ended) is a failed write the commands see
     // and report, not the end of the program: download --erase must not die between its save
     // and its erase, nor erase after its result could not be told.
     std::signal(SIGPIPE, SIG_IGN);
     // File names and terminal text in the user's encoding; numbers stay in the C locale.
     std::setlocale(LC_CTYPE, "");
+#endif
     wxInitializer wx; // wxWidgets base only: no display is opened
     if (!wx.IsOk()) {
         std::cerr << "pulvane-cli: wxWidgets could not be initialised\n";

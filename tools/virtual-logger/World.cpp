@@ -311,7 +311,11 @@ bool LoadScenarioFromEnvironment(std::string& message) {
     logger.LoadDefaultScenario();
     std::time_t now = std::time(nullptr);
     std::tm local{};
+#ifdef _WIN32
+    if (localtime_s(&local, &now) == 0) {
+#else
     if (localtime_r(&now, &local)) {
+#endif
         DateTime t{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                    local.tm_hour,        local.tm_min,     std::min(local.tm_sec, 59)};
         if (IsValid(t))

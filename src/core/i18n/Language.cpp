@@ -1,6 +1,7 @@
 #include "i18n/Language.h"
 
 #include <wx/filename.h>
+#include <wx/intl.h>
 #include <wx/stdpaths.h>
 #include <wx/translation.h>
 
@@ -79,6 +80,12 @@ std::string LanguageFromEnvironment(const std::function<const char*(const char*)
 std::vector<std::string> CatalogueFolders() {
     std::vector<std::string> folders;
     const wxFileName exe(wxStandardPaths::Get().GetExecutablePath());
+#ifdef _WIN32
+    // Installed on Windows: <folder>\pulvane.exe beside <folder>\locale.
+    wxFileName beside(exe.GetPath(), "");
+    beside.AppendDir("locale");
+    folders.push_back(beside.GetPath().ToStdString(wxConvUTF8));
+#endif
     // <prefix>/bin/pulvane -> <prefix>/share/locale
     wxFileName installed(exe.GetPath(), "");
     installed.RemoveLastDir();
@@ -120,8 +127,26 @@ std::string CurrentLanguage() {
     return g_language;
 }
 
+#ifdef _WIN32
+// Windows users choose their language in Windows, not in the environment: its display
+// language decides unless LANG or LC_ALL says otherwise (as the tests do).
+std::string WindowsLanguage() {
+    if (std::getenv("LC_ALL") || std::getenv("LC_MESSAGES") || std::getenv("LANG"))
+        return LanguageFromEnvironment(std::getenv);
+    const wxString name = wxLocale::GetLanguageCanonicalName(wxLocale::GetSystemLanguage());
+    const std::string code = LanguagePart(name.ToStdString(wxConvUTF8));
+    const auto& available = CatalogueLanguages();
+    return std::find(available.begin(), available.end(), code) != available.end() ? code
+                                                                                   : std::string();
+}
+#endif
+
 std::string SetUpTranslations() {
+#ifdef _WIN32
+    const std::string language = WindowsLanguage();
+#else
     const std::string language = LanguageFromEnvironment(std::getenv);
+#endif
     UseLanguage(language);
     return language;
 }

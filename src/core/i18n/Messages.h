@@ -59,3 +59,11 @@ constexpr char kMsgNotErasedNotDurable[] =
 // The output path, named as given.
 constexpr char kMsgOutputIsInput[] =
     wxTRANSLATE("%s is the file being read: it was left as it was and nothing was written");
+// Windows: a logger is on USB but no driver a program can use is bound to it.
+constexpr char kMsgNoWinUsbDriver[] =
+    wxTRANSLATE("A logger is plugged in, but Windows has no WinUSB driver for it, so no program "
+                "can talk to it. Install the WinUSB driver for the logger once (see \"The logger "
+                "on Windows\" in the README), then plug the logger in again.");
+constexpr char kMsgLoggerInUse[] =
+    wxTRANSLATE("A logger is plugged in, but another program is using it. Close that program "
+                "and try again.");

@@ -1,5 +1,6 @@
 #include "recordings/LoggerDownload.h"
 
+#include "device/UsbDriverState.h"
 #include "settings/AppSettings.h"
 #include "settings/LoggerSettingsApply.h"
 #include "device/ArdoUSB.h"
@@ -217,5 +218,5 @@ bool EraseLoggerMemory(ArdoUSB& usb, uint8_t& errorCode) {
 wxString LoggerFailureMessage(uint8_t errorCode) {
     if (errorCode != 0)
         return wxString::Format(_("Chyba Ctení Kód chyby: %d"), static_cast<int>(errorCode));
-    return _("Pripojení USB se nezdarilo");
+    return WithUsbDriverAdvice(_("Pripojení USB se nezdarilo"));
 }

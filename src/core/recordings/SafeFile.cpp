@@ -182,7 +182,7 @@ void SafeFile::SimulateFullDiskAfter(long bytes) {
     g_fullDiskAfter = bytes;
 }
 
-SafeFile::SafeFile(std::string p) : path(std::move(p)) {}
+SafeFile::SafeFile(std::string p, Lines l) : path(std::move(p)), lines(l) {}
 
 SafeFile::~SafeFile() {
     if (file)
@@ -325,16 +325,4 @@ bool SyncFileAndFolder(const std::string& path, std::string* error) {
     const std::string folder =
         slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     return sync(path, O_RDONLY) && sync(folder, O_RDONLY | O_DIRECTORY);
-}
-
-bool WriteFileSafely(const std::string& path, const std::string& bytes, std::string* error) {
-    SafeFile file(path);
-    bool ok = file.Open();
-    if (ok) {
-        file.Write(bytes);
-        ok = file.Commit();
-    }
-    if (!ok && error)
-        *error = file.Error();
-    return ok;
 }

@@ -9,7 +9,10 @@
 
 class SafeFile {
 public:
-    explicit SafeFile(std::string path);
+    // Text files (workspaces, settings, CSV) end their lines the platform's way: each "\n"
+    // written becomes CR LF on Windows, as a text-mode stream would write it.
+    enum class Lines { AsWritten, Platform };
+    explicit SafeFile(std::string path, Lines lines = Lines::AsWritten);
     ~SafeFile(); // removes the temporary file when Commit was not reached
     SafeFile(const SafeFile&) = delete;
     SafeFile& operator=(const SafeFile&) = delete;
@@ -53,6 +56,7 @@ private:
     bool committed = false;
     std::string error;
     long written = 0;
+    Lines lines = Lines::AsWritten;
 };
 
 // Pushes a written file and the folder entry that names it to the disk (fsync of both), so
@@ -63,4 +67,5 @@ bool SyncFileAndFolder(const std::string& path, std::string* error = nullptr);
 // The whole open / write / commit sequence for bytes already in memory. False (with the
 // reason in *error) leaves the target as it was.
 bool WriteFileSafely(const std::string& path, const std::string& bytes,
-                     std::string* error = nullptr);
+                     std::string* error = nullptr,
+                     SafeFile::Lines lines = SafeFile::Lines::AsWritten);

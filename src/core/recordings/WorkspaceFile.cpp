@@ -158,7 +158,7 @@ std::string FormatWorkspace(const Workspace& workspace) {
 }
 
 bool WriteWorkspaceFile(const std::string& path, const Workspace& workspace, std::string* error) {
-    SafeFile file(path);
+    SafeFile file(path, SafeFile::Lines::Platform);
     bool ok = file.Open();
     if (ok) {
         Output out(&file);

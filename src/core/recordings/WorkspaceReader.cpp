@@ -4,6 +4,8 @@
 #include "recordings/TextCodec.h"
 #include "recordings/WorkspaceFile.h"
 
+#include "recordings/ReadOnlyOpen.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -15,7 +17,6 @@
 #include <memory>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -627,8 +628,8 @@ WorkspaceReadResult ParseWorkspace(const char* data, size_t size, Workspace& wor
 }
 
 WorkspaceReadResult ReadWorkspaceFile(const std::string& path, const WorkspaceRecordSink& sink) {
-    // O_NONBLOCK: the open of a FIFO would otherwise wait for a writer (it is refused below).
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // A FIFO is not waited for (it is refused below).
+    const int fd = OpenForReading(path);
     if (fd < 0)
         return OpenFailed(std::strerror(errno));
     // Only a regular file: a folder opens on Linux and cannot be read.

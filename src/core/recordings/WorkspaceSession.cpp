@@ -1,4 +1,5 @@
 #include "recordings/WorkspaceSession.h"
+#include "recordings/FileNameBytes.h"
 
 #include "recordings/LoggerDownload.h"
 #include "recordings/WorkspaceFile.h"
@@ -30,14 +31,14 @@ void WorkspaceSession::Replace(Workspace&& recordings) {
 }
 
 WorkspaceOpening WorkspaceSession::Open(const wxString& path) {
-    WorkspaceOpening opening = OpenWorkspaceFile(std::string(path.fn_str()));
+    WorkspaceOpening opening = OpenWorkspaceFile(FileNameBytes(path));
     if (opening.outcome == OpenOutcome::NotOpened)
         return opening;
     Replace(std::move(opening.recordings));
     opening.recordings.clear();
     if (opening.outcome == OpenOutcome::Opened) {
         m_fileName = path;
-        m_nativeFileName = std::string(path.fn_str());
+        m_nativeFileName = FileNameBytes(path);
         m_saved = true;
     }
     return opening;
@@ -102,7 +103,7 @@ bool WorkspaceSession::Save(std::string* error) {
 }
 
 bool WorkspaceSession::SaveAs(const wxString& path, std::string* error) {
-    const std::string native(path.fn_str());
+    const std::string native = FileNameBytes(path);
     if (!Write(native, error))
         return false;
     m_fileName = path;
@@ -113,7 +114,7 @@ bool WorkspaceSession::SaveAs(const wxString& path, std::string* error) {
 bool WorkspaceSession::SaveAs(const std::string& nativePath, std::string* error) {
     if (!Write(nativePath, error))
         return false;
-    m_fileName = wxString(nativePath.c_str(), *wxConvFileName);
+    m_fileName = FileNameText(nativePath);
     m_nativeFileName = nativePath;
     return true;
 }

@@ -1,6 +1,9 @@
 #include "settings/AppSettings.h"
+#include "recordings/FileNameBytes.h"
 
 #include "recordings/SafeFile.h"
+
+#include "recordings/ReadOnlyOpen.h"
 
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
@@ -9,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -26,7 +28,7 @@ std::string SettingsFilePath() {
     wxStandardPaths& paths = wxStandardPaths::Get();
     paths.SetFileLayout(wxStandardPaths::FileLayout_XDG);
     wxFileName name(paths.GetUserConfigDir(), "ktxv48.ini");
-    return std::string(name.GetFullPath().fn_str());
+    return FileNameBytes(name.GetFullPath());
 }
 
 namespace {
@@ -187,8 +189,8 @@ SettingsReadResult ParseSettings(const char* data, size_t size, AppSettings& set
 }
 
 SettingsReadResult LoadSettingsFile(const std::string& path, AppSettings& settings) {
-    // Without O_NONBLOCK the open of a FIFO would wait for a writer that never comes.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // A FIFO is not waited for (it is refused below).
+    const int fd = OpenForReading(path);
     struct stat st;
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (fd >= 0)
@@ -211,7 +213,9 @@ std::string FormatSettings(const AppSettings& s) {
 }
 
 bool MakeSettingsFolder(const std::string& path, std::string* error) {
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    // u8path: on Windows the narrow names are UTF-8 (a Czech user name in %APPDATA%), not the
+    // ANSI code page.
+    const std::filesystem::path folder = std::filesystem::u8path(path).parent_path();
     if (folder.empty())
         return true;
     std::error_code failure;
@@ -220,7 +224,7 @@ bool MakeSettingsFolder(const std::string& path, std::string* error) {
     std::filesystem::create_directories(folder, failure);
     if (failure || !std::filesystem::is_directory(folder)) {
         if (error)
-            *error = folder.string() + ": " +
+            *error = folder.u8string() + ": " +
                      (failure ? failure.message() : std::string("not a folder"));
         return false;
     }
@@ -230,7 +234,7 @@ bool MakeSettingsFolder(const std::string& path, std::string* error) {
 bool SaveSettingsFile(const std::string& path, const AppSettings& settings, std::string* error) {
     if (!MakeSettingsFolder(path, error))
         return false;
-    SafeFile file(path);
+    SafeFile file(path, SafeFile::Lines::Platform);
     bool ok = file.Open();
     if (ok) {
         const std::string text = FormatSettings(settings);

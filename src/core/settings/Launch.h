@@ -9,7 +9,12 @@
 
 namespace vlog {
 
+#ifdef _WIN32
+// Loaded into the running program: Windows has no preloading.
+constexpr const char* kPreloadLibraryName = "pulvane-vlog.dll";
+#else
 constexpr const char* kPreloadLibraryName = "libpulvane-vlog.so";
+#endif
 
 // Where the preloadable library is for the program at `exePath`: `installDir` (a folder
 // relative to the program's folder, e.g. "../lib/x86_64-linux-gnu/pulvane" for /usr/bin),

@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "recordings/FileNameBytes.h"
 
 #include "app/Images.h"
 #include "frame/MainFrame.h"
@@ -48,7 +49,7 @@ MainFrame* StartMainWindow(const ProgramStart& start) {
     if (start.virtualLogger)
         frame->SetStatusText(_("Virtuální logger"), 1);
     if (!start.file.empty()) {
-        const wxString path(start.file.c_str(), *wxConvFileName);
+        const wxString path = FileNameText(start.file);
         if (frame->ReadWorkspace(path))
             frame->SetTitle(wxFileName(path).GetFullName());
     }

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <wx/msw/wrapwin.h>
+#endif
+
 wxIMPLEMENT_APP_NO_MAIN(Application);
 
 int main(int argc, char** argv) {
@@ -24,6 +28,14 @@ int main(int argc, char** argv) {
         SetUpWindowTranslations();
         start = ParseProgramCommandLine(args);
     }
+#ifdef _WIN32
+    // A window program has no console of its own: --help, --version and a wrong command line
+    // answer in the console it was started from.
+    if (start.action != ProgramStart::Action::Run && AttachConsole(ATTACH_PARENT_PROCESS)) {
+        std::freopen("CONOUT$", "w", stdout);
+        std::freopen("CONOUT$", "w", stderr);
+    }
+#endif
     switch (start.action) {
     case ProgramStart::Action::Help:
         std::fputs(ProgramUsage().c_str(), stdout);
@@ -40,9 +52,12 @@ int main(int argc, char** argv) {
     }
     if (start.virtualLogger) {
         if (!vlog::PreloadLibraryLoaded()) {
+            // Returns when it cannot restart; on Windows it loads the library in place.
             const std::string why = vlog::RestartWithPreload(argv);
-            std::fprintf(stderr, "pulvane: --virtual-logger: %s\n", why.c_str());
-            return 1;
+            if (!vlog::PreloadLibraryLoaded()) {
+                std::fprintf(stderr, "pulvane: --virtual-logger: %s\n", why.c_str());
+                return 1;
+            }
         }
         vlog::ForgetRestart();
     }

@@ -1,5 +1,6 @@
 #include "dialogs/FlowTestDialog.h"
 #include "dialogs/FileUnderHydrantDialog.h"
+#include "recordings/FileNameBytes.h"
 
 #include "analysis/FlowTestText.h"
 #include "app/FileDialogs.h"
@@ -309,7 +310,7 @@ void FlowTestDialog::OnSavePdf(wxCommandEvent&) {
     RememberFileDialogFolder(dialog);
     const wxString path = AppendExtensionIfMissing(ChosenPath(dialog), ".pdf");
     std::string error;
-    if (!WriteFlowTestReportPdf(Report(), std::string(path.fn_str()), error))
+    if (!WriteFlowTestReportPdf(Report(), FileNameBytes(path), error))
         wxLogError("%s", wxString::Format(_("Zprávu nelze uložit do souboru %s: %s"), path,
                                           wxString::FromUTF8(error)));
 }

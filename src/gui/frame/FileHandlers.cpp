@@ -1,5 +1,6 @@
 // Opening and saving workspace files, and the CSV export of one recording.
 #include "settings/AppSettings.h"
+#include "recordings/FileNameBytes.h"
 #include "app/CommandIds.h"
 #include "app/FileDialogs.h"
 #include "recordings/SameFile.h"
@@ -23,7 +24,7 @@
 
 namespace {
 std::string Native(const wxString& path) {
-    return std::string(path.fn_str());
+    return FileNameBytes(path);
 }
 
 // The session's questions as the window asks them: a message box, and the window's Save.

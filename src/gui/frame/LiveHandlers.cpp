@@ -1,6 +1,7 @@
 // Live recording and the status poll: the main window's side. The device steps are in
 // LiveSession and the poll's figures in StatusPoll; here they meet the buttons, timers,
 // displays and gauges.
+#include "device/UsbDriverState.h"
 #include "settings/AppSettings.h"
 #include "app/GaugeLook.h"
 #include "frame/MainFrame.h"
@@ -50,7 +51,7 @@ void MainFrame::OnLiveStart(wxCommandEvent&) {
         StartLiveRun(*m_usb, TheSettings(), m_session.Recordings().size(),
                      [] { return wxDateTime::UNow(); }, LiveClockSource());
     if (run.status == LiveStartStatus::NoLogger) {
-        wxLogError("%s", _(kMsgNoUsbConnection));
+        wxLogError("%s", WithUsbDriverAdvice(_(kMsgNoUsbConnection)));
         return;
     }
     if (run.status == LiveStartStatus::StaleNotCleared) {

@@ -1,4 +1,5 @@
 #include "output/PictureFile.h"
+#include "recordings/FileNameBytes.h"
 
 #include "i18n/Translate.h"
 #include "report/PdfPage.h"
@@ -25,7 +26,7 @@ const PictureFormat kFormats[] = {PictureFormat::Bmp, PictureFormat::Png, Pictur
                                   PictureFormat::Pdf};
 
 bool WriteBytes(const std::string& bytes, const wxString& path, std::string& error) {
-    return WriteFileSafely(std::string(path.fn_str()), bytes, &error);
+    return WriteFileSafely(FileNameBytes(path), bytes, &error);
 }
 
 bool WriteImage(const wxBitmap& picture, const wxString& path, wxBitmapType type,
@@ -162,5 +163,5 @@ bool WritePdfFile(mpWindow& canvas, const wxString& path, std::string& error) {
                 DrawCanvas(canvas, dc);
             }
         },
-        std::string(path.fn_str()), error);
+        FileNameBytes(path), error);
 }

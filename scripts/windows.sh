@@ -1,0 +1,505 @@
+#!/usr/bin/env bash
+# Builds the program for Windows (x86_64) on this Debian machine and, with --test, runs the
+# Windows checks under Wine.
+#
+#   bash scripts/windows.sh           cross-build pulvane.exe, pulvane-cli.exe and the installer
+#   bash scripts/windows.sh --test    the same, then the core tests, the CLI, the window and
+#                                     the installer under Wine
+#   --headless                        only pulvane-cli.exe and the core tests (no toolkit)
+#
+# Debian ships no Windows build of wxWidgets, libusb-1.0, cairo or libpng, so they are built
+# here from Debian's own source packages (fetched with a private apt configuration; the
+# system's apt setup is not touched) and kept in $PULVANE_WIN_CACHE, one folder per library
+# keyed by source version, flags and compiler, so later runs on this machine reuse them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+run_tests=0
+headless_only=0
+for arg in "$@"; do
+  case "$arg" in
+    --test) run_tests=1 ;;
+    # Only the command-line tool and the core tests: no toolkit, window or installer.
+    --headless) headless_only=1 ;;
+    *) echo "usage: $0 [--test] [--headless]" >&2; exit 2 ;;
+  esac
+done
+
+cache=${PULVANE_WIN_CACHE:-/var/cache/pulvane-win}
+host=x86_64-w64-mingw32
+jobs=$(nproc)
+out=$root/build/windows
+mkdir -p "$cache" "$out"
+
+# ---------------------------------------------------------------- tools
+packages=(g++-mingw-w64-x86-64-posix wine64 nsis libz-mingw-w64-dev
+          dpkg-dev cmake ninja-build ccache xvfb xauth imagemagick pkg-config)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# The posix thread model: std::thread and std::mutex need it.
+CC=$host-gcc-posix
+CXX=$host-g++-posix
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=true
+compiler_id=$($CXX -dumpfullversion)-$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
+
+# ---------------------------------------------------------------- Debian sources
+# A private apt state whose only entries are this machine's Debian entries as deb-src.
+apt_dir=$cache/apt
+src_dir=$cache/src
+apt_opts=(-o "Dir::Etc::SourceParts=$apt_dir/sources.list.d" -o "Dir::Etc::SourceList=/dev/null"
+          -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
+          -o "Dir::State::status=/var/lib/dpkg/status" -o "Debug::NoLocking=1")
+# The version fetched is recorded beside the sources: a mirror can list a security update
+# before it serves it, so older versions are tried in turn.
+source_version() {
+  cat "$src_dir/$1.version" 2>/dev/null || true
+}
+fetch_sources() {
+  mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$src_dir"
+  local lists_fresh=0
+  if [ -n "$(ls "$apt_dir/lists" 2>/dev/null | grep -v partial)" ]; then lists_fresh=1; fi
+  if [ ! -s "$apt_dir/sources.list.d/debian.sources" ]; then
+    for f in /etc/apt/sources.list.d/*.sources; do
+      sed 's/^Types:.*/Types: deb-src/' "$f"
+      echo
+    done >"$apt_dir/sources.list.d/debian.sources"
+    lists_fresh=0
+  fi
+  if [ "$lists_fresh" = 0 ]; then
+    apt-get "${apt_opts[@]}" update -qq
+  fi
+  local pkg ver up
+  for pkg in "$@"; do
+    ver=$(source_version "$pkg")
+    [ -n "$ver" ] && [ -f "$src_dir/${pkg}_${ver#*:}.dsc" ] && continue
+    for ver in $(apt-cache "${apt_opts[@]}" showsrc "$pkg" 2>/dev/null | awk '/^Version:/ {print $2}' |
+                 sort -rV | uniq); do
+      if (cd "$src_dir" && apt-get "${apt_opts[@]}" source --download-only -qq "$pkg=$ver" \
+            >/dev/null 2>&1); then
+        echo "$ver" >"$src_dir/$pkg.version"
+        break
+      fi
+      # Some mirrors lack an old .diff.gz; the upstream tarball alone then has to do.
+      up=${ver#*:}; up=${up%-*}
+      if ls "$src_dir/${pkg}_$up.orig.tar."* >/dev/null 2>&1; then
+        echo "$ver" >"$src_dir/$pkg.version"
+        echo "-- $pkg: only the upstream source of $ver could be fetched, building it without Debian's changes"
+        break
+      fi
+    done
+    [ -n "$(source_version "$pkg")" ] || { echo "cannot fetch the source of $pkg" >&2; exit 1; }
+  done
+}
+# Unpacks the Debian source (with Debian's patches) of $1 into a fresh folder, prints it.
+unpack() {
+  local pkg=$1 ver dir
+  ver=$(source_version "$pkg")
+  dir=$(mktemp -d "$cache/work.XXXXXX")
+  if ! (cd "$dir" && dpkg-source --no-check -x "$src_dir/${pkg}_${ver#*:}.dsc" src >/dev/null 2>&1); then
+    local up=${ver#*:}; up=${up%-*}
+    rm -rf "$dir/src"; mkdir "$dir/src"
+    tar -xf "$src_dir/${pkg}_$up".orig.tar.* -C "$dir/src" --strip-components=1
+  fi
+  (cd "$dir" && pwd)
+}
+
+# ---------------------------------------------------------------- library builds
+# lib_prefix NAME FLAGS...: the cache folder for the library built with these flags, its key
+# taken from the source version, the flags, the compiler and the folders it builds on.
+declare -A prefix
+lib_key() {
+  local pkg=$1; shift
+  printf '%s\n' "$(source_version "$pkg")" "$compiler_id" "$@" | sha256sum | cut -c1-16
+}
+# build_lib NAME DEBIAN-SOURCE BUILD-FUNCTION FLAGS...: builds once into its cache folder.
+build_lib() {
+  local name=$1 pkg=$2 fn=$3; shift 3
+  local key dest work
+  key=$(lib_key "$pkg" "$@" "$(declare -f "$fn")")
+  dest=$cache/$name-$key
+  prefix[$name]=$dest
+  # One build of a library at a time on this machine: a second run waits for the first.
+  local lock_fd
+  exec {lock_fd}>"$dest.lock"
+  flock "$lock_fd"
+  if [ -f "$dest/.built" ]; then
+    echo "-- $name: cached in $dest"
+    exec {lock_fd}>&-
+    return
+  fi
+  echo "-- $name: building into $dest"
+  local t0=$SECONDS
+  work=$(unpack "$pkg")
+  rm -rf "$dest"
+  # Every step of the build must succeed (set -e holds only outside a condition).
+  set +e
+  (set -e; cd "$work/src"; "$fn" "$dest" "$@") >"$cache/$name.log" 2>&1
+  local rc=$?
+  set -e
+  if [ "$rc" != 0 ]; then
+    tail -n 40 "$cache/$name.log"
+    rm -rf "$work"
+    exit 1
+  fi
+  rm -rf "$work"
+  touch "$dest/.built"
+  exec {lock_fd}>&-
+  echo "-- $name: built in $((SECONDS - t0)) s"
+}
+
+# zlib comes from Debian's MinGW package.
+zlib_cflags="-I/usr/$host/include"
+
+build_libusb() {
+  local dest=$1; shift
+  ./configure --host=$host --prefix="$dest" --disable-shared --enable-static "$@" \
+    CC="ccache $CC" CXX="ccache $CXX"
+  make -j"$jobs" -C libusb
+  make -C libusb install
+  make install-pkgconfigDATA
+}
+build_libpng() {
+  local dest=$1; shift
+  ./configure --host=$host --prefix="$dest" --disable-shared --enable-static "$@" \
+    CC="ccache $CC" CPPFLAGS="$zlib_cflags"
+  make -j"$jobs"
+  make install
+  # The unversioned names other libraries look for.
+  (cd "$dest/lib" && ln -sf libpng16.a libpng.a && cd pkgconfig && ln -sf libpng16.pc libpng.pc)
+  (cd "$dest/include" && [ -e png.h ] || ln -sf libpng16/png.h libpng16/pngconf.h libpng16/pnglibconf.h .)
+}
+build_pixman() {
+  local dest=$1; shift
+  ./configure --host=$host --prefix="$dest" --disable-shared --enable-static "$@" \
+    CC="ccache $CC"
+  make -j"$jobs" -C pixman
+  make -C pixman install
+  make install-pkgconfigDATA
+}
+build_cairo() { # DEST LIBPNG PIXMAN FLAGS...
+  local dest=$1 png=$2 pix=$3; shift 3
+  # Debian's patches leave configure.ac newer than configure: one time for every file, so that
+  # make does not ask for automake.
+  find . -type f -exec touch -d "2020-01-01 00:00" {} +
+  PKG_CONFIG_LIBDIR="$png/lib/pkgconfig:$pix/lib/pkgconfig:/usr/$host/lib/pkgconfig" \
+  ./configure --host=$host --prefix="$dest" --disable-shared --enable-static "$@" \
+    CC="ccache $CC" CPPFLAGS="$zlib_cflags -I$png/include -DCAIRO_WIN32_STATIC_BUILD" \
+    LDFLAGS="-L$png/lib" LIBS="-lz"
+  make -j"$jobs" -C src
+  make -C src install
+  mkdir -p "$dest/lib/pkgconfig"
+  cat >"$dest/lib/pkgconfig/cairo.pc" <<EOF
+prefix=$dest
+Name: cairo
+Description: cairo (static, Windows)
+Version: 1
+Cflags: -I\${prefix}/include/cairo -DCAIRO_WIN32_STATIC_BUILD
+Libs: -L\${prefix}/lib -lcairo -L$pix/lib -lpixman-1 -L$png/lib -lpng16 -lz -lgdi32 -lmsimg32
+EOF
+}
+build_wx() { # DEST LIBPNG FLAGS...
+  local dest=$1 png=$2; shift 2
+  ./configure --host=$host --build="$(gcc -dumpmachine)" --prefix="$dest" "$@" \
+    CC="ccache $CC" CXX="ccache $CXX" CPPFLAGS="$zlib_cflags -I$png/include" \
+    LDFLAGS="-L$png/lib"
+  make -j"$jobs"
+  make install
+  # wxWidgets' own texts (the standard dialogs) in Czech, installed beside the program.
+  mkdir -p "$dest/locale/cs/LC_MESSAGES"
+  msgfmt -o "$dest/locale/cs/LC_MESSAGES/wxstd-3.2.mo" locale/cs.po
+}
+
+cairo_flags=(--enable-win32=yes --enable-win32-font=yes --enable-png=yes --enable-pdf=yes
+  --enable-svg=yes --enable-ps=no --disable-xlib --disable-xcb --disable-ft --disable-fc
+  --disable-gobject --disable-trace --disable-interpreter --disable-script --disable-full-testing
+  --disable-valgrind --disable-symbol-lookup)
+# Static wxWidgets for Windows with the base and core libraries the programs use.
+wx_flags=(--with-msw --disable-shared --enable-unicode --disable-debug_info
+  --with-libpng=sys --with-zlib=sys --without-libjpeg --without-libtiff --without-expat
+  --without-liblzma --without-libcurl --with-regex=builtin --disable-xrc
+  --disable-webview --disable-mediactrl --disable-stc --disable-richtext --disable-html
+  --disable-propgrid --disable-ribbon --disable-aui --without-opengl
+  --disable-webrequest --disable-sound --disable-sockets --disable-debugreport --enable-postscript)
+build_cairo_stack() {
+  build_lib pixman pixman build_pixman --disable-gtk --disable-libpng --disable-openmp
+  build_lib cairo cairo build_cairo "${prefix[libpng]}" "${prefix[pixman]}" "${cairo_flags[@]}"
+}
+
+# wxWidgets' base library alone, for the headless programs (pulvane-cli.exe, the tests): it
+# builds in a fraction of the time of the whole toolkit, so they are ready long before it.
+wxbase_flags=(--disable-gui --disable-shared --enable-unicode --disable-debug_info
+  --with-zlib=sys --without-expat --without-liblzma --without-libcurl --with-regex=builtin
+  --disable-sockets --disable-webrequest)
+build_wxbase() {
+  local dest=$1; shift
+  ./configure --host=$host --build="$(gcc -dumpmachine)" --prefix="$dest" "$@" \
+    CC="ccache $CC" CXX="ccache $CXX" CPPFLAGS="$zlib_cflags"
+  make -j"$jobs"
+  make install
+}
+
+# The headless part: everything but the window.
+build_headless_libraries() {
+  fetch_sources libusb-1.0 libpng1.6 pixman cairo wxwidgets3.2
+  build_lib libusb libusb-1.0 build_libusb
+  build_lib libpng libpng1.6 build_libpng
+  # cairo and wxWidgets do not depend on each other: built side by side.
+  build_cairo_stack &
+  local cairo_job=$!
+  build_lib wxbase wxwidgets3.2 build_wxbase "${wxbase_flags[@]}"
+  wait "$cairo_job"
+  build_cairo_stack # cached by now; sets the folders in this shell
+}
+build_gui_libraries() {
+  build_lib wx wxwidgets3.2 build_wx "${prefix[libpng]}" "${wx_flags[@]}"
+}
+
+# ---------------------------------------------------------------- the programs
+cross=$out/cross
+headless=$out/headless
+version=$(sed -n 's/^project(pulvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+configure_tree() { # configure_tree FOLDER WX-PREFIX GUI(ON/OFF)
+  local wx=$2 cairo=${prefix[cairo]} png=${prefix[libpng]}
+  local prefixes="${prefix[libusb]};$png;${prefix[pixman]};$cairo;$wx"
+  PKG_CONFIG_LIBDIR="$cairo/lib/pkgconfig" \
+  cmake -S . -B "$1" -G Ninja --log-level=WARNING \
+    -DCMAKE_TOOLCHAIN_FILE="$root/packaging/windows/mingw-w64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DPULVANE_WIN_PREFIXES="$prefixes" \
+    -DwxWidgets_CONFIG_EXECUTABLE="$wx/bin/wx-config" \
+    -DCLI11_DIR=/usr/share/cmake/CLI11 -Dnlohmann_json_DIR=/usr/share/cmake/nlohmann_json \
+    -DCMAKE_EXE_LINKER_FLAGS="-L$png/lib" -DCMAKE_SHARED_LINKER_FLAGS="-L$png/lib" \
+    -DPULVANE_BENCH=OFF -DPULVANE_TESTS=ON -DPULVANE_GUI="$3"
+}
+# pulvane-cli.exe, the virtual logger's DLL and the core tests, on wxWidgets' base library.
+build_headless() {
+  echo "== Windows command-line tool and core tests"
+  configure_tree "$headless" "${prefix[wxbase]}" OFF
+  cmake --build "$headless" -j "$jobs" --target pulvane-cli pulvane-vlog core_tests translations
+}
+# pulvane.exe on the whole toolkit.
+build_gui() {
+  echo "== Windows program"
+  configure_tree "$cross" "${prefix[wx]}" ON
+  cmake --build "$cross" -j "$jobs" --target pulvane pulvane-vlog translations
+}
+
+# ---------------------------------------------------------------- the installer
+stage=$out/stage
+make_installer() {
+  local wx=${prefix[wx]}
+  echo "== installer"
+  rm -rf "$stage"
+  mkdir -p "$stage/locale"
+  cp "$cross/pulvane.exe" "$headless/tools/cli/pulvane-cli.exe" \
+     "$cross/tools/virtual-logger/pulvane-vlog.dll" "$cross/packaging/windows/pulvane.ico" "$stage/"
+  # The programs carry no debugging symbols.
+  $host-strip "$stage"/*.exe "$stage"/*.dll
+  sed 's/$/\r/' packaging/windows/README.txt >"$stage/README.txt"
+  cp -r "$cross/locale/." "$stage/locale/"
+  cp -r "$wx/locale/." "$stage/locale/"
+  makensis -V2 -DVERSION="$version" -DSTAGE="$stage" \
+    -DOUTFILE="$out/pulvane-setup-$version.exe" packaging/windows/pulvane.nsi
+  echo "-- $out/pulvane-setup-$version.exe"
+}
+
+# ---------------------------------------------------------------- under Wine
+wine=/usr/lib/wine/wine64
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+xvfb_pid=
+prefixes_made=()
+cleanup() {
+  for p in "${prefixes_made[@]}"; do
+    WINEPREFIX=$p timeout 30 wineserver -k 2>/dev/null || true
+    rm -rf "$p"
+  done
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+}
+# A throw-away Wine prefix for one part of the checks.
+new_prefix() {
+  WINEPREFIX=$(mktemp -d /tmp/pulvane-wine.XXXXXX)
+  export WINEPREFIX
+  prefixes_made+=("$WINEPREFIX")
+  timeout 300 "$wine" wineboot --init >/dev/null 2>&1
+  timeout 60 wineserver -w || true
+}
+start_display() {
+  local n
+  for n in $(seq 90 120); do
+    [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && return; sleep 0.2; done
+  done
+  echo "no display" >&2; exit 1
+}
+# The program under Wine until its window shows (or a minute has passed).
+wait_for_window() {
+  local name=$1
+  for _ in $(seq 120); do
+    xdotool search --name "$name" >/dev/null 2>&1 && return 0
+    sleep 0.5
+  done
+  return 1
+}
+
+linux_cli() { # a Linux pulvane-cli and the virtual logger library to compare with
+  local dir
+  for dir in ${PULVANE_LINUX_BUILD:-} build/ci build/dev; do
+    if [ -x "$dir/tools/cli/pulvane-cli" ] && [ -f "$dir/tools/virtual-logger/libpulvane-vlog.so" ]; then
+      (cd "$dir" && pwd); return
+    fi
+  done
+  dir=$out/linux
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPULVANE_GUI=OFF \
+    -DPULVANE_TESTS=OFF -DPULVANE_BENCH=OFF >/dev/null
+  cmake --build "$dir" -j "$jobs" --target pulvane-cli pulvane-vlog >/dev/null
+  (cd "$dir" && pwd)
+}
+
+run_tests() {
+  trap cleanup EXIT
+  start_display
+  local failures=0 t0 work czech linux
+  work=$(mktemp -d /tmp/pulvane-wincheck.XXXXXX)
+  czech="Zkouška hydrantu č. 5.zorq"
+
+  echo "== core tests under Wine"
+  t0=$SECONDS
+  new_prefix
+  if (cd "$headless" && timeout 1800 "$wine" tests/core_tests.exe --gtest_brief=1 >"$work/core.log" 2>&1); then
+    tail -n 3 "$work/core.log"
+  else
+    grep -E "^\[  FAILED|Failure|error" "$work/core.log" | head -n 40; tail -n 5 "$work/core.log"
+    failures=$((failures + 1))
+  fi
+  echo "-- core tests: $((SECONDS - t0)) s"
+
+  echo "== pulvane-cli.exe with the virtual logger"
+  linux=$(linux_cli)
+  (cd "$work" && LD_PRELOAD="$linux/tools/virtual-logger/libpulvane-vlog.so" LC_ALL=C \
+     "$linux/tools/cli/pulvane-cli" --settings none download -o linux.zorq >/dev/null)
+  local cli=$headless/tools/cli/pulvane-cli.exe
+  if (cd "$work" && LC_ALL=C timeout 120 "$wine" "$cli" --settings none --virtual-logger \
+        download -o windows.zorq >download.log 2>&1) &&
+     grep -q $'\r$' "$work/windows.zorq" && tr -d '\r' <"$work/windows.zorq" | cmp -s - "$work/linux.zorq"; then
+    echo "-- download: the same file as on Linux, with CR LF line ends"
+  else
+    echo "!! download differs from Linux's (or failed):"; cat "$work/download.log"
+    tr -d '\r' <"$work/windows.zorq" | diff - "$work/linux.zorq" | head -n 10
+    failures=$((failures + 1))
+  fi
+  cp "$work/windows.zorq" "$work/$czech"
+  if (cd "$work" && LC_ALL=C timeout 120 "$wine" "$cli" --settings none convert "$czech" \
+        -o "Převedeno č. 5.zorq" >convert.log 2>&1 &&
+      LC_ALL=C timeout 120 "$wine" "$cli" --settings none show "Převedeno č. 5.zorq" >show.txt 2>&1) &&
+     grep -q "Recordings: *3" "$work/show.txt"; then
+    echo "-- convert and show of \"$czech\": ok"
+  else
+    echo "!! convert/show of the Czech name failed:"; cat "$work/convert.log" "$work/show.txt"
+    failures=$((failures + 1))
+  fi
+  # The flow test's PDF report made on Windows (cairo built for Windows), read with poppler.
+  if (cd "$work" && LC_ALL=C timeout 120 "$wine" "$cli" --settings none flowtest windows.zorq \
+        --pdf "Zpráva č. 5.pdf" >flowtest.txt 2>&1; [ -s "Zpráva č. 5.pdf" ]) &&
+     [ "$(pdfinfo "$work/Zpráva č. 5.pdf" | sed -n 's/^Pages: *//p')" = 1 ] &&
+     (cd "$work" && LC_ALL=C "$linux/tools/cli/pulvane-cli" --settings none flowtest \
+        linux.zorq --pdf linux.pdf >/dev/null 2>&1; [ -s linux.pdf ]) &&
+     [ "$(pdftotext -layout "$work/Zpráva č. 5.pdf" -)" = "$(pdftotext -layout "$work/linux.pdf" -)" ]; then
+    echo "-- flow test report: one PDF page with the same text as the Linux tool's"
+  else
+    echo "!! flow test report:"; cat "$work/flowtest.txt"; failures=$((failures + 1))
+  fi
+  # Linux reads the file written on Windows.
+  if LC_ALL=C "$linux/tools/cli/pulvane-cli" --settings none show "$work/Převedeno č. 5.zorq" |
+       grep -q "Recordings: *3"; then
+    echo "-- the file written on Windows opens on Linux"
+  else
+    echo "!! Linux cannot read the file written on Windows"; failures=$((failures + 1))
+  fi
+
+  if [ "$headless_only" = 1 ]; then
+    rm -rf "$work"
+    [ "$failures" = 0 ] && echo "== Windows checks (headless part): all passed" && return 0
+    echo "== Windows checks (headless part): $failures failed"; return 1
+  fi
+
+  echo "== pulvane.exe --virtual-logger"
+  (cd "$work" && timeout 300 "$wine" "$cross/pulvane.exe" --virtual-logger >gui.log 2>&1 &)
+  if wait_for_window "Pulvane"; then
+    sleep 3 # let it finish painting for the picture
+    /usr/bin/import -window root "$out/windows-main-window.png"
+    echo "-- main window open: $out/windows-main-window.png"
+  else
+    echo "!! no main window"; cat "$work/gui.log"; failures=$((failures + 1))
+  fi
+  timeout 30 wineserver -k || true
+
+  echo "== installer: silent install, run, uninstall"
+  new_prefix
+  local dest=$WINEPREFIX/drive_c/Pulvane
+  timeout 300 "$wine" "$out/pulvane-setup-$version.exe" /S '/D=C:\Pulvane'
+  timeout 120 wineserver -w || true
+  if [ -f "$dest/pulvane.exe" ] && [ -f "$dest/uninstall.exe" ] &&
+     [ -f "$dest/locale/cs/LC_MESSAGES/pulvane.mo" ] &&
+     ls "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Pulvane/" | grep -q "Try with the Virtual Logger" &&
+     timeout 60 "$wine" reg query 'HKLM\Software\Classes\Pulvane.Workspace\shell\open\command' >/dev/null 2>&1 &&
+     (cd "$work" && LC_ALL=C timeout 120 "$wine" "$dest/pulvane-cli.exe" --settings none --virtual-logger info |
+        grep -q "Firmware version") &&
+     (LANG=cs_CZ.UTF-8 timeout 60 "$wine" "$dest/pulvane-cli.exe" --help | grep -q "Použití\|Záznamník\|záznamník"); then
+    echo "-- installed into C:\\Pulvane; the installed CLI talks to the virtual logger, in Czech too"
+  else
+    echo "!! the installed programs are not complete or do not run"; ls -R "$dest" | head -n 30
+    failures=$((failures + 1))
+  fi
+  timeout 120 "$wine" "$dest/uninstall.exe" /S
+  timeout 120 wineserver -w || true
+  if [ ! -e "$dest/pulvane.exe" ] && [ ! -e "$dest/pulvane-vlog.dll" ] &&
+     ! timeout 60 "$wine" reg query 'HKLM\Software\Classes\Pulvane.Workspace' >/dev/null 2>&1; then
+    echo "-- uninstalled: the programs, the menu entries and the file type are gone"
+  else
+    echo "!! the uninstaller left the programs"; failures=$((failures + 1))
+  fi
+  rm -rf "$work"
+  if [ "$failures" -gt 0 ]; then
+    echo "== Windows checks: $failures failed"
+    return 1
+  fi
+  echo "== Windows checks: all passed"
+}
+
+# PULVANE_WIN_ONLY=cairo or gui-libraries: only those libraries (to build them beside a run
+# that builds the rest).
+if [ "${PULVANE_WIN_ONLY:-}" = cairo ]; then
+  fetch_sources libusb-1.0 libpng1.6 pixman cairo wxwidgets3.2
+  build_lib libpng libpng1.6 build_libpng
+  build_cairo_stack
+  exit 0
+fi
+if [ "${PULVANE_WIN_ONLY:-}" = gui-libraries ]; then
+  fetch_sources libusb-1.0 libpng1.6 pixman cairo wxwidgets3.2
+  build_lib libpng libpng1.6 build_libpng
+  build_gui_libraries
+  exit 0
+fi
+build_headless_libraries
+build_headless
+if [ "$headless_only" = 1 ]; then
+  [ "$run_tests" = 1 ] && run_tests
+  exit 0
+fi
+build_gui_libraries
+build_gui
+make_installer
+if [ "$run_tests" = 1 ]; then
+  run_tests
+fi

@@ -1,0 +1,247 @@
+// SafeFile on Windows: the temporary file beside the target, flushed to the disk
+// (FlushFileBuffers) and moved over the target with MoveFileEx, which replaces an existing
+// file, unlike rename() in Windows' C library. Paths are UTF-8, turned into wide characters
+// for every call, so that Czech names work whatever the ANSI code page is.
+#define WIN32_LEAN_AND_MEAN
+#include "recordings/SafeFile.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <io.h>
+
+namespace {
+
+long g_fullDiskAfter = -1;
+
+std::wstring Wide(const std::string& utf8) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+    if (n <= 0)
+        return std::wstring();
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &out[0], n);
+    out.resize(static_cast<size_t>(n - 1));
+    return out;
+}
+
+// errno for the last Windows error, so that Error() reads as on Linux.
+int ErrnoOf(DWORD code) {
+    switch (code) {
+    case ERROR_FILE_NOT_FOUND: return ENOENT;
+    case ERROR_PATH_NOT_FOUND: return ENOENT;
+    case ERROR_ACCESS_DENIED: return EACCES;
+    case ERROR_SHARING_VIOLATION: return EACCES;
+    case ERROR_LOCK_VIOLATION: return EACCES;
+    case ERROR_DISK_FULL: return ENOSPC;
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_FILE_EXISTS: return EEXIST;
+    case ERROR_ALREADY_EXISTS: return EEXIST;
+    case ERROR_WRITE_PROTECT: return EROFS;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+    case ERROR_INVALID_NAME: return EINVAL;
+    case ERROR_DIRECTORY: return ENOTDIR;
+    default: return EIO;
+    }
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    if (slash == std::string::npos)
+        return std::string();
+    return path.substr(0, slash == 0 || (slash == 2 && path[1] == ':') ? slash + 1 : slash);
+}
+
+// What Open may write: the path itself when it names a regular file or nothing yet. A folder
+// or a device (NUL, COM1) is refused with the reason.
+bool WritableTarget(const std::string& path, std::string& target, std::string& why) {
+    const std::wstring wide = Wide(path);
+    if (wide.empty()) {
+        why = std::strerror(ENOENT);
+        return false;
+    }
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND) { // a new name (a missing folder shows later)
+            target = path;
+            return true;
+        }
+        if (code == ERROR_PATH_NOT_FOUND) {
+            target = path;
+            return true;
+        }
+        why = std::strerror(ErrnoOf(code));
+        return false;
+    }
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        why = std::strerror(EISDIR);
+        return false;
+    }
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) {
+        why = "not a regular file";
+        return false;
+    }
+    target = path;
+    return true;
+}
+
+} // namespace
+
+void SafeFile::SimulateFullDiskAfter(long bytes) {
+    g_fullDiskAfter = bytes;
+}
+
+SafeFile::SafeFile(std::string p, Lines l) : path(std::move(p)), lines(l) {}
+
+SafeFile::~SafeFile() {
+    if (file)
+        std::fclose(file);
+    if (!committed && !tempPath.empty())
+        DeleteFileW(Wide(tempPath).c_str());
+}
+
+void SafeFile::Fail() {
+    Fail(std::strerror(errno));
+}
+
+void SafeFile::Fail(const std::string& why) {
+    if (!failed)
+        error = why;
+    failed = true;
+}
+
+bool SafeFile::Open() {
+    std::string why;
+    if (!WritableTarget(path, target, why)) {
+        Fail(why);
+        return false;
+    }
+    const std::string folder = FolderOf(target);
+    const std::string prefix = folder.empty() ? std::string()
+                               : (folder.back() == '/' || folder.back() == '\\') ? folder
+                                                                                 : folder + "/";
+    // A new name of the ".pulvane-XXXXXX" pattern, made with CREATE_NEW so that it is ours.
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    HANDLE h = INVALID_HANDLE_VALUE;
+    std::string candidate;
+    ULONGLONG seed = GetTickCount64() ^ (static_cast<ULONGLONG>(GetCurrentProcessId()) << 20) ^
+                     reinterpret_cast<uintptr_t>(this);
+    for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
+        std::string name = ".pulvane-";
+        for (int i = 0; i < 6; ++i) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            name += kLetters[(seed >> 33) % (sizeof kLetters - 1)];
+        }
+        candidate = prefix + name;
+        h = CreateFileW(Wide(candidate).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+            break;
+    }
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND)
+            Fail("the folder " + (folder.empty() ? std::string(".") : folder) + " does not exist");
+        else
+            Fail(std::strerror(ErrnoOf(code)));
+        return false;
+    }
+    tempPath = candidate;
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY | _O_WRONLY);
+    file = fd >= 0 ? _fdopen(fd, "wb") : nullptr;
+    if (!file) {
+        Fail();
+        if (fd >= 0)
+            _close(fd);
+        else
+            CloseHandle(h);
+        return false;
+    }
+    static const size_t kBuffer = 1 << 16;
+    std::setvbuf(file, nullptr, _IOFBF, kBuffer);
+    return true;
+}
+
+void SafeFile::Write(const char* data, size_t size) {
+    if (!file || failed || size == 0)
+        return;
+    if (g_fullDiskAfter >= 0 && written + static_cast<long>(size) > g_fullDiskAfter) {
+        errno = ENOSPC;
+        Fail();
+        return;
+    }
+    if (lines == Lines::Platform) {
+        // Each "\n" as CR LF, as Windows' text mode writes it.
+        size_t start = 0;
+        for (size_t i = 0; i < size; ++i) {
+            if (data[i] != '\n')
+                continue;
+            if (std::fwrite(data + start, 1, i - start, file) != i - start ||
+                std::fwrite("\r\n", 1, 2, file) != 2) {
+                Fail();
+                return;
+            }
+            written += static_cast<long>(i - start + 2);
+            start = i + 1;
+        }
+        data += start;
+        size -= start;
+    }
+    if (std::fwrite(data, 1, size, file) != size)
+        Fail();
+    written += static_cast<long>(size);
+}
+
+namespace {
+bool FlushToDisk(FILE* file) {
+    if (std::fflush(file) != 0)
+        return false;
+    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (h == INVALID_HANDLE_VALUE || !FlushFileBuffers(h)) {
+        errno = ErrnoOf(GetLastError());
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool SafeFile::Flush() {
+    if (!file || failed)
+        return false;
+    if (!FlushToDisk(file)) {
+        Fail();
+        return false;
+    }
+    return true;
+}
+
+bool SafeFile::Commit() {
+    if (!file || failed)
+        return false;
+    if (!FlushToDisk(file)) {
+        Fail();
+        return false;
+    }
+    if (std::fclose(file) != 0) {
+        file = nullptr;
+        Fail();
+        return false;
+    }
+    file = nullptr;
+    // What stands at the target may have changed while the file was written.
+    std::string now, why;
+    if (!WritableTarget(target, now, why)) {
+        Fail(why);
+        return false;
+    }
+    if (!MoveFileExW(Wide(tempPath).c_str(), Wide(target).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        Fail(std::strerror(ErrnoOf(GetLastError())));
+        return false;
+    }
+    committed = true;
+    tempPath.clear();
+    return true;
+}

@@ -1,0 +1,14 @@
+#include "recordings/SafeFile.h"
+
+bool WriteFileSafely(const std::string& path, const std::string& bytes, std::string* error,
+                     SafeFile::Lines lines) {
+    SafeFile file(path, lines);
+    bool ok = file.Open();
+    if (ok) {
+        file.Write(bytes);
+        ok = file.Commit();
+    }
+    if (!ok && error)
+        *error = file.Error();
+    return ok;
+}
