@@ -30,6 +30,9 @@ public:
     // What went wrong first, for the user's message: the errno text, or "not a regular file",
     // or "the folder ... does not exist".
     const std::string& Error() const { return error; }
+    // The same as a code: the errno of the first failure, or kNotRegularFile.
+    int ErrorCode() const { return errorCode; }
+    static constexpr int kNotRegularFile = -1;
     // The temporary file while it exists, else empty.
     const std::string& TemporaryPath() const { return tempPath; }
 
@@ -39,7 +42,7 @@ public:
 
 private:
     void Fail();
-    void Fail(const std::string& why);
+    void Fail(const std::string& why, int code);
 
     std::string path;
     std::string target; // path, or the regular file a symbolic link at path names
@@ -49,5 +52,6 @@ private:
     bool failed = false;
     bool committed = false;
     std::string error;
+    int errorCode = 0;
     long written = 0;
 };

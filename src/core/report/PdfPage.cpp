@@ -12,7 +12,9 @@ cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned
 } // namespace
 
 bool WritePdfPage(double width, double height, const std::function<void(cairo_t*)>& draw,
-                  const std::string& path, std::string& error) {
+                  const std::string& path, std::string& error, int* errorCode) {
+    if (errorCode)
+        *errorCode = 0;
     // The page is made in memory first, so a drawing failure never touches the file.
     std::string bytes;
     cairo_surface_t* surface =
@@ -30,13 +32,10 @@ bool WritePdfPage(double width, double height, const std::function<void(cairo_t*
         return false;
     }
     SafeFile file{path};
-    if (!file.Open()) {
+    if (!file.Open() || (file.Write(bytes), !file.Commit())) {
         error = file.Error();
-        return false;
-    }
-    file.Write(bytes);
-    if (!file.Commit()) {
-        error = file.Error();
+        if (errorCode)
+            *errorCode = file.ErrorCode();
         return false;
     }
     return true;
