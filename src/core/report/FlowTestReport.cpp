@@ -317,7 +317,7 @@ void DrawFlowTestReport(cairo_t* cr, const FlowTestReport& r) {
     // The recording and the supply curve side by side; they keep their place when the texts
     // above are short, long texts push them down.
     const double graphTop = std::max(y + 8, 172.0);
-    const double graphHeight = 185;
+    const double graphHeight = 240;
     const Frame frame{kMargin + 38, graphTop, 170, graphHeight, 0, 1};
     DrawGraph(cr, r, frame);
     const FlowTestResult& res = r.result;
