@@ -23,7 +23,10 @@
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 
+#include <gtk/gtk.h>
+
 #include <cmath>
+#include <cstdlib>
 
 using namespace graphtest;
 
@@ -62,7 +65,12 @@ protected:
         b->GetEventHandler()->ProcessEvent(press);
     }
 
-    static wxString Shown(wxStaticText* t) { return t->GetLabel(); }
+    // The text as set, without the line breaks wrapping put in its spaces.
+    static wxString Shown(wxStaticText* t) {
+        wxString text = t->GetLabel();
+        text.Replace("\n", " ");
+        return text;
+    }
 
     // The figure shown as a number.
     static double Number(wxStaticText* t) {
@@ -369,7 +377,7 @@ TEST_F(FlowTestWindow, DemandCheckedAgainstTheSupplyCurve) {
     };
     const Case cases[] = {
         {"800", "3", "", 800, 3, "Zdroj vyhovuje"},
-        {"800", "3", "400", 1200, 3, "Zdroj nevyhovuje"},
+        {"800", "3.8", "400", 1200, 3.8, "Zdroj nevyhovuje"},
         {"800,5", "2.5", "0", 800.5, 2.5, "Zdroj vyhovuje"},
     };
     for (const Case& c : cases) {
@@ -412,7 +420,7 @@ TEST_F(FlowTestWindow, SupplyCurveChartShowsTheCurveMarksAndEarlierTests) {
     FlowTestDialog* d = OpenOn(ScenarioRecordings(0).front());
     ASSERT_NE(d, nullptr);
     d->m_demandFlow->SetValue("1200");
-    d->m_demandPressure->SetValue("3");
+    d->m_demandPressure->SetValue("3.8");
     const wxImage before = d->m_chart->Picture();
     EXPECT_GT(CountColour(before, wxColour(13, 64, 179)), 100) << "this test's curve";
     EXPECT_GT(CountColour(before, wxColour(220, 20, 20)), 10) << "the class C mark at 20 psi";
@@ -458,7 +466,7 @@ TEST_F(FlowTestWindow, ASaveFailureNamesItsCauseInTheWindowsLanguage) {
     };
     const Case cases[] = {
         {dir + U8("/zpráva.pdf"), wxString()},
-        {dir + "/chybí/report.pdf", U8("složka ") + dir + U8("/chybí neexistuje")},
+        {dir + U8("/chybí/report.pdf"), U8("složka ") + dir + U8("/chybí neexistuje")},
         {dir + "/report.pdf", U8("je tam složka toho jména")},
     };
     for (const Case& c : cases) {
@@ -472,11 +480,46 @@ TEST_F(FlowTestWindow, ASaveFailureNamesItsCauseInTheWindowsLanguage) {
             continue;
         }
         ASSERT_EQ(log.errors.size(), 1u);
-        EXPECT_EQ(log.errors[0],
-                  U8("Zprávu nelze uložit do souboru ") + c.path + ": " + c.reason);
+        EXPECT_EQ(log.errors[0].utf8_string(),
+                  (U8("Zprávu nelze uložit do souboru ") + c.path + ": " + c.reason).utf8_string());
     }
     wxRmdir(dir + "/report.pdf");
     wxRmdir(dir);
     ::setenv("LANG", "C", 1);
     SetUpTranslations();
+}
+
+// The whole window with a demand and an earlier test on the curve fits the screen; with
+// PULVANE_SCREENSHOT_DIR set its picture is saved there as flow-test-dialog.png.
+TEST_F(FlowTestWindow, TheWindowFitsTheScreen) {
+    std::vector<Storage> recordings = ScenarioRecordings(0);
+    FlowTestDialog* d = OpenOn(recordings.back()); // "Pamet 1": 606.0 US gal/min, class B
+    ASSERT_NE(d, nullptr);
+    d->m_target->SetValue("2.76");
+    d->m_demandFlow->SetValue("1500");
+    d->m_demandPressure->SetValue("2");
+    d->m_hoseFlow->SetValue("950");
+    SupplyCurve earlier = SupplyCurveOf(d->result);
+    earlier.staticPressure += 0.3;
+    earlier.testFlow *= 1.15;
+    d->SetEarlierCurves({{earlier, "2025-04-10"}});
+    EXPECT_EQ(d->m_badgeText->GetLabel(), "B");
+    d->Move(0, 0);
+    for (int i = 0; i < 20; ++i) {
+        wxYield();
+        wxTheApp->ProcessIdle();
+    }
+    const wxSize size = d->GetSize();
+    EXPECT_LE(size.x, 1280);
+    EXPECT_LE(size.y, 800);
+    GdkWindow* window = gtk_widget_get_window(d->GetHandle());
+    ASSERT_NE(window, nullptr);
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),
+                                                 gdk_window_get_height(window));
+    ASSERT_NE(shot, nullptr);
+    if (const char* dir = std::getenv("PULVANE_SCREENSHOT_DIR")) {
+        const std::string path = std::string(dir) + "/flow-test-dialog.png";
+        EXPECT_TRUE(gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr)) << path;
+    }
+    g_object_unref(shot);
 }

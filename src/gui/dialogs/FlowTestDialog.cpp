@@ -307,9 +307,12 @@ void FlowTestDialog::TakeBandAsSpan(size_t band) {
     const std::optional<SampleSpan>& other = band == 0 ? result.flowSpan : result.staticSpan;
     const std::optional<SampleSpan>& used = band == 0 ? result.staticSpan : result.flowSpan;
     const std::optional<TimeSpan>& given = band == 0 ? options.staticSpan : options.flowSpan;
-    m_notice->SetLabel(wxEmptyString);
     if (other && (given || used)) {
         const TimeSpan previous = given ? *given : TimeSpan{used->startTime, used->endTime};
+        // Steps of one drag that arrive after the span was cut back change nothing.
+        if (moved.start == previous.start && moved.end == previous.end)
+            return;
+        m_notice->SetLabel(wxEmptyString);
         const FittedSpan fitted = KeepSpanApart(recording, moved, previous, *other);
         if (fitted.fit == SpanFit::Clipped)
             m_notice->SetLabel(band == 0 ? _("Statický úsek nesmí zasahovat do průtokového: byl "
