@@ -161,6 +161,7 @@ FlowTestDialog::FlowTestDialog(wxWindow* parent, mpWindow& canvas, const Storage
     m_notice = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(480, -1),
                                 0, "notice");
     m_notice->SetForegroundColour(wxColour(170, 80, 0));
+    m_notice->Hide();
     left->Add(m_notice, 0, wxLEFT | wxRIGHT | wxTOP, 10);
     m_spans = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                                "spans");
@@ -326,6 +327,7 @@ void FlowTestDialog::TakeBandAsSpan(size_t band) {
                                              "zůstává, kde byl."));
         moved = fitted.span;
         m_notice->Wrap(480);
+        m_notice->Show(!m_notice->GetLabel().empty());
     }
     if (band == 0)
         options.staticSpan = moved;
@@ -371,6 +373,8 @@ void FlowTestDialog::Recompute() {
                                 ? FlowTestProblemText(result.problem)
                                 : _("cílový zbytkový tlak není číslo (např. 1,4 nebo 1.4)")));
     m_reason->Wrap(480);
+    // Lines with nothing to say take no room.
+    m_reason->Show(!m_reason->GetLabel().empty());
     m_print->Enable(targetValid);
     m_savePdf->Enable(targetValid);
 
