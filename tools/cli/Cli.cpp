@@ -347,8 +347,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         ->check(kTimeSpan);
     flowTestCmd
         ->add_option("--demand", demand,
-                     Utf8(_("Check a demand against the supply curve: the flow needed and the "
-                            "pressure it needs")))
+                     Utf8(_("Check a demand against the supply curve")))
         ->option_text("FLOW UNIT PRESSURE UNIT")
         ->expected(4);
     flowTestCmd
