@@ -335,6 +335,18 @@ TEST_F(FlowTestWindow, PrintsAndSavesTheReport) {
     EXPECT_NE(text.find("(496.4 US gal/min)"), std::string::npos) << text;
     EXPECT_NE(text.find("Pamet 3"), std::string::npos);
     wxRemoveFile(base + ".pdf");
+
+    // A span set by hand between samples reads the same in the window and on the page (which
+    // has single spaces): the samples it holds, to the tenth.
+    d->options.flowSpan = TimeSpan{70, 168.5};
+    d->Recompute();
+    ASSERT_TRUE(d->SaveReport(base + ".pdf"));
+    wxString spans = Shown(d->m_spans);
+    EXPECT_TRUE(spans.EndsWith(U8("průtokový úsek: 70.0 až 168.0 s"))) << spans;
+    spans.Replace("  ", " ");
+    const std::string handSet = pdftools::Text(path);
+    EXPECT_NE(handSet.find(spans.utf8_string()), std::string::npos) << spans << "\n" << handSet;
+    wxRemoveFile(base + ".pdf");
 }
 
 // The static band's edge dragged deep into the flowing band is cut back to the last sample
