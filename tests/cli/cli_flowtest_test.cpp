@@ -65,11 +65,20 @@ TEST_F(CliTest, FlowTestJsonOfTheWorkedExample) {
     ASSERT_EQ(r.status, kCliOk) << r.err;
     EXPECT_EQ(r.err, "");
     const Json j = Json::parse(r.out);
-    const std::vector<std::string> keys = {
-        "staticPressure",   "residualPressure",     "targetResidual",          "pressureUnit",
-        "testFlow",         "availableFlowAt20Psi", "availableFlowAt20PsiGpm", "availableFlow",
-        "availableFlowGpm", "flowUnit",             "class",                   "colour",
-        "staticSpan",       "flowSpan"};
+    const std::vector<std::string> keys = {"staticPressure",
+                                           "residualPressure",
+                                           "targetResidual",
+                                           "pressureUnit",
+                                           "testFlow",
+                                           "availableFlowAt20Psi",
+                                           "availableFlowAt20PsiGpm",
+                                           "availableFlow",
+                                           "availableFlowGpm",
+                                           "flowUnit",
+                                           "class",
+                                           "colour",
+                                           "staticSpan",
+                                           "flowSpan"};
     ASSERT_EQ(j.size(), keys.size());
     for (const std::string& key : keys)
         EXPECT_TRUE(j.contains(key)) << key;
@@ -226,9 +235,10 @@ TEST_F(CliTest, FlowTestDemand) {
     const CliRun text = Cli({"flowtest", file, "--demand", "600", "gpm", "40", "psi", "--hose",
                              "250", "gpm", "--pdf", pdf});
     ASSERT_EQ(text.status, kCliOk) << text.err;
-    for (const char* line : {"Demand:                   2271.2 L/min + hose 946.4 L/min at 2.76 Bar\n",
-                             "Pressure at demand flow:  ", "Margin:                   +",
-                             "Supply:                   adequate\n"})
+    for (const char* line :
+         {"Demand:                   2271.2 L/min + hose 946.4 L/min at 2.76 Bar\n",
+          "Pressure at demand flow:  ", "Margin:                   +",
+          "Supply:                   adequate\n"})
         EXPECT_NE(text.out.find(line), std::string::npos) << line << "\nin:\n" << text.out;
     const std::string page = pdftools::Text(pdf);
     EXPECT_NE(page.find("Požadavek: vyhovuje"), std::string::npos) << page;

@@ -149,8 +149,8 @@ TEST(FlowTestReport, SpanTimesAreTheSamplesToTheTenth) {
     o.staticSpan = TimeSpan{0.5, 20.96}; // samples at 1 … 20 s
     const std::string path = TempPath("spans") + ".pdf";
     wxString error;
-    ASSERT_TRUE(WriteFlowTestReportPdf(MakeFlowTestReport(s, AnalyseFlowTest(s, o), 0), path,
-                                       error));
+    ASSERT_TRUE(
+        WriteFlowTestReportPdf(MakeFlowTestReport(s, AnalyseFlowTest(s, o), 0), path, error));
     const std::string text = pdftools::Text(path);
     EXPECT_NE(text.find("Statický úsek: 1.0 až 20.0 s; průtokový úsek: 25.0 až 84.0 s"),
               std::string::npos)
@@ -184,7 +184,8 @@ TEST(FlowTestReport, SaveFailuresNameTheirCause) {
         {ENOENT, dir + "/report2.pdf", "the file could not be made in the folder " + dir},
         {EACCES, dir + "/report2.pdf", "you may not write in the folder " + dir},
         {EISDIR, dir + "/report.pdf", "a folder of that name is there"},
-        {SafeFile::kNotRegularFile, dir + "/fifo", "what stands under that name is no ordinary file"},
+        {SafeFile::kNotRegularFile, dir + "/fifo",
+         "what stands under that name is no ordinary file"},
         {ENOSPC, dir + "/report2.pdf", "the disk is full"},
         {EROFS, dir + "/report2.pdf", "the disk is read-only"},
         {ENAMETOOLONG, dir + "/x.pdf", "the file name is too long"},

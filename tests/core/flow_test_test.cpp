@@ -323,8 +323,8 @@ TEST(FlowTest, ClassFollowsTheFlowAt20PsiWhateverTheTarget) {
                 const double gpm = at20 / Expected(1, staticPsi, residualPsi, 20);
                 const Storage bar = Build(Example(staticPsi, residualPsi, gpm), 98, 0);
                 for (double targetPsi : {10.0, 40.0}) {
-                    SCOPED_TRACE(testing::Message() << at20 << " gpm at 20 psi, P_R "
-                                                    << residualPsi << ", P_D " << targetPsi);
+                    SCOPED_TRACE(testing::Message() << at20 << " gpm at 20 psi, P_R " << residualPsi
+                                                    << ", P_D " << targetPsi);
                     FlowTestOptions o;
                     o.targetResidual = targetPsi;
                     const FlowTestResult r = AnalyseFlowTest(bar, o);
@@ -366,8 +366,8 @@ TEST(FlowTest, StaticPressureAtOrBelow20Psi) {
 // Every output rounds span times the same way: to the tenth, halves away from zero.
 TEST(FlowTest, SpanTimesToTheTenth) {
     const std::pair<double, const char*> cases[] = {
-        {1, "1.0"},        {168.5, "168.5"}, {168.04, "168.0"}, {168.96, "169.0"},
-        {0.25, "0.3"},     {0.35, "0.4"},    {-0.01, "0.0"},    {86399.95, "86400.0"},
+        {1, "1.0"},    {168.5, "168.5"}, {168.04, "168.0"}, {168.96, "169.0"},
+        {0.25, "0.3"}, {0.35, "0.4"},    {-0.01, "0.0"},    {86399.95, "86400.0"},
     };
     for (const auto& [seconds, text] : cases)
         EXPECT_EQ(SpanTimeText(seconds), text) << seconds;
@@ -392,13 +392,25 @@ TEST(FlowTest, ASpanDraggedIntoTheOtherIsCutBackOrRefused) {
         {"up to the gap", {1, 24.5}, {1, 20}, flowing, SpanFit::Apart, {1, 24.5}},
         {"end into the flow", {1, 168.5}, {1, 20}, flowing, SpanFit::Clipped, {1, 24}},
         {"ends in either order", {50, 1}, {1, 20}, flowing, SpanFit::Clipped, {1, 24}},
-        {"after the flow, start into it", {60, 108}, {90, 108}, flowing, SpanFit::Clipped,
+        {"after the flow, start into it",
+         {60, 108},
+         {90, 108},
+         flowing,
+         SpanFit::Clipped,
          {85, 108}},
         {"wholly inside", {30, 40}, {1, 20}, flowing, SpanFit::Refused, {1, 20}},
-        {"flowing span into the static", {10, 84}, {25, 84}, staticSpan, SpanFit::Clipped,
+        {"flowing span into the static",
+         {10, 84},
+         {25, 84},
+         staticSpan,
+         SpanFit::Clipped,
          {21, 84}},
-        {"after a span at the very start", {1, 30}, {40, 50},
-         SampleSpan{0, 4, 1, 5}, SpanFit::Clipped, {6, 30}},
+        {"after a span at the very start",
+         {1, 30},
+         {40, 50},
+         SampleSpan{0, 4, 1, 5},
+         SpanFit::Clipped,
+         {6, 30}},
     };
     for (const Case& c : cases) {
         const FittedSpan f = KeepSpanApart(r, c.moved, c.previous, c.other);

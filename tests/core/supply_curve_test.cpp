@@ -64,8 +64,8 @@ TEST(SupplyCurve, DemandCheck) {
         EXPECT_NEAR(d.margin, c.pressureAvailable - c.demand.pressure, 1e-9) << c.name;
         EXPECT_EQ(d.adequate, c.adequate) << c.name;
     }
-    const Demand invalid[] = {{-1, 30, 0}, {750, -1, 0}, {750, 30, -5}, {NAN, 30, 0},
-                              {750, INFINITY, 0}};
+    const Demand invalid[] = {
+        {-1, 30, 0}, {750, -1, 0}, {750, 30, -5}, {NAN, 30, 0}, {750, INFINITY, 0}};
     for (const Demand& d : invalid)
         EXPECT_FALSE(ValidDemand(d)) << d.flow << " " << d.pressure << " " << d.hoseFlow;
 }

@@ -372,7 +372,8 @@ TEST_F(FlowTestWindow, TheStaticBandCannotBeDraggedIntoTheFlowingBand) {
     EXPECT_EQ(d->result.hydrantClass, HydrantClass::C);
     EXPECT_TRUE(Shown(d->m_notice).Contains(U8("zkrácen"))) << Shown(d->m_notice);
     EXPECT_DOUBLE_EQ(d->bands.bands[0].end, 69);
-    EXPECT_TRUE(Shown(d->m_spans).StartsWith(U8("Statický úsek: 1.0 až 69.0 s"))) << Shown(d->m_spans);
+    EXPECT_TRUE(Shown(d->m_spans).StartsWith(U8("Statický úsek: 1.0 až 69.0 s")))
+        << Shown(d->m_spans);
 }
 
 // A demand typed in the recording's units (L/min and bar): the pressure left at its flow plus
@@ -404,8 +405,8 @@ TEST_F(FlowTestWindow, DemandCheckedAgainstTheSupplyCurve) {
                   wxString::Format(U8("Tlak při průtoku %s L/min: %s Bar"),
                                    wxString::FromCDouble(c.total, 1),
                                    wxString::FromCDouble(available, 2)));
-        EXPECT_TRUE(Shown(d->m_demandMargin)
-                        .Contains(wxString::FromCDouble(available - c.required, 2)))
+        EXPECT_TRUE(
+            Shown(d->m_demandMargin).Contains(wxString::FromCDouble(available - c.required, 2)))
             << Shown(d->m_demandMargin);
         EXPECT_EQ(Shown(d->m_demandVerdict), U8(c.verdict));
         ASSERT_TRUE(d->m_chart->Chart().demand.has_value());
@@ -423,7 +424,8 @@ TEST_F(FlowTestWindow, DemandCheckedAgainstTheSupplyCurve) {
     EXPECT_FALSE(d->m_chart->Chart().demand.has_value());
     d->m_demandFlow->SetValue("mnoho");
     EXPECT_FALSE(d->demandCheck.has_value());
-    EXPECT_TRUE(Shown(d->m_demandVerdict).Contains(U8("zadejte čísla"))) << Shown(d->m_demandVerdict);
+    EXPECT_TRUE(Shown(d->m_demandVerdict).Contains(U8("zadejte čísla")))
+        << Shown(d->m_demandVerdict);
 }
 
 // The supply curve in the window is the report's chart: this test's line, the mark at 20 psi in

@@ -103,9 +103,9 @@ const CLI::Validator kTimeSpan(
 double DemandNumber(const char* option, const std::string& text) {
     const std::optional<double> value = ParseDecimal(text);
     if (!value || *value < 0)
-        throw CLI::ValidationError(
-            option, Utf8(wxString::Format(_("\"%s\" is no number of 0 or more"),
-                                          wxString::FromUTF8(text))));
+        throw CLI::ValidationError(option,
+                                   Utf8(wxString::Format(_("\"%s\" is no number of 0 or more"),
+                                                         wxString::FromUTF8(text))));
     return *value;
 }
 
@@ -345,9 +345,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                      Utf8(_("Flowing span by hand, seconds from the start")))
         ->option_text("T0:T1")
         ->check(kTimeSpan);
-    flowTestCmd
-        ->add_option("--demand", demand,
-                     Utf8(_("Check a demand against the supply curve")))
+    flowTestCmd->add_option("--demand", demand, Utf8(_("Check a demand against the supply curve")))
         ->option_text("FLOW UNIT PRESSURE UNIT")
         ->expected(4);
     flowTestCmd

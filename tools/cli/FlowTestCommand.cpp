@@ -81,9 +81,9 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
     std::optional<DemandCheck> check;
     if (o.demand) {
         // The analysis knew the flow unit, so the recording has a flow scale.
-        demand = DemandIn(*o.demand,
-                          *FlowScaleOfRecording(recording.GetMetric(), recording.flowUnit),
-                          PressureScaleOfCode(recording.pressureUnit));
+        demand =
+            DemandIn(*o.demand, *FlowScaleOfRecording(recording.GetMetric(), recording.flowUnit),
+                     PressureScaleOfCode(recording.pressureUnit));
         if (demand)
             check = CheckDemand(SupplyCurveOf(r), *demand);
     }
@@ -147,8 +147,8 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
                   << " at " << Fixed(check->totalFlow, 1) << q << "\n";
             c.out << "Margin:                   " << (check->margin >= 0 ? "+" : "")
                   << Fixed(check->margin, 2) << p << "\n";
-            c.out << "Supply:                   "
-                  << (check->adequate ? "adequate" : "not adequate") << "\n";
+            c.out << "Supply:                   " << (check->adequate ? "adequate" : "not adequate")
+                  << "\n";
         }
     }
     if (!o.pdf.empty()) {

@@ -35,13 +35,13 @@ struct FlowTestOptions {
 // Why no available flow could be worked out.
 enum class FlowTestProblem {
     None,
-    NoFlowingPhase,       // the flow never rises above 0, or the flowing span has no flow
-    FlowSpanEmpty,        // the flowing span set by hand holds no sample
-    NoStaticSpan,         // the flow is already up at the first sample
-    StaticSpanEmpty,      // the static span set by hand holds no sample
-    SpansOverlap,         // the static and the flowing span share samples
-    NoPressureDrop,       // the residual pressure is not below the static pressure
-    UnknownFlowUnit,      // the flow values are in no known unit
+    NoFlowingPhase,  // the flow never rises above 0, or the flowing span has no flow
+    FlowSpanEmpty,   // the flowing span set by hand holds no sample
+    NoStaticSpan,    // the flow is already up at the first sample
+    StaticSpanEmpty, // the static span set by hand holds no sample
+    SpansOverlap,    // the static and the flowing span share samples
+    NoPressureDrop,  // the residual pressure is not below the static pressure
+    UnknownFlowUnit, // the flow values are in no known unit
     // The target residual pressure is not below the static pressure: no flow at the target,
     // but the flow at 20 psi and the class are there (HasClass()).
     TargetNotBelowStatic,

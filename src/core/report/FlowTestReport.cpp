@@ -236,7 +236,6 @@ void TableRow(cairo_t* cr, double y, const wxString& label, const wxString& symb
     cairo_stroke(cr);
 }
 
-
 // A flow in the recording's unit, with US gal/min beside it where the unit is known.
 wxString FlowText(const FlowTestReport& r, double v) {
     wxString text = Fixed(v, 1) + " " + r.flowUnit;
@@ -369,7 +368,8 @@ void DrawFlowTestReport(cairo_t* cr, const FlowTestReport& r) {
         wxString need = Fixed(r.demand->flow, 1) + " " + r.flowUnit;
         if (r.demand->hoseFlow > 0)
             need += U8(" + hadice ") + Fixed(r.demand->hoseFlow, 1) + " " + r.flowUnit;
-        TableRow(cr, y, U8("Požadavek"), "", need + U8(" při ") + Fixed(d->requiredPressure, 2) + p);
+        TableRow(cr, y, U8("Požadavek"), "",
+                 need + U8(" při ") + Fixed(d->requiredPressure, 2) + p);
         y += kRow;
         TableRow(cr, y, U8("Tlak při požadovaném průtoku"), "",
                  Fixed(d->pressureAvailable, 2) + p + U8(" při ") + Fixed(d->totalFlow, 1) + " " +

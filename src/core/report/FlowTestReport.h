@@ -48,8 +48,7 @@ void DrawFlowTestReport(cairo_t* cr, const FlowTestReport& report);
 // Writes the page as a one-page PDF, through a temporary file so that a failed write leaves an
 // existing file whole. False with the reason in `error`, in the user's language, when nothing
 // was written.
-bool WriteFlowTestReportPdf(const FlowTestReport& report, const std::string& path,
-                            wxString& error);
+bool WriteFlowTestReportPdf(const FlowTestReport& report, const std::string& path, wxString& error);
 
 // The page as an RGB image of width × height pixels (white background), for printers and
 // previews that take pictures: rows of 4-byte cairo pixels (BGRA in memory), `stride` apart.

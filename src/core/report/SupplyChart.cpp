@@ -22,8 +22,8 @@ const Rgb kInadequate = Bytes(217, 26, 26);
 const Rgb kGrid = Bytes(219, 219, 219);
 // Earlier tests, paler than this one and told apart from each other.
 const Rgb kEarlierColours[] = {
-    Bytes(140, 173, 235), Bytes(148, 209, 148), Bytes(242, 184, 128), Bytes(199, 166, 230),
-    Bytes(153, 204, 209),
+    Bytes(140, 173, 235), Bytes(148, 209, 148), Bytes(242, 184, 128),
+    Bytes(199, 166, 230), Bytes(153, 204, 209),
 };
 
 int Decimals(double step) {
@@ -255,7 +255,11 @@ void DrawSupplyChart(cairo_t* cr, double left, double top, double width, double 
         takePressure(c.demand->requiredPressure);
     takePressure(c.twentyPsi);
 
-    Axes a{left + 40, top + 6, left + width - 8, top + height - 28, SupplyChartFlowLimit(c),
+    Axes a{left + 40,
+           top + 6,
+           left + width - 8,
+           top + height - 28,
+           SupplyChartFlowLimit(c),
            NiceCeiling(pressureTop * 1.08)};
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_rectangle(cr, a.left, a.top, a.right - a.left, a.bottom - a.top);

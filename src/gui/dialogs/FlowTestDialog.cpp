@@ -102,8 +102,8 @@ FlowTestDialog::FlowTestDialog(wxWindow* parent, mpWindow& canvas, const Storage
         grid->Add(new wxStaticText(this, wxID_ANY, text), 0, wxALIGN_CENTER_VERTICAL);
     };
     auto extra = [&](const char* name) {
-        auto* t = new wxStaticText(this, wxID_ANY, kNone, wxDefaultPosition, wxDefaultSize, 0,
-                                   name);
+        auto* t =
+            new wxStaticText(this, wxID_ANY, kNone, wxDefaultPosition, wxDefaultSize, 0, name);
         grid->Add(t, 0, wxALIGN_CENTER_VERTICAL);
         return t;
     };
@@ -166,8 +166,9 @@ FlowTestDialog::FlowTestDialog(wxWindow* parent, mpWindow& canvas, const Storage
     m_spans = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                                "spans");
     left->Add(m_spans, 0, wxLEFT | wxRIGHT | wxTOP, 10);
-    left->Add(new wxStaticText(this, wxID_ANY, _("Okraje úseků v grafu lze posunout tažením myší.")),
-              0, wxALL, 10);
+    left->Add(
+        new wxStaticText(this, wxID_ANY, _("Okraje úseků v grafu lze posunout tažením myší.")), 0,
+        wxALL, 10);
 
     // The demand: a flow needed at a pressure, and a hose allowance drawn with it.
     auto* demandBox = new wxStaticBoxSizer(wxVERTICAL, this, _("Požadavek na odběr"));
@@ -438,9 +439,8 @@ void FlowTestDialog::ShowDemand() {
     m_demandPressureAvailable->SetLabel(
         wxString::Format(_("Tlak při průtoku %s %s: %s %s"), Fixed(d.totalFlow, 1), m_flowLabel,
                          Fixed(d.pressureAvailable, 2), m_pressureLabel));
-    m_demandMargin->SetLabel(wxString::Format(_("Rezerva: %s %s"),
-                                              (d.margin >= 0 ? "+" : "") + Fixed(d.margin, 2),
-                                              m_pressureLabel));
+    m_demandMargin->SetLabel(wxString::Format(
+        _("Rezerva: %s %s"), (d.margin >= 0 ? "+" : "") + Fixed(d.margin, 2), m_pressureLabel));
     m_demandVerdict->SetForegroundColour(d.adequate ? kAdequateColour : kInadequateColour);
     m_demandVerdict->SetLabel(d.adequate ? _("Zdroj vyhovuje") : _("Zdroj nevyhovuje"));
 }
@@ -451,8 +451,8 @@ void FlowTestDialog::ShowChart() {
     t.flowAxis = wxString::Format(_("Průtok (%s), stupnice Q^1,85"), m_flowLabel);
     t.pressureAxis = wxString::Format(_("Tlak (%s)"), m_pressureLabel);
     t.thisTest = _("Tato zkouška");
-    t.at20 = wxString::Format(_("Q_A při 20 psi: %s %s"), Fixed(result.flowAt20Psi, 1),
-                              m_flowLabel);
+    t.at20 =
+        wxString::Format(_("Q_A při 20 psi: %s %s"), Fixed(result.flowAt20Psi, 1), m_flowLabel);
     t.atTarget = wxString::Format(_("Q_D při %s %s: %s %s"), Fixed(result.targetResidual, 2),
                                   m_pressureLabel, Fixed(result.availableFlow, 1), m_flowLabel);
     if (demandCheck)
