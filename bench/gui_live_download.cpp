@@ -22,6 +22,7 @@
 #include "app/Application.h"
 #include "app/CommandIds.h"
 #include "frame/MainFrame.h"
+#include "ui/FrameAccess.h"
 #include "device/ArdoUSB.h"
 #include "live/LiveSession.h"
 #include "plot/mpWindow.h"
@@ -80,13 +81,13 @@ void LoadFullMemory() {
 
 MainFrame* OpenWindow() {
     MainFrame* frame = CreateMainWindow();
-    frame->m_statusTimer.Stop();
+    Inside(frame).m_statusTimer.Stop();
     return frame;
 }
 
 void CloseWindow(MainFrame* frame) {
-    frame->m_liveTimer.Stop();
-    frame->m_saved = true;
+    Inside(frame).m_liveTimer.Stop();
+    frame->Session().MarkSaved();
     frame->Destroy();
     wxTheApp->ProcessIdle();
 }
@@ -105,7 +106,7 @@ void BM_DownloadHandler(benchmark::State& state) {
         wxCommandEvent e(wxEVT_BUTTON, ID_DOWNLOAD);
         wxTEST_DIALOG(frame->OnDownload(e), wxExpectModal<wxMessageDialog>(wxID_NO));
     }
-    state.counters["samples"] = static_cast<double>(SampleCount(frame->m_workspace));
+    state.counters["samples"] = static_cast<double>(SampleCount(frame->Session().Recordings()));
     CloseWindow(frame);
 }
 BENCHMARK(BM_DownloadHandler)->Unit(benchmark::kMillisecond);
@@ -155,12 +156,12 @@ void BM_DownloadProgramWork(benchmark::State& state) {
         DownloadResult r =
             DecodeDownload(m.data(), 41, table, plan.table.length, m.data() + plan.samples.address,
                            plan.samples.length, TheSettings().flowUnit);
-        frame->m_workspace = std::move(r.recordings);
-        frame->m_selected = -1;
+        frame->Session().Recordings() = std::move(r.recordings);
+        frame->Session().Select(-1);
         frame->RefreshRecordingList();
-        frame->m_saved = false;
+        frame->Session().MarkChanged();
     }
-    state.counters["samples"] = static_cast<double>(SampleCount(frame->m_workspace));
+    state.counters["samples"] = static_cast<double>(SampleCount(frame->Session().Recordings()));
     CloseWindow(frame);
 }
 BENCHMARK(BM_DownloadProgramWork)->Unit(benchmark::kMillisecond);
@@ -180,18 +181,18 @@ MainFrame* OpenLiveDay(benchmark::State& state, double* megabytes) {
 
     wxCommandEvent start(wxEVT_BUTTON, ID_LIVE_START);
     frame->OnLiveStart(start);
-    frame->m_liveTimer.Stop(); // the benchmark drives the ticks
-    if (frame->m_workspace.empty()) {
+    Inside(frame).m_liveTimer.Stop(); // the benchmark drives the ticks
+    if (frame->Session().Recordings().empty()) {
         state.SkipWithError("the live run did not start");
         CloseWindow(frame);
         return nullptr;
     }
-    Storage& live = frame->m_workspace[0];
+    Storage& live = frame->Session().Recordings()[0];
     for (int i = 0; i < kDaySamples; ++i)
         AppendLiveSample(live, 400 + i % 1200, 300 + i % 500);
     // The logger's own count of samples starts now.
     vlog::ClearLog();
-    wxTimerEvent tick(frame->m_liveTimer);
+    wxTimerEvent tick(Inside(frame).m_liveTimer);
     frame->OnLiveTick(tick);
     if (megabytes)
         *megabytes = ResidentMegabytes() - before;
@@ -199,11 +200,11 @@ MainFrame* OpenLiveDay(benchmark::State& state, double* megabytes) {
 }
 
 wxImage PaintGraph(MainFrame* frame) {
-    const wxSize size = frame->m_plot->GetClientSize();
+    const wxSize size = Inside(frame).m_plot->GetClientSize();
     wxBitmap bitmap(std::max(size.x, 64), std::max(size.y, 64), 24);
     {
         wxMemoryDC dc(bitmap);
-        frame->m_plot->PaintOn(dc);
+        Inside(frame).m_plot->PaintOn(dc);
     }
     return bitmap.ConvertToImage();
 }
@@ -219,7 +220,7 @@ void BM_LiveTick864k(benchmark::State& state) {
     MainFrame* frame = OpenLiveDay(state, &megabytes);
     if (!frame)
         return;
-    wxTimerEvent tick(frame->m_liveTimer);
+    wxTimerEvent tick(Inside(frame).m_liveTimer);
     // The result first: after ticks that hand the curves only their new samples, the graph is
     // the one a full redraw of the recording gives.
     for (int i = 0; i < 5; ++i) {
@@ -239,7 +240,7 @@ void BM_LiveTick864k(benchmark::State& state) {
         vlog::AdvanceTime(1000);
         frame->OnLiveTick(tick);
     }
-    state.counters["samples"] = static_cast<double>(frame->m_workspace[0].GetSampleCount());
+    state.counters["samples"] = static_cast<double>(frame->Session().Recordings()[0].GetSampleCount());
     state.counters["MB"] = megabytes;
     CloseWindow(frame);
 }
@@ -251,7 +252,7 @@ void BM_ShowRecording864k(benchmark::State& state) {
         return;
     for (auto _ : state)
         frame->ShowRecording(0);
-    state.counters["samples"] = static_cast<double>(frame->m_workspace[0].GetSampleCount());
+    state.counters["samples"] = static_cast<double>(frame->Session().Recordings()[0].GetSampleCount());
     CloseWindow(frame);
 }
 BENCHMARK(BM_ShowRecording864k)->Unit(benchmark::kMillisecond);

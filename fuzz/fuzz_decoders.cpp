@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Table-of-contents entries and sample records over the whole input.
     {
         std::vector<uint8_t> b = Copy(data, size);
-        for (size_t at = 0; at + kTocEntryLength <= b.size(); at += kTocEntryLength) {
+        for (size_t at = 0; at + kTocEntryBytes <= b.size(); at += kTocEntryBytes) {
             IncidentEntry e = DecodeIncidentEntry(b.data() + at);
             const uint8_t* p = data + at;
             if (e.end != (p[6] | p[7] << 8 | uint32_t(p[8]) << 16) || e.day != p[3] ||

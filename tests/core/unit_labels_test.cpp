@@ -1,5 +1,6 @@
 // Short unit labels: the CSV header's, the recordings list's volume column and the names the
 // command line gives the flow units.
+#include "units/PressureUnitNames.h"
 #include "units/UnitLabels.h"
 
 #include <gtest/gtest.h>
@@ -77,3 +78,16 @@ TEST(UnitLabels, PressureAndLoggerFlowLabels) {
 }
 
 } // namespace
+
+TEST(UnitLabels, CommandLineNamesOfThePressureScales) {
+    const struct {
+        const char* name;
+        PressureScale scale;
+    } cases[] = {{"psi", PressureScale::Psi},         {"BAR", PressureScale::Bar},
+                 {"kPa", PressureScale::Kilopascal},  {"mpa", PressureScale::Megapascal},
+                 {"mH2O", PressureScale::MetreOfWater}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PressureScaleFromOptionName(c.name), c.scale) << c.name;
+    for (const char* name : {"", "ps", "bars", "m", "kpa "})
+        EXPECT_FALSE(PressureScaleFromOptionName(name)) << name;
+}

@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "app/CommandIds.h"
 #include "frame/MainFrame.h"
+#include "ui/FrameAccess.h"
 #include "plot/mpWindow.h"
 #include "recordings/SafeFile.h"
 #include "recordings/Storage.h"
@@ -87,7 +88,7 @@ protected:
     }
     void TearDown() override {
         SafeFile::SimulateFullDiskAfter(-1);
-        frame->m_saved = true;
+        frame->Session().MarkSaved();
         frame->Destroy();
         wxTheApp->ProcessIdle();
     }
@@ -109,7 +110,7 @@ protected:
 
 TEST_F(Capture, SavesABmpOfTheCanvasSizeThroughTheSaveDialog) {
     const wxString path = dir + "/graf.bmp";
-    const wxSize client = frame->m_plot->GetClientSize();
+    const wxSize client = Inside(frame).m_plot->GetClientSize();
     ASSERT_GT(client.x, 64);
     ASSERT_GT(client.y, 64);
     DialogSeen seen;
@@ -150,7 +151,7 @@ TEST_F(Capture, SavesABmpOfTheCanvasSizeThroughTheSaveDialog) {
     // A larger window gives a larger picture, again of the canvas's client size.
     frame->SetClientSize(1200, 800);
     frame->Layout();
-    const wxSize larger = frame->m_plot->GetClientSize();
+    const wxSize larger = Inside(frame).m_plot->GetClientSize();
     ASSERT_NE(larger, client);
     const wxString second = dir + "/vetsi.bmp";
     PressCapture(seen, second);
@@ -185,10 +186,10 @@ TEST_F(Capture, ANameWithoutTheExtensionGetsIt) {
 // file has the canvas's size: pixels for PNG and SVG, points for PDF.
 TEST_F(Capture, EachFileTypeAtTheCanvasSize) {
     const Workspace scenario = ScenarioRecordings();
-    frame->m_workspace.push_back(scenario.front());
+    frame->Session().Recordings().push_back(scenario.front());
     frame->RefreshRecordingList();
     frame->ShowRecording(0);
-    const wxSize client = frame->m_plot->GetClientSize();
+    const wxSize client = Inside(frame).m_plot->GetClientSize();
     const std::string size = std::to_string(client.x) + "x" + std::to_string(client.y);
     struct Case {
         int fileType;
@@ -283,7 +284,7 @@ TEST_F(Capture, FailedWriteIsReportedAndKeepsTheOldFile) {
 TEST_F(Capture, PictureOfARecording) {
     const Workspace scenario = ScenarioRecordings();
     ASSERT_FALSE(scenario.empty());
-    frame->m_workspace.push_back(scenario.front());
+    frame->Session().Recordings().push_back(scenario.front());
     frame->RefreshRecordingList();
     wxCommandEvent pressure(wxEVT_BUTTON, ID_SHOW_PRESSURE);
     frame->GetEventHandler()->ProcessEvent(pressure);
@@ -293,7 +294,7 @@ TEST_F(Capture, PictureOfARecording) {
     PressCapture(seen, path);
     wxImage picture(path, wxBITMAP_TYPE_BMP);
     ASSERT_TRUE(picture.IsOk());
-    ASSERT_EQ(picture.GetSize(), frame->m_plot->GetClientSize());
+    ASSERT_EQ(picture.GetSize(), Inside(frame).m_plot->GetClientSize());
     // Curves in the recording's colours: blue flow and red pressure.
     int blue = 0, red = 0;
     for (int y = 0; y < picture.GetHeight(); ++y)
@@ -306,7 +307,7 @@ TEST_F(Capture, PictureOfARecording) {
     EXPECT_GT(blue, 300);
     EXPECT_GT(red, 300);
     // The file is what the canvas showed when the button was pressed.
-    const wxImage shown = frame->m_plot->CaptureImage().ConvertToImage();
+    const wxImage shown = Inside(frame).m_plot->CaptureImage().ConvertToImage();
     EXPECT_EQ(0, std::memcmp(shown.GetData(), picture.GetData(),
                              static_cast<size_t>(picture.GetWidth()) * picture.GetHeight() * 3));
     const wxString png = dir + "/zaznam.png";

@@ -5,6 +5,8 @@
 #include "app/Application.h"
 #include "app/CommandIds.h"
 #include "frame/MainFrame.h"
+#include "ui/FrameAccess.h"
+#include "plot/mpLayers.h"
 #include "recordings/WorkspaceFile.h"
 #include "ui/ModalExpect.h"
 #include "ui/UiTestSupport.h"
@@ -80,12 +82,12 @@ protected:
         frame = CreateMainWindow();
         Storage old("1/01/2020 10:00:00", 1000, 1, false, 0, 1);
         old.SetTitle("Old");
-        frame->m_workspace.push_back(old);
+        frame->Session().Recordings().push_back(old);
         frame->RefreshRecordingList();
-        frame->m_saved = true;
+        frame->Session().MarkSaved();
     }
     void TearDown() override {
-        frame->m_saved = true;
+        frame->Session().MarkSaved();
         frame->Destroy();
         wxTheApp->ProcessIdle();
         if (!savedPath.empty())
@@ -116,15 +118,15 @@ protected:
         wxCommandEvent start(wxEVT_BUTTON, ID_LIVE_START);
         frame->OnLiveStart(start);
         vlog::AdvanceTime(2000);
-        wxTimerEvent tick(frame->m_liveTimer);
+        wxTimerEvent tick(Inside(frame).m_liveTimer);
         frame->OnLiveTick(tick);
         wxCommandEvent stop(wxEVT_BUTTON, ID_LIVE_STOP);
         frame->OnLiveStop(stop);
     }
-    wxString Cell(long row, int column) { return frame->m_list->GetItemText(row, column); }
+    wxString Cell(long row, int column) { return Inside(frame).m_list->GetItemText(row, column); }
     bool Untouched() {
-        return frame->m_workspace.size() == 1 && frame->m_workspace[0].GetTitle() == "Old" &&
-               frame->m_list->GetItemCount() == 1 && Cell(0, 0) == "Old" && frame->m_saved;
+        return frame->Session().Recordings().size() == 1 && frame->Session().Recordings()[0].GetTitle() == "Old" &&
+               Inside(frame).m_list->GetItemCount() == 1 && Cell(0, 0) == "Old" && frame->Session().Saved();
     }
     // Lets `reads` memory transfers through, then fails the next one.
     void FailMemoryReadAfter(int reads) {
@@ -155,24 +157,24 @@ TEST_F(DownloadWindow, TheIncidentsReplaceTheWorkspaceNewestFirst) {
     EXPECT_TRUE(log.errors.empty());
 
     const std::vector<vlog::TocEntry> incidents = logger().Incidents();
-    ASSERT_EQ(frame->m_workspace.size(), 3u);
-    ASSERT_EQ(frame->m_list->GetItemCount(), 3);
+    ASSERT_EQ(frame->Session().Recordings().size(), 3u);
+    ASSERT_EQ(Inside(frame).m_list->GetItemCount(), 3);
     const char* titles[] = {"Pamet 3", "Pamet 2", "Pamet 1"};
     for (long row = 0; row < 3; ++row) {
         const vlog::DateTime& t = incidents[static_cast<size_t>(2 - row)].start;
         EXPECT_EQ(Cell(row, 0), titles[row]);
         EXPECT_EQ(Cell(row, 1), wxString::Format("%d/%02d/%d", t.day, t.month, t.year));
         EXPECT_EQ(Cell(row, 2), wxString::Format("%d:%02d:%02d", t.hours, t.minutes, t.seconds));
-        const Storage& r = frame->m_workspace[static_cast<size_t>(row)];
+        const Storage& r = frame->Session().Recordings()[static_cast<size_t>(row)];
         EXPECT_EQ(r.GetSerial(), 2317);
         EXPECT_EQ(r.flowUnit, 2);
         EXPECT_EQ(static_cast<size_t>(r.GetSampleCount()),
                   logger().IncidentSamples(static_cast<size_t>(2 - row)).size());
     }
-    EXPECT_FALSE(frame->m_saved);
-    EXPECT_EQ(frame->m_selected, -1);
+    EXPECT_FALSE(frame->Session().Saved());
+    EXPECT_EQ(frame->Session().Selected(), -1);
     EXPECT_EQ(TheSettings().flowUnit, 2);
-    EXPECT_TRUE(frame->m_flowUnitItems[2]->IsChecked());
+    EXPECT_TRUE(Inside(frame).m_flowUnitItems[2]->IsChecked());
     EXPECT_EQ(TheSettings().serialNumber, 2317);
 
     EXPECT_EQ(question.message, U8("Uložit soubory na jednotku poCítaCe?"));
@@ -184,7 +186,8 @@ TEST_F(DownloadWindow, TheIncidentsReplaceTheWorkspaceNewestFirst) {
 
 TEST_F(DownloadWindow, AnEmptyLoggerSaysSoAndKeepsTheWorkspaceAndItsFile) {
     logger().MakeEmpty();
-    frame->m_fileName = "/data/old.zorq";
+    const std::string old = TempPath("pulvane-download-old.zorq");
+    ASSERT_TRUE(frame->Session().SaveAs(wxString(old)));
     frame->SetTitle("old.zorq");
     LogCatcher log;
     Shown told;
@@ -192,23 +195,43 @@ TEST_F(DownloadWindow, AnEmptyLoggerSaysSoAndKeepsTheWorkspaceAndItsFile) {
     EXPECT_TRUE(log.errors.empty());
     EXPECT_EQ(told.message, U8("Zarízení neobsahuje žádné záznamy."));
     EXPECT_TRUE(Untouched());
-    EXPECT_EQ(frame->m_fileName, "/data/old.zorq");
+    EXPECT_EQ(frame->Session().FileName(), old);
     EXPECT_EQ(frame->GetTitle(), "old.zorq");
+}
+
+// The curves, texts and markers of a recording that left with its workspace are gone.
+TEST_F(DownloadWindow, TheGraphLetsGoOfTheReplacedWorkspace) {
+    Storage& old = frame->Session().Recordings()[0];
+    old.AddSample(0, 10, 2, 0);
+    old.AddSample(1, 12, 2, 1);
+    frame->ShowRecording(0);
+    GraphView& graph = Inside(frame).m_graph;
+    ASSERT_EQ(graph.ShownUid(), old.GetUid());
+    ASSERT_EQ(graph.FlowCurve()->PointCount(), 2u);
+    wxTEST_DIALOG(Download(), wxExpectModal<wxMessageDialog>(wxID_NO));
+    ASSERT_EQ(frame->Session().Recordings().size(), 3u);
+    EXPECT_EQ(frame->Session().Selected(), -1);
+    EXPECT_EQ(graph.ShownUid(), 0u);
+    for (mpFXYVector* curve : graph.DataCurves()) {
+        EXPECT_EQ(curve->PointCount(), 0u);
+        EXPECT_TRUE(curve->name.empty());
+    }
+    EXPECT_FALSE(Inside(frame).m_deleteButton->IsEnabled());
 }
 
 TEST_F(DownloadWindow, ADownloadIsANewUntitledWorkspace) {
     const std::string old = TempPath("pulvane-download-old.zorq");
-    WriteAll(old, "480000\n0\n");
-    frame->m_fileName = old;
+    ASSERT_TRUE(frame->Session().SaveAs(wxString(old)));
+    const std::string oldBytes = ReadAll(old);
     frame->SetTitle("pulvane-download-old.zorq");
     wxTEST_DIALOG(Download(), wxExpectModal<wxMessageDialog>(wxID_NO));
-    ASSERT_EQ(frame->m_workspace.size(), 3u);
-    EXPECT_TRUE(frame->m_fileName.empty());
+    ASSERT_EQ(frame->Session().Recordings().size(), 3u);
+    EXPECT_TRUE(frame->Session().FileName().empty());
     EXPECT_EQ(frame->GetTitle(), U8("Bez názvu"));
     // Uložit asks for a name; cancelling it leaves the old file alone.
     wxTEST_DIALOG(Save(), wxExpectModal<wxFileDialog>("", wxID_CANCEL));
-    EXPECT_EQ(ReadAll(old), "480000\n0\n");
-    EXPECT_FALSE(frame->m_saved);
+    EXPECT_EQ(ReadAll(old), oldBytes);
+    EXPECT_FALSE(frame->Session().Saved());
 }
 
 TEST_F(DownloadWindow, SaveEraseEmptyDownloadAndSaveLeaveTheSavedFileAsItWas) {
@@ -216,15 +239,15 @@ TEST_F(DownloadWindow, SaveEraseEmptyDownloadAndSaveLeaveTheSavedFileAsItWas) {
     wxTEST_DIALOG(Download(), wxExpectModal<wxMessageDialog>(wxID_YES), SaveAs(path),
                   wxExpectModal<wxMessageDialog>(wxID_OK).Describe("erase question"));
     ASSERT_EQ(logger().IncidentCount(), 0);
-    ASSERT_EQ(frame->m_workspace.size(), 3u);
+    ASSERT_EQ(frame->Session().Recordings().size(), 3u);
     const std::string saved = ReadAll(path);
-    ASSERT_EQ(saved, FormatWorkspace(frame->m_workspace));
+    ASSERT_EQ(saved, FormatWorkspace(frame->Session().Recordings()));
 
     // The logger is empty now: the download says so and keeps the tests and their file.
     wxTEST_DIALOG(Download(), wxExpectModal<wxMessageDialog>(wxID_OK).Describe("no recordings"));
-    EXPECT_EQ(frame->m_workspace.size(), 3u);
-    EXPECT_EQ(frame->m_fileName, path);
-    EXPECT_TRUE(frame->m_saved);
+    EXPECT_EQ(frame->Session().Recordings().size(), 3u);
+    EXPECT_EQ(frame->Session().FileName(), path);
+    EXPECT_TRUE(frame->Session().Saved());
 
     wxTestingModalHook hook(__FILE__, __LINE__);
     Save();
@@ -247,14 +270,16 @@ TEST_F(DownloadWindow, ALiveRecordingIsNotReplacedWithoutAsking) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         vlog::ResetToDefaultScenario();
-        frame->m_workspace.erase(frame->m_workspace.begin(), frame->m_workspace.end() - 1);
-        frame->m_fileName.clear();
+        // The "Old" recording alone, with no file name.
+        const Storage old = frame->Session().Recordings().back();
+        frame->Session() = WorkspaceSession();
+        frame->Session().Recordings().push_back(old);
         frame->RefreshRecordingList();
         RecordLive();
-        ASSERT_EQ(frame->m_workspace.size(), 2u);
-        ASSERT_EQ(frame->m_workspace[0].GetSampleCount(), 2);
-        ASSERT_FALSE(frame->m_saved);
-        const std::string before = FormatWorkspace(frame->m_workspace);
+        ASSERT_EQ(frame->Session().Recordings().size(), 2u);
+        ASSERT_EQ(frame->Session().Recordings()[0].GetSampleCount(), 2);
+        ASSERT_FALSE(frame->Session().Saved());
+        const std::string before = FormatWorkspace(frame->Session().Recordings());
         const std::string path = TempPath("pulvane-download-live.zorq");
         vlog::ClearLog();
         LogCatcher log;
@@ -276,11 +301,11 @@ TEST_F(DownloadWindow, ALiveRecordingIsNotReplacedWithoutAsking) {
         EXPECT_EQ(asked.caption, U8("Neuložené záznamy"));
         EXPECT_TRUE(asked.style & wxCANCEL);
         if (c.replaced) {
-            EXPECT_EQ(frame->m_workspace.size(), 3u);
-            EXPECT_EQ(frame->m_workspace[0].GetTitle(), "Pamet 3");
+            EXPECT_EQ(frame->Session().Recordings().size(), 3u);
+            EXPECT_EQ(frame->Session().Recordings()[0].GetTitle(), "Pamet 3");
         } else {
-            EXPECT_EQ(FormatWorkspace(frame->m_workspace), before);
-            EXPECT_FALSE(frame->m_saved);
+            EXPECT_EQ(FormatWorkspace(frame->Session().Recordings()), before);
+            EXPECT_FALSE(frame->Session().Saved());
             EXPECT_TRUE(vlog::LogOf(vlog::kReqMemory).empty()) << "the logger is not read";
         }
         EXPECT_EQ(ReadAll(path), c.fileDialog == wxID_OK ? before : std::string());
@@ -327,13 +352,13 @@ TEST_F(DownloadWindow, SavedDownloadIsFollowedByTheEraseQuestion) {
     wxTEST_DIALOG(Download(), wxExpectModal<wxMessageDialog>(wxID_YES), SaveAs(path),
                   Answer(wxID_OK, &erase));
     EXPECT_TRUE(log.errors.empty());
-    EXPECT_TRUE(frame->m_saved);
+    EXPECT_TRUE(frame->Session().Saved());
     EXPECT_TRUE(wxFileExists(path));
     EXPECT_EQ(erase.message, U8("Zvolte OK pro vymazání VŠECH dat na zarízení KTX-2"));
     EXPECT_EQ(erase.caption, U8("Upozornení: Vymazat data"));
     EXPECT_EQ(vlog::LogOf(vlog::kReqErase).size(), 1u);
     EXPECT_EQ(logger().IncidentCount(), 0);
-    EXPECT_EQ(frame->m_workspace.size(), 3u); // erasing touches only the logger
+    EXPECT_EQ(frame->Session().Recordings().size(), 3u); // erasing touches only the logger
 }
 
 TEST_F(DownloadWindow, CancelInTheFileDialogAsksNoMore) {
@@ -341,8 +366,8 @@ TEST_F(DownloadWindow, CancelInTheFileDialogAsksNoMore) {
     wxTEST_DIALOG(Download(), wxExpectModal<wxMessageDialog>(wxID_YES),
                   wxExpectModal<wxFileDialog>("", wxID_CANCEL));
     EXPECT_TRUE(log.errors.empty());
-    EXPECT_FALSE(frame->m_saved);
-    EXPECT_EQ(frame->m_workspace.size(), 3u);
+    EXPECT_FALSE(frame->Session().Saved());
+    EXPECT_EQ(frame->Session().Recordings().size(), 3u);
     EXPECT_TRUE(vlog::LogOf(vlog::kReqErase).empty());
 }
 
@@ -357,9 +382,9 @@ TEST_F(DownloadWindow, AHostileEndAddressReadsInsideTheMemoryAndWarns) {
         const uint32_t address = (static_cast<uint32_t>(t.index & 0xFF) << 16) | t.value;
         EXPECT_LE(address + (t.index >> 8), vlog::kMemoryTop);
     }
-    ASSERT_EQ(frame->m_workspace.size(), 3u);
-    EXPECT_EQ(frame->m_workspace[0].GetSampleCount(), 0);
-    EXPECT_GT(frame->m_workspace[2].GetSampleCount(), 0);
+    ASSERT_EQ(frame->Session().Recordings().size(), 3u);
+    EXPECT_EQ(frame->Session().Recordings()[0].GetSampleCount(), 0);
+    EXPECT_GT(frame->Session().Recordings()[2].GetSampleCount(), 0);
 }
 
 TEST_F(DownloadWindow, ATableThatDoesNotAddUpIsSavedButNeverErased) {
@@ -372,7 +397,7 @@ TEST_F(DownloadWindow, ATableThatDoesNotAddUpIsSavedButNeverErased) {
     ASSERT_EQ(log.warnings.size(), 2u);
     EXPECT_TRUE(log.warnings[0].Contains("inconsistent"));
     EXPECT_TRUE(log.warnings[1].Contains("not erased"));
-    EXPECT_TRUE(frame->m_saved);
+    EXPECT_TRUE(frame->Session().Saved());
     EXPECT_TRUE(vlog::LogOf(vlog::kReqErase).empty());
     EXPECT_EQ(logger().IncidentCount(), 3);
 }

@@ -6,6 +6,7 @@
 #include "app/Application.h"
 #include "app/ArdoButton.h"
 #include "frame/MainFrame.h"
+#include "ui/FrameAccess.h"
 #include "plot/mpLayers.h"
 #include "plot/mpWindow.h"
 #include "recordings/Storage.h"
@@ -68,7 +69,7 @@ protected:
     }
     void TearDown() override {
         if (frame && !frame->IsBeingDeleted()) {
-            frame->m_saved = true;
+            frame->Session().MarkSaved();
             frame->Destroy();
         }
         wxTheApp->ProcessIdle();
@@ -76,12 +77,12 @@ protected:
     }
 
     int Add(Storage s) {
-        frame->m_workspace.push_back(std::move(s));
+        frame->Session().Recordings().push_back(std::move(s));
         frame->RefreshRecordingList();
-        return static_cast<int>(frame->m_workspace.size()) - 1;
+        return static_cast<int>(frame->Session().Recordings().size()) - 1;
     }
 
-    mpWindow& Plot() { return *frame->m_plot; }
+    mpWindow& Plot() { return *Inside(frame).m_plot; }
 
     // One paint of the canvas at its client size, as the screen would get it.
     wxImage Paint() {

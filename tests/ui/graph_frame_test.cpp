@@ -2,6 +2,7 @@
 // axes, a dragged box moves no measurement marker, and the measurement box opens whole. With
 // PULVANE_SCREENSHOT_DIR set, the zoomed graph is saved there as graph-zoomed-clipped.png.
 #include "app/CommandIds.h"
+#include "ui/FrameAccess.h"
 #include "ui/graph_fixture.h"
 #include "ui/plot_support.h"
 
@@ -85,7 +86,7 @@ TEST_F(GraphFrame, ZoomedCurvesAndTargetLineStayInsideTheAxes) {
 
 TEST_F(GraphFrame, MarkerOutsideTheFrameIsNotDrawnOverTheAxis) {
     OpenWithTest();
-    mpFXYVector& flow = *frame->m_graph.FlowCurve();
+    mpFXYVector& flow = *Inside(frame).m_graph.FlowCurve();
     flow.markerShown = true;
     const wxRect area = Plot().GetPlotArea();
     flow.markerPx = area.x - 1; // on the left axis line
@@ -100,23 +101,23 @@ TEST_F(GraphFrame, DraggingTheMeasurementBoxMovesNoMarker) {
     OpenWithTest();
     Command(&MainFrame::OnMeasureFlow, ID_MEASURE_FLOW);
     ClickAt(WindowX(30), Plot().GetScreenHeight() / 2);
-    const mpFXYVector& flow = *frame->m_graph.FlowCurve();
+    const mpFXYVector& flow = *Inside(frame).m_graph.FlowCurve();
     ASSERT_TRUE(flow.markerShown);
     const int markerPx = flow.markerPx;
     const double markerY = flow.markerY;
-    const wxString shownFlow = frame->m_workspace[shown].flowMeasurement;
+    const wxString shownFlow = frame->Session().Recordings()[shown].flowMeasurement;
 
     // Press on the legend and drag it left in steps, the tool still on.
     const wxPoint centre(Plot().GetScreenWidth() / 2, Plot().GetScreenHeight() / 2);
-    const wxPoint before = frame->m_graph.Legend()->GetPosition();
+    const wxPoint before = Inside(frame).m_graph.Legend()->GetPosition();
     const wxPoint grip = before + centre + wxPoint(6, 6);
     ClickAt(grip.x, grip.y);
     for (int i = 1; i <= 60; ++i)
         DragTo(grip.x - 5 * i, grip.y + i / 2);
-    EXPECT_EQ(frame->m_graph.Legend()->GetPosition(), before + wxPoint(-300, 30));
+    EXPECT_EQ(Inside(frame).m_graph.Legend()->GetPosition(), before + wxPoint(-300, 30));
     EXPECT_EQ(flow.markerPx, markerPx);
     EXPECT_EQ(flow.markerY, markerY);
-    EXPECT_EQ(frame->m_workspace[shown].flowMeasurement, shownFlow);
+    EXPECT_EQ(frame->Session().Recordings()[shown].flowMeasurement, shownFlow);
 
     // A press beside the box measures again.
     ClickAt(WindowX(5), Plot().GetScreenHeight() / 2);

@@ -1,6 +1,7 @@
 // The measurement tools: switching them, the sample a click picks, the read-outs and what the
 // recording keeps.
 #include "app/CommandIds.h"
+#include "ui/FrameAccess.h"
 #include "lcd/LCDDisplay.h"
 #include "plot/PlotEvents.h"
 #include "ui/graph_fixture.h"
@@ -19,7 +20,7 @@ protected:
         // Samples at 1, 2, 3 and 4 s, made while the setting named this flow unit.
         shown = Add(MakeRecording("Pamet 1", {10, 20, 30, 25}, {2.0f, 2.5f, 3.25f, 2.75f}));
         other = Add(MakeRecording("Pamet 2", {12.6f, 12.6f}, {1.0f, 1.0f}));
-        frame->m_workspace[shown].flowUnit = frame->m_workspace[other].flowUnit =
+        frame->Session().Recordings()[shown].flowUnit = frame->Session().Recordings()[other].flowUnit =
             std::atoi(flowUnit);
         Paint();
         frame->ShowRecording(shown);
@@ -31,10 +32,10 @@ protected:
         Plot().SetCenterX(2.5);
         Paint();
     }
-    wxString FlowShown() { return frame->m_flowDisplay->GetValue(); }
-    wxString PressureShown() { return frame->m_pressureDisplay->GetValue(); }
-    wxString ClockShown() { return frame->m_clock->GetValue(); }
-    const Storage& Shown() { return frame->m_workspace[shown]; }
+    wxString FlowShown() { return Inside(frame).m_flowDisplay->GetValue(); }
+    wxString PressureShown() { return Inside(frame).m_pressureDisplay->GetValue(); }
+    wxString ClockShown() { return Inside(frame).m_clock->GetValue(); }
+    const Storage& Shown() { return frame->Session().Recordings()[shown]; }
     int MiddleY() { return Plot().GetScreenHeight() / 2; }
 
     int shown = 0, other = 0;
@@ -43,27 +44,27 @@ protected:
 TEST_F(Measuring, AtMostOneToolIsOn) {
     OpenWith();
     Command(&MainFrame::OnMeasureFlow, ID_MEASURE_FLOW);
-    EXPECT_TRUE(frame->m_graph.State().measureFlow);
+    EXPECT_TRUE(Inside(frame).m_graph.State().measureFlow);
     EXPECT_TRUE(Plot().GetCursorPrimary());
-    EXPECT_TRUE(LooksPressed(frame->m_measureFlowButton));
+    EXPECT_TRUE(LooksPressed(Inside(frame).m_measureFlowButton));
 
     Command(&MainFrame::OnMeasurePressure, ID_MEASURE_PRESSURE);
-    EXPECT_TRUE(frame->m_graph.State().measurePressure);
+    EXPECT_TRUE(Inside(frame).m_graph.State().measurePressure);
     EXPECT_TRUE(Plot().GetCursorSecondary());
-    EXPECT_TRUE(LooksPressed(frame->m_measurePressureButton));
-    EXPECT_FALSE(frame->m_graph.State().measureFlow);
+    EXPECT_TRUE(LooksPressed(Inside(frame).m_measurePressureButton));
+    EXPECT_FALSE(Inside(frame).m_graph.State().measureFlow);
     EXPECT_FALSE(Plot().GetCursorPrimary());
-    EXPECT_FALSE(LooksPressed(frame->m_measureFlowButton));
+    EXPECT_FALSE(LooksPressed(Inside(frame).m_measureFlowButton));
 
     Command(&MainFrame::OnMeasureFlow, ID_MEASURE_FLOW);
-    EXPECT_TRUE(frame->m_graph.State().measureFlow);
-    EXPECT_FALSE(frame->m_graph.State().measurePressure);
+    EXPECT_TRUE(Inside(frame).m_graph.State().measureFlow);
+    EXPECT_FALSE(Inside(frame).m_graph.State().measurePressure);
     EXPECT_FALSE(Plot().GetCursorSecondary());
 
     Command(&MainFrame::OnMeasureFlow, ID_MEASURE_FLOW);
-    EXPECT_FALSE(frame->m_graph.State().measureFlow || frame->m_graph.State().measurePressure);
+    EXPECT_FALSE(Inside(frame).m_graph.State().measureFlow || Inside(frame).m_graph.State().measurePressure);
     EXPECT_FALSE(Plot().GetCursorPrimary() || Plot().GetCursorSecondary());
-    EXPECT_FALSE(LooksPressed(frame->m_measureFlowButton));
+    EXPECT_FALSE(LooksPressed(Inside(frame).m_measureFlowButton));
     // The graph mode is kept throughout.
     EXPECT_EQ(Layers().size(), 6u);
 }
@@ -89,15 +90,15 @@ TEST_F(Measuring, AClickPicksTheSampleNearestInTime) {
         EXPECT_EQ(Shown().flowMeasurement, c.flow) << c.x;
     }
     // The marker sits at the pointer's x and the sample's height; the legend lists it.
-    EXPECT_TRUE(frame->m_graph.FlowCurve()->markerShown);
-    EXPECT_DOUBLE_EQ(frame->m_graph.FlowCurve()->markerY, 30);
-    EXPECT_FLOAT_EQ(static_cast<float>(frame->m_graph.FlowCurve()->markerZ), Shown().volume[2]);
-    EXPECT_GT(frame->m_graph.Legend()->GetSize().y, 20);
+    EXPECT_TRUE(Inside(frame).m_graph.FlowCurve()->markerShown);
+    EXPECT_DOUBLE_EQ(Inside(frame).m_graph.FlowCurve()->markerY, 30);
+    EXPECT_FLOAT_EQ(static_cast<float>(Inside(frame).m_graph.FlowCurve()->markerZ), Shown().volume[2]);
+    EXPECT_GT(Inside(frame).m_graph.Legend()->GetSize().y, 20);
 
     // Dragging moves the cursor along the curve.
     DragTo(5, MiddleY());
     EXPECT_EQ(FlowShown(), "10");
-    EXPECT_EQ(frame->m_workspace[other].flowMeasurement, "");
+    EXPECT_EQ(frame->Session().Recordings()[other].flowMeasurement, "");
 }
 
 TEST_F(Measuring, FlowReadOutFollowsTheFlowUnit) {
@@ -111,7 +112,7 @@ TEST_F(Measuring, FlowReadOutFollowsTheFlowUnit) {
         Command(&MainFrame::OnMeasureFlow, ID_MEASURE_FLOW);
         ClickAt(Plot().GetScreenWidth() / 2, MiddleY());
         EXPECT_EQ(FlowShown(), c.text) << c.unit;
-        EXPECT_EQ(frame->m_workspace[other].flowMeasurement, c.text) << c.unit;
+        EXPECT_EQ(frame->Session().Recordings()[other].flowMeasurement, c.text) << c.unit;
         TearDown();
         frame = nullptr;
     }
@@ -126,7 +127,7 @@ TEST_F(Measuring, VolumeGraphShowsTheVolumeButKeepsNothing) {
     EXPECT_EQ(FlowShown(), wxString::Format("%.2f", Shown().volume[0]));
     EXPECT_EQ(ClockShown(), kwxLCDClock::FormatSeconds(1));
     EXPECT_TRUE(Shown().flowMeasurement.empty());
-    EXPECT_TRUE(frame->m_graph.VolumeCurve()->markerShown);
+    EXPECT_TRUE(Inside(frame).m_graph.VolumeCurve()->markerShown);
 }
 
 TEST_F(Measuring, PressureAloneIsMeasuredByTheFlowTool) {
@@ -148,8 +149,8 @@ TEST_F(Measuring, PressureAloneIsMeasuredByTheFlowTool) {
     EXPECT_EQ(ClockShown(), kwxLCDClock::FormatSeconds(3));
     EXPECT_EQ(FlowShown(), "0.0");
     EXPECT_TRUE(Shown().flowMeasurement.empty());
-    EXPECT_TRUE(frame->m_graph.PressureCurve()->markerShown);
-    EXPECT_EQ(frame->m_graph.PressureCurve()->markerZ, -1); // one legend line only
+    EXPECT_TRUE(Inside(frame).m_graph.PressureCurve()->markerShown);
+    EXPECT_EQ(Inside(frame).m_graph.PressureCurve()->markerZ, -1); // one legend line only
 }
 
 TEST_F(Measuring, PressureToolReadsTheRightHandCurve) {
@@ -163,9 +164,9 @@ TEST_F(Measuring, PressureToolReadsTheRightHandCurve) {
     EXPECT_EQ(FlowShown(), "0.0");
     EXPECT_EQ(ClockShown(), kwxLCDClock::FormatSeconds(0));
     EXPECT_TRUE(Shown().flowMeasurement.empty());
-    EXPECT_TRUE(frame->m_graph.PressureCurveRight()->markerShown);
-    EXPECT_DOUBLE_EQ(frame->m_graph.PressureCurveRight()->markerY, 2.75);
-    EXPECT_FALSE(frame->m_graph.FlowCurve()->markerShown);
+    EXPECT_TRUE(Inside(frame).m_graph.PressureCurveRight()->markerShown);
+    EXPECT_DOUBLE_EQ(Inside(frame).m_graph.PressureCurveRight()->markerY, 2.75);
+    EXPECT_FALSE(Inside(frame).m_graph.FlowCurve()->markerShown);
 }
 
 TEST_F(Measuring, MarkerAndLegendOutliveTheToolButNotTheRecording) {
@@ -173,27 +174,27 @@ TEST_F(Measuring, MarkerAndLegendOutliveTheToolButNotTheRecording) {
     Command(&MainFrame::OnMeasureFlow, ID_MEASURE_FLOW);
     FixView();
     ClickAt(WindowX(3), MiddleY());
-    const wxSize legend = frame->m_graph.Legend()->GetSize();
+    const wxSize legend = Inside(frame).m_graph.Legend()->GetSize();
     ASSERT_GT(legend.y, 20);
 
     Command(&MainFrame::OnMeasureFlow, ID_MEASURE_FLOW); // tool off
     const wxImage image = Paint();
-    EXPECT_TRUE(frame->m_graph.FlowCurve()->markerShown);
-    EXPECT_EQ(frame->m_graph.Legend()->GetSize(), legend);
+    EXPECT_TRUE(Inside(frame).m_graph.FlowCurve()->markerShown);
+    EXPECT_EQ(Inside(frame).m_graph.Legend()->GetSize(), legend);
     // The marker square is drawn in the curve's pen where the cursor left it.
-    const int mx = frame->m_graph.FlowCurve()->markerPx + Plot().GetScreenWidth() / 2;
-    const int my = frame->m_graph.FlowCurve()->markerPy + Plot().GetScreenHeight() / 2;
+    const int mx = Inside(frame).m_graph.FlowCurve()->markerPx + Plot().GetScreenWidth() / 2;
+    const int my = Inside(frame).m_graph.FlowCurve()->markerPy + Plot().GetScreenHeight() / 2;
     EXPECT_GT(CountColour(image, *wxBLUE, wxRect(mx - 6, my - 6, 13, 13)), 20);
 
     frame->ShowRecording(other);
     Paint();
-    EXPECT_FALSE(frame->m_graph.FlowCurve()->markerShown);
-    EXPECT_EQ(frame->m_graph.Legend()->GetSize().y, 10); // nothing listed
+    EXPECT_FALSE(Inside(frame).m_graph.FlowCurve()->markerShown);
+    EXPECT_EQ(Inside(frame).m_graph.Legend()->GetSize().y, 10); // nothing listed
 }
 
 TEST_F(Measuring, NothingIsStoredWithoutAShownRecording) {
     OpenWith();
-    frame->m_selected = -1;
+    frame->Session().Select(-1);
     wxCommandEvent primary(mpEVT_MEASUREMENT, wxID_ANY);
     primary.SetString("3.000000 12.600000");
     primary.SetInt(1);
@@ -205,7 +206,7 @@ TEST_F(Measuring, NothingIsStoredWithoutAShownRecording) {
     secondary.SetInt(2);
     frame->OnMeasurement(secondary);
     EXPECT_EQ(PressureShown(), "4.50");
-    for (const Storage& s : frame->m_workspace) {
+    for (const Storage& s : frame->Session().Recordings()) {
         EXPECT_TRUE(s.flowMeasurement.empty());
         EXPECT_TRUE(s.pressureMeasurement.empty());
     }
@@ -217,7 +218,7 @@ TEST_F(Measuring, AClickOnAnEmptyGraphSendsNothing) {
     Command(&MainFrame::OnMeasureFlow, ID_MEASURE_FLOW);
     ClickAt(Plot().GetScreenWidth() / 2, Plot().GetScreenHeight() / 2);
     EXPECT_EQ(FlowShown(), "0.0");
-    EXPECT_FALSE(frame->m_graph.FlowCurve()->markerShown);
+    EXPECT_FALSE(Inside(frame).m_graph.FlowCurve()->markerShown);
 }
 
 } // namespace

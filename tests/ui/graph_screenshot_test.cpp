@@ -3,6 +3,7 @@
 // and their legend. With PULVANE_SCREENSHOT_DIR set the picture is saved there as
 // graph-main-window.png.
 #include "app/CommandIds.h"
+#include "ui/FrameAccess.h"
 #include "lcd/LCDDisplay.h"
 #include "ui/graph_fixture.h"
 
@@ -27,8 +28,8 @@ TEST_F(GraphWindow, MainWindowShowsAHydrantTest) {
     frame->Move(0, 0);
     for (Storage& s : ScenarioRecordings())
         Add(std::move(s));
-    ASSERT_EQ(frame->m_workspace.size(), 3u);
-    Storage& test = frame->m_workspace[0];
+    ASSERT_EQ(frame->Session().Recordings().size(), 3u);
+    Storage& test = frame->Session().Recordings()[0];
     test.note = U8("Hydrant H-17, Nádražní");
     test.textBox = U8("Zkouška hydrantu\nDN 80, 2 výtoky");
     test.textBoxX = -125;
@@ -47,9 +48,9 @@ TEST_F(GraphWindow, MainWindowShowsAHydrantTest) {
 
     Settle();
     Paint();
-    frame->m_list->Select(0);
-    frame->m_list->Focus(0);
-    ASSERT_EQ(frame->m_selected, 0);
+    Inside(frame).m_list->Select(0);
+    Inside(frame).m_list->Focus(0);
+    ASSERT_EQ(frame->Session().Selected(), 0);
     Command(&MainFrame::OnShowPressure, ID_SHOW_PRESSURE);
     Paint();
 
@@ -58,16 +59,16 @@ TEST_F(GraphWindow, MainWindowShowsAHydrantTest) {
     ClickAt(WindowX(test.time[early]), Plot().GetScreenHeight() / 2);
     Command(&MainFrame::OnMeasureFlow, ID_MEASURE_FLOW);
     ClickAt(WindowX(test.time[late]), Plot().GetScreenHeight() / 2);
-    EXPECT_EQ(frame->m_flowDisplay->GetValue(), wxString::Format("%.0f", test.flow[late]));
-    EXPECT_EQ(frame->m_pressureDisplay->GetValue(), wxString::Format("%.2f", test.pressure[early]));
-    EXPECT_EQ(test.flowMeasurement, frame->m_flowDisplay->GetValue());
-    EXPECT_EQ(test.pressureMeasurement, frame->m_pressureDisplay->GetValue());
-    EXPECT_TRUE(frame->m_graph.PressureCurveRight()->markerShown);
-    EXPECT_TRUE(frame->m_graph.FlowCurve()->markerShown);
+    EXPECT_EQ(Inside(frame).m_flowDisplay->GetValue(), wxString::Format("%.0f", test.flow[late]));
+    EXPECT_EQ(Inside(frame).m_pressureDisplay->GetValue(), wxString::Format("%.2f", test.pressure[early]));
+    EXPECT_EQ(test.flowMeasurement, Inside(frame).m_flowDisplay->GetValue());
+    EXPECT_EQ(test.pressureMeasurement, Inside(frame).m_pressureDisplay->GetValue());
+    EXPECT_TRUE(Inside(frame).m_graph.PressureCurveRight()->markerShown);
+    EXPECT_TRUE(Inside(frame).m_graph.FlowCurve()->markerShown);
     // The legend opens at its usual place right of the centre; the user drags it, in small
     // steps as the mouse moves, into the free space under the full-flow plateau.
     const wxPoint centre(Plot().GetScreenWidth() / 2, Plot().GetScreenHeight() / 2);
-    const wxPoint legendBefore = frame->m_graph.Legend()->GetPosition();
+    const wxPoint legendBefore = Inside(frame).m_graph.Legend()->GetPosition();
     const wxPoint grip = legendBefore + centre + wxPoint(40, 30);
     const wxPoint target = wxPoint(-165, -90) + centre + wxPoint(40, 30);
     Command(&MainFrame::OnMeasureFlow, ID_MEASURE_FLOW); // tool off: dragging moves no cursor
@@ -75,8 +76,8 @@ TEST_F(GraphWindow, MainWindowShowsAHydrantTest) {
     const int steps = 40;
     for (int i = 1; i <= steps; ++i)
         DragTo(grip.x + (target.x - grip.x) * i / steps, grip.y + (target.y - grip.y) * i / steps);
-    EXPECT_EQ(frame->m_graph.Legend()->GetPosition(), legendBefore + (target - grip));
-    EXPECT_TRUE(frame->m_graph.FlowCurve()->markerShown);
+    EXPECT_EQ(Inside(frame).m_graph.Legend()->GetPosition(), legendBefore + (target - grip));
+    EXPECT_TRUE(Inside(frame).m_graph.FlowCurve()->markerShown);
     // The flow tool on again for the picture, with its cross-hair on the second step.
     Command(&MainFrame::OnMeasureFlow, ID_MEASURE_FLOW);
     ClickAt(WindowX(200), Plot().GetScreenHeight() / 2);

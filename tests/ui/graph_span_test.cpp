@@ -2,6 +2,7 @@
 // status-bar figures of the visible part, removing the span; and the recordings list's peak
 // flow and pressure range columns.
 #include "analysis/RecordingSummary.h"
+#include "ui/FrameAccess.h"
 #include "analysis/RecordingSummaryText.h"
 #include "app/CommandIds.h"
 #include "graph/SpanLayers.h"
@@ -40,7 +41,7 @@ protected:
         Paint();
     }
     void Toggle() { Command(&MainFrame::OnSpanTool, ID_SPAN_TOOL); }
-    SpanTool& Tool() { return frame->m_span; }
+    SpanTool& Tool() { return Inside(frame).m_span; }
     int MiddleY() { return Plot().GetScreenHeight() / 2; }
 
     // The mouse as the canvas gets it: through its event handlers, the tool's first.
@@ -114,7 +115,7 @@ TEST_F(Span, TwoClicksSetTheCursorsSnappedToSamplesInEitherOrder) {
         OpenWithRecording();
         Toggle();
         EXPECT_TRUE(Tool().IsOn());
-        EXPECT_TRUE(LooksPressed(frame->m_spanButton));
+        EXPECT_TRUE(LooksPressed(Inside(frame).m_spanButton));
         EXPECT_TRUE(MenuChecked());
         ClickAt(c.first);
         EXPECT_EQ(Tool().CursorA(), c.a) << c.first;
@@ -205,7 +206,7 @@ TEST_F(Span, EscTheButtonOrAMeasurementToolRemoveTheSpan) {
          [this] {
              wxCommandEvent press(wxEVT_BUTTON, ID_MEASURE_FLOW);
              frame->GetEventHandler()->ProcessEvent(press);
-             EXPECT_TRUE(frame->m_graph.State().measureFlow);
+             EXPECT_TRUE(Inside(frame).m_graph.State().measureFlow);
          }},
     };
     for (const auto& c : cases) {
@@ -220,10 +221,10 @@ TEST_F(Span, EscTheButtonOrAMeasurementToolRemoveTheSpan) {
         EXPECT_FALSE(Tool().IsOn()) << c.how;
         EXPECT_FALSE(Tool().CursorA() || Tool().CursorB()) << c.how;
         EXPECT_FALSE(Tool().Box()->shown) << c.how;
-        if (!frame->m_graph.State().measureFlow) { // else its legend opens
+        if (!Inside(frame).m_graph.State().measureFlow) { // else its legend opens
             EXPECT_EQ(CountColour(image, kBoxGrey, PlotArea()), 0) << c.how;
         }
-        EXPECT_FALSE(LooksPressed(frame->m_spanButton)) << c.how;
+        EXPECT_FALSE(LooksPressed(Inside(frame).m_spanButton)) << c.how;
         EXPECT_FALSE(MenuChecked()) << c.how;
         EXPECT_EQ(Status(), welcome) << c.how;
         // Off, a click sets no cursor.
@@ -238,7 +239,7 @@ TEST_F(Span, TurningTheToolOnSwitchesAMeasurementToolOff) {
     OpenWithRecording();
     Command(&MainFrame::OnMeasurePressure, ID_MEASURE_PRESSURE);
     Toggle();
-    EXPECT_FALSE(frame->m_graph.State().measurePressure);
+    EXPECT_FALSE(Inside(frame).m_graph.State().measurePressure);
     EXPECT_FALSE(Plot().GetCursorSecondary());
     EXPECT_TRUE(Tool().IsOn());
 }
@@ -363,8 +364,8 @@ TEST_F(Span, ListShowsPeakFlowAndPressureRange) {
     };
     for (const auto& r : rows) {
         const long row = Add(MakeRecording("Pamet", r.flows, r.pressures));
-        EXPECT_EQ(frame->m_list->GetItemText(row, 5), U8(r.peak)) << row;
-        EXPECT_EQ(frame->m_list->GetItemText(row, 6), U8(r.pressure)) << row;
+        EXPECT_EQ(Inside(frame).m_list->GetItemText(row, 5), U8(r.peak)) << row;
+        EXPECT_EQ(Inside(frame).m_list->GetItemText(row, 6), U8(r.pressure)) << row;
     }
 }
 
@@ -372,22 +373,22 @@ TEST_F(Span, ListColumnsFollowTheFilterAndADeletion) {
     Open();
     Add(MakeRecording("Pamet 1", {10, 10, 100, 10, 10}, {2, 2, 2, 2, 2}));
     Add(MakeRecording("Pamet 2", {5, 5}, {7, 8}));
-    frame->m_list->Select(0);
-    frame->m_list->Focus(0);
-    EXPECT_EQ(frame->m_list->GetItemText(0, 5), "100 l/min");
+    Inside(frame).m_list->Select(0);
+    Inside(frame).m_list->Focus(0);
+    EXPECT_EQ(Inside(frame).m_list->GetItemText(0, 5), "100 l/min");
     Command(&MainFrame::OnFilter, ID_FILTER); // smoothing on lowers the peak
-    ASSERT_TRUE(frame->m_filterOn);
-    EXPECT_EQ(frame->m_list->GetItemText(0, 5),
-              FormatPeakFlowColumn(Summarise(frame->m_workspace[0]), 0));
-    EXPECT_NE(frame->m_list->GetItemText(0, 5), "100 l/min");
+    ASSERT_TRUE(Inside(frame).m_filterOn);
+    EXPECT_EQ(Inside(frame).m_list->GetItemText(0, 5),
+              FormatPeakFlowColumn(Summarise(frame->Session().Recordings()[0]), 0));
+    EXPECT_NE(Inside(frame).m_list->GetItemText(0, 5), "100 l/min");
     Command(&MainFrame::OnFilter, ID_FILTER);
-    EXPECT_EQ(frame->m_list->GetItemText(0, 5), "100 l/min");
+    EXPECT_EQ(Inside(frame).m_list->GetItemText(0, 5), "100 l/min");
 
     wxTEST_DIALOG(Command(&MainFrame::OnDeleteRecording, ID_DELETE_RECORDING),
                   wxExpectModal<wxMessageDialog>(wxID_YES));
-    ASSERT_EQ(frame->m_list->GetItemCount(), 1);
-    EXPECT_EQ(frame->m_list->GetItemText(0, 5), "5 l/min");
-    EXPECT_EQ(frame->m_list->GetItemText(0, 6), U8("7.00–8.00 PSI"));
+    ASSERT_EQ(Inside(frame).m_list->GetItemCount(), 1);
+    EXPECT_EQ(Inside(frame).m_list->GetItemText(0, 5), "5 l/min");
+    EXPECT_EQ(Inside(frame).m_list->GetItemText(0, 6), U8("7.00–8.00 PSI"));
 }
 
 // ---- picture ----
@@ -399,15 +400,15 @@ TEST_F(Span, MainWindowShowsASpanWithItsBox) {
     frame->Move(0, 0);
     for (Storage& s : ScenarioRecordings())
         Add(std::move(s));
-    Storage& test = frame->m_workspace[0];
+    Storage& test = frame->Session().Recordings()[0];
     for (int i = 0; i < 20; ++i) {
         wxYield();
         wxTheApp->ProcessIdle();
     }
     Paint();
-    frame->m_list->Select(0);
-    frame->m_list->Focus(0);
-    ASSERT_EQ(frame->m_selected, 0);
+    Inside(frame).m_list->Select(0);
+    Inside(frame).m_list->Focus(0);
+    ASSERT_EQ(frame->Session().Selected(), 0);
     Command(&MainFrame::OnShowPressure, ID_SHOW_PRESSURE);
     Paint();
     const float peak = *std::max_element(test.flow.begin(), test.flow.end());

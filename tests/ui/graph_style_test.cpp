@@ -1,5 +1,6 @@
 // Curve colour and line width: the colour dialog, the line width dialog and what they change.
 #include "app/CommandIds.h"
+#include "ui/FrameAccess.h"
 #include "graph/PenDialog.h"
 #include "ui/ModalExpect.h"
 #include "ui/graph_fixture.h"
@@ -69,11 +70,11 @@ TEST_F(Styling, ColourDialogOffersGreysAndColoursTheCurveFivePixelsWide) {
     ASSERT_EQ(custom.size(), 16u);
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(custom[i], wxColour(16 * i, 16 * i, 16 * i)) << i;
-    EXPECT_EQ(frame->m_seriesColour, chosen);
-    EXPECT_EQ(frame->m_graph.FlowCurve()->pen.GetColour(), chosen);
-    EXPECT_EQ(frame->m_graph.FlowCurve()->pen.GetWidth(), 5);
-    EXPECT_EQ(frame->m_graph.FlowCurve()->pen.GetStyle(), wxPENSTYLE_SOLID);
-    EXPECT_EQ(frame->m_graph.VolumeCurve()->pen.GetColour(), *wxBLUE);
+    EXPECT_EQ(Inside(frame).m_seriesColour, chosen);
+    EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->pen.GetColour(), chosen);
+    EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->pen.GetWidth(), 5);
+    EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->pen.GetStyle(), wxPENSTYLE_SOLID);
+    EXPECT_EQ(Inside(frame).m_graph.VolumeCurve()->pen.GetColour(), *wxBLUE);
     EXPECT_GT(CountColour(Paint(), chosen), 500);
 
     // Also in sample-point mode the curve is drawn in that colour, 5 px wide.
@@ -83,8 +84,8 @@ TEST_F(Styling, ColourDialogOffersGreysAndColoursTheCurveFivePixelsWide) {
                       Pick(dialog, chosen);
                       return wxID_OK;
                   }));
-    EXPECT_EQ(frame->m_graph.FlowCurve()->pen.GetWidth(), 5);
-    EXPECT_FALSE(frame->m_graph.FlowCurve()->continuous);
+    EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->pen.GetWidth(), 5);
+    EXPECT_FALSE(Inside(frame).m_graph.FlowCurve()->continuous);
     // Five round dots 5 pixels across: about 13 fully covered pixels each (a 2-pixel pen
     // covers 2 to 4).
     const int dots = CountColour(Paint(), chosen);
@@ -98,74 +99,74 @@ TEST_F(Styling, PressureColourGoesToBothPressureCurves) {
                       Pick(dialog, wxColour(0, 128, 128));
                       return wxID_OK;
                   }));
-    EXPECT_EQ(frame->m_graph.PressureCurve()->pen, wxPen(wxColour(0, 128, 128), 5));
-    EXPECT_EQ(frame->m_graph.PressureCurveRight()->pen, wxPen(wxColour(0, 128, 128), 5));
-    EXPECT_EQ(frame->m_graph.FlowCurve()->pen, wxPen(*wxBLUE, 2));
+    EXPECT_EQ(Inside(frame).m_graph.PressureCurve()->pen, wxPen(wxColour(0, 128, 128), 5));
+    EXPECT_EQ(Inside(frame).m_graph.PressureCurveRight()->pen, wxPen(wxColour(0, 128, 128), 5));
+    EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->pen, wxPen(*wxBLUE, 2));
 
     wxTEST_DIALOG(Menu(&MainFrame::OnColour, ID_COLOUR_VOLUME),
                   ExpectModalDo<wxColourDialog>([](wxColourDialog*) { return wxID_OK; }));
-    EXPECT_EQ(frame->m_graph.VolumeCurve()->pen.GetWidth(), 5);
+    EXPECT_EQ(Inside(frame).m_graph.VolumeCurve()->pen.GetWidth(), 5);
 }
 
 TEST_F(Styling, CancellingEitherDialogChangesNothing) {
-    const wxPen flowPen = frame->m_graph.FlowCurve()->pen;
-    const wxColour before = frame->m_seriesColour;
+    const wxPen flowPen = Inside(frame).m_graph.FlowCurve()->pen;
+    const wxColour before = Inside(frame).m_seriesColour;
     wxTEST_DIALOG(Menu(&MainFrame::OnColour, ID_COLOUR_FLOW),
                   ExpectModalDo<wxColourDialog>([&](wxColourDialog* dialog) {
                       Pick(dialog, *wxCYAN);
                       return wxID_CANCEL;
                   }));
-    EXPECT_EQ(frame->m_graph.FlowCurve()->pen, flowPen);
-    EXPECT_EQ(frame->m_seriesColour, before);
+    EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->pen, flowPen);
+    EXPECT_EQ(Inside(frame).m_seriesColour, before);
 
     for (int id : {ID_LINE_FLOW, ID_LINE_VOLUME, ID_LINE_PRESSURE})
         ChooseWidthWith(id, 7, PenDialog::ID_CLOSE);
-    EXPECT_EQ(frame->m_graph.FlowCurve()->pen, flowPen);
-    EXPECT_EQ(frame->m_graph.VolumeCurve()->pen.GetWidth(), 2);
-    EXPECT_EQ(frame->m_graph.PressureCurve()->pen.GetWidth(), 2);
-    EXPECT_EQ(frame->m_graph.PressureCurveRight()->pen.GetWidth(), 2);
-    EXPECT_EQ(frame->m_graph.LineWidth(), 2);
-    EXPECT_EQ(frame->m_graph.PointWidth(), 6);
+    EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->pen, flowPen);
+    EXPECT_EQ(Inside(frame).m_graph.VolumeCurve()->pen.GetWidth(), 2);
+    EXPECT_EQ(Inside(frame).m_graph.PressureCurve()->pen.GetWidth(), 2);
+    EXPECT_EQ(Inside(frame).m_graph.PressureCurveRight()->pen.GetWidth(), 2);
+    EXPECT_EQ(Inside(frame).m_graph.LineWidth(), 2);
+    EXPECT_EQ(Inside(frame).m_graph.PointWidth(), 6);
 }
 
 TEST_F(Styling, LineWidthIsRememberedForTheDrawingMode) {
-    frame->m_graph.FlowCurve()->pen = wxPen(wxColour(0, 100, 0), 2, wxPENSTYLE_SOLID);
+    Inside(frame).m_graph.FlowCurve()->pen = wxPen(wxColour(0, 100, 0), 2, wxPENSTYLE_SOLID);
     int offered = 0;
     ChooseWidthWith(ID_LINE_FLOW, 4, PenDialog::ID_OK, &offered);
     EXPECT_EQ(offered, 2); // the curve's width
-    EXPECT_EQ(frame->m_graph.FlowCurve()->pen.GetWidth(), 4);
-    EXPECT_EQ(frame->m_graph.FlowCurve()->pen.GetColour(), wxColour(0, 100, 0));
-    EXPECT_EQ(frame->m_graph.LineWidth(), 4);
-    EXPECT_EQ(frame->m_graph.PointWidth(), 6);
+    EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->pen.GetWidth(), 4);
+    EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->pen.GetColour(), wxColour(0, 100, 0));
+    EXPECT_EQ(Inside(frame).m_graph.LineWidth(), 4);
+    EXPECT_EQ(Inside(frame).m_graph.PointWidth(), 6);
 
     Command(&MainFrame::OnSamples, ID_SAMPLES);
-    EXPECT_EQ(frame->m_graph.FlowCurve()->pen.GetWidth(), 6);
+    EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->pen.GetWidth(), 6);
     // In point mode the width goes to the points.
     ChooseWidthWith(ID_LINE_VOLUME, 3);
-    EXPECT_EQ(frame->m_graph.PointWidth(), 3);
-    EXPECT_EQ(frame->m_graph.LineWidth(), 4);
+    EXPECT_EQ(Inside(frame).m_graph.PointWidth(), 3);
+    EXPECT_EQ(Inside(frame).m_graph.LineWidth(), 4);
     Command(&MainFrame::OnSamples, ID_SAMPLES);
-    for (mpLayer* curve : {static_cast<mpLayer*>(frame->m_graph.FlowCurve()),
-                           static_cast<mpLayer*>(frame->m_graph.VolumeCurve()),
-                           static_cast<mpLayer*>(frame->m_graph.PressureCurve()),
-                           static_cast<mpLayer*>(frame->m_graph.PressureCurveRight())})
+    for (mpLayer* curve : {static_cast<mpLayer*>(Inside(frame).m_graph.FlowCurve()),
+                           static_cast<mpLayer*>(Inside(frame).m_graph.VolumeCurve()),
+                           static_cast<mpLayer*>(Inside(frame).m_graph.PressureCurve()),
+                           static_cast<mpLayer*>(Inside(frame).m_graph.PressureCurveRight())})
         EXPECT_EQ(curve->pen.GetWidth(), 4);
-    EXPECT_EQ(frame->m_graph.FlowCurve()->pen.GetColour(), wxColour(0, 100, 0));
+    EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->pen.GetColour(), wxColour(0, 100, 0));
     Command(&MainFrame::OnSamples, ID_SAMPLES);
-    EXPECT_EQ(frame->m_graph.FlowCurve()->pen.GetWidth(), 3);
+    EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->pen.GetWidth(), 3);
 }
 
 TEST_F(Styling, PressureWidthChangesBothCurvesAndIsNotRemembered) {
     ChooseWidthWith(ID_LINE_PRESSURE, 7);
-    EXPECT_EQ(frame->m_graph.PressureCurve()->pen.GetWidth(), 7);
-    EXPECT_EQ(frame->m_graph.PressureCurveRight()->pen.GetWidth(), 7);
-    EXPECT_EQ(frame->m_graph.PressureCurveRight()->pen.GetColour(), *wxRED);
-    EXPECT_EQ(frame->m_graph.LineWidth(), 2);
-    EXPECT_EQ(frame->m_graph.PointWidth(), 6);
+    EXPECT_EQ(Inside(frame).m_graph.PressureCurve()->pen.GetWidth(), 7);
+    EXPECT_EQ(Inside(frame).m_graph.PressureCurveRight()->pen.GetWidth(), 7);
+    EXPECT_EQ(Inside(frame).m_graph.PressureCurveRight()->pen.GetColour(), *wxRED);
+    EXPECT_EQ(Inside(frame).m_graph.LineWidth(), 2);
+    EXPECT_EQ(Inside(frame).m_graph.PointWidth(), 6);
     Command(&MainFrame::OnSamples, ID_SAMPLES);
     Command(&MainFrame::OnSamples, ID_SAMPLES);
-    EXPECT_EQ(frame->m_graph.PressureCurve()->pen.GetWidth(), 2);
-    EXPECT_EQ(frame->m_graph.PressureCurveRight()->pen.GetWidth(), 2);
+    EXPECT_EQ(Inside(frame).m_graph.PressureCurve()->pen.GetWidth(), 2);
+    EXPECT_EQ(Inside(frame).m_graph.PressureCurveRight()->pen.GetWidth(), 2);
 }
 
 TEST_F(Styling, PenDialogOffersSevenWidths) {

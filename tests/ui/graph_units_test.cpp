@@ -1,6 +1,7 @@
 // Unit texts on the graph's axes and curves and beside the read-outs, from the program settings
 // or from the recording shown.
 #include "app/CommandIds.h"
+#include "ui/FrameAccess.h"
 #include "ui/graph_fixture.h"
 
 #include <wx/stattext.h>
@@ -17,8 +18,8 @@ protected:
     void OpenWith(const char* flowUnit, const char* pressureCode = "98") {
         Open({"1", pressureCode, "0", "0", flowUnit, "0", "0"});
     }
-    wxString FlowLabel() { return frame->m_flowUnitLabel->GetLabel(); }
-    wxString PressureLabel() { return frame->m_pressureUnitLabel->GetLabel(); }
+    wxString FlowLabel() { return Inside(frame).m_flowUnitLabel->GetLabel(); }
+    wxString PressureLabel() { return Inside(frame).m_pressureUnitLabel->GetLabel(); }
 };
 
 TEST_F(Units, FlowTextsFollowTheFlowUnitAndTheGraph) {
@@ -46,16 +47,16 @@ TEST_F(Units, FlowTextsFollowTheFlowUnitAndTheGraph) {
         made.flowUnit = TheSettings().flowUnit; // made while the setting names this unit
         const int index = Add(std::move(made));
         frame->ShowRecording(index);
-        EXPECT_EQ(frame->m_graph.FlowAxis()->name, U8(c.flowAxis));
-        EXPECT_EQ(frame->m_graph.VolumeAxis()->name, U8(c.volumeAxis));
+        EXPECT_EQ(Inside(frame).m_graph.FlowAxis()->name, U8(c.flowAxis));
+        EXPECT_EQ(Inside(frame).m_graph.VolumeAxis()->name, U8(c.volumeAxis));
         EXPECT_EQ(FlowLabel(), U8(c.flowLabel));
-        EXPECT_EQ(frame->m_graph.FlowCurve()->yUnit, U8(c.flowUnitText));
-        EXPECT_EQ(frame->m_graph.FlowCurve()->zUnit, U8(c.volumeUnitText));
+        EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->yUnit, U8(c.flowUnitText));
+        EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->zUnit, U8(c.volumeUnitText));
 
         Command(&MainFrame::OnShowVolume, ID_SHOW_VOLUME);
         EXPECT_EQ(FlowLabel(), U8(c.volumeLabel));
-        EXPECT_EQ(frame->m_graph.VolumeCurve()->yUnit, U8(c.volumeLabel));
-        EXPECT_EQ(frame->m_graph.VolumeCurve()->zUnit, U8(c.volumeAssociated));
+        EXPECT_EQ(Inside(frame).m_graph.VolumeCurve()->yUnit, U8(c.volumeLabel));
+        EXPECT_EQ(Inside(frame).m_graph.VolumeCurve()->zUnit, U8(c.volumeAssociated));
 
         // Pressure alone leaves the flow label as it was.
         Command(&MainFrame::OnShowFlow, ID_SHOW_FLOW);
@@ -75,16 +76,16 @@ TEST_F(Units, AUsLoggerShowsGallonsWhateverTheFlowUnit) {
     us.flowUnit = 2;
     const int index = Add(std::move(us));
     frame->ShowRecording(index);
-    EXPECT_EQ(frame->m_graph.FlowAxis()->name, "Prutok (galon/min)");
-    EXPECT_EQ(frame->m_graph.VolumeAxis()->name, "Galony");
+    EXPECT_EQ(Inside(frame).m_graph.FlowAxis()->name, "Prutok (galon/min)");
+    EXPECT_EQ(Inside(frame).m_graph.VolumeAxis()->name, "Galony");
     EXPECT_EQ(FlowLabel(), "GPM");
-    EXPECT_EQ(frame->m_graph.FlowCurve()->yUnit, "GPM");
-    EXPECT_EQ(frame->m_graph.VolumeCurve()->yUnit, "Galony");
+    EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->yUnit, "GPM");
+    EXPECT_EQ(Inside(frame).m_graph.VolumeCurve()->yUnit, "Galony");
 
     // The graph commands take the unit system of the settings (metric here).
     Command(&MainFrame::OnShowVolume, ID_SHOW_VOLUME);
     EXPECT_EQ(FlowLabel(), U8("Metru³"));
-    EXPECT_EQ(frame->m_graph.FlowAxis()->name, U8("Prutok (M³/h)"));
+    EXPECT_EQ(Inside(frame).m_graph.FlowAxis()->name, U8("Prutok (M³/h)"));
     // Shown again: gallons.
     frame->ShowRecording(index);
     EXPECT_EQ(FlowLabel(), "Galony");
@@ -105,11 +106,11 @@ TEST_F(Units, PressureTextsComeFromTheRecordingOrTheSettings) {
         Storage s = MakeRecording("P", {10, 20}, {1, 2});
         s.pressureUnit = static_cast<uint8_t>(c.code);
         frame->ShowRecording(Add(std::move(s)));
-        EXPECT_EQ(frame->m_graph.PressureAxis()->name, c.axis);
-        EXPECT_EQ(frame->m_graph.PressureAxisRight()->name, c.axis);
+        EXPECT_EQ(Inside(frame).m_graph.PressureAxis()->name, c.axis);
+        EXPECT_EQ(Inside(frame).m_graph.PressureAxisRight()->name, c.axis);
         EXPECT_EQ(PressureLabel(), c.unit);
-        EXPECT_EQ(frame->m_graph.PressureCurve()->yUnit, c.unit);
-        EXPECT_EQ(frame->m_graph.PressureCurveRight()->yUnit, c.unit);
+        EXPECT_EQ(Inside(frame).m_graph.PressureCurve()->yUnit, c.unit);
+        EXPECT_EQ(Inside(frame).m_graph.PressureCurveRight()->yUnit, c.unit);
     }
 
     // A kilopascal recording, then a graph command: the settings' unit (bar) until the
@@ -120,18 +121,18 @@ TEST_F(Units, PressureTextsComeFromTheRecordingOrTheSettings) {
     frame->ShowRecording(index);
     EXPECT_EQ(PressureLabel(), "KPa");
     Command(&MainFrame::OnShowPressure, ID_SHOW_PRESSURE);
-    EXPECT_EQ(frame->m_graph.PressureAxisRight()->name, "Tlak (Bar)");
+    EXPECT_EQ(Inside(frame).m_graph.PressureAxisRight()->name, "Tlak (Bar)");
     EXPECT_EQ(PressureLabel(), "Bar");
     frame->ShowRecording(index);
-    EXPECT_EQ(frame->m_graph.PressureAxisRight()->name, "Tlak (KPa)");
+    EXPECT_EQ(Inside(frame).m_graph.PressureAxisRight()->name, "Tlak (KPa)");
 }
 
 TEST_F(Units, ApplyUnitsWithoutARecordingUsesTheSettings) {
     OpenWith("1", "16");
     EXPECT_EQ(FlowLabel(), "l/s ");
     EXPECT_EQ(PressureLabel(), "KPa");
-    EXPECT_EQ(frame->m_graph.FlowAxis()->name, "Prutok (litr/sec)");
-    EXPECT_EQ(frame->m_graph.PressureAxis()->name, "Tlak (KPa)");
+    EXPECT_EQ(Inside(frame).m_graph.FlowAxis()->name, "Prutok (litr/sec)");
+    EXPECT_EQ(Inside(frame).m_graph.PressureAxis()->name, "Tlak (KPa)");
     // An index past the workspace falls back to the settings too.
     TheSettings().pressureUnit = 112;
     frame->ApplyUnits(5);

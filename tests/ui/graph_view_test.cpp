@@ -1,6 +1,7 @@
 // The graph view: which layers each graph mode puts on the canvas, how a recording is shown,
 // and the grid, sample-point, zoom, absolute-time and note-position commands.
 #include "app/CommandIds.h"
+#include "ui/FrameAccess.h"
 #include "ui/graph_fixture.h"
 
 #include <wx/menuitem.h>
@@ -11,35 +12,35 @@ namespace {
 
 TEST_F(GraphWindow, StartsWithTheEmptyFlowGraph) {
     Open();
-    EXPECT_TRUE(frame->m_graph.Mode().ShowsFlow());
-    EXPECT_FALSE(frame->m_graph.Mode().ShowsVolume() || frame->m_graph.Mode().ShowsPressure() ||
-                 frame->m_graph.State().grid || frame->m_graph.State().samples ||
-                 frame->m_graph.State().measureFlow || frame->m_graph.State().measurePressure);
-    const std::vector<mpLayer*> expected = {frame->m_graph.TimeAxis(),  frame->m_graph.FlowAxis(),
-                                            frame->m_graph.FlowCurve(), frame->m_graph.TargetLine(),
-                                            frame->m_graph.Legend(),    frame->m_graph.TextBox()};
+    EXPECT_TRUE(Inside(frame).m_graph.Mode().ShowsFlow());
+    EXPECT_FALSE(Inside(frame).m_graph.Mode().ShowsVolume() || Inside(frame).m_graph.Mode().ShowsPressure() ||
+                 Inside(frame).m_graph.State().grid || Inside(frame).m_graph.State().samples ||
+                 Inside(frame).m_graph.State().measureFlow || Inside(frame).m_graph.State().measurePressure);
+    const std::vector<mpLayer*> expected = {Inside(frame).m_graph.TimeAxis(),  Inside(frame).m_graph.FlowAxis(),
+                                            Inside(frame).m_graph.FlowCurve(), Inside(frame).m_graph.TargetLine(),
+                                            Inside(frame).m_graph.Legend(),    Inside(frame).m_graph.TextBox()};
     EXPECT_EQ(Layers(), expected);
-    EXPECT_TRUE(LooksPressed(frame->m_flowButton));
-    EXPECT_FALSE(LooksPressed(frame->m_volumeButton));
-    EXPECT_FALSE(LooksPressed(frame->m_pressureButton));
-    EXPECT_EQ(frame->m_graph.FlowCurve()->yName, "Prutok");
-    EXPECT_EQ(frame->m_graph.FlowCurve()->zName, U8("Množství"));
-    EXPECT_TRUE(frame->m_graph.TargetLine()->continuous);
-    EXPECT_TRUE(frame->m_graph.TargetLine()->referenceLine);
-    EXPECT_TRUE(frame->m_graph.FlowAxis()->topNote.empty());
-    EXPECT_EQ(frame->m_graph.TimeAxis()->name, U8("Cas (h:m:s)"));
-    EXPECT_EQ(frame->m_graph.PointWidth(), 6);
-    EXPECT_EQ(frame->m_graph.LineWidth(), 2);
+    EXPECT_TRUE(LooksPressed(Inside(frame).m_flowButton));
+    EXPECT_FALSE(LooksPressed(Inside(frame).m_volumeButton));
+    EXPECT_FALSE(LooksPressed(Inside(frame).m_pressureButton));
+    EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->yName, "Prutok");
+    EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->zName, U8("Množství"));
+    EXPECT_TRUE(Inside(frame).m_graph.TargetLine()->continuous);
+    EXPECT_TRUE(Inside(frame).m_graph.TargetLine()->referenceLine);
+    EXPECT_TRUE(Inside(frame).m_graph.FlowAxis()->topNote.empty());
+    EXPECT_EQ(Inside(frame).m_graph.TimeAxis()->name, U8("Cas (h:m:s)"));
+    EXPECT_EQ(Inside(frame).m_graph.PointWidth(), 6);
+    EXPECT_EQ(Inside(frame).m_graph.LineWidth(), 2);
 
     // Pens and fonts as created.
-    EXPECT_EQ(frame->m_graph.FlowCurve()->pen.GetColour(), *wxBLUE);
-    EXPECT_EQ(frame->m_graph.FlowCurve()->pen.GetWidth(), 2);
-    EXPECT_EQ(frame->m_graph.PressureCurveRight()->pen.GetColour(), *wxRED);
-    EXPECT_EQ(frame->m_graph.TargetLine()->pen.GetStyle(), wxPENSTYLE_LONG_DASH);
-    EXPECT_EQ(frame->m_graph.TargetLine()->pen.GetWidth(), 3);
-    EXPECT_EQ(frame->m_graph.FlowAxis()->font.GetPointSize(), 9);
-    EXPECT_EQ(frame->m_graph.FlowAxis()->font.GetWeight(), wxFONTWEIGHT_BOLD);
-    EXPECT_EQ(frame->m_graph.Legend()->font.GetPointSize(), 12);
+    EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->pen.GetColour(), *wxBLUE);
+    EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->pen.GetWidth(), 2);
+    EXPECT_EQ(Inside(frame).m_graph.PressureCurveRight()->pen.GetColour(), *wxRED);
+    EXPECT_EQ(Inside(frame).m_graph.TargetLine()->pen.GetStyle(), wxPENSTYLE_LONG_DASH);
+    EXPECT_EQ(Inside(frame).m_graph.TargetLine()->pen.GetWidth(), 3);
+    EXPECT_EQ(Inside(frame).m_graph.FlowAxis()->font.GetPointSize(), 9);
+    EXPECT_EQ(Inside(frame).m_graph.FlowAxis()->font.GetWeight(), wxFONTWEIGHT_BOLD);
+    EXPECT_EQ(Inside(frame).m_graph.Legend()->font.GetPointSize(), 12);
 
     // Nothing but the flow legend sample is drawn in blue: the curve has no points.
     const wxImage image = Paint();
@@ -53,73 +54,73 @@ TEST_F(GraphWindow, EachGraphModePutsItsLayersOnTheCanvas) {
     MainFrame* f = frame;
     auto show = [&](bool flow, bool volume, bool pressure) {
         // From the start-up state (flow on) through the commands only.
-        if (f->m_graph.Mode().ShowsPressure() != pressure)
+        if (Inside(f).m_graph.Mode().ShowsPressure() != pressure)
             Command(&MainFrame::OnShowPressure, ID_SHOW_PRESSURE);
-        if (volume && !f->m_graph.Mode().ShowsVolume())
+        if (volume && !Inside(f).m_graph.Mode().ShowsVolume())
             Command(&MainFrame::OnShowVolume, ID_SHOW_VOLUME);
-        if (flow && !f->m_graph.Mode().ShowsFlow())
+        if (flow && !Inside(f).m_graph.Mode().ShowsFlow())
             Command(&MainFrame::OnShowFlow, ID_SHOW_FLOW);
         if (!flow && !volume &&
-            (f->m_graph.Mode().ShowsFlow() || f->m_graph.Mode().ShowsVolume())) {
-            if (!f->m_graph.Mode().ShowsFlow())
+            (Inside(f).m_graph.Mode().ShowsFlow() || Inside(f).m_graph.Mode().ShowsVolume())) {
+            if (!Inside(f).m_graph.Mode().ShowsFlow())
                 Command(&MainFrame::OnShowFlow, ID_SHOW_FLOW);
             Command(&MainFrame::OnShowFlow, ID_SHOW_FLOW);
         }
-        ASSERT_EQ(f->m_graph.Mode().ShowsFlow(), flow);
-        ASSERT_EQ(f->m_graph.Mode().ShowsVolume(), volume);
-        ASSERT_EQ(f->m_graph.Mode().ShowsPressure(), pressure);
+        ASSERT_EQ(Inside(f).m_graph.Mode().ShowsFlow(), flow);
+        ASSERT_EQ(Inside(f).m_graph.Mode().ShowsVolume(), volume);
+        ASSERT_EQ(Inside(f).m_graph.Mode().ShowsPressure(), pressure);
     };
 
     show(true, false, true);
-    EXPECT_EQ(Layers(), (std::vector<mpLayer*>{f->m_graph.TimeAxis(), f->m_graph.FlowAxis(),
-                                               f->m_graph.FlowCurve(), f->m_graph.TargetLine(),
-                                               f->m_graph.PressureAxisRight(),
-                                               f->m_graph.PressureCurveRight(), f->m_graph.Legend(),
-                                               f->m_graph.TextBox()}));
-    EXPECT_TRUE(f->m_graph.TimeAxis()->reserveRight);
-    EXPECT_TRUE(f->m_graph.FlowAxis()->reserveRight);
-    EXPECT_EQ(f->m_graph.PressureCurveRight()->yName, "Tlak");
-    EXPECT_TRUE(LooksPressed(f->m_pressureButton));
+    EXPECT_EQ(Layers(), (std::vector<mpLayer*>{Inside(f).m_graph.TimeAxis(), Inside(f).m_graph.FlowAxis(),
+                                               Inside(f).m_graph.FlowCurve(), Inside(f).m_graph.TargetLine(),
+                                               Inside(f).m_graph.PressureAxisRight(),
+                                               Inside(f).m_graph.PressureCurveRight(), Inside(f).m_graph.Legend(),
+                                               Inside(f).m_graph.TextBox()}));
+    EXPECT_TRUE(Inside(f).m_graph.TimeAxis()->reserveRight);
+    EXPECT_TRUE(Inside(f).m_graph.FlowAxis()->reserveRight);
+    EXPECT_EQ(Inside(f).m_graph.PressureCurveRight()->yName, "Tlak");
+    EXPECT_TRUE(LooksPressed(Inside(f).m_pressureButton));
     EXPECT_TRUE(Plot().HasSecondaryCurve());
 
     show(false, true, true);
     EXPECT_EQ(Layers(),
-              (std::vector<mpLayer*>{f->m_graph.TimeAxis(), f->m_graph.VolumeAxis(),
-                                     f->m_graph.VolumeCurve(), f->m_graph.PressureAxisRight(),
-                                     f->m_graph.PressureCurveRight(), f->m_graph.Legend(),
-                                     f->m_graph.TextBox()}));
-    EXPECT_TRUE(f->m_graph.VolumeAxis()->reserveRight);
-    EXPECT_EQ(f->m_graph.VolumeCurve()->yName, U8("Množství"));
-    EXPECT_EQ(f->m_graph.VolumeCurve()->zName, "Prutok");
-    EXPECT_TRUE(LooksPressed(f->m_volumeButton));
-    EXPECT_FALSE(LooksPressed(f->m_flowButton));
-    EXPECT_EQ(f->m_measureFlowButton->GetButtonLabel(), U8("Zmerit objemu"));
+              (std::vector<mpLayer*>{Inside(f).m_graph.TimeAxis(), Inside(f).m_graph.VolumeAxis(),
+                                     Inside(f).m_graph.VolumeCurve(), Inside(f).m_graph.PressureAxisRight(),
+                                     Inside(f).m_graph.PressureCurveRight(), Inside(f).m_graph.Legend(),
+                                     Inside(f).m_graph.TextBox()}));
+    EXPECT_TRUE(Inside(f).m_graph.VolumeAxis()->reserveRight);
+    EXPECT_EQ(Inside(f).m_graph.VolumeCurve()->yName, U8("Množství"));
+    EXPECT_EQ(Inside(f).m_graph.VolumeCurve()->zName, "Prutok");
+    EXPECT_TRUE(LooksPressed(Inside(f).m_volumeButton));
+    EXPECT_FALSE(LooksPressed(Inside(f).m_flowButton));
+    EXPECT_EQ(Inside(f).m_measureFlowButton->GetButtonLabel(), U8("Zmerit objemu"));
 
     // The volume button does not switch the volume graph off.
     Command(&MainFrame::OnShowVolume, ID_SHOW_VOLUME);
-    EXPECT_TRUE(f->m_graph.Mode().ShowsVolume());
+    EXPECT_TRUE(Inside(f).m_graph.Mode().ShowsVolume());
 
     show(false, true, false);
-    EXPECT_EQ(Layers(), (std::vector<mpLayer*>{f->m_graph.TimeAxis(), f->m_graph.VolumeAxis(),
-                                               f->m_graph.VolumeCurve(), f->m_graph.Legend(),
-                                               f->m_graph.TextBox()}));
-    EXPECT_FALSE(f->m_graph.TimeAxis()->reserveRight);
-    EXPECT_FALSE(f->m_graph.VolumeAxis()->reserveRight);
+    EXPECT_EQ(Layers(), (std::vector<mpLayer*>{Inside(f).m_graph.TimeAxis(), Inside(f).m_graph.VolumeAxis(),
+                                               Inside(f).m_graph.VolumeCurve(), Inside(f).m_graph.Legend(),
+                                               Inside(f).m_graph.TextBox()}));
+    EXPECT_FALSE(Inside(f).m_graph.TimeAxis()->reserveRight);
+    EXPECT_FALSE(Inside(f).m_graph.VolumeAxis()->reserveRight);
 
     show(true, false, false);
-    EXPECT_EQ(f->m_measureFlowButton->GetButtonLabel(), U8("Merení prutoku"));
-    EXPECT_TRUE(LooksPressed(f->m_flowButton));
-    EXPECT_FALSE(LooksPressed(f->m_volumeButton));
+    EXPECT_EQ(Inside(f).m_measureFlowButton->GetButtonLabel(), U8("Merení prutoku"));
+    EXPECT_TRUE(LooksPressed(Inside(f).m_flowButton));
+    EXPECT_FALSE(LooksPressed(Inside(f).m_volumeButton));
 
     // Pressure as its own graph, against the left axis.
     show(false, false, true);
-    EXPECT_EQ(Layers(), (std::vector<mpLayer*>{f->m_graph.TimeAxis(), f->m_graph.PressureAxis(),
-                                               f->m_graph.PressureCurve(), f->m_graph.Legend(),
-                                               f->m_graph.TextBox()}));
-    EXPECT_FALSE(f->m_graph.TimeAxis()->reserveRight);
-    EXPECT_EQ(f->m_graph.PressureAxis()->legendWord, "Tlak");
-    EXPECT_EQ(f->m_graph.PressureCurve()->yName, "Tlak");
-    EXPECT_FALSE(LooksPressed(f->m_flowButton));
+    EXPECT_EQ(Layers(), (std::vector<mpLayer*>{Inside(f).m_graph.TimeAxis(), Inside(f).m_graph.PressureAxis(),
+                                               Inside(f).m_graph.PressureCurve(), Inside(f).m_graph.Legend(),
+                                               Inside(f).m_graph.TextBox()}));
+    EXPECT_FALSE(Inside(f).m_graph.TimeAxis()->reserveRight);
+    EXPECT_EQ(Inside(f).m_graph.PressureAxis()->legendWord, "Tlak");
+    EXPECT_EQ(Inside(f).m_graph.PressureCurve()->yName, "Tlak");
+    EXPECT_FALSE(LooksPressed(Inside(f).m_flowButton));
 
     // No time graph at all.
     show(false, false, false);
@@ -130,22 +131,22 @@ TEST_F(GraphWindow, ADownloadedRecordingIsShownWithItsSerialAndUnits) {
     Open();
     for (Storage& s : ScenarioRecordings())
         Add(std::move(s));
-    ASSERT_EQ(frame->m_workspace.size(), 3u);
+    ASSERT_EQ(frame->Session().Recordings().size(), 3u);
     Paint();
     Command(&MainFrame::OnShowPressure, ID_SHOW_PRESSURE);
     frame->ShowRecording(0);
-    const Storage& s = frame->m_workspace[0];
+    const Storage& s = frame->Session().Recordings()[0];
     EXPECT_EQ(s.GetSerial(), 2317);
-    EXPECT_EQ(frame->m_graph.FlowCurve()->name, s.GetTitle() + " " + s.GetStartText());
-    EXPECT_EQ(frame->m_graph.FlowCurve()->footnote, "Pulvane Serial No. 2317");
-    EXPECT_EQ(frame->m_graph.FlowCurve()->PointCount(), static_cast<size_t>(s.GetSampleCount()));
-    EXPECT_EQ(frame->m_graph.PressureCurveRight()->GetYs(), s.pressure);
-    EXPECT_EQ(frame->m_graph.PressureAxisRight()->name, "Tlak (Bar)");
-    EXPECT_EQ(frame->m_graph.FlowAxis()->name, "Prutok (litr/min)");
+    EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->name, s.GetTitle() + " " + s.GetStartText());
+    EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->footnote, "Pulvane Serial No. 2317");
+    EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->PointCount(), static_cast<size_t>(s.GetSampleCount()));
+    EXPECT_EQ(Inside(frame).m_graph.PressureCurveRight()->GetYs(), s.pressure);
+    EXPECT_EQ(Inside(frame).m_graph.PressureAxisRight()->name, "Tlak (Bar)");
+    EXPECT_EQ(Inside(frame).m_graph.FlowAxis()->name, "Prutok (litr/min)");
     EXPECT_EQ(Plot().GetTimeBase(), s.start);
     // Flow fills the primary axis, pressure the secondary one.
-    EXPECT_DOUBLE_EQ(Plot().GetBoundsMaxY(), frame->m_graph.FlowCurve()->MaxY());
-    EXPECT_DOUBLE_EQ(Plot().GetBoundsMaxY2(), frame->m_graph.PressureCurveRight()->MaxY());
+    EXPECT_DOUBLE_EQ(Plot().GetBoundsMaxY(), Inside(frame).m_graph.FlowCurve()->MaxY());
+    EXPECT_DOUBLE_EQ(Plot().GetBoundsMaxY2(), Inside(frame).m_graph.PressureCurveRight()->MaxY());
     const wxImage image = Paint();
     EXPECT_GT(CountColour(image, *wxBLUE), 300);
     EXPECT_GT(CountColour(image, *wxRED), 300);
@@ -172,36 +173,36 @@ protected:
 
 TEST_F(ShownRecording, CurvesCarryTheRecordingsSamplesAndTexts) {
     frame->ShowRecording(firstIndex);
-    const Storage& s = frame->m_workspace[firstIndex];
-    EXPECT_EQ(frame->m_selected, firstIndex);
+    const Storage& s = frame->Session().Recordings()[firstIndex];
+    EXPECT_EQ(frame->Session().Selected(), firstIndex);
 
-    EXPECT_EQ(frame->m_graph.FlowCurve()->GetXs(), s.time);
-    EXPECT_EQ(frame->m_graph.FlowCurve()->GetYs(), s.flow);
-    EXPECT_EQ(frame->m_graph.FlowCurve()->GetZs(), s.volume);
-    EXPECT_EQ(frame->m_graph.VolumeCurve()->GetYs(), s.volume);
-    EXPECT_EQ(frame->m_graph.VolumeCurve()->GetZs(), s.flow);
-    EXPECT_EQ(frame->m_graph.PressureCurve()->GetYs(), s.pressure);
-    EXPECT_EQ(frame->m_graph.PressureCurveRight()->GetXs(), s.time);
-    EXPECT_EQ(frame->m_graph.PressureCurveRight()->GetYs(), s.pressure);
+    EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->GetXs(), s.time);
+    EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->GetYs(), s.flow);
+    EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->GetZs(), s.volume);
+    EXPECT_EQ(Inside(frame).m_graph.VolumeCurve()->GetYs(), s.volume);
+    EXPECT_EQ(Inside(frame).m_graph.VolumeCurve()->GetZs(), s.flow);
+    EXPECT_EQ(Inside(frame).m_graph.PressureCurve()->GetYs(), s.pressure);
+    EXPECT_EQ(Inside(frame).m_graph.PressureCurveRight()->GetXs(), s.time);
+    EXPECT_EQ(Inside(frame).m_graph.PressureCurveRight()->GetYs(), s.pressure);
     // Associated values: volume for flow, flow for volume, none for pressure.
     double x = 0, y = 0, z = 0;
-    ASSERT_TRUE(frame->m_graph.FlowCurve()->PointAt(2, x, y, z));
+    ASSERT_TRUE(Inside(frame).m_graph.FlowCurve()->PointAt(2, x, y, z));
     EXPECT_FLOAT_EQ(static_cast<float>(z), s.volume[2]);
-    ASSERT_TRUE(frame->m_graph.VolumeCurve()->PointAt(2, x, y, z));
+    ASSERT_TRUE(Inside(frame).m_graph.VolumeCurve()->PointAt(2, x, y, z));
     EXPECT_FLOAT_EQ(static_cast<float>(z), 30.0f);
-    ASSERT_TRUE(frame->m_graph.PressureCurveRight()->PointAt(2, x, y, z));
+    ASSERT_TRUE(Inside(frame).m_graph.PressureCurveRight()->PointAt(2, x, y, z));
     EXPECT_EQ(z, -1);
 
-    for (mpLayer* curve : {static_cast<mpLayer*>(frame->m_graph.FlowCurve()),
-                           static_cast<mpLayer*>(frame->m_graph.VolumeCurve()),
-                           static_cast<mpLayer*>(frame->m_graph.PressureCurve()),
-                           static_cast<mpLayer*>(frame->m_graph.PressureCurveRight())}) {
+    for (mpLayer* curve : {static_cast<mpLayer*>(Inside(frame).m_graph.FlowCurve()),
+                           static_cast<mpLayer*>(Inside(frame).m_graph.VolumeCurve()),
+                           static_cast<mpLayer*>(Inside(frame).m_graph.PressureCurve()),
+                           static_cast<mpLayer*>(Inside(frame).m_graph.PressureCurveRight())}) {
         EXPECT_EQ(curve->name, "Pamet 1 03/05/2018 14:05:00");
         EXPECT_EQ(curve->subtitle, "Hydrant 7");
         EXPECT_EQ(curve->footnote, "Pulvane Serial No. 1234");
     }
-    EXPECT_EQ(frame->m_graph.TextBox()->text, "Ulice\nDruhy radek");
-    EXPECT_EQ(frame->m_graph.TextBox()->GetPosition(), wxPoint(-100, 40));
+    EXPECT_EQ(Inside(frame).m_graph.TextBox()->text, "Ulice\nDruhy radek");
+    EXPECT_EQ(Inside(frame).m_graph.TextBox()->GetPosition(), wxPoint(-100, 40));
 
     // The time axis counts from the recording's start, in the mode the settings ask for.
     EXPECT_EQ(Plot().GetTimeBase(), wxDateTime(3, wxDateTime::May, 2018, 14, 5, 0));
@@ -225,14 +226,14 @@ TEST_F(ShownRecording, CurvesCarryTheRecordingsSamplesAndTexts) {
 }
 
 TEST_F(ShownRecording, TargetLineOnlyWithATargetFlowAndInsideTheView) {
-    frame->m_workspace[second].SetTargetFlow(50); // flows 5 and 6
+    frame->Session().Recordings()[second].SetTargetFlow(50); // flows 5 and 6
     frame->ShowRecording(second);
-    EXPECT_TRUE(frame->m_graph.TargetLine()->visible);
-    EXPECT_FALSE(frame->m_graph.TargetLine()->hideLegendSample);
-    EXPECT_EQ(frame->m_graph.FlowAxis()->topNote, U8("Cílová Prutok"));
-    EXPECT_EQ(frame->m_graph.TargetLine()->GetXs(), (std::vector<float>{1, 2, 2}));
-    EXPECT_EQ(frame->m_graph.TargetLine()->GetYs(), (std::vector<float>{50, 50, 50}));
-    EXPECT_TRUE(frame->m_graph.TargetLine()->name.empty());
+    EXPECT_TRUE(Inside(frame).m_graph.TargetLine()->visible);
+    EXPECT_FALSE(Inside(frame).m_graph.TargetLine()->hideLegendSample);
+    EXPECT_EQ(Inside(frame).m_graph.FlowAxis()->topNote, U8("Cílová Prutok"));
+    EXPECT_EQ(Inside(frame).m_graph.TargetLine()->GetXs(), (std::vector<float>{1, 2, 2}));
+    EXPECT_EQ(Inside(frame).m_graph.TargetLine()->GetYs(), (std::vector<float>{50, 50, 50}));
+    EXPECT_TRUE(Inside(frame).m_graph.TargetLine()->name.empty());
     // The view reaches up to the line: the top of the plotting area is above 50.
     const double top =
         Plot().GetCenterY() +
@@ -246,59 +247,59 @@ TEST_F(ShownRecording, TargetLineOnlyWithATargetFlowAndInsideTheView) {
               50);
 
     frame->ShowRecording(firstIndex);
-    EXPECT_FALSE(frame->m_graph.TargetLine()->visible);
-    EXPECT_TRUE(frame->m_graph.TargetLine()->hideLegendSample);
-    EXPECT_TRUE(frame->m_graph.FlowAxis()->topNote.empty());
+    EXPECT_FALSE(Inside(frame).m_graph.TargetLine()->visible);
+    EXPECT_TRUE(Inside(frame).m_graph.TargetLine()->hideLegendSample);
+    EXPECT_TRUE(Inside(frame).m_graph.FlowAxis()->topNote.empty());
     EXPECT_EQ(CountColour(Paint(), *wxGREEN), 0);
 }
 
 TEST_F(ShownRecording, SerialFootnoteIsClearedByARecordingWithoutSerial) {
     frame->ShowRecording(firstIndex);
-    EXPECT_EQ(frame->m_graph.FlowCurve()->footnote, "Pulvane Serial No. 1234");
+    EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->footnote, "Pulvane Serial No. 1234");
     frame->ShowRecording(second);
-    for (mpLayer* curve : {static_cast<mpLayer*>(frame->m_graph.FlowCurve()),
-                           static_cast<mpLayer*>(frame->m_graph.VolumeCurve()),
-                           static_cast<mpLayer*>(frame->m_graph.PressureCurve()),
-                           static_cast<mpLayer*>(frame->m_graph.PressureCurveRight())})
+    for (mpLayer* curve : {static_cast<mpLayer*>(Inside(frame).m_graph.FlowCurve()),
+                           static_cast<mpLayer*>(Inside(frame).m_graph.VolumeCurve()),
+                           static_cast<mpLayer*>(Inside(frame).m_graph.PressureCurve()),
+                           static_cast<mpLayer*>(Inside(frame).m_graph.PressureCurveRight())})
         EXPECT_TRUE(curve->footnote.empty());
-    EXPECT_TRUE(frame->m_graph.FlowCurve()->subtitle.empty());
+    EXPECT_TRUE(Inside(frame).m_graph.FlowCurve()->subtitle.empty());
 }
 
 TEST_F(ShownRecording, MarkersStayWithTheirRecording) {
     frame->ShowRecording(firstIndex);
-    frame->m_graph.FlowCurve()->markerShown = true;
-    frame->m_graph.PressureCurveRight()->markerShown = true;
+    Inside(frame).m_graph.FlowCurve()->markerShown = true;
+    Inside(frame).m_graph.PressureCurveRight()->markerShown = true;
     // Shown again (a live tick, an edit): the markers stay.
     frame->ShowRecording(firstIndex);
-    EXPECT_TRUE(frame->m_graph.FlowCurve()->markerShown);
-    EXPECT_TRUE(frame->m_graph.PressureCurveRight()->markerShown);
+    EXPECT_TRUE(Inside(frame).m_graph.FlowCurve()->markerShown);
+    EXPECT_TRUE(Inside(frame).m_graph.PressureCurveRight()->markerShown);
     // Another recording: gone.
     frame->ShowRecording(second);
-    EXPECT_FALSE(frame->m_graph.FlowCurve()->markerShown);
-    EXPECT_FALSE(frame->m_graph.PressureCurveRight()->markerShown);
-    EXPECT_EQ(frame->m_graph.MarkedRecording(), second);
+    EXPECT_FALSE(Inside(frame).m_graph.FlowCurve()->markerShown);
+    EXPECT_FALSE(Inside(frame).m_graph.PressureCurveRight()->markerShown);
+    EXPECT_EQ(Inside(frame).m_graph.MarkedRecording(), second);
 
     // Another recording at the same index (a workspace opened, a download, a live run
     // started): gone too.
-    frame->m_graph.FlowCurve()->markerShown = true;
-    frame->m_workspace[second] = MakeRecording("Pamet 9", {7, 8, 9}, {1, 1, 1});
+    Inside(frame).m_graph.FlowCurve()->markerShown = true;
+    frame->Session().Recordings()[second] = MakeRecording("Pamet 9", {7, 8, 9}, {1, 1, 1});
     frame->ShowRecording(second);
-    EXPECT_FALSE(frame->m_graph.FlowCurve()->markerShown);
+    EXPECT_FALSE(Inside(frame).m_graph.FlowCurve()->markerShown);
     // A copy is the same recording (an edit stores the recording back).
-    frame->m_graph.FlowCurve()->markerShown = true;
-    const Storage copy = frame->m_workspace[second];
-    frame->m_workspace[second] = copy;
+    Inside(frame).m_graph.FlowCurve()->markerShown = true;
+    const Storage copy = frame->Session().Recordings()[second];
+    frame->Session().Recordings()[second] = copy;
     frame->ShowRecording(second);
-    EXPECT_TRUE(frame->m_graph.FlowCurve()->markerShown);
+    EXPECT_TRUE(Inside(frame).m_graph.FlowCurve()->markerShown);
 }
 
 TEST_F(ShownRecording, IndexOutsideTheWorkspaceChangesNothing) {
     frame->ShowRecording(second);
-    const std::vector<float> ys = frame->m_graph.FlowCurve()->GetYs();
+    const std::vector<float> ys = Inside(frame).m_graph.FlowCurve()->GetYs();
     for (int index : {-1, -5, 2, 99}) {
         frame->ShowRecording(index);
-        EXPECT_EQ(frame->m_selected, second) << index;
-        EXPECT_EQ(frame->m_graph.FlowCurve()->GetYs(), ys) << index;
+        EXPECT_EQ(frame->Session().Selected(), second) << index;
+        EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->GetYs(), ys) << index;
     }
 }
 
@@ -307,9 +308,9 @@ TEST_F(ShownRecording, AnEmptyRecordingGivesTheDefaultRangeEvenWithATarget) {
     empty.SetTargetFlow(50);
     const int index = Add(std::move(empty));
     frame->ShowRecording(index);
-    EXPECT_EQ(frame->m_graph.FlowCurve()->PointCount(), 0u);
-    EXPECT_DOUBLE_EQ(frame->m_graph.FlowCurve()->MaxY(), 1);
-    EXPECT_DOUBLE_EQ(frame->m_graph.FlowCurve()->MinY(), -1);
+    EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->PointCount(), 0u);
+    EXPECT_DOUBLE_EQ(Inside(frame).m_graph.FlowCurve()->MaxY(), 1);
+    EXPECT_DOUBLE_EQ(Inside(frame).m_graph.FlowCurve()->MinY(), -1);
     Paint(); // draws without points
 }
 
@@ -317,38 +318,38 @@ TEST_F(ShownRecording, GridAndSamplePointsSwitchTheAxesAndPens) {
     frame->ShowRecording(firstIndex);
     Command(&MainFrame::OnShowPressure, ID_SHOW_PRESSURE);
     Command(&MainFrame::OnGrid, ID_GRID);
-    EXPECT_TRUE(frame->m_graph.State().grid);
-    EXPECT_TRUE(LooksPressed(frame->m_gridButton));
+    EXPECT_TRUE(Inside(frame).m_graph.State().grid);
+    EXPECT_TRUE(LooksPressed(Inside(frame).m_gridButton));
     for (mpScaleY* axis :
-         {frame->m_graph.FlowAxis(), frame->m_graph.VolumeAxis(), frame->m_graph.PressureAxis()})
+         {Inside(frame).m_graph.FlowAxis(), Inside(frame).m_graph.VolumeAxis(), Inside(frame).m_graph.PressureAxis()})
         EXPECT_FALSE(axis->ticks);
-    EXPECT_FALSE(frame->m_graph.TimeAxis()->ticks);
-    EXPECT_TRUE(frame->m_graph.PressureAxisRight()->ticks);
+    EXPECT_FALSE(Inside(frame).m_graph.TimeAxis()->ticks);
+    EXPECT_TRUE(Inside(frame).m_graph.PressureAxisRight()->ticks);
     Paint();
     Command(&MainFrame::OnGrid, ID_GRID);
-    EXPECT_TRUE(frame->m_graph.FlowAxis()->ticks);
-    EXPECT_TRUE(frame->m_graph.TimeAxis()->ticks);
-    EXPECT_FALSE(LooksPressed(frame->m_gridButton));
+    EXPECT_TRUE(Inside(frame).m_graph.FlowAxis()->ticks);
+    EXPECT_TRUE(Inside(frame).m_graph.TimeAxis()->ticks);
+    EXPECT_FALSE(LooksPressed(Inside(frame).m_gridButton));
 
-    frame->m_graph.FlowCurve()->pen = wxPen(wxColour(10, 120, 30), 5);
+    Inside(frame).m_graph.FlowCurve()->pen = wxPen(wxColour(10, 120, 30), 5);
     Command(&MainFrame::OnSamples, ID_SAMPLES);
-    EXPECT_TRUE(LooksPressed(frame->m_samplesButton));
-    for (mpLayer* curve : {static_cast<mpLayer*>(frame->m_graph.FlowCurve()),
-                           static_cast<mpLayer*>(frame->m_graph.VolumeCurve()),
-                           static_cast<mpLayer*>(frame->m_graph.PressureCurve()),
-                           static_cast<mpLayer*>(frame->m_graph.PressureCurveRight())}) {
+    EXPECT_TRUE(LooksPressed(Inside(frame).m_samplesButton));
+    for (mpLayer* curve : {static_cast<mpLayer*>(Inside(frame).m_graph.FlowCurve()),
+                           static_cast<mpLayer*>(Inside(frame).m_graph.VolumeCurve()),
+                           static_cast<mpLayer*>(Inside(frame).m_graph.PressureCurve()),
+                           static_cast<mpLayer*>(Inside(frame).m_graph.PressureCurveRight())}) {
         EXPECT_EQ(curve->pen.GetWidth(), 6);
         EXPECT_FALSE(curve->continuous);
     }
-    EXPECT_EQ(frame->m_graph.FlowCurve()->pen.GetColour(), wxColour(10, 120, 30));
+    EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->pen.GetColour(), wxColour(10, 120, 30));
     // The canvas keeps its layers in the same mode.
     EXPECT_EQ(Layers().size(), 8u);
     Paint();
     Command(&MainFrame::OnSamples, ID_SAMPLES);
-    EXPECT_EQ(frame->m_graph.FlowCurve()->pen.GetWidth(), 2);
-    EXPECT_TRUE(frame->m_graph.FlowCurve()->continuous);
-    EXPECT_TRUE(frame->m_graph.TargetLine()->continuous);
-    EXPECT_FALSE(LooksPressed(frame->m_samplesButton));
+    EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->pen.GetWidth(), 2);
+    EXPECT_TRUE(Inside(frame).m_graph.FlowCurve()->continuous);
+    EXPECT_TRUE(Inside(frame).m_graph.TargetLine()->continuous);
+    EXPECT_FALSE(LooksPressed(Inside(frame).m_samplesButton));
 }
 
 TEST_F(ShownRecording, ZoomButtonsScaleAboutTheCentre) {
@@ -364,17 +365,17 @@ TEST_F(ShownRecording, ZoomButtonsScaleAboutTheCentre) {
 
 TEST_F(ShownRecording, AbsoluteTimeCommandFlipsTheSettingItemAndCanvas) {
     frame->ShowRecording(firstIndex);
-    ASSERT_NE(frame->m_absoluteTimeItem, nullptr);
+    ASSERT_NE(Inside(frame).m_absoluteTimeItem, nullptr);
     Command(&MainFrame::OnAbsoluteTime, ID_ABSOLUTE_TIME);
     EXPECT_TRUE(TheSettings().absoluteTime);
-    EXPECT_TRUE(frame->m_absoluteTimeItem->IsChecked());
+    EXPECT_TRUE(Inside(frame).m_absoluteTimeItem->IsChecked());
     EXPECT_TRUE(Plot().GetAbsoluteTime());
     EXPECT_EQ(Plot().GetBottomMargin(), 45);
     Plot().ZoomIn();
     const double zoomed = Plot().GetScaleX();
     Command(&MainFrame::OnAbsoluteTime, ID_ABSOLUTE_TIME);
     EXPECT_FALSE(TheSettings().absoluteTime);
-    EXPECT_FALSE(frame->m_absoluteTimeItem->IsChecked());
+    EXPECT_FALSE(Inside(frame).m_absoluteTimeItem->IsChecked());
     EXPECT_FALSE(Plot().GetAbsoluteTime());
     EXPECT_EQ(Plot().GetBottomMargin(), 35);
     // And the view is fitted again.
@@ -382,44 +383,44 @@ TEST_F(ShownRecording, AbsoluteTimeCommandFlipsTheSettingItemAndCanvas) {
 }
 
 TEST_F(ShownRecording, DraggedNotePositionIsKeptInTheShownRecording) {
-    frame->m_list->Select(firstIndex);
-    frame->m_list->Focus(firstIndex);
-    ASSERT_EQ(frame->m_selected, firstIndex);
-    frame->m_saved = true;
+    Inside(frame).m_list->Select(firstIndex);
+    Inside(frame).m_list->Focus(firstIndex);
+    ASSERT_EQ(frame->Session().Selected(), firstIndex);
+    frame->Session().MarkSaved();
     Paint();
-    const wxPoint start = frame->m_graph.TextBox()->GetPosition();
-    const wxSize box = frame->m_graph.TextBox()->GetSize();
+    const wxPoint start = Inside(frame).m_graph.TextBox()->GetPosition();
+    const wxSize box = Inside(frame).m_graph.TextBox()->GetSize();
     ASSERT_GT(box.y, 30);
     // Press inside the box (window coordinates) and drag it 30 px right and 20 px up.
     const int w = Plot().GetScreenWidth(), h = Plot().GetScreenHeight();
     const wxPoint grip(start.x + w / 2 + 10, start.y + h / 2 + box.y - 8);
     ClickAt(grip.x, grip.y);
     DragTo(grip.x + 30, grip.y - 20);
-    EXPECT_EQ(frame->m_graph.TextBox()->GetPosition(), start + wxPoint(30, -20));
-    const Storage& s = frame->m_workspace[firstIndex];
+    EXPECT_EQ(Inside(frame).m_graph.TextBox()->GetPosition(), start + wxPoint(30, -20));
+    const Storage& s = frame->Session().Recordings()[firstIndex];
     EXPECT_EQ(s.textBoxX, start.x + 30);
     EXPECT_EQ(s.textBoxY, start.y - 20);
-    EXPECT_TRUE(frame->m_saved);
+    EXPECT_TRUE(frame->Session().Saved());
 
     // The same recording shown again keeps the new place.
     frame->ShowRecording(firstIndex);
-    EXPECT_EQ(frame->m_graph.TextBox()->GetPosition(), start + wxPoint(30, -20));
+    EXPECT_EQ(Inside(frame).m_graph.TextBox()->GetPosition(), start + wxPoint(30, -20));
 }
 
 TEST_F(ShownRecording, NotePositionIsNotWrittenIntoAnotherRecording) {
     // A live run redraws its recording while the user has another row focused.
-    frame->m_list->Select(second);
-    frame->m_list->Focus(second);
-    frame->m_workspace[second].textBoxX = 7;
-    frame->m_workspace[second].textBoxY = 8;
+    Inside(frame).m_list->Select(second);
+    Inside(frame).m_list->Focus(second);
+    frame->Session().Recordings()[second].textBoxX = 7;
+    frame->Session().Recordings()[second].textBoxY = 8;
     frame->ShowRecording(firstIndex);
     Paint();
-    EXPECT_EQ(frame->m_workspace[second].textBoxX, 7);
-    EXPECT_EQ(frame->m_workspace[second].textBoxY, 8);
+    EXPECT_EQ(frame->Session().Recordings()[second].textBoxX, 7);
+    EXPECT_EQ(frame->Session().Recordings()[second].textBoxY, 8);
     // Nothing focused: nothing stored, nothing breaks.
-    frame->m_list->DeleteAllItems();
+    Inside(frame).m_list->DeleteAllItems();
     Paint();
-    EXPECT_EQ(frame->m_workspace[second].textBoxX, 7);
+    EXPECT_EQ(frame->Session().Recordings()[second].textBoxX, 7);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "app/Application.h"
 #include "app/CommandIds.h"
 #include "frame/MainFrame.h"
+#include "ui/FrameAccess.h"
 #include "lcd/LCDDisplay.h"
 #include "plot/mpLayers.h"
 #include "plot/mpWindow.h"
@@ -50,8 +51,8 @@ protected:
         frame = CreateMainWindow();
     }
     void TearDown() override {
-        frame->m_liveTimer.Stop();
-        frame->m_saved = true;
+        Inside(frame).m_liveTimer.Stop();
+        frame->Session().MarkSaved();
         frame->Destroy();
         wxTheApp->ProcessIdle();
     }
@@ -71,20 +72,20 @@ protected:
     }
     void Tick(int64_t advanceMs) {
         vlog::AdvanceTime(advanceMs);
-        wxTimerEvent e(frame->m_liveTimer);
+        wxTimerEvent e(Inside(frame).m_liveTimer);
         frame->OnLiveTick(e);
     }
     void StatusTick() {
-        wxTimerEvent e(frame->m_statusTimer);
+        wxTimerEvent e(Inside(frame).m_statusTimer);
         frame->OnStatusTick(e);
     }
     bool Running() {
-        return !frame->m_liveStartButton->IsEnabled() && frame->m_liveStopButton->IsEnabled() &&
-               frame->m_liveTimer.IsRunning();
+        return !Inside(frame).m_liveStartButton->IsEnabled() && Inside(frame).m_liveStopButton->IsEnabled() &&
+               Inside(frame).m_liveTimer.IsRunning();
     }
     bool Idle() {
-        return frame->m_liveStartButton->IsEnabled() && !frame->m_liveStopButton->IsEnabled() &&
-               !frame->m_liveTimer.IsRunning();
+        return Inside(frame).m_liveStartButton->IsEnabled() && !Inside(frame).m_liveStopButton->IsEnabled() &&
+               !Inside(frame).m_liveTimer.IsRunning();
     }
     // What a recording like `like` holds after the logger produced samples 0 .. count - 1.
     Storage Expected(const Storage& like, uint64_t count) {
@@ -115,17 +116,17 @@ TEST_F(LiveWindow, StartAppliesTheBlockAndPutsTheRecordingAtTheFront) {
         h.flowUnitCode = 2; // L/s
         h.pressureUnit = 112;
     });
-    frame->m_workspace.push_back(Recording("Old"));
-    frame->m_workspace[0].pressureUnit = 98;
+    frame->Session().Recordings().push_back(Recording("Old"));
+    frame->Session().Recordings()[0].pressureUnit = 98;
     frame->RefreshRecordingList();
     frame->ShowRecording(0);
-    const wxString barLabel = frame->m_pressureUnitLabel->GetLabel();
+    const wxString barLabel = Inside(frame).m_pressureUnitLabel->GetLabel();
 
     Start();
     EXPECT_TRUE(log.errors.empty());
     EXPECT_TRUE(Running());
-    EXPECT_EQ(frame->m_liveTimer.GetInterval(), 1000);
-    EXPECT_EQ(frame->m_liveInterval, 1000);
+    EXPECT_EQ(Inside(frame).m_liveTimer.GetInterval(), 1000);
+    EXPECT_EQ(Inside(frame).m_liveInterval, 1000);
 
     const AppSettings& s = TheSettings();
     EXPECT_EQ(s.firmwareVersion, 1027);
@@ -133,11 +134,11 @@ TEST_F(LiveWindow, StartAppliesTheBlockAndPutsTheRecordingAtTheFront) {
     EXPECT_TRUE(s.loggerFixesFlowUnit);
     EXPECT_EQ(s.pressureUnit, 112);
     EXPECT_EQ(s.serialNumber, 2317);
-    EXPECT_TRUE(frame->m_flowUnitItems[1]->IsChecked());
-    EXPECT_FALSE(frame->m_flowUnitItems[0]->IsChecked());
+    EXPECT_TRUE(Inside(frame).m_flowUnitItems[1]->IsChecked());
+    EXPECT_FALSE(Inside(frame).m_flowUnitItems[0]->IsChecked());
 
-    ASSERT_EQ(frame->m_workspace.size(), 2u);
-    const Storage& r = frame->m_workspace[0];
+    ASSERT_EQ(frame->Session().Recordings().size(), 2u);
+    const Storage& r = frame->Session().Recordings()[0];
     EXPECT_EQ(r.GetTitle(), U8("Žive 2"));
     EXPECT_EQ(r.GetInterval(), 1000);
     EXPECT_EQ(r.GetSerial(), 2317);
@@ -146,33 +147,33 @@ TEST_F(LiveWindow, StartAppliesTheBlockAndPutsTheRecordingAtTheFront) {
     EXPECT_EQ(r.pressureGain, 4);
     EXPECT_EQ(r.pressureGainHundredths, 9);
     EXPECT_EQ(r.pressureUnit, 112);
-    EXPECT_EQ(frame->m_liveRecordingUid, r.GetUid());
-    EXPECT_EQ(frame->m_workspace[1].GetTitle(), "Old");
-    EXPECT_EQ(frame->m_selected, 1); // still the recording the graph shows
-    ASSERT_EQ(frame->m_list->GetItemCount(), 2);
-    EXPECT_EQ(frame->m_list->GetItemText(0, 0), U8("Žive 2"));
+    EXPECT_EQ(Inside(frame).m_liveRecordingUid, r.GetUid());
+    EXPECT_EQ(frame->Session().Recordings()[1].GetTitle(), "Old");
+    EXPECT_EQ(frame->Session().Selected(), 1); // still the recording the graph shows
+    ASSERT_EQ(Inside(frame).m_list->GetItemCount(), 2);
+    EXPECT_EQ(Inside(frame).m_list->GetItemText(0, 0), U8("Žive 2"));
 
     // The displays' unit labels follow the block's units.
     const UnitTexts units = ComputeUnitTexts(1, 112, 1, true, false);
     ASSERT_TRUE(units.pressureUnit && units.flowUnitLabel);
-    EXPECT_EQ(frame->m_pressureUnitLabel->GetLabel(), *units.pressureUnit);
-    EXPECT_NE(frame->m_pressureUnitLabel->GetLabel(), barLabel);
-    EXPECT_EQ(frame->m_flowUnitLabel->GetLabel(), *units.flowUnitLabel);
+    EXPECT_EQ(Inside(frame).m_pressureUnitLabel->GetLabel(), *units.pressureUnit);
+    EXPECT_NE(Inside(frame).m_pressureUnitLabel->GetLabel(), barLabel);
+    EXPECT_EQ(Inside(frame).m_flowUnitLabel->GetLabel(), *units.flowUnitLabel);
 }
 
 TEST_F(LiveWindow, TicksAppendEverySampleOnceAndShowTheNewest) {
     SetHeader([](vlog::Header& h) { h.rateWord = kTenPerSecond; });
     Start();
     ASSERT_TRUE(Running());
-    EXPECT_EQ(frame->m_liveTimer.GetInterval(), 1000); // never faster than a second
-    EXPECT_EQ(frame->m_workspace[0].GetInterval(), 100);
+    EXPECT_EQ(Inside(frame).m_liveTimer.GetInterval(), 1000); // never faster than a second
+    EXPECT_EQ(frame->Session().Recordings()[0].GetInterval(), 100);
 
-    frame->m_saved = true;
+    frame->Session().MarkSaved();
     for (int i = 0; i < 30; ++i)
         Tick(1000);
     for (int64_t gap : {9000, 0, 0, 1000})
         Tick(gap); // 90 waiting: a full block of 74, then the rest
-    const Storage& r = frame->m_workspace[0];
+    const Storage& r = frame->Session().Recordings()[0];
     ASSERT_EQ(r.GetSampleCount(), 400);
     EXPECT_EQ(logger().LivePending(), 0u);
     const Storage expected = Expected(r, 400);
@@ -181,16 +182,16 @@ TEST_F(LiveWindow, TicksAppendEverySampleOnceAndShowTheNewest) {
     EXPECT_EQ(r.pressure, expected.pressure);
     EXPECT_EQ(r.volume, expected.volume);
 
-    EXPECT_FALSE(frame->m_saved);
-    EXPECT_EQ(frame->m_selected, 0);
-    EXPECT_FLOAT_EQ(frame->m_lastLiveTime, 40.0f);
-    EXPECT_EQ(frame->m_clock->GetValue(), "00:00:40");
-    EXPECT_EQ(frame->m_flowDisplay->GetValue(), wxString::Format("%.0f", r.flow.back()));
-    EXPECT_EQ(frame->m_pressureDisplay->GetValue(), wxString::Format("%.1f", r.pressure.back()));
-    EXPECT_EQ(frame->m_list->GetItemText(0, 3), "00:40");
+    EXPECT_FALSE(frame->Session().Saved());
+    EXPECT_EQ(frame->Session().Selected(), 0);
+    EXPECT_FLOAT_EQ(Inside(frame).m_lastLiveTime, 40.0f);
+    EXPECT_EQ(Inside(frame).m_clock->GetValue(), "00:00:40");
+    EXPECT_EQ(Inside(frame).m_flowDisplay->GetValue(), wxString::Format("%.0f", r.flow.back()));
+    EXPECT_EQ(Inside(frame).m_pressureDisplay->GetValue(), wxString::Format("%.1f", r.pressure.back()));
+    EXPECT_EQ(Inside(frame).m_list->GetItemText(0, 3), "00:40");
     // The summary columns follow the run's growth.
-    EXPECT_EQ(frame->m_list->GetItemText(0, 5), FormatPeakFlowColumn(Summarise(r), 0));
-    EXPECT_EQ(frame->m_list->GetItemText(0, 6), FormatPressureRangeColumn(Summarise(r)));
+    EXPECT_EQ(Inside(frame).m_list->GetItemText(0, 5), FormatPeakFlowColumn(Summarise(r), 0));
+    EXPECT_EQ(Inside(frame).m_list->GetItemText(0, 6), FormatPressureRangeColumn(Summarise(r)));
 }
 
 // Each tick hands the curves only its new samples; the graph after many ticks (a target flow,
@@ -203,25 +204,25 @@ TEST_F(LiveWindow, TickedGraphHasThePixelsOfTheRecordingDrawnWhole) {
     frame->OnShowPressure(pressure);
     Start();
     Tick(1000);
-    frame->m_workspace[0].SetTargetFlow(20000); // above every flow: it sets the range's top
+    frame->Session().Recordings()[0].SetTargetFlow(20000); // above every flow: it sets the range's top
     frame->ShowRecording(0);
     for (int i = 0; i < 25; ++i)
         Tick(i % 7 == 3 ? 0 : 1000); // some blocks empty
-    frame->m_graph.FlowCurve()->markerShown = true;
+    Inside(frame).m_graph.FlowCurve()->markerShown = true;
 
     auto paint = [&] {
-        const wxSize size = frame->m_plot->GetClientSize();
+        const wxSize size = Inside(frame).m_plot->GetClientSize();
         wxBitmap bitmap(size.x, size.y, 24);
         {
             wxMemoryDC dc(bitmap);
-            frame->m_plot->PaintOn(dc);
+            Inside(frame).m_plot->PaintOn(dc);
         }
         return bitmap.ConvertToImage();
     };
-    const mpFXYVector& flow = *frame->m_graph.FlowCurve();
+    const mpFXYVector& flow = *Inside(frame).m_graph.FlowCurve();
     const double bounds[] = {flow.MinX(), flow.MaxX(), flow.MinY(), flow.MaxY()};
     const wxImage ticked = paint();
-    ASSERT_EQ(flow.PointCount(), frame->m_workspace[0].time.size());
+    ASSERT_EQ(flow.PointCount(), frame->Session().Recordings()[0].time.size());
 
     frame->ShowRecording(0);
     EXPECT_EQ(flow.MinX(), bounds[0]);
@@ -252,11 +253,11 @@ TEST_F(LiveWindow, FlowDisplayFollowsTheFlowUnit) {
         logger().SetHeader(h);
         Start();
         Tick(2000);
-        EXPECT_EQ(frame->m_flowDisplay->GetValue(), c.flow);
-        EXPECT_EQ(frame->m_flowDisplay->GetValue(),
-                  FormatFlowReading(frame->m_workspace[0].flow.back(), TheSettings().flowUnit));
+        EXPECT_EQ(Inside(frame).m_flowDisplay->GetValue(), c.flow);
+        EXPECT_EQ(Inside(frame).m_flowDisplay->GetValue(),
+                  FormatFlowReading(frame->Session().Recordings()[0].flow.back(), TheSettings().flowUnit));
         // (600 - 102) / 4.09 PSI in bar
-        EXPECT_EQ(frame->m_pressureDisplay->GetValue(), "8.4");
+        EXPECT_EQ(Inside(frame).m_pressureDisplay->GetValue(), "8.4");
         Stop();
     }
 }
@@ -264,19 +265,19 @@ TEST_F(LiveWindow, FlowDisplayFollowsTheFlowUnit) {
 TEST_F(LiveWindow, ClockHoursCountModuloADay) {
     Start();
     // A run that has lasted 25 hours: the next sample stands at 90001 s.
-    frame->m_workspace[0].sampleCount = 90000;
+    frame->Session().Recordings()[0].sampleCount = 90000;
     Tick(1000);
-    EXPECT_EQ(frame->m_clock->GetValue(), "01:00:01");
-    EXPECT_FLOAT_EQ(frame->m_lastLiveTime, 90001.0f);
+    EXPECT_EQ(Inside(frame).m_clock->GetValue(), "01:00:01");
+    EXPECT_FLOAT_EQ(Inside(frame).m_lastLiveTime, 90001.0f);
 }
 
 TEST_F(LiveWindow, AnEmptyBlockStillRefreshesAndMarksUnsaved) {
     Start();
-    frame->m_saved = true;
+    frame->Session().MarkSaved();
     Tick(0);
-    EXPECT_EQ(frame->m_workspace[0].GetSampleCount(), 0);
-    EXPECT_FALSE(frame->m_saved);
-    EXPECT_EQ(frame->m_selected, 0);
+    EXPECT_EQ(frame->Session().Recordings()[0].GetSampleCount(), 0);
+    EXPECT_FALSE(frame->Session().Saved());
+    EXPECT_EQ(frame->Session().Selected(), 0);
 }
 
 TEST_F(LiveWindow, StopSwitchesLoggingOffAndDiscardsTheLastBlock) {
@@ -290,7 +291,7 @@ TEST_F(LiveWindow, StopSwitchesLoggingOffAndDiscardsTheLastBlock) {
     EXPECT_FALSE(logger().LiveLogging());
     EXPECT_EQ(vlog::LogOf(vlog::kReqStatus).size(), 1u);
     EXPECT_EQ(logger().LiveDelivered(), 5u);
-    EXPECT_EQ(frame->m_workspace[0].GetSampleCount(), 3);
+    EXPECT_EQ(frame->Session().Recordings()[0].GetSampleCount(), 3);
 }
 
 TEST_F(LiveWindow, AnUnplugDuringTheRunReportsAndStops) {
@@ -304,17 +305,17 @@ TEST_F(LiveWindow, AnUnplugDuringTheRunReportsAndStops) {
     EXPECT_EQ(log.errors[1],
               "Chyba USB: SetLogging selhalo: Vypnete prutokomer a restartujte software");
     EXPECT_TRUE(Idle());
-    EXPECT_EQ(frame->m_workspace[0].GetSampleCount(), 2); // what arrived is kept
+    EXPECT_EQ(frame->Session().Recordings()[0].GetSampleCount(), 2); // what arrived is kept
 }
 
 TEST_F(LiveWindow, NoLoggerAtStartChangesNothing) {
     vlog::RemoveAllDevices();
-    frame->m_workspace.push_back(Recording("Old"));
+    frame->Session().Recordings().push_back(Recording("Old"));
     Start();
     ASSERT_EQ(log.errors.size(), 1u);
     EXPECT_EQ(log.errors[0], U8("Nebylo zjišteno žádné pripojení USB: Znovu vložte kabel USB"));
     EXPECT_TRUE(Idle());
-    EXPECT_EQ(frame->m_workspace.size(), 1u);
+    EXPECT_EQ(frame->Session().Recordings().size(), 1u);
 }
 
 TEST_F(LiveWindow, ARefusedLoggingStartReportsZeroAndMakesNoRecording) {
@@ -323,57 +324,57 @@ TEST_F(LiveWindow, ARefusedLoggingStartReportsZeroAndMakesNoRecording) {
     ASSERT_EQ(log.errors.size(), 1u);
     EXPECT_EQ(log.errors[0],
               U8("USB komunikace se nezdarila: 0 SetLogging selhal: Restartujte vše"));
-    EXPECT_TRUE(frame->m_workspace.empty());
-    EXPECT_FALSE(frame->m_liveStartButton->IsEnabled());
-    EXPECT_TRUE(frame->m_liveStopButton->IsEnabled());
-    EXPECT_FALSE(frame->m_liveTimer.IsRunning());
+    EXPECT_TRUE(frame->Session().Recordings().empty());
+    EXPECT_FALSE(Inside(frame).m_liveStartButton->IsEnabled());
+    EXPECT_TRUE(Inside(frame).m_liveStopButton->IsEnabled());
+    EXPECT_FALSE(Inside(frame).m_liveTimer.IsRunning());
     vlog::Device().ClearFaults();
     Stop();
     EXPECT_TRUE(Idle());
 }
 
 TEST_F(LiveWindow, DeletingTheLiveRecordingEndsTheRun) {
-    frame->m_workspace.push_back(Recording("Old"));
+    frame->Session().Recordings().push_back(Recording("Old"));
     Start();
     Tick(2000);
     // The user deletes the live recording (row 0) during the run.
-    frame->m_list->Select(0);
-    frame->m_list->Focus(0);
+    Inside(frame).m_list->Select(0);
+    Inside(frame).m_list->Focus(0);
     wxCommandEvent del(wxEVT_BUTTON, ID_DELETE_RECORDING);
     wxTEST_DIALOG(frame->OnDeleteRecording(del), wxExpectModal<wxMessageDialog>(wxID_YES));
-    ASSERT_EQ(frame->m_workspace.size(), 1u);
+    ASSERT_EQ(frame->Session().Recordings().size(), 1u);
     Tick(2000);
     EXPECT_TRUE(log.errors.empty());
     EXPECT_TRUE(Idle());
     EXPECT_FALSE(logger().LiveLogging());
-    EXPECT_EQ(frame->m_workspace[0].GetTitle(), "Old");
-    EXPECT_EQ(frame->m_workspace[0].GetSampleCount(), 1); // nothing appended to it
+    EXPECT_EQ(frame->Session().Recordings()[0].GetTitle(), "Old");
+    EXPECT_EQ(frame->Session().Recordings()[0].GetSampleCount(), 1); // nothing appended to it
 }
 
 TEST_F(LiveWindow, AReplacedWorkspaceEndsTheRunAndAMovedRecordingIsStillFound) {
     Start();
     Tick(2000);
     // Something puts a recording in front: the tick still appends to the run's own one.
-    frame->m_workspace.insert(frame->m_workspace.begin(), Recording("Front"));
+    frame->Session().Recordings().insert(frame->Session().Recordings().begin(), Recording("Front"));
     Tick(1000);
-    EXPECT_EQ(frame->m_workspace[1].GetSampleCount(), 3);
-    EXPECT_EQ(frame->m_workspace[0].GetSampleCount(), 1);
-    EXPECT_EQ(frame->m_selected, 1);
+    EXPECT_EQ(frame->Session().Recordings()[1].GetSampleCount(), 3);
+    EXPECT_EQ(frame->Session().Recordings()[0].GetSampleCount(), 1);
+    EXPECT_EQ(frame->Session().Selected(), 1);
     EXPECT_TRUE(Running());
 
     // An open or a download replaces the Workspace.
     Workspace opened;
     opened.push_back(Recording("Opened"));
-    frame->m_workspace = std::move(opened);
+    frame->Session().Recordings() = std::move(opened);
     frame->RefreshRecordingList();
     Tick(1000);
     EXPECT_TRUE(Idle());
     EXPECT_TRUE(log.errors.empty());
-    EXPECT_EQ(frame->m_workspace[0].GetSampleCount(), 1);
+    EXPECT_EQ(frame->Session().Recordings()[0].GetSampleCount(), 1);
 }
 
 TEST_F(LiveWindow, CommandsThatWouldChangeTheRunAreRefusedWhileItIsOn) {
-    frame->m_workspace.push_back(Recording("Old"));
+    frame->Session().Recordings().push_back(Recording("Old"));
     Start();
     Tick(2000);
     ASSERT_TRUE(Running());
@@ -399,13 +400,13 @@ TEST_F(LiveWindow, CommandsThatWouldChangeTheRunAreRefusedWhileItIsOn) {
         EXPECT_EQ(told, U8("Probíhá živé nahrávání. Nejprve ho zastavte."));
         EXPECT_TRUE(vlog::Log().empty()) << "nothing is sent to the logger";
         EXPECT_TRUE(Running());
-        ASSERT_EQ(frame->m_workspace.size(), 2u);
-        EXPECT_EQ(frame->m_workspace[0].GetUid(), frame->m_liveRecordingUid);
-        EXPECT_EQ(frame->m_workspace[1].GetTitle(), "Old");
+        ASSERT_EQ(frame->Session().Recordings().size(), 2u);
+        EXPECT_EQ(frame->Session().Recordings()[0].GetUid(), Inside(frame).m_liveRecordingUid);
+        EXPECT_EQ(frame->Session().Recordings()[1].GetTitle(), "Old");
     }
     EXPECT_TRUE(log.errors.empty());
     Tick(1000);
-    EXPECT_EQ(frame->m_workspace[0].GetSampleCount(), 3) << "the run went on undisturbed";
+    EXPECT_EQ(frame->Session().Recordings()[0].GetSampleCount(), 3) << "the run went on undisturbed";
 
     // Once stopped, the commands run again: erase asks its own question.
     Stop();
@@ -416,7 +417,7 @@ TEST_F(LiveWindow, CommandsThatWouldChangeTheRunAreRefusedWhileItIsOn) {
 
 TEST_F(LiveWindow, ReadoutsShowTheRunAlsoWithAMeasurementToolAndNotAfterwardsForAnother) {
     logger().SetLiveSource([](uint64_t, uint32_t) { return vlog::Sample{1234, 600}; });
-    frame->m_workspace.push_back(Recording("Old"));
+    frame->Session().Recordings().push_back(Recording("Old"));
     frame->SetSize(wxSize(1200, 760));
     frame->Show();
     for (int i = 0; i < 5; ++i)
@@ -424,13 +425,13 @@ TEST_F(LiveWindow, ReadoutsShowTheRunAlsoWithAMeasurementToolAndNotAfterwardsFor
     wxCommandEvent measure(wxEVT_BUTTON, ID_MEASURE_FLOW);
     frame->OnMeasureFlow(measure);
     Start();
-    EXPECT_EQ(frame->m_flowDisplay->GetValue(), "0.0") << "a new run starts from zero";
+    EXPECT_EQ(Inside(frame).m_flowDisplay->GetValue(), "0.0") << "a new run starts from zero";
     Tick(3000);
-    const wxString flow = frame->m_flowDisplay->GetValue();
-    const wxString pressure = frame->m_pressureDisplay->GetValue();
+    const wxString flow = Inside(frame).m_flowDisplay->GetValue();
+    const wxString pressure = Inside(frame).m_pressureDisplay->GetValue();
     EXPECT_EQ(flow, "1234");
     EXPECT_EQ(pressure, "8.4");
-    EXPECT_EQ(frame->m_clock->GetValue(), "00:00:03");
+    EXPECT_EQ(Inside(frame).m_clock->GetValue(), "00:00:03");
 
     // A click on the graph with the flow tool: the curve reports its sample while it paints.
     auto clickAndPaint = [&](int x) {
@@ -438,37 +439,37 @@ TEST_F(LiveWindow, ReadoutsShowTheRunAlsoWithAMeasurementToolAndNotAfterwardsFor
         down.m_x = x;
         down.m_y = 100;
         down.m_leftDown = true;
-        frame->m_plot->OnMouseLeftDown(down);
-        const wxSize size = frame->m_plot->GetClientSize();
+        Inside(frame).m_plot->OnMouseLeftDown(down);
+        const wxSize size = Inside(frame).m_plot->GetClientSize();
         wxBitmap bitmap(size.x, size.y, 24);
         wxMemoryDC dc(bitmap);
-        frame->m_plot->PaintOn(dc);
+        Inside(frame).m_plot->PaintOn(dc);
     };
     clickAndPaint(5);
-    EXPECT_FALSE(frame->m_workspace[0].flowMeasurement.empty()) << "the measurement is kept";
-    EXPECT_EQ(frame->m_flowDisplay->GetValue(), flow);
-    EXPECT_EQ(frame->m_pressureDisplay->GetValue(), pressure);
-    EXPECT_EQ(frame->m_clock->GetValue(), "00:00:03");
+    EXPECT_FALSE(frame->Session().Recordings()[0].flowMeasurement.empty()) << "the measurement is kept";
+    EXPECT_EQ(Inside(frame).m_flowDisplay->GetValue(), flow);
+    EXPECT_EQ(Inside(frame).m_pressureDisplay->GetValue(), pressure);
+    EXPECT_EQ(Inside(frame).m_clock->GetValue(), "00:00:03");
 
     // The user shows the other recording during the run: the read-outs stay with the run.
-    frame->m_list->Select(1);
-    EXPECT_EQ(frame->m_selected, 1);
-    EXPECT_EQ(frame->m_flowDisplay->GetValue(), flow);
-    frame->m_list->Select(1, false);
+    Inside(frame).m_list->Select(1);
+    EXPECT_EQ(frame->Session().Selected(), 1);
+    EXPECT_EQ(Inside(frame).m_flowDisplay->GetValue(), flow);
+    Inside(frame).m_list->Select(1, false);
 
     // After the stop the run's values stay while it is shown ...
     Tick(1000);
     frame->OnMeasureFlow(measure); // tool off
     Stop();
-    EXPECT_EQ(frame->m_selected, 0);
-    EXPECT_EQ(frame->m_flowDisplay->GetValue(), flow);
-    EXPECT_EQ(frame->m_clock->GetValue(), "00:00:04");
+    EXPECT_EQ(frame->Session().Selected(), 0);
+    EXPECT_EQ(Inside(frame).m_flowDisplay->GetValue(), flow);
+    EXPECT_EQ(Inside(frame).m_clock->GetValue(), "00:00:04");
     // ... and go when another recording is shown.
-    frame->m_list->Select(1);
-    EXPECT_EQ(frame->m_selected, 1);
-    EXPECT_EQ(frame->m_flowDisplay->GetValue(), "0.0");
-    EXPECT_EQ(frame->m_pressureDisplay->GetValue(), "0.0");
-    EXPECT_EQ(frame->m_clock->GetValue(), kwxLCDClock::FormatSeconds(0));
+    Inside(frame).m_list->Select(1);
+    EXPECT_EQ(frame->Session().Selected(), 1);
+    EXPECT_EQ(Inside(frame).m_flowDisplay->GetValue(), "0.0");
+    EXPECT_EQ(Inside(frame).m_pressureDisplay->GetValue(), "0.0");
+    EXPECT_EQ(Inside(frame).m_clock->GetValue(), kwxLCDClock::FormatSeconds(0));
     EXPECT_TRUE(log.errors.empty());
 }
 
@@ -484,13 +485,13 @@ TEST_F(LiveWindow, StatusPollShowsGaugesColoursAndRemainingTime) {
         SCOPED_TRACE(c.battery);
         logger().SetBattery(c.battery);
         StatusTick();
-        EXPECT_EQ(frame->m_batteryGauge->GetValue(), c.value);
-        EXPECT_EQ(frame->m_batteryGauge->GetForegroundColour(), c.bar);
-        EXPECT_EQ(frame->m_batteryGauge->GetBackgroundColour(), wxColour(236, 233, 216));
+        EXPECT_EQ(Inside(frame).m_batteryGauge->GetValue(), c.value);
+        EXPECT_EQ(Inside(frame).m_batteryGauge->GetForegroundColour(), c.bar);
+        EXPECT_EQ(Inside(frame).m_batteryGauge->GetBackgroundColour(), wxColour(236, 233, 216));
     }
     // An empty logger at one sample a second.
-    EXPECT_EQ(frame->m_memoryGauge->GetValue(), 0);
-    EXPECT_EQ(frame->m_deviceStatus->GetLabel(), U8("12:08Zbývající poCet hodin záznamu"));
+    EXPECT_EQ(Inside(frame).m_memoryGauge->GetValue(), 0);
+    EXPECT_EQ(Inside(frame).m_deviceStatus->GetLabel(), U8("12:08Zbývající poCet hodin záznamu"));
 
     // 30000 bytes free: 101062 sample bytes and one table entry.
     vlog::ImageBuilder image;
@@ -498,15 +499,15 @@ TEST_F(LiveWindow, StatusPollShowsGaugesColoursAndRemainingTime) {
     ASSERT_TRUE(logger().SetMemory(image.Build()));
     ASSERT_EQ(logger().FreeMemory(), 30000u);
     StatusTick();
-    EXPECT_EQ(frame->m_deviceStatus->GetLabel(), U8("02:46Zbývající poCet hodin záznamu"));
-    EXPECT_EQ(frame->m_memoryGauge->GetValue(), 539);
+    EXPECT_EQ(Inside(frame).m_deviceStatus->GetLabel(), U8("02:46Zbývající poCet hodin záznamu"));
+    EXPECT_EQ(Inside(frame).m_memoryGauge->GetValue(), 539);
 
     // The logger goes away: blank text, empty gauges, colours as they were.
     vlog::Device().Unplug();
     StatusTick();
-    EXPECT_EQ(frame->m_deviceStatus->GetLabel(), " ");
-    EXPECT_EQ(frame->m_memoryGauge->GetValue(), 0);
-    EXPECT_EQ(frame->m_batteryGauge->GetValue(), 0);
-    EXPECT_EQ(frame->m_batteryGauge->GetForegroundColour(), wxColour(255, 0, 0));
+    EXPECT_EQ(Inside(frame).m_deviceStatus->GetLabel(), " ");
+    EXPECT_EQ(Inside(frame).m_memoryGauge->GetValue(), 0);
+    EXPECT_EQ(Inside(frame).m_batteryGauge->GetValue(), 0);
+    EXPECT_EQ(Inside(frame).m_batteryGauge->GetForegroundColour(), wxColour(255, 0, 0));
     EXPECT_TRUE(log.errors.empty());
 }

@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "app/CommandIds.h"
 #include "frame/MainFrame.h"
+#include "ui/FrameAccess.h"
 #include "recordings/SafeFile.h"
 #include "ui/ModalExpect.h"
 #include "ui/UiTestSupport.h"
@@ -43,7 +44,7 @@ protected:
     }
     void TearDown() override {
         if (frame && !Closing(frame)) {
-            frame->m_saved = true; // no question on the way out
+            frame->Session().MarkSaved(); // no question on the way out
             frame->Destroy();
         }
         wxTheApp->ProcessIdle();
@@ -116,7 +117,7 @@ TEST_F(MainWindow, MenuItemsHaveTheirIdsLabelsAndHelp) {
     for (size_t i = 0; i < std::size(order); ++i)
         EXPECT_EQ(data->FindItemByPosition(i)->GetId(), order[i]);
     EXPECT_TRUE(data->FindItemByPosition(0)->IsCheckable());
-    EXPECT_EQ(frame->m_dataMenu, data);
+    EXPECT_EQ(Inside(frame).m_dataMenu, data);
     wxMenu* graph = bar->GetMenu(1);
     ASSERT_EQ(graph->GetMenuItemCount(), 3u);
     EXPECT_EQ(graph->FindItemByPosition(0)->GetItemLabelText(), "Barva grafu");
@@ -133,13 +134,13 @@ TEST_F(MainWindow, MenuItemsHaveTheirIdsLabelsAndHelp) {
 
 TEST_F(MainWindow, EnabledStatesAtStart) {
     Open();
-    EXPECT_TRUE(frame->m_liveStartButton->IsEnabled());
-    EXPECT_FALSE(frame->m_liveStopButton->IsEnabled());
-    for (wxWindow* w : {static_cast<wxWindow*>(frame->m_deleteButton),
-                        static_cast<wxWindow*>(frame->m_renameButton),
-                        static_cast<wxWindow*>(frame->m_noteButton),
-                        static_cast<wxWindow*>(frame->m_textFieldButton),
-                        static_cast<wxWindow*>(frame->m_targetFlowButton)})
+    EXPECT_TRUE(Inside(frame).m_liveStartButton->IsEnabled());
+    EXPECT_FALSE(Inside(frame).m_liveStopButton->IsEnabled());
+    for (wxWindow* w : {static_cast<wxWindow*>(Inside(frame).m_deleteButton),
+                        static_cast<wxWindow*>(Inside(frame).m_renameButton),
+                        static_cast<wxWindow*>(Inside(frame).m_noteButton),
+                        static_cast<wxWindow*>(Inside(frame).m_textFieldButton),
+                        static_cast<wxWindow*>(Inside(frame).m_targetFlowButton)})
         EXPECT_FALSE(w->IsEnabled()) << w->GetLabel();
     EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(ID_EXPORT_CSV));
     for (int id : {ID_OPEN_WORKSPACE, ID_SAVE_WORKSPACE, ID_SAVE_WORKSPACE_AS, ID_PRINT,
@@ -147,14 +148,14 @@ TEST_F(MainWindow, EnabledStatesAtStart) {
         EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(id)) << id;
     for (int id : {ID_DOWNLOAD, ID_ERASE_MEMORY, ID_DEVICE_SETTINGS, ID_ZOOM_IN, ID_FILTER})
         EXPECT_TRUE(frame->FindWindow(id)->IsEnabled()) << id;
-    EXPECT_EQ(frame->m_selected, -1);
-    EXPECT_FALSE(frame->m_saved);
-    EXPECT_TRUE(frame->m_fileName.empty());
-    EXPECT_TRUE(frame->m_statusTimer.IsRunning());
-    EXPECT_EQ(frame->m_statusTimer.GetInterval(), 5000);
-    EXPECT_FALSE(frame->m_liveTimer.IsRunning());
-    EXPECT_EQ(frame->m_filterWidth, 2);
-    EXPECT_FALSE(frame->m_filterOn);
+    EXPECT_EQ(frame->Session().Selected(), -1);
+    EXPECT_FALSE(frame->Session().Saved());
+    EXPECT_TRUE(frame->Session().FileName().empty());
+    EXPECT_TRUE(Inside(frame).m_statusTimer.IsRunning());
+    EXPECT_EQ(Inside(frame).m_statusTimer.GetInterval(), 5000);
+    EXPECT_FALSE(Inside(frame).m_liveTimer.IsRunning());
+    EXPECT_EQ(Inside(frame).m_filterWidth, 2);
+    EXPECT_FALSE(Inside(frame).m_filterOn);
 }
 
 TEST_F(MainWindow, ControlsCarryTheirTooltipsAndNames) {
@@ -208,10 +209,10 @@ TEST_F(MainWindow, UnitLabelsAndChecksFollowTheSettings) {
     };
     for (const Case& c : cases) {
         Open({"1", c.pressureLine, "0", "0", c.flowLine, "0", "0"});
-        EXPECT_EQ(frame->m_flowUnitLabel->GetLabel(), U8(c.flowLabel)) << c.flowLine;
-        EXPECT_EQ(frame->m_pressureUnitLabel->GetLabel(), U8(c.pressureLabel)) << c.pressureLine;
+        EXPECT_EQ(Inside(frame).m_flowUnitLabel->GetLabel(), U8(c.flowLabel)) << c.flowLine;
+        EXPECT_EQ(Inside(frame).m_pressureUnitLabel->GetLabel(), U8(c.pressureLabel)) << c.pressureLine;
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(frame->m_flowUnitItems[i]->IsChecked(), i == c.checked) << c.flowLine;
+            EXPECT_EQ(Inside(frame).m_flowUnitItems[i]->IsChecked(), i == c.checked) << c.flowLine;
         frame->Destroy();
         frame = nullptr;
         wxTheApp->ProcessIdle();
@@ -224,12 +225,12 @@ TEST_F(MainWindow, FlowUnitCommandChecksItsItemAndAsksForARestart) {
     wxTEST_DIALOG(frame->ProcessWindowEvent(gpm),
                   wxExpectModal<wxMessageDialog>(wxID_OK).Describe("restart message"));
     EXPECT_EQ(TheSettings().flowUnit, 3);
-    EXPECT_FALSE(frame->m_flowUnitItems[0]->IsChecked());
-    EXPECT_TRUE(frame->m_flowUnitItems[3]->IsChecked());
+    EXPECT_FALSE(Inside(frame).m_flowUnitItems[0]->IsChecked());
+    EXPECT_TRUE(Inside(frame).m_flowUnitItems[3]->IsChecked());
     // Choosing the checked item again keeps it the only one checked.
     wxTEST_DIALOG(frame->ProcessWindowEvent(gpm), wxExpectModal<wxMessageDialog>(wxID_OK));
     int checked = 0;
-    for (auto* item : frame->m_flowUnitItems)
+    for (auto* item : Inside(frame).m_flowUnitItems)
         checked += item->IsChecked();
     EXPECT_EQ(checked, 1);
 }
@@ -268,11 +269,11 @@ TEST_F(MainWindow, CloseQuestionSavesOnYesClosesOnNoAndCancelKeepsTheWindow) {
         for (int quitByMenu = 0; quitByMenu < 2; ++quitByMenu) {
             SCOPED_TRACE(testing::Message() << c.what << (quitByMenu ? " (menu)" : " (close box)"));
             Open();
-            frame->m_workspace.emplace_back("28/02/2019 13:05:09", 1000, 1, false, 0, 1);
+            frame->Session().Recordings().emplace_back("28/02/2019 13:05:09", 1000, 1, false, 0, 1);
             const std::string name = dir + "/close" + std::to_string(++n);
             const std::string path = name + ".zorq";
             if (c.name == Name::Known)
-                frame->m_fileName = path;
+                frame->Session().FileName() = path;
             LogCatcher log;
             auto close = [&] {
                 SafeFile::SimulateFullDiskAfter(c.fullDisk ? 3 : -1);
@@ -311,8 +312,8 @@ TEST_F(MainWindow, CloseQuestionSavesOnYesClosesOnNoAndCancelKeepsTheWindow) {
 
 TEST_F(MainWindow, SavedWorkspaceClosesWithoutAsking) {
     Open();
-    frame->m_workspace.emplace_back("28/02/2019 13:05:09", 1000, 1, false, 0, 1);
-    frame->m_saved = true;
+    frame->Session().Recordings().emplace_back("28/02/2019 13:05:09", 1000, 1, false, 0, 1);
+    frame->Session().MarkSaved();
     wxTestingModalHook hook;
     frame->Close();
     EXPECT_TRUE(Closing(frame));
@@ -354,7 +355,7 @@ protected:
                 w->Destroy();
     }
     void DestroyWindow() {
-        frame->m_saved = true;
+        frame->Session().MarkSaved();
         frame->Destroy();
         frame = nullptr;
         wxTheApp->ProcessIdle();

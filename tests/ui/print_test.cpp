@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "app/CommandIds.h"
 #include "frame/MainFrame.h"
+#include "ui/FrameAccess.h"
 #include "output/MyPrintout.h"
 #include "plot/mpLayers.h"
 #include "plot/mpWindow.h"
@@ -160,7 +161,7 @@ wxImage PrintToPicture(MainFrame* frame, const wxString& dir, const wxString& na
     dialogData.SetFromPage(1);
     dialogData.SetToPage(1);
     wxPostScriptPrinter printer(&dialogData);
-    MyPrintout printout("Vytisknout", frame->m_plot, setup.pageSetup);
+    MyPrintout printout("Vytisknout", Inside(frame).m_plot, setup.pageSetup);
     EXPECT_TRUE(printer.Print(frame, &printout, false));
     const std::string command = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r100 "
                                 "-sOutputFile='" +
@@ -184,16 +185,16 @@ protected:
         frame->SetClientSize(1000, 700);
         frame->Layout();
         // The canvas takes its screen size from a paint.
-        frame->m_plot->CaptureImage();
+        Inside(frame).m_plot->CaptureImage();
     }
     void TearDown() override {
-        frame->m_saved = true;
+        frame->Session().MarkSaved();
         frame->Destroy();
         wxTheApp->ProcessIdle();
     }
     // Where the canvas lands on the 827 x 1169 page: across the whole width, centred.
     wxRect GraphBand(const wxImage& page) const {
-        const wxSize screen(frame->m_plot->GetScreenWidth(), frame->m_plot->GetScreenHeight());
+        const wxSize screen(Inside(frame).m_plot->GetScreenWidth(), Inside(frame).m_plot->GetScreenHeight());
         const int height = page.GetWidth() * screen.y / screen.x;
         return wxRect(0, (page.GetHeight() - height) / 2, page.GetWidth(), height);
     }
@@ -221,12 +222,12 @@ TEST_F(PrintedMainWindow, RecordingPrintsAcrossThePage) {
     const wxImage empty = PrintToPicture(frame, dir, "before");
     const Workspace scenario = ScenarioRecordings();
     ASSERT_FALSE(scenario.empty());
-    frame->m_workspace.push_back(scenario.front());
+    frame->Session().Recordings().push_back(scenario.front());
     frame->RefreshRecordingList();
     wxCommandEvent pressure(wxEVT_BUTTON, ID_SHOW_PRESSURE); // flow with pressure over it
     frame->GetEventHandler()->ProcessEvent(pressure);
     frame->ShowRecording(0);
-    frame->m_plot->CaptureImage();
+    Inside(frame).m_plot->CaptureImage();
     const wxImage page = PrintToPicture(frame, dir, "page");
     ASSERT_TRUE(page.IsOk());
     const wxRect band = GraphBand(page);
@@ -253,12 +254,12 @@ protected:
     void SetUp() override {
         frame = CreateMainWindow();
         frame->Show(); // a modal preview would disable shown windows only
-        frame->m_plot->CaptureImage();
+        Inside(frame).m_plot->CaptureImage();
     }
     void TearDown() override {
         if (wxPreviewFrame* preview = FindPreviewFrame())
             preview->Destroy();
-        frame->m_saved = true;
+        frame->Session().MarkSaved();
         frame->Destroy();
         wxTheApp->ProcessIdle();
     }
@@ -332,8 +333,8 @@ private:
 
 TEST_F(Preview, UnusablePreviewIsDiscardedAndReported) {
     PrintSetup setup = MakePrintSetup();
-    auto* preview = new wxPrintPreview(new MyPrintout("a", frame->m_plot, setup.pageSetup),
-                                       new MyPrintout("b", frame->m_plot, setup.pageSetup),
+    auto* preview = new wxPrintPreview(new MyPrintout("a", Inside(frame).m_plot, setup.pageSetup),
+                                       new MyPrintout("b", Inside(frame).m_plot, setup.pageSetup),
                                        &setup.printDialogData);
     preview->SetOk(false);
     BoxSeen seen;

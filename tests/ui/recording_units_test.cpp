@@ -5,6 +5,7 @@
 #include "app/Application.h"
 #include "app/CommandIds.h"
 #include "frame/MainFrame.h"
+#include "ui/FrameAccess.h"
 #include "lcd/LCDDisplay.h"
 #include "plot/mpLayers.h"
 #include "recordings/WorkspaceFile.h"
@@ -52,7 +53,7 @@ protected:
     void Close() {
         if (!frame)
             return;
-        frame->m_saved = true;
+        frame->Session().MarkSaved();
         frame->Destroy();
         wxTheApp->ProcessIdle();
         frame = nullptr;
@@ -117,15 +118,15 @@ TEST_F(RecordingUnits, ALaterFlowUnitChangeRelabelsNoLoadedRecording) {
                 return vlog::Sample{1234, 600};
             });
             Command(&MainFrame::OnLiveStart, ID_LIVE_START);
-            wxTimerEvent tick(frame->m_liveTimer);
+            wxTimerEvent tick(Inside(frame).m_liveTimer);
             vlog::AdvanceTime(2000);
             frame->OnLiveTick(tick);
             // Chosen while the run goes on: its read-out keeps the run's unit.
             pickLaterUnit();
             vlog::AdvanceTime(1000);
             frame->OnLiveTick(tick);
-            EXPECT_EQ(frame->m_flowDisplay->GetValue(),
-                      FormatFlowReading(frame->m_lastLiveFlow, c.recorded));
+            EXPECT_EQ(Inside(frame).m_flowDisplay->GetValue(),
+                      FormatFlowReading(Inside(frame).m_lastLiveFlow, c.recorded));
             Command(&MainFrame::OnLiveStop, ID_LIVE_STOP);
             break;
         }
@@ -142,18 +143,18 @@ TEST_F(RecordingUnits, ALaterFlowUnitChangeRelabelsNoLoadedRecording) {
             break;
         }
         }
-        ASSERT_FALSE(frame->m_workspace.empty());
+        ASSERT_FALSE(frame->Session().Recordings().empty());
 
-        frame->m_list->Select(0);
-        frame->m_list->Focus(0);
-        EXPECT_EQ(frame->m_selected, 0);
-        EXPECT_EQ(frame->m_graph.FlowAxis()->name, U8(c.axis));
+        Inside(frame).m_list->Select(0);
+        Inside(frame).m_list->Focus(0);
+        EXPECT_EQ(frame->Session().Selected(), 0);
+        EXPECT_EQ(Inside(frame).m_graph.FlowAxis()->name, U8(c.axis));
         // Switching graphs names the shown recording's unit too.
         Command(&MainFrame::OnShowVolume, ID_SHOW_VOLUME);
         Command(&MainFrame::OnShowFlow, ID_SHOW_FLOW);
-        EXPECT_EQ(frame->m_graph.FlowAxis()->name, U8(c.axis));
+        EXPECT_EQ(Inside(frame).m_graph.FlowAxis()->name, U8(c.axis));
         Measure(12.3);
-        EXPECT_EQ(frame->m_flowDisplay->GetValue(), c.reading);
+        EXPECT_EQ(Inside(frame).m_flowDisplay->GetValue(), c.reading);
 
         const std::string csv = dir + "/run.csv";
         wxCommandEvent exportCsv(wxEVT_MENU, ID_EXPORT_CSV);
@@ -166,7 +167,7 @@ TEST_F(RecordingUnits, ALaterFlowUnitChangeRelabelsNoLoadedRecording) {
                   "Flow Measurement," + std::string(c.reading) + "," + c.csvFlow);
 
         const std::string zorq = dir + "/run.zorq";
-        frame->m_fileName = zorq;
+        frame->Session().FileName() = zorq;
         {
             wxTestingModalHook none(__FILE__, __LINE__);
             Command(&MainFrame::OnSaveWorkspace, ID_SAVE_WORKSPACE);
@@ -174,7 +175,7 @@ TEST_F(RecordingUnits, ALaterFlowUnitChangeRelabelsNoLoadedRecording) {
         }
         Workspace saved;
         ASSERT_TRUE(ReadWorkspaceFile(zorq, saved).Ok());
-        ASSERT_EQ(saved.size(), frame->m_workspace.size());
+        ASSERT_EQ(saved.size(), frame->Session().Recordings().size());
         for (const Storage& s : saved)
             EXPECT_EQ(s.flowUnit, c.recorded);
         Close();

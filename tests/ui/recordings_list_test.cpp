@@ -2,6 +2,7 @@
 #include "app/Application.h"
 #include "app/CommandIds.h"
 #include "frame/MainFrame.h"
+#include "ui/FrameAccess.h"
 #include "graph/FilterDialog.h"
 #include "ui/ModalExpect.h"
 #include "ui/UiTestSupport.h"
@@ -34,23 +35,23 @@ protected:
     void SetUp() override {
         WriteTestSettings({"1", "98", "0", "0", "0", "0", "0"});
         frame = CreateMainWindow();
-        frame->m_workspace.push_back(Recording("Hydrant A", "5/06/2023 14:07:09", 3600));
-        frame->m_workspace.push_back(Recording("Hydrant B", "6/06/2023 09:00:00", 3599));
-        frame->m_workspace.push_back(Recording("Pump", "nospace", 0, 500));
+        frame->Session().Recordings().push_back(Recording("Hydrant A", "5/06/2023 14:07:09", 3600));
+        frame->Session().Recordings().push_back(Recording("Hydrant B", "6/06/2023 09:00:00", 3599));
+        frame->Session().Recordings().push_back(Recording("Pump", "nospace", 0, 500));
         frame->RefreshRecordingList();
     }
     void TearDown() override {
-        frame->m_saved = true;
+        frame->Session().MarkSaved();
         frame->Destroy();
         wxTheApp->ProcessIdle();
     }
-    wxString Cell(long row, int column) { return frame->m_list->GetItemText(row, column); }
+    wxString Cell(long row, int column) { return Inside(frame).m_list->GetItemText(row, column); }
     void SelectOnly(long row) {
         // As a click does: the others lose their selection before the row gets it.
-        for (long i = 0; i < frame->m_list->GetItemCount(); ++i)
+        for (long i = 0; i < Inside(frame).m_list->GetItemCount(); ++i)
             if (i != row)
-                frame->m_list->Select(i, false);
-        frame->m_list->Select(row);
+                Inside(frame).m_list->Select(i, false);
+        Inside(frame).m_list->Select(row);
     }
     void Command(int id) {
         wxCommandEvent e(wxEVT_BUTTON, id);
@@ -60,7 +61,7 @@ protected:
 };
 
 TEST_F(RecordingsList, ColumnsAndRows) {
-    wxListView* list = frame->m_list;
+    wxListView* list = Inside(frame).m_list;
     ASSERT_EQ(list->GetColumnCount(), 7);
     const char* headers[] = {"Nadpis",       "Datum",  "Čas",         "Trvání",
                              "Množství (L)", "Špicka", "Tlak min–max"};
@@ -85,56 +86,56 @@ TEST_F(RecordingsList, ColumnsAndRows) {
     EXPECT_EQ(Cell(2, 2), "");
     EXPECT_EQ(Cell(2, 3), "00:00");
     EXPECT_EQ(Cell(2, 4), "0.00");
-    EXPECT_EQ(Cell(0, 4), wxString::Format("%.2f", frame->m_workspace[0].GetTotalVolume()));
+    EXPECT_EQ(Cell(0, 4), wxString::Format("%.2f", frame->Session().Recordings()[0].GetTotalVolume()));
 }
 
 TEST_F(RecordingsList, SelectingEnablesTheEditCommandsAndShowsTheRecording) {
     SelectOnly(1);
-    EXPECT_EQ(frame->m_selected, 1);
-    for (wxWindow* w : {static_cast<wxWindow*>(frame->m_deleteButton),
-                        static_cast<wxWindow*>(frame->m_renameButton),
-                        static_cast<wxWindow*>(frame->m_noteButton),
-                        static_cast<wxWindow*>(frame->m_textFieldButton),
-                        static_cast<wxWindow*>(frame->m_targetFlowButton)})
+    EXPECT_EQ(frame->Session().Selected(), 1);
+    for (wxWindow* w : {static_cast<wxWindow*>(Inside(frame).m_deleteButton),
+                        static_cast<wxWindow*>(Inside(frame).m_renameButton),
+                        static_cast<wxWindow*>(Inside(frame).m_noteButton),
+                        static_cast<wxWindow*>(Inside(frame).m_textFieldButton),
+                        static_cast<wxWindow*>(Inside(frame).m_targetFlowButton)})
         EXPECT_TRUE(w->IsEnabled());
     EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(ID_EXPORT_CSV));
-    frame->m_list->Select(1, false);
-    EXPECT_FALSE(frame->m_renameButton->IsEnabled());
+    Inside(frame).m_list->Select(1, false);
+    EXPECT_FALSE(Inside(frame).m_renameButton->IsEnabled());
     EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(ID_EXPORT_CSV));
 }
 
 TEST_F(RecordingsList, EditCommandsStoreOnOkAndKeepOnCancel) {
     SelectOnly(0);
     TextEntrySeen seen;
-    frame->m_saved = true;
+    frame->Session().MarkSaved();
     wxTEST_DIALOG(Command(ID_RENAME_RECORDING), ExpectTextEntry("Hydrant 7", wxID_OK, &seen));
     EXPECT_EQ(seen.caption, U8("Zmenit název"));
     EXPECT_EQ(seen.value, "Hydrant A");
-    EXPECT_EQ(frame->m_workspace[0].GetTitle(), "Hydrant 7");
+    EXPECT_EQ(frame->Session().Recordings()[0].GetTitle(), "Hydrant 7");
     EXPECT_EQ(Cell(0, 0), "Hydrant 7");
-    EXPECT_FALSE(frame->m_saved);
-    EXPECT_TRUE(frame->m_list->IsSelected(0));
-    EXPECT_EQ(frame->m_list->GetFocusedItem(), 0);
+    EXPECT_FALSE(frame->Session().Saved());
+    EXPECT_TRUE(Inside(frame).m_list->IsSelected(0));
+    EXPECT_EQ(Inside(frame).m_list->GetFocusedItem(), 0);
 
     wxTEST_DIALOG(Command(ID_RENAME_RECORDING), ExpectTextEntry(""));
-    EXPECT_EQ(frame->m_workspace[0].GetTitle(), "-");
+    EXPECT_EQ(frame->Session().Recordings()[0].GetTitle(), "-");
 
-    frame->m_saved = true;
+    frame->Session().MarkSaved();
     wxTEST_DIALOG(Command(ID_NOTE), ExpectTextEntry("ignored", wxID_CANCEL, &seen));
     EXPECT_EQ(seen.caption, U8("Poznámka"));
-    EXPECT_TRUE(frame->m_workspace[0].note.empty());
-    EXPECT_TRUE(frame->m_saved);
+    EXPECT_TRUE(frame->Session().Recordings()[0].note.empty());
+    EXPECT_TRUE(frame->Session().Saved());
 
     wxTEST_DIALOG(Command(ID_NOTE), ExpectTextEntry("after the pump service"));
-    EXPECT_EQ(frame->m_workspace[0].note, "after the pump service");
+    EXPECT_EQ(frame->Session().Recordings()[0].note, "after the pump service");
 
     wxTEST_DIALOG(Command(ID_TEXT_FIELD), ExpectTextEntry("line 1\nline 2", wxID_OK, &seen));
     EXPECT_TRUE(seen.multiline);
-    EXPECT_EQ(frame->m_workspace[0].textBox, "line 1\nline 2");
+    EXPECT_EQ(frame->Session().Recordings()[0].textBox, "line 1\nline 2");
 
     wxTEST_DIALOG(Command(ID_TARGET_FLOW), ExpectTextEntry("450.5", wxID_OK, &seen));
     EXPECT_EQ(seen.caption, U8("Cílová Prutok"));
-    EXPECT_FLOAT_EQ(frame->m_workspace[0].GetTargetFlow(), 450.5f);
+    EXPECT_FLOAT_EQ(frame->Session().Recordings()[0].GetTargetFlow(), 450.5f);
 }
 
 TEST_F(RecordingsList, TargetFlowTakesACommaShowsItsUnitAndAsksAgainForAnythingElse) {
@@ -144,7 +145,7 @@ TEST_F(RecordingsList, TargetFlowTakesACommaShowsItsUnitAndAsksAgainForAnythingE
     wxTEST_DIALOG(Command(ID_TARGET_FLOW), ExpectTextEntry("1100,5", wxID_OK, &seen));
     EXPECT_EQ(seen.value, "0");
     EXPECT_EQ(seen.message, "0 l/min");
-    EXPECT_FLOAT_EQ(frame->m_workspace[0].GetTargetFlow(), 1100.5f);
+    EXPECT_FLOAT_EQ(frame->Session().Recordings()[0].GetTargetFlow(), 1100.5f);
     wxTEST_DIALOG(Command(ID_TARGET_FLOW), ExpectTextEntry("", wxID_CANCEL, &seen));
     EXPECT_EQ(seen.value, "1100.5");
     EXPECT_EQ(seen.message, "1100.5 l/min");
@@ -164,7 +165,7 @@ TEST_F(RecordingsList, TargetFlowTakesACommaShowsItsUnitAndAsksAgainForAnythingE
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        frame->m_saved = true;
+        frame->Session().MarkSaved();
         TextEntrySeen again;
         wxTEST_DIALOG(Command(ID_TARGET_FLOW), ExpectTextEntry(c.typed),
                       ExpectModalDo<wxMessageDialog>([](wxMessageDialog* d) {
@@ -173,24 +174,24 @@ TEST_F(RecordingsList, TargetFlowTakesACommaShowsItsUnitAndAsksAgainForAnythingE
                       }),
                       ExpectTextEntry(c.retyped, c.second, &again));
         EXPECT_EQ(again.value, c.typed);
-        EXPECT_FLOAT_EQ(frame->m_workspace[0].GetTargetFlow(), c.stored);
-        EXPECT_EQ(frame->m_saved, c.second != wxID_OK);
+        EXPECT_FLOAT_EQ(frame->Session().Recordings()[0].GetTargetFlow(), c.stored);
+        EXPECT_EQ(frame->Session().Saved(), c.second != wxID_OK);
     }
 }
 
 TEST_F(RecordingsList, EditCommandsNeedExactlyOneSelectedRow) {
-    frame->m_list->Select(0);
-    frame->m_list->Select(1);
+    Inside(frame).m_list->Select(0);
+    Inside(frame).m_list->Select(1);
     wxTestingModalHook hook; // no dialog may appear
     Command(ID_RENAME_RECORDING);
     Command(ID_DELETE_RECORDING);
     hook.CheckUnmetExpectations();
-    EXPECT_EQ(frame->m_workspace.size(), 3u);
+    EXPECT_EQ(frame->Session().Recordings().size(), 3u);
 }
 
 TEST_F(RecordingsList, DeleteAsksFirstAndNoKeepsTheRecording) {
     SelectOnly(1);
-    frame->m_saved = true;
+    frame->Session().MarkSaved();
     wxString asked;
     wxTEST_DIALOG(Command(ID_DELETE_RECORDING), ExpectModalDo<wxMessageDialog>([&](auto* d) {
                       asked = d->GetMessage();
@@ -198,9 +199,9 @@ TEST_F(RecordingsList, DeleteAsksFirstAndNoKeepsTheRecording) {
                       return static_cast<int>(wxID_NO);
                   }));
     EXPECT_EQ(asked, U8("Odstranit záznam „Hydrant B“?"));
-    EXPECT_EQ(frame->m_workspace.size(), 3u);
-    EXPECT_TRUE(frame->m_saved);
-    EXPECT_EQ(frame->m_selected, 1);
+    EXPECT_EQ(frame->Session().Recordings().size(), 3u);
+    EXPECT_TRUE(frame->Session().Saved());
+    EXPECT_EQ(frame->Session().Selected(), 1);
 }
 
 TEST_F(RecordingsList, AfterADeleteTheSelectedFocusedAndShownRowAreOne) {
@@ -211,53 +212,53 @@ TEST_F(RecordingsList, AfterADeleteTheSelectedFocusedAndShownRowAreOne) {
     } cases[] = {{1, 0, "Hydrant A,Pump"}, {0, 0, "Hydrant B,Pump"}, {2, 1, "Hydrant A,Hydrant B"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deleted);
-        frame->m_workspace = {Recording("Hydrant A", "5/06/2023 14:07:09", 30),
+        frame->Session().Recordings() = {Recording("Hydrant A", "5/06/2023 14:07:09", 30),
                               Recording("Hydrant B", "6/06/2023 09:00:00", 20),
                               Recording("Pump", "nospace", 10)};
         frame->RefreshRecordingList();
         SelectOnly(c.deleted);
-        frame->m_saved = true;
+        frame->Session().MarkSaved();
         wxTEST_DIALOG(Command(ID_DELETE_RECORDING), wxExpectModal<wxMessageDialog>(wxID_YES));
         wxString titles;
-        for (const Storage& r : frame->m_workspace)
+        for (const Storage& r : frame->Session().Recordings())
             titles += (titles.empty() ? "" : ",") + r.GetTitle();
         EXPECT_EQ(titles, c.remaining);
-        EXPECT_FALSE(frame->m_saved);
-        EXPECT_EQ(frame->m_list->GetSelectedItemCount(), 1);
-        EXPECT_TRUE(frame->m_list->IsSelected(c.after));
-        EXPECT_EQ(frame->m_list->GetFocusedItem(), c.after);
-        EXPECT_EQ(frame->m_selected, c.after);
+        EXPECT_FALSE(frame->Session().Saved());
+        EXPECT_EQ(Inside(frame).m_list->GetSelectedItemCount(), 1);
+        EXPECT_TRUE(Inside(frame).m_list->IsSelected(c.after));
+        EXPECT_EQ(Inside(frame).m_list->GetFocusedItem(), c.after);
+        EXPECT_EQ(frame->Session().Selected(), c.after);
         // The edit commands act on the recording the graph draws.
         wxTEST_DIALOG(Command(ID_RENAME_RECORDING), ExpectTextEntry("Renamed"));
-        EXPECT_EQ(frame->m_workspace[static_cast<size_t>(c.after)].GetTitle(), "Renamed");
+        EXPECT_EQ(frame->Session().Recordings()[static_cast<size_t>(c.after)].GetTitle(), "Renamed");
     }
     // The last one: nothing is left to select and the edit commands are off.
-    frame->m_workspace.erase(frame->m_workspace.begin() + 1, frame->m_workspace.end());
+    frame->Session().Recordings().erase(frame->Session().Recordings().begin() + 1, frame->Session().Recordings().end());
     frame->RefreshRecordingList();
     SelectOnly(0);
     wxTEST_DIALOG(Command(ID_DELETE_RECORDING), wxExpectModal<wxMessageDialog>(wxID_YES));
-    EXPECT_TRUE(frame->m_workspace.empty());
-    EXPECT_EQ(frame->m_selected, -1);
-    EXPECT_FALSE(frame->m_deleteButton->IsEnabled());
+    EXPECT_TRUE(frame->Session().Recordings().empty());
+    EXPECT_EQ(frame->Session().Selected(), -1);
+    EXPECT_FALSE(Inside(frame).m_deleteButton->IsEnabled());
 }
 
 TEST_F(RecordingsList, FilterToggleSmoothsTheFocusedRecordingAndSelectionRemovesIt) {
     SelectOnly(0);
-    const std::vector<float> raw = frame->m_workspace[0].flow;
+    const std::vector<float> raw = frame->Session().Recordings()[0].flow;
     Command(ID_FILTER);
-    EXPECT_TRUE(frame->m_filterOn);
-    EXPECT_TRUE(frame->m_workspace[0].filtered);
-    EXPECT_NE(frame->m_workspace[0].flow, raw);
+    EXPECT_TRUE(Inside(frame).m_filterOn);
+    EXPECT_TRUE(frame->Session().Recordings()[0].filtered);
+    EXPECT_NE(frame->Session().Recordings()[0].flow, raw);
     Command(ID_FILTER);
-    EXPECT_FALSE(frame->m_workspace[0].filtered);
-    EXPECT_EQ(frame->m_workspace[0].flow, raw);
+    EXPECT_FALSE(frame->Session().Recordings()[0].filtered);
+    EXPECT_EQ(frame->Session().Recordings()[0].flow, raw);
 
     Command(ID_FILTER);
     SelectOnly(1); // another recording: the filter goes off for it
-    EXPECT_FALSE(frame->m_filterOn);
-    EXPECT_TRUE(frame->m_workspace[0].filtered) << "smoothing stays on the other recording";
+    EXPECT_FALSE(Inside(frame).m_filterOn);
+    EXPECT_TRUE(frame->Session().Recordings()[0].filtered) << "smoothing stays on the other recording";
     SelectOnly(0);
-    EXPECT_FALSE(frame->m_workspace[0].filtered);
+    EXPECT_FALSE(frame->Session().Recordings()[0].filtered);
 }
 
 TEST_F(RecordingsList, FilterDialogReappliesSmoothingWithTheNewWidth) {
@@ -275,12 +276,12 @@ TEST_F(RecordingsList, FilterDialogReappliesSmoothingWithTheNewWidth) {
     wxTEST_DIALOG(
         frame->ProcessWindowEvent(*wxCommandEvent(wxEVT_MENU, ID_FILTER_SETTINGS).Clone()),
         pick(10));
-    EXPECT_EQ(frame->m_filterWidth, 10);
-    EXPECT_TRUE(frame->m_filterOn);
-    Storage expected = frame->m_workspace[0];
+    EXPECT_EQ(Inside(frame).m_filterWidth, 10);
+    EXPECT_TRUE(Inside(frame).m_filterOn);
+    Storage expected = frame->Session().Recordings()[0];
     expected.Smooth(false, 10);
     expected.Smooth(true, 10);
-    EXPECT_EQ(frame->m_workspace[0].flow, expected.flow);
+    EXPECT_EQ(frame->Session().Recordings()[0].flow, expected.flow);
 }
 
 TEST(FilterDialogLabel, ShowsTheWindowLength) {

@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "app/CommandIds.h"
 #include "frame/MainFrame.h"
+#include "ui/FrameAccess.h"
 #include "device/ArdoUSB.h"
 #include "device/Codec.h"
 #include "dialogs/SettingsDialog.h"
@@ -372,8 +373,8 @@ TEST_F(SettingsDialogTest, DeviceSettingsCommandShowsTheDialogOverTheMainWindow)
     wxCommandEvent event(wxEVT_BUTTON, ID_DEVICE_SETTINGS);
     wxTEST_DIALOG(frame->OnDeviceSettings(event), ExpectSettings(&parent, &usb));
     EXPECT_EQ(parent, frame);
-    EXPECT_EQ(usb, frame->m_usb); // the main window's link, which outlives the dialog
-    frame->m_saved = true;
+    EXPECT_EQ(usb, Inside(frame).m_usb); // the main window's link, which outlives the dialog
+    frame->Session().MarkSaved();
     frame->Destroy();
     wxTheApp->ProcessIdle();
 }

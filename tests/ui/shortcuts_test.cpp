@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/CommandIds.h"
 #include "frame/MainFrame.h"
+#include "ui/FrameAccess.h"
 #include "frame/Shortcuts.h"
 #include "plot/mpWindow.h"
 #include "ui/UiTestSupport.h"
@@ -18,7 +19,7 @@ class Shortcuts : public ::testing::Test {
 protected:
     void SetUp() override { frame = CreateMainWindow(); }
     void TearDown() override {
-        frame->m_saved = true;
+        frame->Session().MarkSaved();
         frame->Destroy();
         wxTheApp->ProcessIdle();
     }
@@ -62,18 +63,18 @@ TEST_F(Shortcuts, KeysSendTheirCommands) {
 }
 
 TEST_F(Shortcuts, ZoomCommandsFromTheKeyboardZoomTheGraph) {
-    const double before = frame->m_plot->GetScaleX();
+    const double before = Inside(frame).m_plot->GetScaleX();
     wxCommandEvent zoomIn(wxEVT_MENU, ID_ZOOM_IN);
     frame->ProcessWindowEvent(zoomIn);
-    const double zoomed = frame->m_plot->GetScaleX();
+    const double zoomed = Inside(frame).m_plot->GetScaleX();
     EXPECT_GT(zoomed, before);
     wxCommandEvent zoomOut(wxEVT_MENU, ID_ZOOM_OUT);
     frame->ProcessWindowEvent(zoomOut);
-    EXPECT_LT(frame->m_plot->GetScaleX(), zoomed);
+    EXPECT_LT(Inside(frame).m_plot->GetScaleX(), zoomed);
 }
 
 TEST_F(Shortcuts, ExportKeyDoesNothingWithoutASelectedRecording) {
-    frame->m_workspace.emplace_back("28/02/2019 13:05:09", 1000, 1, false, 0, 1);
+    frame->Session().Recordings().emplace_back("28/02/2019 13:05:09", 1000, 1, false, 0, 1);
     frame->RefreshRecordingList();
     wxTestingModalHook hook; // fails on any dialog
     wxCommandEvent exportCsv(wxEVT_MENU, ID_EXPORT_CSV);

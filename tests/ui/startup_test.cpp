@@ -3,6 +3,7 @@
 #include "settings/AppSettings.h"
 #include "app/Application.h"
 #include "frame/MainFrame.h"
+#include "ui/FrameAccess.h"
 #include "recordings/WorkspaceFile.h"
 #include "ui/UiTestSupport.h"
 
@@ -33,7 +34,7 @@ protected:
     void CloseWindow() {
         if (!frame)
             return;
-        frame->m_saved = true;
+        frame->Session().MarkSaved();
         frame->Destroy();
         wxTheApp->ProcessIdle();
         frame = nullptr;
@@ -66,12 +67,12 @@ TEST_F(Startup, OpensTheFileGivenOnTheCommandLine) {
     LogCatcher log;
     Start(path);
     EXPECT_TRUE(log.errors.empty());
-    ASSERT_EQ(frame->m_workspace.size(), 2u);
-    EXPECT_EQ(frame->m_workspace[0].GetTitle(), "Pamet 2");
-    EXPECT_EQ(frame->m_list->GetItemCount(), 2);
+    ASSERT_EQ(frame->Session().Recordings().size(), 2u);
+    EXPECT_EQ(frame->Session().Recordings()[0].GetTitle(), "Pamet 2");
+    EXPECT_EQ(Inside(frame).m_list->GetItemCount(), 2);
     EXPECT_EQ(frame->GetTitle(), U8("Hydrant u školy.zorq"));
-    EXPECT_EQ(frame->m_fileName, U8(path.c_str()));
-    EXPECT_TRUE(frame->m_saved);
+    EXPECT_EQ(frame->Session().FileName(), U8(path.c_str()));
+    EXPECT_TRUE(frame->Session().Saved());
 }
 
 TEST_F(Startup, AFileThatCannotBeOpenedIsReportedAndTheWindowStaysEmpty) {
@@ -84,10 +85,10 @@ TEST_F(Startup, AFileThatCannotBeOpenedIsReportedAndTheWindowStaysEmpty) {
         Start(path);
         ASSERT_FALSE(log.errors.empty());
         EXPECT_EQ(log.errors[0], "Cannot open File for Reading");
-        EXPECT_TRUE(frame->m_workspace.empty());
-        EXPECT_EQ(frame->m_list->GetItemCount(), 0);
+        EXPECT_TRUE(frame->Session().Recordings().empty());
+        EXPECT_EQ(Inside(frame).m_list->GetItemCount(), 0);
         EXPECT_EQ(frame->GetTitle(), U8("Bez názvu"));
-        EXPECT_TRUE(frame->m_fileName.empty());
+        EXPECT_TRUE(frame->Session().FileName().empty());
         CloseWindow();
     }
 }

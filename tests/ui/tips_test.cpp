@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <ctime>
 #include <fstream>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -69,7 +70,13 @@ TEST(TipText, FirstTipDependsOnTheStartTime) {
         seen.insert(first);
     }
     EXPECT_EQ(seen.size(), 7u);
-    EXPECT_EQ(FirstTipIndex(1700000123, 7), FirstTipIndex(1700000123, 7));
+    // The same start shows the same first tip, whatever drew random numbers in between.
+    const int first = FirstTipIndex(1700000123, 7);
+    std::srand(42);
+    for (int i = 0; i < 5; ++i)
+        (void)std::rand();
+    (void)FirstTipIndex(1700000124, 7);
+    EXPECT_EQ(FirstTipIndex(1700000123, 7), first);
 }
 
 // A parent window that records the tips flag events it receives.
@@ -243,7 +250,7 @@ protected:
     }
     void Close() {
         if (frame) {
-            frame->m_saved = true;
+            frame->Session().MarkSaved();
             frame->Destroy();
             frame = nullptr;
         }

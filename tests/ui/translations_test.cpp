@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/CommandIds.h"
 #include "frame/MainFrame.h"
+#include "ui/FrameAccess.h"
 #include "app/ArdoButton.h"
 #include "app/TipsDialog.h"
 #include "dialogs/FlowTestDialog.h"
@@ -52,7 +53,7 @@ protected:
     }
     void TearDown() override {
         if (frame) {
-            frame->m_saved = true;
+            frame->Session().MarkSaved();
             frame->Destroy();
         }
         wxTheApp->ProcessIdle();
@@ -88,7 +89,7 @@ TEST_F(Language, MainWindowTipsAndCloseQuestionFollowTheLocale) {
         EXPECT_EQ(tips->GetTitle(), U8(c.tipsTitle));
         tips->Destroy();
 
-        frame->m_workspace.emplace_back("28/02/2019 13:05:09", 1000, 1, false, 0, 1);
+        frame->Session().Recordings().emplace_back("28/02/2019 13:05:09", 1000, 1, false, 0, 1);
         wxString asked, yes;
         wxTEST_DIALOG(frame->Close(), ExpectModalDo<wxMessageDialog>([&](wxMessageDialog* d) {
                           asked = d->GetMessage();
@@ -98,7 +99,7 @@ TEST_F(Language, MainWindowTipsAndCloseQuestionFollowTheLocale) {
                       }));
         EXPECT_EQ(asked, U8(c.question));
         EXPECT_EQ(yes, U8(c.yes));
-        frame->m_saved = true;
+        frame->Session().MarkSaved();
         frame->Destroy();
         frame = nullptr;
         wxTheApp->ProcessIdle();
@@ -184,9 +185,9 @@ TEST_F(Language, NoTextOfAWindowMissesTheCatalogue) {
     texts.Window(frame);
     for (wxWindow* top : wxTopLevelWindows)
         texts.Window(top); // the tips dialog
-    frame->m_workspace.emplace_back("28/02/2019 13:05:09", 1000, 1, false, 0, 1);
+    frame->Session().Recordings().emplace_back("28/02/2019 13:05:09", 1000, 1, false, 0, 1);
     frame->RefreshRecordingList();
-    frame->m_list->Select(0);
+    Inside(frame).m_list->Select(0);
     for (int id : {ID_SHOW_VOLUME, ID_SHOW_PRESSURE, ID_SHOW_FLOW, ID_MEASURE_FLOW,
                    ID_MEASURE_PRESSURE, ID_GRID, ID_SAMPLES, ID_FILTER}) {
         wxCommandEvent press(wxEVT_BUTTON, id);
@@ -195,16 +196,16 @@ TEST_F(Language, NoTextOfAWindowMissesTheCatalogue) {
     }
 
     // The dialogs.
-    wxWindow* dialogs[] = {new SettingsDialog(frame, *frame->m_usb), new FilterDialog(frame, 2),
+    wxWindow* dialogs[] = {new SettingsDialog(frame, *Inside(frame).m_usb), new FilterDialog(frame, 2),
                            new PenDialog(frame, 1),
-                           new FlowTestDialog(frame, *frame->m_plot, frame->m_workspace[0], 0)};
+                           new FlowTestDialog(frame, *Inside(frame).m_plot, frame->Session().Recordings()[0], 0)};
     for (wxWindow* dialog : dialogs) {
         texts.Window(dialog);
         dialog->Destroy();
     }
     const PrintSetup setup = MakePrintSetup();
-    auto* preview = new wxPrintPreview(new MyPrintout("1", frame->m_plot, setup.pageSetup),
-                                       new MyPrintout("2", frame->m_plot, setup.pageSetup));
+    auto* preview = new wxPrintPreview(new MyPrintout("1", Inside(frame).m_plot, setup.pageSetup),
+                                       new MyPrintout("2", Inside(frame).m_plot, setup.pageSetup));
     if (wxWindow* previewFrame = OpenPreviewFrame(frame, preview)) {
         texts.Window(previewFrame);
         previewFrame->Destroy();

@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/CommandIds.h"
 #include "frame/MainFrame.h"
+#include "ui/FrameAccess.h"
 #include "recordings/CsvExport.h"
 #include "recordings/SafeFile.h"
 #include "recordings/WorkspaceFile.h"
@@ -51,7 +52,7 @@ protected:
         dir = TempDir();
     }
     void TearDown() override {
-        frame->m_saved = true;
+        frame->Session().MarkSaved();
         frame->Destroy();
         wxTheApp->ProcessIdle();
     }
@@ -64,34 +65,34 @@ protected:
 };
 
 TEST_F(WorkspaceFiles, SaveAsAppendsTheExtensionAndOpenReadsItBack) {
-    frame->m_workspace.push_back(Recording("Hydrant A", 5));
-    frame->m_workspace.push_back(Recording("Hydrant B", 0));
+    frame->Session().Recordings().push_back(Recording("Hydrant A", 5));
+    frame->Session().Recordings().push_back(Recording("Hydrant B", 0));
     wxTEST_DIALOG(Command(ID_SAVE_WORKSPACE_AS), wxExpectModal<wxFileDialog>(dir + "/run1"));
-    EXPECT_TRUE(frame->m_saved);
-    EXPECT_EQ(frame->m_fileName, dir + "/run1.zorq");
+    EXPECT_TRUE(frame->Session().Saved());
+    EXPECT_EQ(frame->Session().FileName(), dir + "/run1.zorq");
     EXPECT_EQ(frame->GetTitle(), "run1");
-    EXPECT_EQ(ReadAll(dir + "/run1.zorq"), FormatWorkspace(frame->m_workspace));
+    EXPECT_EQ(ReadAll(dir + "/run1.zorq"), FormatWorkspace(frame->Session().Recordings()));
 
     // Save writes to the same file without asking.
-    frame->m_workspace[0].note = "after service";
-    frame->m_saved = false;
+    frame->Session().Recordings()[0].note = "after service";
+    frame->Session().MarkChanged();
     {
         wxTestingModalHook hook;
         Command(ID_SAVE_WORKSPACE);
         hook.CheckUnmetExpectations();
     }
-    EXPECT_TRUE(frame->m_saved);
+    EXPECT_TRUE(frame->Session().Saved());
     EXPECT_NE(ReadAll(dir + "/run1.zorq").find("after service"), std::string::npos);
 
-    frame->m_workspace.clear();
+    frame->Session().Recordings().clear();
     wxTEST_DIALOG(Command(ID_OPEN_WORKSPACE), wxExpectModal<wxFileDialog>(dir + "/run1.zorq"));
-    ASSERT_EQ(frame->m_workspace.size(), 2u);
-    EXPECT_EQ(frame->m_workspace[0].GetTitle(), "Hydrant A");
-    EXPECT_EQ(frame->m_workspace[0].note, "after service");
-    EXPECT_EQ(frame->m_list->GetItemCount(), 2);
-    EXPECT_TRUE(frame->m_saved);
+    ASSERT_EQ(frame->Session().Recordings().size(), 2u);
+    EXPECT_EQ(frame->Session().Recordings()[0].GetTitle(), "Hydrant A");
+    EXPECT_EQ(frame->Session().Recordings()[0].note, "after service");
+    EXPECT_EQ(Inside(frame).m_list->GetItemCount(), 2);
+    EXPECT_TRUE(frame->Session().Saved());
     EXPECT_EQ(frame->GetTitle(), "run1.zorq");
-    EXPECT_EQ(frame->m_selected, -1);
+    EXPECT_EQ(frame->Session().Selected(), -1);
 }
 
 TEST_F(WorkspaceFiles, SaveAsKeepsANameThatAlreadyHoldsTheExtension) {
@@ -101,24 +102,24 @@ TEST_F(WorkspaceFiles, SaveAsKeepsANameThatAlreadyHoldsTheExtension) {
 }
 
 TEST_F(WorkspaceFiles, SaveWithoutAFileNameAsksForOneAndCancelChangesNothing) {
-    frame->m_workspace.push_back(Recording("Hydrant A", 2));
+    frame->Session().Recordings().push_back(Recording("Hydrant A", 2));
     wxTEST_DIALOG(Command(ID_SAVE_WORKSPACE),
                   wxExpectModal<wxFileDialog>(dir + "/never", wxID_CANCEL));
-    EXPECT_FALSE(frame->m_saved);
-    EXPECT_TRUE(frame->m_fileName.empty());
+    EXPECT_FALSE(frame->Session().Saved());
+    EXPECT_TRUE(frame->Session().FileName().empty());
     EXPECT_EQ(frame->GetTitle(), U8("Bez názvu"));
 }
 
 TEST_F(WorkspaceFiles, AFailedSaveIsReportedAndKeepsThePreviousFile) {
-    frame->m_workspace.push_back(Recording("Hydrant A", 50));
+    frame->Session().Recordings().push_back(Recording("Hydrant A", 50));
     const std::string path = dir + "/kept.zorq";
     WriteAll(path, "480000\n0\n");
-    frame->m_fileName = path;
+    frame->Session().FileName() = path;
     LogCatcher log;
     SafeFile::SimulateFullDiskAfter(10);
     Command(ID_SAVE_WORKSPACE);
     SafeFile::SimulateFullDiskAfter(-1);
-    EXPECT_FALSE(frame->m_saved);
+    EXPECT_FALSE(frame->Session().Saved());
     EXPECT_EQ(ReadAll(path), "480000\n0\n");
     ASSERT_EQ(log.errors.size(), 1u);
 }
@@ -126,13 +127,13 @@ TEST_F(WorkspaceFiles, AFailedSaveIsReportedAndKeepsThePreviousFile) {
 // The window saves through the same writer as pulvane-cli: a FIFO is not replaced, and a
 // symbolic link to a workspace file writes that file.
 TEST_F(WorkspaceFiles, SaveWritesOnlyARegularFileOrThroughALinkToOne) {
-    frame->m_workspace.push_back(Recording("Hydrant A", 3));
+    frame->Session().Recordings().push_back(Recording("Hydrant A", 3));
     const std::string fifo = dir + "/fifo.zorq";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     {
         LogCatcher log;
         wxTEST_DIALOG(Command(ID_SAVE_WORKSPACE_AS), wxExpectModal<wxFileDialog>(fifo));
-        EXPECT_FALSE(frame->m_saved);
+        EXPECT_FALSE(frame->Session().Saved());
         ASSERT_EQ(log.errors.size(), 1u);
         EXPECT_EQ(log.errors[0], "Cannot write File " + fifo + ": not a regular file");
     }
@@ -144,8 +145,8 @@ TEST_F(WorkspaceFiles, SaveWritesOnlyARegularFileOrThroughALinkToOne) {
     WriteAll(real, "480000\n0\n");
     ASSERT_EQ(::symlink("real.zorq", link.c_str()), 0);
     wxTEST_DIALOG(Command(ID_SAVE_WORKSPACE_AS), wxExpectModal<wxFileDialog>(link));
-    EXPECT_TRUE(frame->m_saved);
-    EXPECT_EQ(ReadAll(real), FormatWorkspace(frame->m_workspace));
+    EXPECT_TRUE(frame->Session().Saved());
+    EXPECT_EQ(ReadAll(real), FormatWorkspace(frame->Session().Recordings()));
     EXPECT_TRUE(::lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
 }
 
@@ -170,10 +171,10 @@ TEST_F(WorkspaceFiles, OpenAsksBeforeUnsavedWorkIsReplaced) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::remove(mine.c_str());
-        frame->m_workspace = {Recording("Unsaved", 3)};
+        frame->Session().Recordings() = {Recording("Unsaved", 3)};
         frame->RefreshRecordingList();
-        frame->m_saved = false;
-        frame->m_fileName = c.named ? wxString(mine) : wxString();
+        frame->Session().MarkChanged();
+        frame->Session().FileName() = c.named ? wxString(mine) : wxString();
         wxString asked;
         auto question = ExpectModalDo<wxMessageDialog>([&](wxMessageDialog* d) {
             asked = d->GetMessage();
@@ -192,30 +193,30 @@ TEST_F(WorkspaceFiles, OpenAsksBeforeUnsavedWorkIsReplaced) {
             wxTEST_DIALOG(Command(ID_OPEN_WORKSPACE), question);
         }
         EXPECT_EQ(asked, U8("Pracovní plocha obsahuje neuložené záznamy. Uložit je?"));
-        ASSERT_EQ(frame->m_workspace.size(), 1u);
-        EXPECT_EQ(frame->m_workspace[0].GetTitle(), c.opened ? "From the file" : "Unsaved");
-        EXPECT_EQ(frame->m_saved, c.opened);
+        ASSERT_EQ(frame->Session().Recordings().size(), 1u);
+        EXPECT_EQ(frame->Session().Recordings()[0].GetTitle(), c.opened ? "From the file" : "Unsaved");
+        EXPECT_EQ(frame->Session().Saved(), c.opened);
         EXPECT_EQ(ReadAll(mine),
                   c.saved ? FormatWorkspace({Recording("Unsaved", 3)}) : std::string());
     }
     // Saved work is replaced without a question.
-    frame->m_saved = true;
+    frame->Session().MarkSaved();
     wxTEST_DIALOG(Command(ID_OPEN_WORKSPACE), wxExpectModal<wxFileDialog>(other));
-    EXPECT_TRUE(frame->m_saved);
+    EXPECT_TRUE(frame->Session().Saved());
 }
 
 TEST_F(WorkspaceFiles, AFailedOpenKeepsTheWorkspaceNameAndTitle) {
-    frame->m_workspace.push_back(Recording("Keep me", 3));
-    frame->m_fileName = "/somewhere/mine.zorq";
+    frame->Session().Recordings().push_back(Recording("Keep me", 3));
+    frame->Session().FileName() = "/somewhere/mine.zorq";
     frame->SetTitle("mine.zorq");
-    frame->m_saved = true;
+    frame->Session().MarkSaved();
     for (const std::string& bad : {dir + "/missing.zorq", dir + "/garbage.zorq"}) {
         WriteAll(dir + "/garbage.zorq", "not a workspace at all\n");
         LogCatcher log;
         wxTEST_DIALOG(Command(ID_OPEN_WORKSPACE), wxExpectModal<wxFileDialog>(bad));
-        ASSERT_EQ(frame->m_workspace.size(), 1u) << bad;
-        EXPECT_EQ(frame->m_workspace[0].GetTitle(), "Keep me");
-        EXPECT_EQ(frame->m_fileName, "/somewhere/mine.zorq");
+        ASSERT_EQ(frame->Session().Recordings().size(), 1u) << bad;
+        EXPECT_EQ(frame->Session().Recordings()[0].GetTitle(), "Keep me");
+        EXPECT_EQ(frame->Session().FileName(), "/somewhere/mine.zorq");
         EXPECT_EQ(frame->GetTitle(), "mine.zorq");
         ASSERT_FALSE(log.errors.empty()) << bad;
         EXPECT_EQ(log.errors[0], "Cannot open File for Reading");
@@ -230,12 +231,12 @@ TEST_F(WorkspaceFiles, ADamagedFileKeepsItsCompleteRecordingsAndIsNotSavedOver) 
     WriteAll(path, text);
     LogCatcher log;
     wxTEST_DIALOG(Command(ID_OPEN_WORKSPACE), wxExpectModal<wxFileDialog>(path));
-    ASSERT_EQ(frame->m_workspace.size(), 1u);
-    EXPECT_EQ(frame->m_workspace[0].GetTitle(), "First");
+    ASSERT_EQ(frame->Session().Recordings().size(), 1u);
+    EXPECT_EQ(frame->Session().Recordings()[0].GetTitle(), "First");
     ASSERT_EQ(log.errors.size(), 1u);
     EXPECT_NE(log.errors[0].Find("line"), wxNOT_FOUND);
-    EXPECT_FALSE(frame->m_saved);
-    EXPECT_TRUE(frame->m_fileName.empty()) << "a plain Save must not overwrite the damaged file";
+    EXPECT_FALSE(frame->Session().Saved());
+    EXPECT_TRUE(frame->Session().FileName().empty()) << "a plain Save must not overwrite the damaged file";
 }
 
 TEST_F(WorkspaceFiles, OpeningTakesTheUnitsOfTheFile) {
@@ -250,14 +251,14 @@ TEST_F(WorkspaceFiles, OpeningTakesTheUnitsOfTheFile) {
     EXPECT_EQ(TheSettings().flowUnit, r.flowUnit);
     EXPECT_EQ(TheSettings().pressureUnit, r.pressureUnit);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(frame->m_flowUnitItems[i]->IsChecked(), i == r.flowUnit);
+        EXPECT_EQ(Inside(frame).m_flowUnitItems[i]->IsChecked(), i == r.flowUnit);
 }
 
 TEST_F(WorkspaceFiles, CsvExportOfTheFocusedRecording) {
-    frame->m_workspace.push_back(Recording("Hydrant A", 4));
+    frame->Session().Recordings().push_back(Recording("Hydrant A", 4));
     frame->RefreshRecordingList();
-    frame->m_list->Select(0);
-    frame->m_list->Focus(0);
+    Inside(frame).m_list->Select(0);
+    Inside(frame).m_list->Focus(0);
     auto expectName = [](const wxString& proposed, const wxString& answer) {
         return ExpectModalDo<wxFileDialog>([=](wxFileDialog* d) {
             EXPECT_EQ(d->GetFilename(), proposed);
@@ -268,7 +269,7 @@ TEST_F(WorkspaceFiles, CsvExportOfTheFocusedRecording) {
     };
     const std::string path = dir + "/data.CSV";
     wxTEST_DIALOG(Command(ID_EXPORT_CSV), expectName("5_06_2023 14_07_09", path));
-    EXPECT_EQ(ReadAll(path + ".csv"), FormatCsv(wxString(path + ".csv"), frame->m_workspace[0], 0));
+    EXPECT_EQ(ReadAll(path + ".csv"), FormatCsv(wxString(path + ".csv"), frame->Session().Recordings()[0], 0));
 
     // A folder that cannot be written.
     wxTEST_DIALOG(Command(ID_EXPORT_CSV),

@@ -1,6 +1,5 @@
 #include "Arguments.h"
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -25,21 +24,4 @@ std::optional<TimeSpan> ParseTimeSpan(const std::string& text) {
     if (!t0 || !t1 || *t0 < 0 || *t1 < 0)
         return std::nullopt;
     return TimeSpan{*t0, *t1};
-}
-
-std::optional<PressureScale> ParsePressureUnitName(const std::string& text) {
-    std::string key;
-    for (char ch : text)
-        key += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    if (key == "psi")
-        return PressureScale::Psi;
-    if (key == "bar")
-        return PressureScale::Bar;
-    if (key == "kpa")
-        return PressureScale::Kilopascal;
-    if (key == "mpa")
-        return PressureScale::Megapascal;
-    if (key == "mh2o")
-        return PressureScale::MetreOfWater;
-    return std::nullopt;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Values of the command line that CLI11 does not read by itself: decimal numbers in any locale,
-// time spans and pressure unit names.
+// Values of the command line that CLI11 does not read by itself: decimal numbers in any locale
+// and time spans (unit names come from units/).
 
 #include "analysis/FlowTest.h"
 
@@ -11,5 +11,3 @@
 std::optional<double> ParseDecimal(const std::string& text);
 // "T0:T1", seconds from the recording's start, both finite and not negative, in either order.
 std::optional<TimeSpan> ParseTimeSpan(const std::string& text);
-// psi, bar, kpa, mpa or mh2o, in any case.
-std::optional<PressureScale> ParsePressureUnitName(const std::string& text);

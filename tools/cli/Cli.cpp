@@ -1,6 +1,7 @@
 // The command line: CLI11 parses it into the options of one subcommand, then the subcommand
 // runs with the settings the program's settings file holds.
 #include "Arguments.h"
+#include "units/PressureUnitNames.h"
 #include "Cli.h"
 #include "Commands.h"
 #include "i18n/Translate.h"
@@ -124,7 +125,7 @@ FlowTestCliOptions::DemandInput ParseDemand(const std::vector<std::string>& dema
     d.flow = DemandNumber("--demand", demand[0]);
     d.flowUnit = DemandFlowUnit("--demand", demand[1]);
     d.pressure = DemandNumber("--demand", demand[2]);
-    const std::optional<PressureScale> unit = ParsePressureUnitName(demand[3]);
+    const std::optional<PressureScale> unit = PressureScaleFromOptionName(demand[3]);
     if (!unit)
         throw CLI::ValidationError(
             "--demand", Utf8(wxString::Format(_("\"%s\" is none of psi, bar, kpa, mpa, mh2o"),
@@ -378,7 +379,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         if (app.got_subcommand(flowTestCmd)) {
             if (!residual.empty()) {
                 const std::optional<double> value = ParseDecimal(residual[0]);
-                const std::optional<PressureScale> unit = ParsePressureUnitName(residual[1]);
+                const std::optional<PressureScale> unit = PressureScaleFromOptionName(residual[1]);
                 if (!value || *value < 0)
                     throw CLI::ValidationError(
                         "--residual", Utf8(wxString::Format(_("\"%s\" is no pressure (0 or more)"),

@@ -5,6 +5,7 @@
 #include "i18n/Messages.h"
 #include "device/ArdoUSB.h"
 #include "recordings/LoggerDownload.h"
+#include "recordings/WorkspaceSession.h"
 
 #include <ostream>
 
@@ -47,8 +48,7 @@ int RunDownload(CliContext& c, const DownloadOptions& o) {
     if (!r.ok())
         return c.Fail(LoggerFailureMessage(r.errorCode));
 
-    const bool consistent = r.decoded.status == DownloadStatus::Ok;
-    if (!consistent) {
+    if (r.decoded.status != DownloadStatus::Ok) {
         c.Warn(_(kMsgLoggerTableInconsistent) + wxString::FromUTF8(r.decoded.description));
     }
     if (o.flowUnit != kNoFlowUnit && settings.flowUnit != o.flowUnit) {
@@ -56,12 +56,15 @@ int RunDownload(CliContext& c, const DownloadOptions& o) {
                                 FlowUnitReportName(settings.flowUnit)));
     }
 
-    const Workspace& recordings = r.decoded.recordings;
+    // A logger without recordings still gives a file, with none in it.
+    WorkspaceSession session;
+    session.TakeDownload(r);
     std::string error;
-    if (!WriteWorkspaceFile(o.output, recordings, &error)) {
+    if (!session.SaveAs(o.output, &error)) {
         return c.Fail(wxString::Format(_(kMsgCannotWriteFile), PathText(o.output),
                                        wxString::FromUTF8(error)));
     }
+    const Workspace& recordings = session.Recordings();
     int64_t samples = 0;
     for (const Storage& s : recordings)
         samples += s.GetSampleCount();
@@ -71,9 +74,9 @@ int RunDownload(CliContext& c, const DownloadOptions& o) {
 
     if (!o.erase)
         return kCliOk;
-    if (!consistent) {
+    // An empty logger has nothing to lose.
+    if (!session.EraseAllowed() && !(r.MayErase() && recordings.empty()))
         return c.Fail(_(kMsgLoggerNotErased));
-    }
     uint8_t errorCode = 0;
     if (!EraseLoggerMemory(usb, errorCode))
         return c.Fail(LoggerFailureMessage(errorCode));

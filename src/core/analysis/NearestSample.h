@@ -9,3 +9,5 @@
 // search when the times never decrease (every recording the program makes), else a scan.
 // `times` must not be empty.
 size_t NearestSampleIndex(const std::vector<float>& times, double t);
+// The same on n > 0 values; `increasing` says they never decrease (the caller knows it).
+size_t NearestSampleIndex(const float* xs, size_t n, bool increasing, double x);

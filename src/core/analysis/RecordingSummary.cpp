@@ -1,6 +1,6 @@
 #include "analysis/RecordingSummary.h"
 
-#include <algorithm>
+#include "analysis/SpanStatistics.h"
 
 RecordingSummary Summarise(const Storage& recording) {
     RecordingSummary s;
@@ -13,19 +13,13 @@ RecordingSummary Summarise(const Storage& recording) {
     if (s.samples == 0)
         return s;
 
-    const std::vector<float>& flow = recording.flow;
-    const std::vector<float>& pressure = recording.pressure;
-    s.peakFlow = flow.front();
-    s.minPressure = s.maxPressure = pressure.front();
-    double flowSum = 0, pressureSum = 0;
-    for (size_t i = 0; i < flow.size(); ++i) {
-        s.peakFlow = std::max<double>(s.peakFlow, flow[i]);
-        s.minPressure = std::min<double>(s.minPressure, pressure[i]);
-        s.maxPressure = std::max<double>(s.maxPressure, pressure[i]);
-        flowSum += flow[i];
-        pressureSum += pressure[i];
-    }
-    s.meanFlow = flowSum / s.samples;
-    s.meanPressure = pressureSum / s.samples;
+    // The statistics of a span that covers the whole recording.
+    const SpanStatistics whole =
+        StatisticsBetween(recording, 0, static_cast<size_t>(s.samples) - 1);
+    s.peakFlow = whole.flowMax;
+    s.meanFlow = whole.flowMean;
+    s.minPressure = whole.pressureMin;
+    s.meanPressure = whole.pressureMean;
+    s.maxPressure = whole.pressureMax;
     return s;
 }

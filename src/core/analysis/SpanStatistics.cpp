@@ -14,7 +14,11 @@ std::optional<SpanStatistics> ComputeSpanStatistics(const Storage& recording, do
     size_t last = NearestSampleIndex(time, timeB);
     if (last < first)
         std::swap(first, last);
+    return StatisticsBetween(recording, first, last);
+}
 
+SpanStatistics StatisticsBetween(const Storage& recording, size_t first, size_t last) {
+    const std::vector<float>& time = recording.time;
     SpanStatistics s;
     s.first = static_cast<int32_t>(first);
     s.last = static_cast<int32_t>(last);

@@ -33,3 +33,5 @@ struct SpanStatistics {
 // the recording's smoothing is on).
 std::optional<SpanStatistics> ComputeSpanStatistics(const Storage& recording, double timeA,
                                                     double timeB);
+// The figures over the samples first to last, both included; first <= last < sample count.
+SpanStatistics StatisticsBetween(const Storage& recording, size_t first, size_t last);

@@ -100,10 +100,10 @@ constexpr uint32_t kLoggerMemoryTop = 0x1FFFF;
 
 // ---- Table of contents: n entries of 9 bytes growing down from 0x1FFFF; the
 // entry at 0x1FFFF - 9 is the oldest incident, the one at 0x1FFFF - 9n the newest.
-constexpr int kTocEntryLength = 9;
+constexpr uint32_t kTocEntryBytes = 9;
 // Where the table of n entries starts (its lowest address): 0x1FFFF - 9n.
 inline uint32_t TocAddress(uint32_t n) {
-    return kLoggerMemoryTop - kTocEntryLength * n;
+    return kLoggerMemoryTop - kTocEntryBytes * n;
 }
 struct IncidentEntry {
     uint8_t seconds = 0, minutes = 0, hours = 0; // BCD, as stored

@@ -77,13 +77,5 @@ std::string FormatCsv(const wxString& shownPath, const Storage& s, int32_t flowU
 
 bool WriteCsvFile(const std::string& nativePath, const wxString& shownPath,
                   const Storage& recording, int32_t flowUnit, std::string* error) {
-    SafeFile file(nativePath);
-    bool ok = file.Open();
-    if (ok) {
-        file.Write(FormatCsv(shownPath, recording, flowUnit));
-        ok = file.Commit();
-    }
-    if (!ok && error)
-        *error = file.Error();
-    return ok;
+    return WriteFileSafely(nativePath, FormatCsv(shownPath, recording, flowUnit), error);
 }

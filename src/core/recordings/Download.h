@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <string>
 
-constexpr uint32_t kTocEntryBytes = 9;
 constexpr uint32_t kSampleRecordBytes = 3;
 constexpr uint32_t kMaxIncidentSamples = 131071;
 

@@ -41,6 +41,9 @@ struct LoggerDownloadResult {
     // table. Empty unless failure is None.
     DownloadResult decoded;
     bool ok() const { return failure == DownloadFailure::None; }
+    // Everything the logger holds was read and its table added up: once these recordings are
+    // saved, erasing the logger loses nothing.
+    bool MayErase() const { return ok() && decoded.status == DownloadStatus::Ok; }
 };
 
 // Runs the download: the firmware version (stored in settings even when the rest fails; a

@@ -269,3 +269,18 @@ bool SafeFile::Commit() {
     tempPath.clear();
     return true;
 }
+
+bool WriteFileSafely(const std::string& path, const std::string& bytes, std::string* error,
+                     int* errorCode) {
+    SafeFile file(path);
+    bool ok = file.Open();
+    if (ok) {
+        file.Write(bytes);
+        ok = file.Commit();
+    }
+    if (!ok && error)
+        *error = file.Error();
+    if (!ok && errorCode)
+        *errorCode = file.ErrorCode();
+    return ok;
+}

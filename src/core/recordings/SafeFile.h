@@ -55,3 +55,8 @@ private:
     int errorCode = 0;
     long written = 0;
 };
+
+// The whole open / write / commit sequence for bytes already in memory. False (with the
+// reason in *error and its code in *errorCode) leaves the target as it was.
+bool WriteFileSafely(const std::string& path, const std::string& bytes,
+                     std::string* error = nullptr, int* errorCode = nullptr);

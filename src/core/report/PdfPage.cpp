@@ -31,12 +31,5 @@ bool WritePdfPage(double width, double height, const std::function<void(cairo_t*
         error = cairo_status_to_string(drawn != CAIRO_STATUS_SUCCESS ? drawn : finished);
         return false;
     }
-    SafeFile file{path};
-    if (!file.Open() || (file.Write(bytes), !file.Commit())) {
-        error = file.Error();
-        if (errorCode)
-            *errorCode = file.ErrorCode();
-        return false;
-    }
-    return true;
+    return WriteFileSafely(path, bytes, &error, errorCode);
 }

@@ -7,6 +7,7 @@
 #include "i18n/Messages.h"
 #include "device/ArdoUSB.h"
 #include "recordings/LoggerDownload.h"
+#include "recordings/WorkspaceSession.h"
 #include "i18n/Translate.h"
 
 #include <wx/log.h>
@@ -14,8 +15,6 @@
 #include <wx/progdlg.h>
 
 #include <memory>
-
-namespace {} // namespace
 
 void MainFrame::OnDownload(wxCommandEvent&) {
     if (RefuseDuringLiveRun())
@@ -43,40 +42,32 @@ void MainFrame::OnDownload(wxCommandEvent&) {
         wxLogError("%s", LoggerFailureMessage(result.errorCode));
         return;
     }
-    const bool consistent = result.decoded.status == DownloadStatus::Ok;
-    if (!consistent) {
+    if (result.decoded.status != DownloadStatus::Ok) {
         // The logger's table did not add up; what was consistent is kept, and the user hears
         // why some recordings are short or empty.
         wxLogWarning("%s", _(kMsgLoggerTableInconsistent) +
                                wxString::FromUTF8(result.decoded.description));
     }
 
-    if (result.decoded.recordings.empty()) {
+    // The downloaded recordings are a new, untitled workspace: a plain Save must not write
+    // them over the file the previous Workspace came from.
+    if (!m_session.TakeDownload(result)) {
         // Nothing to replace the Workspace with: it stays, with its file name, as it was.
         wxMessageBox(_("Zarízení neobsahuje žádné záznamy."), _("Message"), wxOK | wxCENTRE,
                      nullptr);
         return;
     }
-
-    // The downloaded recordings are a new, untitled workspace: a plain Save must not write
-    // them over the file the previous Workspace came from.
-    m_workspace = std::move(result.decoded.recordings);
-    m_selected = -1;
-    m_fileName.clear();
     SetTitle(_("Bez názvu"));
-    RefreshRecordingList();
-    m_saved = false;
-    ForgetLiveReadouts();
+    ShowReplacedWorkspace();
 
     wxMessageDialog ask(nullptr, _("Uložit soubory na jednotku poCítaCe?"), _("Uložit nová data?"),
                         wxYES_NO | wxICON_INFORMATION);
     LabelButtonsInProgramLanguage(ask);
     if (ask.ShowModal() != wxID_YES)
         return;
-    SaveWorkspaceAs();
-    if (!m_saved)
+    if (!SaveWorkspaceAs())
         return;
-    if (!consistent) {
+    if (!m_session.EraseAllowed()) {
         // What the table did not account for may still be in the logger's memory.
         wxLogWarning("%s", _(kMsgLoggerNotErased));
         return;

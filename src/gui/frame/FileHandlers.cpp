@@ -7,6 +7,7 @@
 #include "i18n/Messages.h"
 #include "recordings/CsvExport.h"
 #include "recordings/OpenWorkspace.h"
+#include "recordings/WorkspaceSession.h"
 #include "recordings/WorkspaceFile.h"
 #include "i18n/Translate.h"
 
@@ -21,6 +22,32 @@ namespace {
 std::string Native(const wxString& path) {
     return std::string(path.fn_str());
 }
+
+// The session's questions as the window asks them: a message box, and the window's Save.
+class WindowQuestions : public SessionQuestions {
+public:
+    WindowQuestions(MainFrame& frame, const wxString& message, const wxString& caption)
+        : m_frame(frame), m_message(message), m_caption(caption) {}
+    UnsavedAnswer AskToSaveUnsaved() override {
+        wxMessageDialog ask(nullptr, m_message, m_caption,
+                            wxYES_NO | wxCANCEL | wxICON_INFORMATION);
+        LabelButtonsInProgramLanguage(ask);
+        switch (ask.ShowModal()) {
+        case wxID_YES:
+            return UnsavedAnswer::Save;
+        case wxID_NO:
+            return UnsavedAnswer::Discard;
+        default:
+            return UnsavedAnswer::Cancel;
+        }
+    }
+    bool SaveForUser() override { return m_frame.SaveWorkspace(); }
+
+private:
+    MainFrame& m_frame;
+    wxString m_message;
+    wxString m_caption;
+};
 } // namespace
 
 void MainFrame::OnOpenWorkspace(wxCommandEvent&) {
@@ -33,14 +60,12 @@ void MainFrame::OnOpenWorkspace(wxCommandEvent&) {
                         wxDefaultSize, "filedlg");
     if (dialog.ShowModal() != wxID_OK || ChosenPath(dialog).empty())
         return;
-    if (ReadWorkspace(ChosenPath(dialog))) {
+    if (ReadWorkspace(ChosenPath(dialog)))
         SetTitle(dialog.GetFilename());
-        ForgetLiveReadouts();
-    }
 }
 
 bool MainFrame::ReadWorkspace(const wxString& path) {
-    WorkspaceOpening opening = OpenWorkspaceFile(Native(path));
+    const WorkspaceOpening opening = m_session.Open(path);
     const WorkspaceReadResult& result = opening.read;
     if (opening.outcome == OpenOutcome::NotOpened) {
         wxLogError("%s", _(kMsgCannotOpenForReading));
@@ -49,26 +74,26 @@ bool MainFrame::ReadWorkspace(const wxString& path) {
                        wxString::FromUTF8(result.description));
         return false;
     }
-    m_workspace = std::move(opening.recordings);
-    m_selected = -1;
     ApplyOpenedSettings(result, TheSettings());
     UpdateFlowUnitChecks();
+    ShowReplacedWorkspace();
+    if (opening.outcome == OpenOutcome::Damaged) {
+        // What was whole is kept; the session has no file name, so a plain Save cannot
+        // overwrite the damaged file with less than it holds.
+        wxLogError(_("The file is damaged at line %d (%s): the %zu complete recordings before "
+                     "it were read."),
+                   result.line, wxString::FromUTF8(result.description), m_session.Count());
+    }
+    return true;
+}
+
+void MainFrame::ShowReplacedWorkspace() {
     RefreshRecordingList();
     wxListEvent none;
     OnListItemDeselected(none);
-    if (opening.outcome == OpenOutcome::Damaged) {
-        // Keep what was whole, and make sure a plain Save cannot overwrite the damaged file
-        // with less than it holds.
-        wxLogError(_("The file is damaged at line %d (%s): the %zu complete recordings before "
-                     "it were read."),
-                   result.line, wxString::FromUTF8(result.description), m_workspace.size());
-        m_fileName.clear();
-        m_saved = false;
-        return true;
-    }
-    m_fileName = path;
-    m_saved = true;
-    return true;
+    // The graph must not go on showing a recording of the workspace that was replaced.
+    m_graph.ShowNothing(TheSettings().absoluteTime);
+    ForgetLiveReadouts();
 }
 
 void MainFrame::OnSaveWorkspace(wxCommandEvent&) {
@@ -76,9 +101,14 @@ void MainFrame::OnSaveWorkspace(wxCommandEvent&) {
 }
 
 bool MainFrame::SaveWorkspace() {
-    if (m_fileName.empty())
+    if (m_session.FileName().empty())
         return SaveWorkspaceAs();
-    return WriteWorkspace(m_fileName);
+    std::string error;
+    if (!m_session.Save(&error)) {
+        wxLogError(_(kMsgCannotWriteFile), m_session.FileName(), wxString::FromUTF8(error));
+        return false;
+    }
+    return true;
 }
 
 bool MainFrame::OfferToSaveBeforeReplacing() {
@@ -87,18 +117,8 @@ bool MainFrame::OfferToSaveBeforeReplacing() {
 }
 
 bool MainFrame::OfferToSave(const wxString& message, const wxString& caption) {
-    if (m_saved || m_workspace.empty())
-        return true;
-    wxMessageDialog ask(nullptr, message, caption, wxYES_NO | wxCANCEL | wxICON_INFORMATION);
-    LabelButtonsInProgramLanguage(ask);
-    switch (ask.ShowModal()) {
-    case wxID_YES:
-        return SaveWorkspace();
-    case wxID_NO:
-        return true;
-    default:
-        return false;
-    }
+    WindowQuestions questions(*this, message, caption);
+    return m_session.MayDiscard(questions);
 }
 
 void MainFrame::OnSaveWorkspaceAs(wxCommandEvent&) {
@@ -112,21 +132,12 @@ bool MainFrame::SaveWorkspaceAs() {
     if (dialog.ShowModal() != wxID_OK || ChosenPath(dialog).empty())
         return false;
     const wxString path = AppendExtensionIfMissing(ChosenPath(dialog), ".zorq");
-    if (!WriteWorkspace(path))
-        return false;
-    m_fileName = path;
-    SetTitle(dialog.GetFilename());
-    return true;
-}
-
-bool MainFrame::WriteWorkspace(const wxString& path) {
     std::string error;
-    if (!WriteWorkspaceFile(Native(path), m_workspace, &error)) {
+    if (!m_session.SaveAs(path, &error)) {
         wxLogError(_(kMsgCannotWriteFile), path, wxString::FromUTF8(error));
-        m_saved = false;
         return false;
     }
-    m_saved = true;
+    SetTitle(dialog.GetFilename());
     return true;
 }
 
@@ -135,9 +146,9 @@ void MainFrame::OnExportCsv(wxCommandEvent&) {
     if (!m_dataMenu->IsEnabled(ID_EXPORT_CSV))
         return;
     const long row = m_list->GetFocusedItem();
-    if (row < 0 || row >= static_cast<long>(m_workspace.size()))
+    if (!m_session.Has(row))
         return;
-    const Storage& recording = m_workspace[static_cast<size_t>(row)];
+    const Storage& recording = m_session.Recordings()[static_cast<size_t>(row)];
     wxFileDialog dialog(this, _("Excel Export"), "", ProposedCsvName(recording.GetStartText()),
                         _("Soubory aplikace Excel (*.csv)|*.csv||"),
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,

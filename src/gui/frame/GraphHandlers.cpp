@@ -15,15 +15,13 @@
 #include <wx/menuitem.h>
 #include <wx/stattext.h>
 
-namespace {} // namespace
-
 void MainFrame::ShowRecording(int index) {
     // An index past the end (a stale row, a workspace replaced meanwhile) is treated like -1.
-    if (index < 0 || index >= static_cast<int>(m_workspace.size()))
+    if (!m_session.Has(index))
         return;
-    m_selected = index;
+    m_session.Select(index);
     ApplyUnits(index);
-    const Storage& shown = m_workspace[static_cast<size_t>(index)];
+    const Storage& shown = m_session.Recordings()[static_cast<size_t>(index)];
     // The flow test window's figures and bands belong to the recording it was opened on.
     auto* flowTest =
         dynamic_cast<FlowTestDialog*>(wxWindow::FindWindowByName(kFlowTestDialogName, this));
@@ -32,27 +30,25 @@ void MainFrame::ShowRecording(int index) {
     m_graph.ShowRecording(shown, index, TheSettings().absoluteTime);
 }
 
-namespace {
-void ShowUnitTexts(MainFrame& frame, int metric, int pressureCode, int flowUnit) {
-    const GraphMode mode = frame.m_graph.Mode();
+void MainFrame::ShowUnitTexts(int metric, int pressureCode, int flowUnit) {
+    const GraphMode mode = m_graph.Mode();
     const UnitTexts texts =
         ComputeUnitTexts(metric, pressureCode, flowUnit, mode.ShowsFlow(), mode.ShowsVolume());
-    frame.m_graph.ApplyUnits(texts);
+    m_graph.ApplyUnits(texts);
     if (texts.flowUnitLabel)
-        frame.m_flowUnitLabel->SetLabel(*texts.flowUnitLabel);
+        m_flowUnitLabel->SetLabel(*texts.flowUnitLabel);
     if (texts.pressureUnit)
-        frame.m_pressureUnitLabel->SetLabel(*texts.pressureUnit);
+        m_pressureUnitLabel->SetLabel(*texts.pressureUnit);
 }
-} // namespace
 
 void MainFrame::ApplyUnits(int index) {
-    if (index >= 0 && index < static_cast<int>(m_workspace.size())) {
-        const Storage& s = m_workspace[static_cast<size_t>(index)];
-        ShowUnitTexts(*this, s.GetMetric(), s.pressureUnit, s.flowUnit);
+    if (m_session.Has(index)) {
+        const Storage& s = m_session.Recordings()[static_cast<size_t>(index)];
+        ShowUnitTexts(s.GetMetric(), s.pressureUnit, s.flowUnit);
         return;
     }
     const AppSettings& settings = TheSettings();
-    ShowUnitTexts(*this, settings.metric, settings.pressureUnit, settings.flowUnit);
+    ShowUnitTexts(settings.metric, settings.pressureUnit, settings.flowUnit);
 }
 
 // A toggle button shows its state by its resting picture: the pressed one while on.
@@ -81,32 +77,29 @@ void MainFrame::ShowGraphButtons() {
         m_measureFlowButton->SetButtonLabel(measureLabel);
 }
 
-namespace {
 // Graph selection: the units of the program settings, except that the flow is named in the
 // unit the shown recording's values are in; then the mode's layers and a view of all data.
-void SelectGraph(MainFrame& frame, GraphButton button) {
-    frame.m_graph.Press(button);
-    frame.ShowGraphButtons();
+void MainFrame::SelectGraph(GraphButton button) {
+    m_graph.Press(button);
+    ShowGraphButtons();
     const AppSettings& settings = TheSettings();
-    const int shown = frame.m_selected;
-    const bool any = shown >= 0 && shown < static_cast<int>(frame.m_workspace.size());
-    ShowUnitTexts(frame, settings.metric, settings.pressureUnit,
-                  any ? frame.m_workspace[static_cast<size_t>(shown)].flowUnit : settings.flowUnit);
-    frame.m_graph.RebuildGraph();
-    frame.m_plot->FitToData();
+    const Storage* shown = m_session.SelectedRecording();
+    ShowUnitTexts(settings.metric, settings.pressureUnit,
+                  shown ? shown->flowUnit : settings.flowUnit);
+    m_graph.RebuildGraph();
+    m_plot->FitToData();
 }
-} // namespace
 
 void MainFrame::OnShowFlow(wxCommandEvent&) {
-    SelectGraph(*this, GraphButton::Flow);
+    SelectGraph(GraphButton::Flow);
 }
 
 void MainFrame::OnShowVolume(wxCommandEvent&) {
-    SelectGraph(*this, GraphButton::Volume);
+    SelectGraph(GraphButton::Volume);
 }
 
 void MainFrame::OnShowPressure(wxCommandEvent&) {
-    SelectGraph(*this, GraphButton::Pressure);
+    SelectGraph(GraphButton::Pressure);
 }
 
 void MainFrame::OnGrid(wxCommandEvent&) {
@@ -144,14 +137,14 @@ void MainFrame::OnNoteMoved(wxCommandEvent& event) {
     if (!box)
         box = m_graph.TextBox();
     const long row = m_list->GetFocusedItem();
-    if (row < 0 || row >= static_cast<long>(m_workspace.size()))
+    if (!m_session.Has(row))
         return;
     // The box on the canvas belongs to the recording shown; a focused row that shows
     // something else (a live run redrawing recording 0, a row deleted meanwhile) must not
     // take its position.
-    if (row != m_selected)
+    if (row != m_session.Selected())
         return;
-    Storage& recording = m_workspace[static_cast<size_t>(row)];
+    Storage& recording = m_session.Recordings()[static_cast<size_t>(row)];
     const wxPoint at = box->GetPosition();
     recording.textBoxX = at.x;
     recording.textBoxY = at.y;

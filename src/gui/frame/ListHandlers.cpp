@@ -49,8 +49,8 @@ void MainFrame::SetUpRecordingList() {
 
 void MainFrame::RefreshRecordingList() {
     m_list->DeleteAllItems();
-    for (size_t i = 0; i < m_workspace.size(); ++i) {
-        const Storage& r = m_workspace[i];
+    for (size_t i = 0; i < m_session.Recordings().size(); ++i) {
+        const Storage& r = m_session.Recordings()[i];
         const long row = static_cast<long>(i);
         m_list->InsertItem(row, r.GetTitle());
         const wxString& start = r.GetStartText();
@@ -61,8 +61,6 @@ void MainFrame::RefreshRecordingList() {
         m_list->SetItem(row, 4, wxString::Format("%.2f", r.GetTotalVolume()));
         ShowSummaryColumns(*m_list, row, r);
     }
-    if (m_selected >= static_cast<int>(m_workspace.size()))
-        m_selected = -1;
 }
 
 void MainFrame::OnListItemSelected(wxListEvent& event) {
@@ -95,19 +93,15 @@ void MainFrame::OnListItemActivated(wxListEvent&) {
     OnRenameRecording(rename);
 }
 
-namespace {
-enum class EditField { Title, Note, TextBox, TargetFlow };
-}
-
 // The edit commands share one pattern: a text entry dialog on the focused row's recording,
 // the value stored on OK, and the row selected and focused again afterwards.
-static void EditRecording(MainFrame& f, EditField field) {
-    if (f.m_list->GetSelectedItemCount() != 1)
+void MainFrame::EditRecording(EditField field) {
+    if (m_list->GetSelectedItemCount() != 1)
         return;
-    const long row = f.m_list->GetFocusedItem();
-    if (row < 0 || row >= static_cast<long>(f.m_workspace.size()))
+    const long row = m_list->GetFocusedItem();
+    if (!m_session.Has(row))
         return;
-    Storage& r = f.m_workspace[static_cast<size_t>(row)];
+    Storage& r = m_session.Recordings()[static_cast<size_t>(row)];
     wxString caption, value, message;
     long style = wxTextEntryDialogStyle;
     switch (field) {
@@ -137,7 +131,7 @@ static void EditRecording(MainFrame& f, EditField field) {
     wxString entered;
     double number = 0;
     for (;;) {
-        wxTextEntryDialog dialog(&f, message, caption, value, style);
+        wxTextEntryDialog dialog(this, message, caption, value, style);
         if (dialog.ShowModal() != wxID_OK)
             break;
         entered = dialog.GetValue();
@@ -151,7 +145,7 @@ static void EditRecording(MainFrame& f, EditField field) {
     if (accepted) {
         switch (field) {
         case EditField::Title:
-            r.SetTitle(entered.empty() ? wxString("-") : entered);
+            m_session.Rename(row, entered);
             break;
         case EditField::Note:
             r.note = entered;
@@ -163,49 +157,44 @@ static void EditRecording(MainFrame& f, EditField field) {
             r.SetTargetFlow(static_cast<float>(number));
             break;
         }
-        f.RefreshRecordingList();
-        f.ShowRecording(static_cast<int>(row));
-        f.m_saved = false;
+        RefreshRecordingList();
+        ShowRecording(static_cast<int>(row));
+        m_session.MarkChanged();
     }
-    f.m_list->SetFocus();
-    f.m_list->Select(row);
-    f.m_list->Focus(row);
-    f.m_list->EnsureVisible(row);
+    m_list->SetFocus();
+    m_list->Select(row);
+    m_list->Focus(row);
+    m_list->EnsureVisible(row);
 }
 
 void MainFrame::OnRenameRecording(wxCommandEvent&) {
-    EditRecording(*this, EditField::Title);
+    EditRecording(EditField::Title);
 }
 void MainFrame::OnNote(wxCommandEvent&) {
-    EditRecording(*this, EditField::Note);
+    EditRecording(EditField::Note);
 }
 void MainFrame::OnTextField(wxCommandEvent&) {
-    EditRecording(*this, EditField::TextBox);
+    EditRecording(EditField::TextBox);
 }
 void MainFrame::OnTargetFlow(wxCommandEvent&) {
-    EditRecording(*this, EditField::TargetFlow);
+    EditRecording(EditField::TargetFlow);
 }
 
 void MainFrame::OnDeleteRecording(wxCommandEvent&) {
     if (m_list->GetSelectedItemCount() != 1)
         return;
     const long row = m_list->GetFocusedItem();
-    if (row < 0 || row >= static_cast<long>(m_workspace.size()))
+    if (!m_session.Has(row))
         return;
     wxMessageDialog ask(this,
                         wxString::Format(_("Odstranit záznam „%s“?"),
-                                         m_workspace[static_cast<size_t>(row)].GetTitle()),
+                                         m_session.Recordings()[static_cast<size_t>(row)].GetTitle()),
                         _("Vymazat"), wxYES_NO | wxICON_INFORMATION);
     LabelButtonsInProgramLanguage(ask);
     if (ask.ShowModal() != wxID_YES)
         return;
-    m_workspace.erase(m_workspace.begin() + row);
-    if (m_selected == row)
-        m_selected = -1;
-    else if (m_selected > row)
-        --m_selected;
+    m_session.Delete(row);
     RefreshRecordingList();
-    m_saved = false;
     m_list->SetFocus();
     const long count = m_list->GetItemCount();
     if (count == 0) {
@@ -220,14 +209,14 @@ void MainFrame::OnDeleteRecording(wxCommandEvent&) {
     m_list->Focus(next);
     m_list->Select(next);
     m_list->EnsureVisible(next);
-    if (m_selected != next)
+    if (m_session.Selected() != next)
         ShowRecording(static_cast<int>(next));
     ForgetLiveReadouts();
 }
 
 void MainFrame::OnFilter(wxCommandEvent&) {
     const long row = m_list->GetFocusedItem();
-    if (row < 0 || row >= static_cast<long>(m_workspace.size()))
+    if (!m_session.Has(row))
         return;
     if (m_filterOn) {
         m_filterOn = false;
@@ -238,8 +227,8 @@ void MainFrame::OnFilter(wxCommandEvent&) {
         m_filterButton->SetNormalImage(ButtonImage(Art::FilterOn, ArtState::Normal));
         m_filterButton->SetSelectedImage(ButtonImage(Art::FilterOn, ArtState::Normal));
     }
-    m_workspace[static_cast<size_t>(row)].Smooth(m_filterOn, m_filterWidth);
-    ShowSummaryColumns(*m_list, row, m_workspace[static_cast<size_t>(row)]);
+    m_session.Recordings()[static_cast<size_t>(row)].Smooth(m_filterOn, m_filterWidth);
+    ShowSummaryColumns(*m_list, row, m_session.Recordings()[static_cast<size_t>(row)]);
     ShowRecording(static_cast<int>(row));
 }
 
@@ -249,10 +238,10 @@ void MainFrame::OnFilterSettings(wxCommandEvent&) {
         return;
     m_filterWidth = dialog.GetHalfWidth();
     const long row = m_list->GetFocusedItem();
-    if (row < 0 || row >= static_cast<long>(m_workspace.size()))
+    if (!m_session.Has(row))
         return;
     // Smoothing that was on is applied again with the new width; off stays off.
-    m_workspace[static_cast<size_t>(row)].Smooth(false, m_filterWidth);
+    m_session.Recordings()[static_cast<size_t>(row)].Smooth(false, m_filterWidth);
     m_filterOn = !m_filterOn;
     wxCommandEvent toggle(wxEVT_BUTTON, ID_FILTER);
     OnFilter(toggle);

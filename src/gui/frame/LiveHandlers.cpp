@@ -27,7 +27,7 @@ wxColour ToColour(const Rgb& c) {
 void MainFrame::OnLiveStart(wxCommandEvent&) {
     m_lastLiveTime = m_lastLiveFlow = m_lastLivePressure = 0;
     LiveStartResult run =
-        StartLiveRun(*m_usb, TheSettings(), m_workspace.size(), [] { return wxDateTime::UNow(); });
+        StartLiveRun(*m_usb, TheSettings(), m_session.Recordings().size(), [] { return wxDateTime::UNow(); });
     if (run.status == LiveStartStatus::NoLogger) {
         wxLogError("%s", _(kMsgNoUsbConnection));
         return;
@@ -41,11 +41,8 @@ void MainFrame::OnLiveStart(wxCommandEvent&) {
         return;
     }
 
-    m_workspace.insert(m_workspace.begin(), std::move(*run.recording));
-    m_liveRecordingUid = m_workspace.front().GetUid();
-    // The recording shown moved down one row with the insertion; keep pointing at it.
-    if (m_selected >= 0)
-        ++m_selected;
+    m_liveRecordingUid = run.recording->GetUid();
+    m_session.AddLiveRecording(std::move(*run.recording));
     ApplyUnits(-1);
     ShowLiveReadouts();
     m_liveInterval = std::max<int>(static_cast<int>(run.intervalMs), 1000);
@@ -57,13 +54,13 @@ void MainFrame::OnLiveTick(wxTimerEvent&) {
     // The run appends only to the recording it created. When that one has left the Workspace
     // (deleted, or the Workspace replaced by an open or a download), the run ends as if the
     // user had pressed stop: its samples would have nowhere to go.
-    const int index = FindRecordingByUid(m_workspace, m_liveRecordingUid);
+    const int index = FindRecordingByUid(m_session.Recordings(), m_liveRecordingUid);
     if (index < 0) {
         wxCommandEvent stop;
         OnLiveStop(stop);
         return;
     }
-    const LiveTickResult tick = LiveTick(*m_usb, m_workspace[static_cast<size_t>(index)]);
+    const LiveTickResult tick = LiveTick(*m_usb, m_session.Recordings()[static_cast<size_t>(index)]);
     if (tick.linkLost) {
         wxLogError("%s", _(kMsgUsbConnectionLost));
         wxCommandEvent stop;
@@ -80,11 +77,11 @@ void MainFrame::OnLiveTick(wxTimerEvent&) {
     RefreshRecordingList();
     // ShowRecording(index), with the curves taking only the samples this tick added: a
     // day-long run would otherwise copy every sample into the graph again every second.
-    m_selected = index;
+    m_session.Select(index);
     ApplyUnits(index);
-    m_graph.ShowGrownRecording(m_workspace[static_cast<size_t>(index)], index,
+    m_graph.ShowGrownRecording(m_session.Recordings()[static_cast<size_t>(index)], index,
                                TheSettings().absoluteTime);
-    m_saved = false;
+    m_session.MarkChanged();
 }
 
 void MainFrame::OnLiveStop(wxCommandEvent&) {

@@ -28,9 +28,9 @@ void MainFrame::ShowLiveReadouts() {
     }
     m_clock->SetSeconds(static_cast<long>(std::trunc(m_lastLiveTime)));
     // The run's flow is in the unit its recording was made in, whatever the setting says now.
-    const int index = FindRecordingByUid(m_workspace, m_liveRecordingUid);
+    const int index = FindRecordingByUid(m_session.Recordings(), m_liveRecordingUid);
     const int flowUnit =
-        index >= 0 ? m_workspace[static_cast<size_t>(index)].flowUnit : TheSettings().flowUnit;
+        index >= 0 ? m_session.Recordings()[static_cast<size_t>(index)].flowUnit : TheSettings().flowUnit;
     m_flowDisplay->SetValue(FormatFlowReading(m_lastLiveFlow, flowUnit));
     m_pressureDisplay->SetValue(wxString::Format("%.1f", m_lastLivePressure));
 }
@@ -38,9 +38,8 @@ void MainFrame::ShowLiveReadouts() {
 void MainFrame::ForgetLiveReadouts() {
     if (m_readoutsLiveUid == 0 || LiveRunOn())
         return;
-    const bool runShown =
-        m_selected >= 0 && m_selected < static_cast<int>(m_workspace.size()) &&
-        m_workspace[static_cast<size_t>(m_selected)].GetUid() == m_readoutsLiveUid;
+    const Storage* shown = m_session.SelectedRecording();
+    const bool runShown = shown && shown->GetUid() == m_readoutsLiveUid;
     if (runShown)
         return;
     ShowStartValues(m_clock, m_flowDisplay, m_pressureDisplay);

@@ -93,8 +93,6 @@ wxEND_EVENT_TABLE()
     : wxFrame(nullptr, wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE, "frame"),
       m_liveTimer(this, ID_LIVE_TIMER), m_statusTimer(this, ID_STATUS_TIMER) {
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
-    m_saved = false;
-    m_selected = -1;
     LoadSettingsFile(SettingsFilePath(), TheSettings());
     BuildMenuBar();
     InstallShortcuts();
@@ -126,7 +124,6 @@ MainFrame::~MainFrame() {
 }
 
 void MainFrame::InitState() {
-    m_fileName.clear();
     m_graph.BuildGraphLayers(*m_plot);
     m_span.Install(*this);
     SetUpRecordingList();

@@ -1,11 +1,11 @@
 #pragma once
-// The main window: the hub where every command arrives and the state the rooms share.
-// Its handlers live with their rooms (live/, recordings/, graph/, output/, dialogs/); the
-// members are public because those rooms, and the tests, reach them directly.
+// The main window: the hub where every command arrives. The recordings, their file and the
+// selection are the session's (WorkspaceSession); the window holds its controls, the graph and
+// the live run's read-outs. Its handler files live beside it in frame/.
 
 #include "graph/GraphView.h"
 #include "graph/SpanTool.h"
-#include "recordings/Storage.h"
+#include "recordings/WorkspaceSession.h"
 
 #include <wx/colour.h>
 #include <wx/frame.h>
@@ -33,74 +33,23 @@ public:
     MainFrame(const wxString& title, const wxPoint& pos, const wxSize& size);
     ~MainFrame() override;
 
-    void UpdateFlowUnitChecks();
+    // The recordings, their file, saved state and selection.
+    WorkspaceSession& Session() { return m_session; }
+    const WorkspaceSession& Session() const { return m_session; }
 
-    // ---- app/ ----------------------------------------------------------------------------
-    void BuildMenuBar();
-    void BuildControls();
-    void InitState();
-    void ShowSplash();
-    void OnClose(wxCloseEvent& event);
-    void OnQuit(wxCommandEvent& event);
+    // The commands, as the menus, buttons and timers send them.
     void OnFlowUnit(wxCommandEvent& event);
-    void OnTipsFlag(wxCommandEvent& event);
-    void OnTips(wxCommandEvent& event);
-    // Tells the user, once, on stderr and in the status bar, that the settings are not kept.
-    void ReportSettingsNotSaved(const std::string& reason);
-    void InstallShortcuts();
-    void OnAbout(wxCommandEvent& event);
-
-    // ---- live/ ---------------------------------------------------------------------------
     void OnLiveStart(wxCommandEvent& event);
     void OnLiveStop(wxCommandEvent& event);
     void OnLiveTick(wxTimerEvent& event);
     void OnStatusTick(wxTimerEvent& event);
-    // A live run is on from a start until the stop (the stop button is what ends it).
-    bool LiveRunOn() const;
-    // During a live run, tells the user why a command cannot run and returns true.
-    bool RefuseDuringLiveRun();
-    // The newest sample of the live recording on the clock, flow and pressure read-outs.
-    void ShowLiveReadouts();
-    // Read-outs left from a finished run are cleared once another recording is shown.
-    void ForgetLiveReadouts();
-    void OnMeasurementNotice(wxCommandEvent& event);
-
-    // ---- recordings/ ---------------------------------------------------------------------
-    void RefreshRecordingList();
-    void SetUpRecordingList();
-    void OnListItemSelected(wxListEvent& event);
-    void OnListItemDeselected(wxListEvent& event);
-    void OnListItemActivated(wxListEvent& event);
-    void OnRenameRecording(wxCommandEvent& event);
-    void OnNote(wxCommandEvent& event);
-    void OnTextField(wxCommandEvent& event);
-    void OnTargetFlow(wxCommandEvent& event);
     void OnDeleteRecording(wxCommandEvent& event);
     void OnFilter(wxCommandEvent& event);
-    void OnFilterSettings(wxCommandEvent& event);
     void OnOpenWorkspace(wxCommandEvent& event);
     void OnSaveWorkspace(wxCommandEvent& event);
-    void OnSaveWorkspaceAs(wxCommandEvent& event);
-    // Save: to the current file, or through the save-as dialog when there is none. True when
-    // the Workspace was written.
-    bool SaveWorkspace();
-    bool SaveWorkspaceAs();
-    // Before unsaved work is replaced or closed: asks Yes (save first), No (discard) or
-    // Cancel. True when the command may go on.
-    bool OfferToSave(const wxString& message, const wxString& caption);
-    // The same before an open or a download replaces the Workspace.
-    bool OfferToSaveBeforeReplacing();
-    bool WriteWorkspace(const wxString& path);
-    bool ReadWorkspace(const wxString& path);
     void OnExportCsv(wxCommandEvent& event);
     void OnDownload(wxCommandEvent& event);
     void OnEraseMemory(wxCommandEvent& event);
-    void EraseMemory();
-
-    // ---- graph/ --------------------------------------------------------------------------
-    void ShowRecording(int index);
-    void ApplyUnits(int index);
-    void ShowGraphButtons();
     void OnShowFlow(wxCommandEvent& event);
     void OnShowVolume(wxCommandEvent& event);
     void OnShowPressure(wxCommandEvent& event);
@@ -113,26 +62,97 @@ public:
     void OnMeasurePressure(wxCommandEvent& event);
     void OnMeasurement(wxCommandEvent& event);
     void OnSpanTool(wxCommandEvent& event);
-    void OnNoteMoved(wxCommandEvent& event);
-    bool ChooseColour();
     void OnColour(wxCommandEvent& event);
     void OnLineWidth(wxCommandEvent& event);
+    void OnDeviceSettings(wxCommandEvent& event);
 
-    // ---- output/ -------------------------------------------------------------------------
+    // Shows recording `index` of the session on the graph; an index outside it does nothing.
+    void ShowRecording(int index);
+    // Unit texts of the axes and read-outs for recording `index`, or the settings' for -1.
+    void ApplyUnits(int index);
+    void RefreshRecordingList();
+    // Asks for confirmation and erases the logger's memory.
+    void EraseMemory();
+    // Save: to the current file, or through the save-as dialog when there is none. True when
+    // the Workspace was written.
+    bool SaveWorkspace();
+    // Opens a workspace file as the open command does after its dialog; false (after the
+    // message) when nothing could be read.
+    bool ReadWorkspace(const wxString& path);
+
+private:
+    friend class SpanTool;
+    friend struct MainFrameTestAccess;
+
+    void UpdateFlowUnitChecks();
+
+    // ---- app -----------------------------------------------------------------------------
+    void BuildMenuBar();
+    void BuildControls();
+    void InitState();
+    void ShowSplash();
+    void OnClose(wxCloseEvent& event);
+    void OnQuit(wxCommandEvent& event);
+    void OnTipsFlag(wxCommandEvent& event);
+    void OnTips(wxCommandEvent& event);
+    // Tells the user, once, on stderr and in the status bar, that the settings are not kept.
+    void ReportSettingsNotSaved(const std::string& reason);
+    void InstallShortcuts();
+    void OnAbout(wxCommandEvent& event);
+
+    // ---- live ----------------------------------------------------------------------------
+    // A live run is on from a start until the stop (the stop button is what ends it).
+    bool LiveRunOn() const;
+    // During a live run, tells the user why a command cannot run and returns true.
+    bool RefuseDuringLiveRun();
+    // The newest sample of the live recording on the clock, flow and pressure read-outs.
+    void ShowLiveReadouts();
+    // Read-outs left from a finished run are cleared once another recording is shown.
+    void ForgetLiveReadouts();
+    void OnMeasurementNotice(wxCommandEvent& event);
+
+    // ---- recordings ----------------------------------------------------------------------
+    enum class EditField { Title, Note, TextBox, TargetFlow };
+    // A text entry dialog on the focused row's recording, the value stored on OK.
+    void EditRecording(EditField field);
+    void SetUpRecordingList();
+    void OnListItemSelected(wxListEvent& event);
+    void OnListItemDeselected(wxListEvent& event);
+    void OnListItemActivated(wxListEvent& event);
+    void OnRenameRecording(wxCommandEvent& event);
+    void OnNote(wxCommandEvent& event);
+    void OnTextField(wxCommandEvent& event);
+    void OnTargetFlow(wxCommandEvent& event);
+    void OnFilterSettings(wxCommandEvent& event);
+    void OnSaveWorkspaceAs(wxCommandEvent& event);
+    bool SaveWorkspaceAs();
+    // Before unsaved work is replaced or closed: asks Yes (save first), No (discard) or
+    // Cancel. True when the command may go on.
+    bool OfferToSave(const wxString& message, const wxString& caption);
+    // The same before an open or a download replaces the Workspace.
+    bool OfferToSaveBeforeReplacing();
+    // After the session's recordings were replaced: the list, buttons, graph and read-outs.
+    void ShowReplacedWorkspace();
+
+    // ---- graph ---------------------------------------------------------------------------
+    void ShowGraphButtons();
+    // Graph selection: the mode's layers, units and a view of all data.
+    void SelectGraph(GraphButton button);
+    void ShowUnitTexts(int metric, int pressureCode, int flowUnit);
+    void OnNoteMoved(wxCommandEvent& event);
+    bool ChooseColour();
+
+    // ---- output, dialogs -----------------------------------------------------------------
     void OnPrint(wxCommandEvent& event);
     void OnPrintPreview(wxCommandEvent& event);
     void OnCapture(wxCommandEvent& event);
-
-    // ---- dialogs/ ------------------------------------------------------------------------
-    void OnDeviceSettings(wxCommandEvent& event);
     void OnFlowTest(wxCommandEvent& event);
     void OnUpdateFlowTest(wxUpdateUIEvent& event);
 
-    // ---- shared state ----------------------------------------------------------------------
+    WorkspaceSession m_session;
+
     wxMenuItem* m_flowUnitItems[4] = {};
     wxMenuItem* m_absoluteTimeItem = nullptr;
-    int m_selected = -1;
-    bool m_saved = false;
     wxButton* m_noteButton = nullptr;
     wxButton* m_textFieldButton = nullptr;
     wxButton* m_targetFlowButton = nullptr;
@@ -142,15 +162,12 @@ public:
     bool m_filterOn = false;
     wxMenu* m_dataMenu = nullptr;
     wxColour m_seriesColour;
-    wxString m_fileName;
 
     mpWindow* m_plot = nullptr;
     // The graph on m_plot: its layers, mode, button state and markers (graph/).
     GraphView m_graph;
     // Two cursors on the graph and the statistics between them (graph/SpanTool).
     SpanTool m_span;
-
-    Workspace m_workspace;
 
     // Button row, graph buttons and tool column.
     wxArdoButton* m_openButton = nullptr;
@@ -202,6 +219,5 @@ public:
 
     bool m_settingsFailureReported = false;
 
-private:
     wxDECLARE_EVENT_TABLE();
 };

@@ -30,9 +30,7 @@ void MainFrame::OnMeasurePressure(wxCommandEvent&) {
 
 void MainFrame::OnMeasurement(wxCommandEvent& event) {
     const wxString values = event.GetString();
-    Storage* shown = m_selected >= 0 && m_selected < static_cast<int>(m_workspace.size())
-                         ? &m_workspace[static_cast<size_t>(m_selected)]
-                         : nullptr;
+    Storage* shown = m_session.SelectedRecording();
 
     if (event.GetInt() == 2) {
         // The right-hand pressure curve sends its ordinate only.

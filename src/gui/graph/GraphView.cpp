@@ -149,6 +149,15 @@ void GraphView::ShowRecording(const Storage& s, int index, bool absoluteTime) {
     ShowRecordingTexts(s, index, absoluteTime);
 }
 
+void GraphView::ShowNothing(bool absoluteTime) {
+    Storage none(wxEmptyString, 0, 1, false, 0, 0);
+    ShowRecording(none, -1, absoluteTime);
+    for (mpFXYVector* curve : DataCurves())
+        curve->name.clear();
+    m_shownUid = 0;
+    m_markedUid = 0;
+}
+
 bool GraphView::HoldsStartOf(const Storage& s) const {
     if (m_shownUid != s.GetUid() || s.GetUid() == 0)
         return false;

@@ -46,6 +46,9 @@ public:
     // (a live run): the curves take the new samples alone and widen their ranges by them.
     // Anything else is shown whole.
     void ShowGrownRecording(const Storage& s, int index, bool absoluteTime);
+    // Empties the curves, texts and markers: the recording they showed has gone (its
+    // workspace was replaced).
+    void ShowNothing(bool absoluteTime);
     // Axis titles and the curves' unit texts; a text left empty keeps what is there.
     void ApplyUnits(const UnitTexts& texts);
     // Clock time and date on the time axis (with room for the date line), or elapsed time.

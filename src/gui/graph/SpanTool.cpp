@@ -126,7 +126,7 @@ const Storage* SpanTool::ShownRecording() const {
     const uint64_t uid = m_frame->m_graph.ShownUid();
     if (uid == 0)
         return nullptr;
-    for (const Storage& s : m_frame->m_workspace)
+    for (const Storage& s : m_frame->Session().Recordings())
         if (s.GetUid() == uid)
             return &s;
     return nullptr;

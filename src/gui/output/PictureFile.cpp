@@ -25,17 +25,7 @@ const PictureFormat kFormats[] = {PictureFormat::Bmp, PictureFormat::Png, Pictur
                                   PictureFormat::Pdf};
 
 bool WriteBytes(const std::string& bytes, const wxString& path, std::string& error) {
-    SafeFile file{std::string(path.fn_str())};
-    if (!file.Open()) {
-        error = file.Error();
-        return false;
-    }
-    file.Write(bytes);
-    if (!file.Commit()) {
-        error = file.Error();
-        return false;
-    }
-    return true;
+    return WriteFileSafely(std::string(path.fn_str()), bytes, &error);
 }
 
 bool WriteImage(const wxBitmap& picture, const wxString& path, wxBitmapType type,

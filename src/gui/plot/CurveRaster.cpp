@@ -1,5 +1,7 @@
 #include "plot/CurveRaster.h"
 
+#include "analysis/NearestSample.h"
+
 #include <wx/bitmap.h>
 #include <wx/dc.h>
 #include <wx/dcmemory.h>
@@ -408,29 +410,7 @@ void mpDotPainter::Finish() {
 }
 
 size_t mpNearestSampleIndex(const float* xs, size_t n, bool increasing, double x) {
-    auto distance = [&](size_t i) { return std::fabs(x - static_cast<double>(xs[i])); };
-    if (!increasing || !std::isfinite(x)) {
-        size_t best = 0;
-        double bestDistance = distance(0);
-        for (size_t i = 1; i < n; ++i) {
-            const double d = distance(i);
-            if (d < bestDistance) {
-                bestDistance = d;
-                best = i;
-            }
-        }
-        return best;
-    }
-    // Distances fall up to the first sample at or right of x and rise from there on.
-    const size_t k = PartitionPoint(0, n, [&](size_t i) { return xs[i] < x; });
-    if (k == 0)
-        return 0;
-    const double left = distance(k - 1);
-    if (k < n && distance(k) < left)
-        return k;
-    // The earliest sample left of x at the same distance (equal abscissas, or distances that
-    // round alike far from the samples).
-    return PartitionPoint(0, k, [&](size_t i) { return distance(i) > left; });
+    return NearestSampleIndex(xs, n, increasing, x);
 }
 
 void mpVisibleRange(const float* xs, size_t n, double center, double scale, double left,
