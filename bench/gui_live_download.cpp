@@ -82,6 +82,8 @@ void LoadFullMemory() {
 MainFrame* OpenWindow() {
     MainFrame* frame = CreateMainWindow();
     Inside(frame).m_statusTimer.Stop();
+    // Live runs keep time with the virtual logger's clock, which the benchmark moves.
+    MainFrame::LiveClockSource() = [] { return vlog::NowMs(); };
     return frame;
 }
 

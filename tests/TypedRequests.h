@@ -36,7 +36,7 @@ struct TypedCase {
 inline const std::vector<TypedCase>& TypedRequestCases() {
     static const std::vector<TypedCase> cases = {
         {"ReadErrorCode",
-         [](ArdoUSB& u) { return u.ReadErrorCode() == 0; },
+         [](ArdoUSB& u) { return u.ReadErrorCode().has_value(); },
          {0xC0, 1, 0, 0, 1, 500}},
         {"SetAutoLogging on",
          [](ArdoUSB& u) { return u.SetAutoLogging(true); },

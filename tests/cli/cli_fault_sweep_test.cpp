@@ -1,11 +1,15 @@
 // A fault at every transfer of a download and of a live run, in every way a transfer can go
 // wrong: each run ends with exactly the clean run's result or with a clear failure, the file
-// untouched; the logger is erased only after a complete, consistent read; a live run neither
-// loses nor doubles a sample across a read that is tried again.
+// untouched and no erase request sent; the logger is erased only after a complete,
+// consistent, confirmed read; a live run neither loses nor doubles a sample across a read
+// that is tried again.
 #include "CliTestSupport.h"
 #include "recordings/WorkspaceFile.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +40,20 @@ const FaultMode kModes[] = {
     {"one empty reply", vlog::FaultKind::Short, 0, 1, true},
     {"two timeouts in a row", vlog::FaultKind::Fail, vlog::kTimedOut, 2, false},
     {"two 3-byte replies in a row", vlog::FaultKind::Short, 3, 2, true},
+};
+
+// Replies that arrive whole but wrong: only reading twice tells them from the right ones.
+const FaultMode kWrongReplyModes[] = {
+    {"one bit flip, low bit", vlog::FaultKind::BitFlip, 0, 1, false},
+    {"one bit flip, bit 13", vlog::FaultKind::BitFlip, 13, 1, false},
+    {"two bit flips in a row", vlog::FaultKind::BitFlip, 17, 2, false},
+    {"one stale reply", vlog::FaultKind::Repeat, 0, 1, false},
+    {"two stale replies in a row", vlog::FaultKind::Repeat, 0, 2, false},
+    {"stale replies from K on", vlog::FaultKind::Repeat, 0, -1, false},
+    {"one reply longer than asked", vlog::FaultKind::Long, 1, 1, false},
+    {"replies longer than asked from K on", vlog::FaultKind::Long, 2, -1, false},
+    {"one reply 50 ms late", vlog::FaultKind::Delay, 50, 1, false},
+    {"one reply past its timeout", vlog::FaultKind::Delay, 1000, 1, false},
 };
 
 // Six incidents that fill the memory: 43,600 samples.
@@ -70,7 +88,7 @@ protected:
     }
 
     // Every k of the clean run's transfers (every `stride`-th in the middle of the samples).
-    void SweepDownload(const std::vector<uint8_t>& image, int stride) {
+    void SweepDownload(const char* name, const std::vector<uint8_t>& image, int stride) {
         const CliRun clean = Download(image, nullptr, 0);
         ASSERT_EQ(clean.status, kCliOk) << clean.err;
         const std::string cleanFile = ReadAll(Path("out.zorq"));
@@ -80,90 +98,163 @@ protected:
         for (int k = 1; k <= transfers + 1; ++k)
             if (k <= 8 || k >= transfers - 3 || k % stride == 0)
                 ks.push_back(k);
-        for (const FaultMode& mode : kModes) {
+        std::vector<const FaultMode*> modes;
+        for (const FaultMode& mode : kModes)
+            modes.push_back(&mode);
+        for (const FaultMode& mode : kWrongReplyModes)
+            modes.push_back(&mode);
+        int runs = 0, same = 0, untouched = 0, savedNotErased = 0;
+        for (const FaultMode* mode : modes) {
             for (int k : ks) {
-                SCOPED_TRACE(testing::Message() << mode.name << ", K = " << k);
-                const CliRun r = Download(image, &mode, k);
+                SCOPED_TRACE(testing::Message() << mode->name << ", K = " << k);
+                const CliRun r = Download(image, mode, k);
                 const std::string file = ReadAll(Path("out.zorq"));
                 const bool erased = logger().IncidentCount() == 0;
+                const bool eraseSent = !vlog::LogOf(vlog::kReqErase).empty();
+                ++runs;
                 if (r.status == kCliOk) {
+                    ++same;
                     EXPECT_EQ(file, cleanFile);
                     EXPECT_TRUE(erased);
                     continue;
                 }
-                // A clear failure: one line, and either nothing written or the clean file with
-                // the erase refused. Never an erase after anything else.
-                EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
-                EXPECT_TRUE(file == kOld || file == cleanFile) << r.err;
+                // A clear failure, the last line of what was said. Either nothing written and
+                // no erase request sent, or the clean file saved and the erase request itself
+                // failed. Never an erase after anything else.
+                EXPECT_FALSE(r.err.empty());
+                EXPECT_EQ(r.err.back(), '\n') << r.err;
                 EXPECT_FALSE(erased) << r.err;
                 EXPECT_EQ(logger().Memory(), image);
+                if (file == kOld) {
+                    ++untouched;
+                    EXPECT_FALSE(eraseSent) << r.err;
+                } else {
+                    ++savedNotErased;
+                    EXPECT_EQ(file, cleanFile) << r.err;
+                }
             }
         }
+        // The tally, for the log of the run.
+        std::printf("[  SWEEP   ] download of %s: %d runs: %d clean, %d failed with the file "
+                    "untouched and no erase sent, %d saved the clean file and failed to erase\n",
+                    name, runs, same, untouched, savedNotErased);
+        EXPECT_EQ(runs, same + untouched + savedNotErased);
     }
 };
 
 } // namespace
 
 TEST_F(FaultSweep, DownloadOfTheDefaultScenario) {
-    SweepDownload(vlog::DefaultScenarioImage(), 1);
+    SweepDownload("the default scenario", vlog::DefaultScenarioImage(), 1);
 }
 
 TEST_F(FaultSweep, DownloadOfAFullMemory) {
-    // Faults in the middle of the 1,000 sample reads all meet the same code: every 53rd.
-    SweepDownload(FullMemory(), 53);
+    // Faults in the middle of the 2,000 sample reads of the two passes all meet the same
+    // code: every 53rd.
+    SweepDownload("a full memory", FullMemory(), 53);
 }
 
 TEST_F(FaultSweep, LiveRun) {
-    // Live sample n has flow n + 1: a recording shows which samples it got, in which order.
-    auto run = [&](const FaultMode* mode, int k) {
+    // Live sample n has flow n + 1 and is made at (n + 1) s: a recording shows which samples
+    // it got, in which order, and whether each stands at its true time.
+    struct Got {
+        std::vector<int> flows;
+        std::vector<float> times;
+    };
+    auto run = [&](const std::function<void()>& fault) {
         vlog::Reset();
         logger().SetLiveSource([](uint64_t n, uint32_t) {
             return vlog::Sample{static_cast<uint16_t>(n + 1), 400};
         });
         std::error_code ignored;
         std::filesystem::remove(Path("live.zorq"), ignored);
-        if (mode)
-            vlog::Device().FaultAt(k, mode->kind, mode->count, mode->param);
+        if (fault)
+            fault();
         return Cli({"live", "--duration", "6", "-o", Path("live.zorq")});
     };
-    auto flows = [&] {
-        std::vector<int> out;
+    auto read = [&] {
+        Got out;
         Workspace ws;
         if (!Exists(Path("live.zorq")) || !ReadWorkspaceFile(Path("live.zorq"), ws).Ok() ||
             ws.empty())
             return out;
-        for (int32_t i = 0; i < ws[0].GetSampleCount(); ++i) {
-            float t, f, p, v;
-            ws[0].GetSample(i, t, f, p, v);
-            out.push_back(static_cast<int>(f));
-        }
+        out.flows.assign(ws[0].flow.begin(), ws[0].flow.end());
+        out.times = ws[0].time;
         return out;
     };
-    ASSERT_EQ(run(nullptr, 0).status, kCliOk);
-    const std::vector<int> clean = flows();
-    ASSERT_EQ(clean, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    ASSERT_EQ(run(nullptr).status, kCliOk);
+    const Got clean = read();
+    ASSERT_EQ(clean.flows, (std::vector<int>{1, 2, 3, 4, 5, 6}));
     const int transfers = static_cast<int>(vlog::Device().Transfers());
 
+    // Each run ends with the clean run's samples and exit 0, or with a one-line failure that
+    // says why: samples lost (counted, the rest at their true times) or the logger lost.
+    int runs = 0, same = 0, countedGap = 0, linkLost = 0, notStarted = 0, notStopped = 0,
+        other = 0;
+    auto check = [&](const CliRun& r) {
+        ++runs;
+        const Got got = read();
+        for (size_t i = 0; i < got.flows.size(); ++i) {
+            EXPECT_GE(got.flows[i], 1);
+            EXPECT_TRUE(i == 0 || got.flows[i] > got.flows[i - 1]) << got.flows[i];
+            EXPECT_FLOAT_EQ(got.times[i], static_cast<float>(got.flows[i])) << "true time";
+        }
+        if (r.status == kCliOk) {
+            // A run that waited for the logger at its end may hold the samples made while it
+            // waited as well, each at its true time.
+            EXPECT_TRUE(got.flows.size() >= clean.flows.size() &&
+                        std::equal(clean.flows.begin(), clean.flows.end(), got.flows.begin()))
+                << "exit 0 without the clean run's samples";
+            EXPECT_FALSE(logger().LiveLogging());
+            ++same;
+            return;
+        }
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        const size_t lostAt = r.err.find(" samples of the live run never arrived");
+        if (lostAt != std::string::npos) {
+            const size_t from = r.err.rfind(' ', lostAt - 1) + 1;
+            const int missing = std::stoi(r.err.substr(from, lostAt - from));
+            EXPECT_EQ(static_cast<size_t>(missing) + got.flows.size(), clean.flows.size())
+                << r.err;
+            ++countedGap;
+        } else if (r.err.find("USB Connection Lost") != std::string::npos) {
+            ++linkLost;
+        } else if (r.err.find("Nebylo zjišteno") != std::string::npos ||
+                   r.err.find("SetLogging selhal:") != std::string::npos ||
+                   r.err.find("still logging from before") != std::string::npos) {
+            EXPECT_TRUE(got.flows.empty()) << "a run that did not start holds samples";
+            EXPECT_FALSE(logger().LiveLogging());
+            ++notStarted;
+        } else if (r.err.find("SetLogging selhalo") != std::string::npos) {
+            EXPECT_EQ(got.flows, clean.flows);
+            ++notStopped;
+        } else {
+            ++other;
+        }
+    };
     for (const FaultMode& mode : kModes) {
         for (int k = 1; k <= transfers + 1; ++k) {
             SCOPED_TRACE(testing::Message() << mode.name << ", K = " << k);
-            const CliRun r = run(&mode, k);
-            EXPECT_FALSE(logger().LiveLogging() && r.status == kCliOk);
-            const std::vector<int> got = flows();
-            // Never a sample twice, never out of order, never one the logger did not send.
-            for (size_t i = 0; i < got.size(); ++i) {
-                EXPECT_GE(got[i], 1);
-                EXPECT_TRUE(i == 0 || got[i] > got[i - 1]) << got[i];
-            }
-            if (!mode.cut) {
-                // The logger still holds what a failed read did not deliver: nothing is lost.
-                for (size_t i = 0; i < got.size(); ++i)
-                    EXPECT_EQ(got[i], static_cast<int>(i) + 1);
-            }
-            // A transient failure is read past within the tick: the clean run's samples.
-            if (r.status == kCliOk && mode.count > 0 && !mode.cut) {
-                EXPECT_EQ(got, clean);
+            check(run([&] { vlog::Device().FaultAt(k, mode.kind, mode.count, mode.param); }));
+        }
+    }
+    // The logger vanishes at transfer K and is back after T ms: a short absence is waited
+    // for and costs nothing, a long one ends the run with what came so far.
+    for (const int64_t away : {50, 2500, 60000}) {
+        for (int k = 1; k <= transfers + 1; ++k) {
+            SCOPED_TRACE(testing::Message() << "away " << away << " ms from K = " << k);
+            const CliRun r = run([&] { vlog::Device().VanishAt(k, away); });
+            check(r);
+            // Once the run is on (after the start's five transfers), a short absence is
+            // waited for; at the start it is a failure that starts nothing.
+            if (away == 50 && k > 5) {
+                EXPECT_EQ(r.status, kCliOk) << r.err;
             }
         }
     }
+    EXPECT_EQ(other, 0);
+    std::printf("live run sweep: %d runs: %d the clean run's samples, %d with counted lost "
+                "samples, %d with the logger lost, %d not started, %d not switched off, "
+                "%d other\n",
+                runs, same, countedGap, linkLost, notStarted, notStopped, other);
 }

@@ -244,10 +244,9 @@ TEST_F(CliTest, AFailedWriteLeavesTheExistingFileWhole) {
     const CliRun c = Cli({"convert", Fixture("workspace_410000.zorq"), "-o", zorq});
     SafeFile::SimulateFullDiskAfter(-1);
 
-    // The cause first, then the program's own text.
-    ExpectOneLineFailure(e, kCliFailure,
-                         csv + ": No space left on device (Nelze otevrít soubor aplikace Excel: "
-                               "Muže být používán jinou aplikací)");
+    // The cause, not the window's guess at a spreadsheet holding the file.
+    ExpectOneLineFailure(e, kCliFailure, "Cannot write File " + csv + ": No space left on device");
+    EXPECT_EQ(e.err.find("Excel"), std::string::npos) << e.err;
     ExpectOneLineFailure(c, kCliFailure, "Cannot write File " + zorq + ": No space left on device");
     EXPECT_EQ(ReadAll(csv), "the old export\n");
     EXPECT_EQ(ReadAll(zorq), "480000\n0\n");
@@ -256,8 +255,8 @@ TEST_F(CliTest, AFailedWriteLeavesTheExistingFileWhole) {
     ExpectOneLineFailure(
         Cli({"export", Fixture("workspace_480000.zorq"), "-o", Path("no/such/folder.csv")}),
         kCliFailure,
-        Path("no/such/folder.csv") + ": the folder " + Path("no/such") +
-            " does not exist (Nelze otevrít soubor aplikace Excel");
+        "Cannot write File " + Path("no/such/folder.csv") + ": the folder " + Path("no/such") +
+            " does not exist");
 }
 
 // -o never replaces what is not a regular file: a FIFO, a device, a socket or a folder stays
@@ -362,6 +361,33 @@ TEST_F(CliTest, AFailedStandardOutputFailsTheCommand) {
                              "pulvane-cli: cannot write the standard output: No space left on "
                              "device");
     }
+}
+
+// An output that is the input file itself, by any name, would destroy what is being read.
+TEST_F(CliTest, AnOutputOntoItsOwnInputIsRefused) {
+    const std::string ws = Path("site.zorq");
+    const std::string text = ReadAll(Fixture("workspace_480000.zorq"));
+    WriteAll(ws, text);
+    ASSERT_EQ(::link(ws.c_str(), Path("hard.zorq").c_str()), 0);
+    ASSERT_EQ(::symlink(ws.c_str(), Path("soft.zorq").c_str()), 0);
+    for (const std::string& output :
+         {ws, Path("./site.zorq"), Path("hard.zorq"), Path("soft.zorq")}) {
+        for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+                 {"export", ws, "-o", output},
+                 {"convert", ws, "-o", output},
+                 {"flowtest", ws, "--pdf", output},
+             }) {
+            SCOPED_TRACE(args[0] + " -> " + output);
+            const CliRun r = Cli(args);
+            ExpectOneLineFailure(r, kCliFailure,
+                                 output + " is the file being read: it was left as it was");
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(ReadAll(ws), text);
+        }
+    }
+    // Another file of the same bytes is another file.
+    WriteAll(Path("copy.zorq"), text);
+    EXPECT_EQ(Cli({"convert", ws, "-o", Path("copy.zorq")}).status, kCliOk);
 }
 
 TEST_F(CliTest, ConvertRefusesADamagedFile) {

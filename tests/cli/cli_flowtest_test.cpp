@@ -311,5 +311,7 @@ TEST_F(CliTest, FlowTestWritesThePdfReport) {
     EXPECT_NE(failed.err.find("the folder " + Path("no-such-folder") + " does not exist"),
               std::string::npos)
         << failed.err;
+    EXPECT_EQ(failed.err.find('\n'), failed.err.size() - 1) << failed.err;
+    EXPECT_EQ(failed.out, "");
     EXPECT_FALSE(std::ifstream(nowhere).good());
 }

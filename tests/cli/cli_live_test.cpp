@@ -2,6 +2,7 @@
 // seconds saves the program's live recording, and a run that ends early (Ctrl-C, a lost
 // logger) still saves every sample received.
 #include "CliTestSupport.h"
+#include "device/ArdoUSB.h"
 #include "device/Codec.h"
 #include "recordings/SafeFile.h"
 #include "recordings/WorkspaceFile.h"
@@ -46,8 +47,9 @@ TEST_F(CliLive, ARunOfFiveSecondsSavesTheProgramsLiveRecording) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(vlog::NowMs(), 5000);
-    // One status read a second, then the stop: logging off and one last read.
-    EXPECT_EQ(vlog::LogOf(vlog::kReqStatus).size(), 6u);
+    // One read to see whether the logger still logs from before, one a second, then the
+    // stop: logging off and one last read.
+    EXPECT_EQ(vlog::LogOf(vlog::kReqStatus).size(), 7u);
     EXPECT_FALSE(logger().LiveLogging());
 
     const Workspace ws = ReadBack(out);
@@ -73,8 +75,8 @@ TEST_F(CliLive, AShortDurationAndALongIntervalReadOnceAtTheEnd) {
     h.rateWord = 0; // a sample every 16 s
     logger().SetHeader(h);
     ASSERT_EQ(Cli({"live", "-d", "40", "-o", Path("slow.zorq")}).status, 0);
-    // Reads at 16 s, 32 s and at the end (40 s), then the stop's read.
-    EXPECT_EQ(vlog::LogOf(vlog::kReqStatus).size(), 4u);
+    // The start's read, reads at 16 s, 32 s and at the end (40 s), then the stop's read.
+    EXPECT_EQ(vlog::LogOf(vlog::kReqStatus).size(), 5u);
     EXPECT_EQ(ReadBack(Path("slow.zorq"))[0].GetSampleCount(), 2);
 }
 
@@ -149,7 +151,70 @@ TEST_F(CliLive, NothingStartsWhenTheRunCannotBeKept) {
         if (c.nothingSent) {
             EXPECT_TRUE(vlog::Log().empty());
         }
-        EXPECT_TRUE(vlog::LogOf(vlog::kReqStatus).empty());
+        // At most the start's look at whether the logger still logs from before.
+        EXPECT_LE(vlog::LogOf(vlog::kReqStatus).size(), 1u);
+    }
+}
+
+// A logger left logging (here by a pulvane-cli that was killed) holds samples that are not
+// the new run's: a run of 3 s saves 3 samples and says what it left out.
+TEST_F(CliLive, ALoggerStillLoggingFromBeforeGivesARunOfItsOwnSamplesOnly) {
+    {
+        ArdoUSB killed;
+        ASSERT_TRUE(killed.SetLogging(true));
+    }
+    vlog::AdvanceTime(4000);
+    const std::string out = Path("own.zorq");
+    const CliRun r = Cli({"live", "--duration", "3", "-o", out});
+    ASSERT_EQ(r.status, kCliOk) << r.err;
+    EXPECT_NE(r.err.find("its 4 earlier samples are not part of this run"), std::string::npos)
+        << r.err;
+    const Workspace ws = ReadBack(out);
+    ASSERT_EQ(ws[0].GetSampleCount(), 3);
+    EXPECT_FLOAT_EQ(ws[0].flow[0], 1.0f); // the new run's first sample
+    EXPECT_FALSE(logger().LiveLogging());
+}
+
+// Samples that cannot be kept are counted: a reply lost after the logger gave its samples
+// away, and a logger away for a moment that lost its power. The file keeps the rest at their
+// true times; the run fails with the count.
+TEST_F(CliLive, LostSamplesAreCountedAndTheRestKeepTheirTimes) {
+    const struct {
+        const char* name;
+        std::function<void()> fault; // at 2 s, before that second's read
+        int kept;
+        const char* message;
+        std::vector<float> times;
+    } cases[] = {
+        {"a lost status reply", [] { vlog::Device().ShortNext(vlog::kReqStatus, 1, 0); }, 4,
+         "1 samples of the live run never arrived from the logger: the recording keeps their "
+         "time as a gap",
+         {1, 3, 4, 5}},
+        {"away for 50 ms, logging on", [] { vlog::Device().VanishAt(1, 50); }, 5, nullptr,
+         {1, 2, 3, 4, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlog::Reset();
+        CountingLiveSource();
+        CliEnvironment env = Env();
+        env.waitMs = [&](int64_t ms) {
+            vlog::AdvanceTime(ms);
+            if (vlog::NowMs() == 2000)
+                c.fault();
+        };
+        const std::string out = Path("gap.zorq");
+        std::error_code ignored;
+        std::filesystem::remove(out, ignored);
+        const CliRun r = RunWith({"live", "--duration", "5", "-o", out}, env);
+        if (c.message)
+            ExpectOneLineFailure(r, kCliFailure, c.message);
+        else
+            EXPECT_EQ(r.status, kCliOk) << r.err;
+        EXPECT_FALSE(logger().LiveLogging());
+        const Workspace ws = ReadBack(out);
+        ASSERT_EQ(ws[0].GetSampleCount(), c.kept);
+        EXPECT_EQ(ws[0].time, c.times);
     }
 }
 

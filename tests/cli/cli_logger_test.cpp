@@ -135,6 +135,54 @@ TEST_F(CliTest, DownloadDoesNotEraseWhatItCouldNotDecode) {
     EXPECT_EQ(logger().IncidentCount(), 2);
 }
 
+TEST_F(CliTest, AnEmptyLoggerNeverReplacesAFile) {
+    logger().MakeEmpty();
+    WriteAll(Path("site.zorq"), "480000\n0\n# kept\n");
+    for (const char* erase : {"", "--erase"}) {
+        SCOPED_TRACE(erase);
+        std::vector<std::string> args{"download", "-o", Path("site.zorq")};
+        if (*erase)
+            args.push_back(erase);
+        const CliRun r = Cli(args);
+        ExpectOneLineFailure(r, kCliFailure, "The logger holds no recordings: " +
+                                                 Path("site.zorq") + " was left as it was");
+        EXPECT_EQ(ReadAll(Path("site.zorq")), "480000\n0\n# kept\n");
+        EXPECT_FALSE(Sent(vlog::kReqErase));
+    }
+}
+
+TEST_F(CliTest, AnUncalibratedLoggerIsErasedOnlyWithTheExplicitFlag) {
+    vlog::ResetToDefaultScenario();
+    logger().Poke(13, {0, 0, 0}); // no pressure scale
+    CliRun r = Cli({"download", "-o", Path("d.zorq"), "--erase"});
+    EXPECT_EQ(r.status, kCliFailure);
+    EXPECT_NE(r.err.find("not calibrated for pressure"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--erase-uncalibrated"), std::string::npos) << r.err;
+    EXPECT_TRUE(Exists(Path("d.zorq")));
+    EXPECT_FALSE(Sent(vlog::kReqErase));
+    EXPECT_EQ(logger().IncidentCount(), 3);
+
+    r = Cli({"download", "-o", Path("d.zorq"), "--erase-uncalibrated"});
+    ASSERT_EQ(r.status, kCliOk) << r.err;
+    EXPECT_NE(r.err.find("not calibrated for pressure"), std::string::npos) << r.err;
+    EXPECT_EQ(logger().IncidentCount(), 0);
+}
+
+TEST_F(CliTest, RecordingsTheHeaderDoesNotCountAreNeverErased) {
+    vlog::ResetToDefaultScenario();
+    logger().Poke(2, {2, 0}); // three incidents in the table, two counted
+    const std::vector<uint8_t> before = logger().Memory();
+    const CliRun r = Cli({"download", "-o", Path("d.zorq"), "--erase"});
+    EXPECT_EQ(r.status, kCliFailure);
+    EXPECT_NE(r.err.find("past the 2 the header counts"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("The logger's memory was not erased"), std::string::npos) << r.err;
+    Workspace read;
+    ASSERT_TRUE(ReadWorkspaceFile(Path("d.zorq"), read).Ok());
+    EXPECT_EQ(read.size(), 2u);
+    EXPECT_FALSE(Sent(vlog::kReqErase));
+    EXPECT_EQ(logger().Memory(), before);
+}
+
 TEST_F(CliTest, LoggerFailuresGiveTheProgramsMessagesAndLeaveTheFileWhole) {
     const std::string out = Path("kept.zorq");
     struct Case {

@@ -66,7 +66,7 @@ TEST_F(ArdoUsbTest, WithNoLoggerEveryOperationFailsWithoutATransferAndEnumerates
             return usb.ReadMemory(0, 4, b);
         },
         [&] { return ArdoUSBTransport(usb).PlainOut(27, 0, 0, 4, 500); },
-        [&] { return usb.ReadErrorCode() != 0; },
+        [&] { return usb.ReadErrorCode().has_value(); },
         [&] { return usb.ReadFirmwareVersion().has_value(); },
         [&] { return usb.SetClockTime(0, 0, 0, 0); },
         [&] { return usb.SetClockDate(1, 1, 0x24); },
@@ -198,7 +198,7 @@ TEST_F(ArdoUsbTest, AShortReplyIsAFailedTransfer) {
         {"gauges, twice", 34, 2, 3, [](ArdoUSB& u) { return u.ReadGauges().has_value(); }, false,
          2},
         {"clock, twice", 26, 2, 7, [](ArdoUSB& u) { return u.ReadClock().has_value(); }, false, 2},
-        {"error code, twice", 1, 2, 0, [](ArdoUSB& u) { return u.ReadErrorCode() != 0; }, false, 2},
+        {"error code, twice", 1, 2, 0, [](ArdoUSB& u) { return u.ReadErrorCode().has_value(); }, false, 2},
         {"status, once", 21, 1, 222, [](ArdoUSB& u) { return u.ReadStatus().has_value(); }, false,
          1},
         {"memory chunk", 23, 1, 127,
@@ -238,7 +238,7 @@ TEST_F(ArdoUsbTest, TheErrorCodeIsReturnedOrZero) {
     logger().SetLastError(7);
     EXPECT_EQ(usb.ReadErrorCode(), 7);
     vlog::Device().FailNext(1, 2);
-    EXPECT_EQ(usb.ReadErrorCode(), 0);
+    EXPECT_FALSE(usb.ReadErrorCode()); // a failed request has no code to give
 }
 
 // ---------------------------------------------------------------- memory reads
@@ -479,3 +479,55 @@ TEST_F(ArdoUsbTest, TypedOperationsReportRefusals) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- failure reasons
+TEST_F(ArdoUsbTest, AFailedRequestCarriesItsReason) {
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        DeviceError error;
+        int usbCode, received;
+    } cases[] = {
+        // The recovery step repeats the transfer once: the fault lasts for both (and the
+        // reconfiguration between them).
+        {"reply longer than asked", [] { vlog::Device().FaultAt(1, vlog::FaultKind::Long, 3, 3); },
+         DeviceError::LongReply, 0, 10},
+        {"reply cut short", [] { vlog::Device().ShortNext(34, 2, 4); }, DeviceError::ShortReply,
+         0, 4},
+        {"stalled", [] { vlog::Device().FailNext(34, 2); }, DeviceError::UsbError, vlog::kStall,
+         0},
+        {"recovery refused",
+         [] {
+             vlog::Device().FailNext(34, 1, vlog::kTimedOut);
+             vlog::Device().FailReconfiguration(1);
+         },
+         DeviceError::ReconfigureFailed, vlog::kTimedOut, 0},
+        {"no logger", [] { vlog::RemoveAllDevices(); }, DeviceError::NoDevice, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlog::Reset();
+        ArdoUSB usb;
+        if (c.error != DeviceError::NoDevice)
+            Found(usb);
+        c.fault();
+        const DeviceResult<GaugeReading> r = usb.ReadGauges();
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.failure().error, c.error);
+        EXPECT_EQ(r.failure().usbCode, c.usbCode);
+        EXPECT_EQ(r.failure().received, c.received);
+        EXPECT_FALSE(r.failure().Describe().empty());
+    }
+    // A memory chunk reported longer than asked fails the read, as an Out request's reason.
+    vlog::Reset();
+    ArdoUSB usb;
+    Found(usb);
+    vlog::Device().FaultAt(2, vlog::FaultKind::Long, 1, 1);
+    uint8_t bytes[300];
+    const DeviceStatus s = usb.ReadMemory(0, 300, bytes);
+    EXPECT_FALSE(s);
+    EXPECT_EQ(s.failure().error, DeviceError::LongReply);
+    EXPECT_EQ(s.failure().expected, 128);
+    EXPECT_EQ(s.failure().received, 129);
+    EXPECT_EQ(vlog::LogOf(vlog::kReqMemory).size(), 2u);
+}

@@ -1,5 +1,6 @@
 // A live run against the virtual logger: the start's requests and the recording it builds,
-// ticks that must carry every sample the logger produced exactly once, and the stop.
+// ticks that must carry every sample the logger produced exactly once, the stop, a logger
+// left logging from before, lost replies and a logger that goes away for a while.
 #include "settings/AppSettings.h"
 #include "device/ArdoUSB.h"
 #include "live/LiveSession.h"
@@ -27,7 +28,7 @@ wxDateTime FixedUtc() {
     return t.FromTimezone(wxDateTime::UTC);
 }
 
-class LiveRun : public ::testing::Test {
+class LiveRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         vlog::Reset();
@@ -37,7 +38,7 @@ protected:
     void SetHeader(const vlog::Header& h) { logger().SetHeader(h); }
 
     LiveStartResult Start(size_t workspaceCount = 0) {
-        return StartLiveRun(usb, settings, workspaceCount, FixedUtc);
+        return StartLiveRun(usb, settings, workspaceCount, FixedUtc, vlog::NowMs);
     }
 
     // What the recording must hold after the logger produced samples 0 .. count - 1.
@@ -58,7 +59,7 @@ protected:
 
 } // namespace
 
-TEST_F(LiveRun, StartReadsTheBlockAppliesItAndBuildsTheRecording) {
+TEST_F(LiveRunTest, StartReadsTheBlockAppliesItAndBuildsTheRecording) {
     vlog::Header h = vlog::DefaultHeader();
     h.flowUnitMarker = 5;
     h.flowUnitCode = 4; // m3/h
@@ -77,8 +78,9 @@ TEST_F(LiveRun, StartReadsTheBlockAppliesItAndBuildsTheRecording) {
     for (const vlog::Transfer& t : log)
         if (t.requestType != vlog::kStandardOut)
             vendor.push_back(t.request);
-    EXPECT_EQ(vendor,
-              (std::vector<int>{vlog::kReqFirmware, vlog::kReqMemory, vlog::kReqLiveLogging}));
+    // The status read finds out whether the logger is still logging from before.
+    EXPECT_EQ(vendor, (std::vector<int>{vlog::kReqFirmware, vlog::kReqMemory, vlog::kReqStatus,
+                                        vlog::kReqLiveLogging}));
     EXPECT_EQ(vlog::LogOf(vlog::kReqMemory).at(0).index, (41 << 8) | 0);
     EXPECT_EQ(vlog::LogOf(vlog::kReqLiveLogging).at(0).value, 1);
     EXPECT_TRUE(logger().LiveLogging());
@@ -105,7 +107,7 @@ TEST_F(LiveRun, StartReadsTheBlockAppliesItAndBuildsTheRecording) {
     EXPECT_EQ(r.GetSampleCount(), 0);
 }
 
-TEST_F(LiveRun, AShortBlockGivesNoSerialAndClearsTheFixedFlowUnit) {
+TEST_F(LiveRunTest, AShortBlockGivesNoSerialAndClearsTheFixedFlowUnit) {
     logger().SetFirmware(1026);
     settings.loggerFixesFlowUnit = true;
     settings.flowUnit = 3;
@@ -122,7 +124,7 @@ TEST_F(LiveRun, AShortBlockGivesNoSerialAndClearsTheFixedFlowUnit) {
     EXPECT_EQ(run.recording->GetTitle(), wxString::FromUTF8("Žive 1"));
 }
 
-TEST_F(LiveRun, NoLoggerChangesNothingAndSendsNoLoggingRequest) {
+TEST_F(LiveRunTest, NoLoggerChangesNothingAndSendsNoLoggingRequest) {
     vlog::RemoveAllDevices();
     AppSettings before = settings;
     LiveStartResult run = Start();
@@ -133,7 +135,7 @@ TEST_F(LiveRun, NoLoggerChangesNothingAndSendsNoLoggingRequest) {
     EXPECT_EQ(settings.pressureUnit, before.pressureUnit);
 }
 
-TEST_F(LiveRun, ARefusedLoggingStartKeepsTheAppliedBlockButMakesNoRecording) {
+TEST_F(LiveRunTest, ARefusedLoggingStartKeepsTheAppliedBlockButMakesNoRecording) {
     vlog::Header h = vlog::DefaultHeader();
     h.pressureUnit = 112;
     SetHeader(h);
@@ -147,7 +149,7 @@ TEST_F(LiveRun, ARefusedLoggingStartKeepsTheAppliedBlockButMakesNoRecording) {
     EXPECT_FALSE(logger().LiveLogging());
 }
 
-TEST_F(LiveRun, TicksCarryEverySampleOnceAtTenPerSecondAndAcrossFullBlocks) {
+TEST_F(LiveRunTest, TicksCarryEverySampleOnceAtTenPerSecondAndAcrossFullBlocks) {
     vlog::Header h = vlog::DefaultHeader();
     h.rateWord = kTenPerSecond;
     SetHeader(h);
@@ -157,16 +159,16 @@ TEST_F(LiveRun, TicksCarryEverySampleOnceAtTenPerSecondAndAcrossFullBlocks) {
     Storage& r = *run.recording;
 
     // One tick a second for a while (10 samples a block), then gaps that pile up more than
-    // one full block of 74, then quiet ticks that drain what is left.
+    // one full block of 74: a tick reads on until the logger is empty.
     std::vector<int64_t> advances(40, 1000);
-    for (int64_t gap : {20000, 7400, 7500, 1, 0, 0, 0, 0, 0, 0})
+    for (int64_t gap : {20000, 7400, 7500, 1, 0})
         advances.push_back(gap);
-    int biggest = 0;
     for (int64_t ms : advances) {
         vlog::AdvanceTime(ms);
-        LiveTickResult tick = LiveTick(usb, r);
+        LiveTickResult tick = run.run->Tick(usb, r);
         ASSERT_FALSE(tick.linkLost);
-        biggest = std::max(biggest, tick.added);
+        ASSERT_EQ(tick.missing, 0);
+        EXPECT_EQ(logger().LivePending(), 0u) << "after " << vlog::NowMs() << " ms";
         if (tick.added > 0) {
             float t, f, p, v;
             r.GetLastSample(t, f, p, v);
@@ -175,8 +177,6 @@ TEST_F(LiveRun, TicksCarryEverySampleOnceAtTenPerSecondAndAcrossFullBlocks) {
             EXPECT_EQ(tick.pressure, p);
         }
     }
-    EXPECT_EQ(biggest, 74);
-    EXPECT_EQ(logger().LivePending(), 0u);
     const uint64_t produced = logger().LiveProduced();
     EXPECT_EQ(produced, 74901u / 100);
     ASSERT_EQ(static_cast<uint64_t>(r.GetSampleCount()), produced);
@@ -187,15 +187,37 @@ TEST_F(LiveRun, TicksCarryEverySampleOnceAtTenPerSecondAndAcrossFullBlocks) {
     EXPECT_EQ(r.volume, expected.volume);
 }
 
-TEST_F(LiveRun, StopSwitchesLoggingOffAndDropsTheLastBlock) {
+TEST_F(LiveRunTest, AHundredSamplesASecondAreAllKeptThroughTheStop) {
+    vlog::Header h = vlog::DefaultHeader();
+    h.rateWord = 65535 - 40; // 10 ms
+    SetHeader(h);
+    LiveStartResult run = Start();
+    ASSERT_EQ(run.intervalMs, 10u);
+    Storage& r = *run.recording;
+    for (int i = 0; i < 3; ++i) {
+        vlog::AdvanceTime(1000);
+        run.run->Tick(usb, r);
+    }
+    vlog::AdvanceTime(400); // made after the last tick, read by the stop
+    const LiveStopResult stop = run.run->Stop(usb, r);
+    EXPECT_TRUE(stop.loggingOff);
+    EXPECT_EQ(stop.added, 40);
+    EXPECT_EQ(logger().LiveDelivered(), 340u);
+    EXPECT_EQ(r.GetSampleCount(), 340);
+    EXPECT_EQ(r.flow, Expected(r, 340).flow);
+    EXPECT_EQ(run.run->Missing(), 0);
+}
+
+TEST_F(LiveRunTest, StopSwitchesLoggingOffAndKeepsWhatTheLoggerStillHeld) {
     LiveStartResult run = Start();
     Storage& r = *run.recording;
     vlog::AdvanceTime(3000);
-    LiveTick(usb, r);
+    run.run->Tick(usb, r);
     ASSERT_EQ(r.GetSampleCount(), 3);
     vlog::AdvanceTime(2000);
     vlog::ClearLog();
-    EXPECT_TRUE(StopLiveRun(usb));
+    const LiveStopResult stop = run.run->Stop(usb, r);
+    EXPECT_TRUE(stop.loggingOff);
     std::vector<int> vendor;
     for (const vlog::Transfer& t : vlog::Log())
         if (t.requestType != vlog::kStandardOut)
@@ -203,80 +225,203 @@ TEST_F(LiveRun, StopSwitchesLoggingOffAndDropsTheLastBlock) {
     EXPECT_EQ(vendor, (std::vector<int>{vlog::kReqLiveLogging, vlog::kReqStatus}));
     EXPECT_EQ(vlog::LogOf(vlog::kReqLiveLogging).at(0).value, 0);
     EXPECT_FALSE(logger().LiveLogging());
-    EXPECT_EQ(logger().LivePending(), 0u); // the two samples went with the discarded read
-    EXPECT_EQ(r.GetSampleCount(), 3);
+    EXPECT_EQ(stop.added, 2);
+    EXPECT_EQ(r.flow, Expected(r, 5).flow);
 }
 
-TEST_F(LiveRun, ARefusedStopSendsNothingMore) {
-    Start();
+TEST_F(LiveRunTest, ARefusedStopSendsNothingMore) {
+    LiveStartResult run = Start();
     vlog::Device().FailNext(vlog::kReqLiveLogging, -1);
     vlog::ClearLog();
-    EXPECT_FALSE(StopLiveRun(usb));
+    EXPECT_FALSE(run.run->Stop(usb, *run.recording).loggingOff);
     EXPECT_TRUE(vlog::LogOf(vlog::kReqStatus).empty());
 }
 
-TEST_F(LiveRun, AnUnpluggedLoggerIsALostLink) {
-    LiveStartResult run = Start();
-    vlog::AdvanceTime(2000);
-    vlog::Device().Unplug();
-    LiveTickResult tick = LiveTick(usb, *run.recording);
-    EXPECT_TRUE(tick.linkLost);
-    EXPECT_EQ(tick.added, 0);
-    EXPECT_EQ(run.recording->GetSampleCount(), 0);
-}
-
-TEST_F(LiveRun, ATickReadsAgainAfterAFailedOrCutReadAndAddsNothingFromIt) {
+// A logger left logging by a run that never stopped it (the program was killed) holds the
+// samples of that logging: a new run leaves them out and holds only its own.
+TEST_F(LiveRunTest, ALoggerStillLoggingFromBeforeIsStoppedAndEmptiedFirst) {
     const struct {
         const char* name;
-        std::function<void()> fault;
-        bool lost;
-        int samples; // in the recording after the tick
+        uint16_t rateWord;
+        int64_t leftMs; // how long it logged on its own
+        int64_t stale;
     } cases[] = {
-        {"one stall", [] { vlog::Device().FailNext(vlog::kReqStatus, 1); }, false, 2},
-        {"two timeouts", [] { vlog::Device().FailNext(vlog::kReqStatus, 2, vlog::kTimedOut); },
-         false, 2},
-        {"one ENODEV", [] { vlog::Device().FailNext(vlog::kReqStatus, 1, vlog::kNoDevice); }, false,
-         2},
-        {"as many stalls as tries",
-         [] { vlog::Device().FailNext(vlog::kReqStatus, kLiveStatusAttempts); }, true, 0},
-        // The logger sent its two samples in the reply that was cut: they are gone, but
-        // nothing of the stale buffer is decoded in their place.
-        {"an empty reply", [] { vlog::Device().ShortNext(vlog::kReqStatus, 1, 0); }, false, 0},
-        {"a reply of one sample of two", [] { vlog::Device().ShortNext(vlog::kReqStatus, 1, 4); },
-         false, 0},
+        {"four seconds at 1 s", 0xF000, 4000, 4},
+        {"a minute at 10 per second: many blocks", kTenPerSecond, 60000, 600},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         vlog::Reset();
         logger().SetLiveSource(Numbered);
+        vlog::Header h = vlog::DefaultHeader();
+        h.rateWord = c.rateWord;
+        SetHeader(h);
+        {
+            ArdoUSB killed;
+            ASSERT_TRUE(killed.SetLogging(true));
+        }
+        vlog::AdvanceTime(c.leftMs);
+        LiveStartResult run = Start();
+        ASSERT_EQ(run.status, LiveStartStatus::Started);
+        EXPECT_EQ(run.staleSamples, c.stale);
+        EXPECT_TRUE(logger().LiveLogging());
+        Storage& r = *run.recording;
+        for (int i = 0; i < 3; ++i) {
+            vlog::AdvanceTime(1000);
+            run.run->Tick(usb, r);
+        }
+        run.run->Stop(usb, r);
+        const int own = static_cast<int>(3000 / run.intervalMs);
+        ASSERT_EQ(r.GetSampleCount(), own);
+        EXPECT_EQ(r.flow, Expected(r, static_cast<uint64_t>(own)).flow);
+    }
+}
+
+TEST_F(LiveRunTest, ALoggerThatWillNotStopLoggingStartsNoRun) {
+    {
+        ArdoUSB killed;
+        ASSERT_TRUE(killed.SetLogging(true));
+    }
+    vlog::AdvanceTime(3000);
+    vlog::Device().FailNext(vlog::kReqLiveLogging, -1);
+    LiveStartResult run = Start();
+    EXPECT_EQ(run.status, LiveStartStatus::StaleNotCleared);
+    EXPECT_FALSE(run.recording);
+    EXPECT_FALSE(run.run);
+}
+
+// Whatever happens to a read, each kept sample stands at the time the logger made it, and
+// the kept ones and the counted lost ones add up to what the logger made. A logger switched
+// on again at `restartSeconds` counts its samples from there.
+void ExpectTrueTimes(const Storage& r, const LiveRun& run, uint64_t made,
+                     float restartSeconds = 0) {
+    float since = 0;
+    for (int32_t i = 0; i < r.GetSampleCount(); ++i) {
+        float t, f, p, v;
+        r.GetSample(i, t, f, p, v);
+        if (i > 0 && f <= r.flow[static_cast<size_t>(i - 1)]) {
+            EXPECT_GT(restartSeconds, 0) << "flow " << f << " came again at " << i;
+            since = restartSeconds;
+        }
+        const uint64_t n = static_cast<uint64_t>(f) - 1; // CountingFlow: flow n + 1
+        EXPECT_FLOAT_EQ(t, since + static_cast<float>(n + 1) * r.GetInterval() / 1000.0f) << i;
+    }
+    EXPECT_EQ(static_cast<uint64_t>(r.GetSampleCount() + run.Missing()), made);
+}
+
+vlog::Sample CountingFlow(uint64_t n, uint32_t) {
+    return {static_cast<uint16_t>(n + 1), 400};
+}
+
+TEST_F(LiveRunTest, AReadThatFailsIsReadAgainAndALostReplyBecomesACountedGap) {
+    const struct {
+        const char* name;
+        std::function<void()> fault;
+        int64_t missing; // samples that were in replies that did not arrive
+    } cases[] = {
+        {"one stall", [] { vlog::Device().FailNext(vlog::kReqStatus, 1); }, 0},
+        {"two timeouts", [] { vlog::Device().FailNext(vlog::kReqStatus, 2, vlog::kTimedOut); }, 0},
+        {"as many stalls as tries: away for a tick",
+         [] { vlog::Device().FailNext(vlog::kReqStatus, kLiveStatusAttempts); }, 0},
+        {"an empty reply", [] { vlog::Device().ShortNext(vlog::kReqStatus, 1, 0); }, 2},
+        {"a reply of one sample of two", [] { vlog::Device().ShortNext(vlog::kReqStatus, 1, 4); },
+         2},
+        {"a garbled reply", [] { vlog::Device().GarbleNext(vlog::kReqStatus, 1); }, 2},
+        {"three empty replies", [] { vlog::Device().ShortNext(vlog::kReqStatus, 3, 0); }, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlog::Reset();
+        logger().SetLiveSource(CountingFlow);
         LiveStartResult run = Start();
         ASSERT_EQ(run.status, LiveStartStatus::Started);
         Storage& r = *run.recording;
         vlog::AdvanceTime(5000);
-        ASSERT_EQ(LiveTick(usb, r).added, 5); // a full buffer behind the cut replies
+        ASSERT_EQ(run.run->Tick(usb, r).added, 5);
         vlog::AdvanceTime(2000);
         c.fault();
-        const LiveTickResult tick = LiveTick(usb, r);
-        EXPECT_EQ(tick.linkLost, c.lost);
-        EXPECT_EQ(tick.added, c.samples);
-        EXPECT_EQ(r.GetSampleCount(), 5 + c.samples);
-        // Whatever was kept is the logger's own, in order, once.
-        const Storage expected = Expected(r, 7);
-        for (int i = 0; i < r.GetSampleCount(); ++i)
-            EXPECT_EQ(r.flow[static_cast<size_t>(i)], expected.flow[static_cast<size_t>(i)]) << i;
+        run.run->Tick(usb, r);
+        for (int i = 0; i < 3; ++i) {
+            vlog::AdvanceTime(1000);
+            ASSERT_FALSE(run.run->Tick(usb, r).linkLost);
+        }
+        ASSERT_TRUE(run.run->Stop(usb, r).loggingOff);
+        EXPECT_EQ(run.run->Missing(), c.missing);
+        EXPECT_EQ(run.run->Gaps().size(), c.missing > 0 ? 1u : 0u);
+        if (c.missing > 0) {
+            EXPECT_EQ(run.run->Gaps()[0].afterSeconds, 5.0);
+        }
+        ExpectTrueTimes(r, *run.run, 10);
+    }
+}
+
+// The logger vanishes from the cable at the next status read and comes back after a while.
+TEST_F(LiveRunTest, ALoggerAwayForAWhileIsWaitedForAndTheRunGoesOn) {
+    const struct {
+        const char* name;
+        int64_t awayMs;
+        bool losesPower;
+        bool lost;       // the run gives up
+        int64_t missing; // counted lost samples
+        float restart;   // when the run switched it on again
+    } cases[] = {
+        {"50 ms, logging on all along", 50, false, false, 0, 0},
+        {"3 s, logging on all along", 3000, false, false, 0, 0},
+        // Gone at the read of 3 s, back at 3.05 s with its logging off, seen at 4 s: the two
+        // samples since the read of 2 s never arrived, and it is switched on again.
+        {"50 ms, and it lost its power", 50, true, false, 2, 4},
+        {"longer than the run waits", 60000, false, true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlog::Reset();
+        logger().SetLiveSource(CountingFlow);
+        LiveStartResult run = Start();
+        Storage& r = *run.recording;
+        vlog::AdvanceTime(2000);
+        run.run->Tick(usb, r);
+        ASSERT_EQ(r.GetSampleCount(), 2);
+        vlog::Device().VanishAt(1, c.awayMs, c.losesPower);
+        bool lost = false, waited = false, back = false;
+        for (int i = 0; i < 10 && !lost; ++i) {
+            vlog::AdvanceTime(1000);
+            const LiveTickResult tick = run.run->Tick(usb, r);
+            lost = tick.linkLost;
+            waited = waited || tick.waiting;
+            back = back || tick.reconnected;
+        }
+        EXPECT_EQ(lost, c.lost);
+        EXPECT_EQ(back, !c.lost);
+        EXPECT_TRUE(waited);
+        if (c.lost) {
+            // Given up after five seconds of ticks; what came is kept, the logger logs on.
+            EXPECT_EQ(vlog::NowMs(), 2000 + 1000 + kLiveReconnectMs);
+            EXPECT_FALSE(run.run->Stop(usb, r).loggingOff);
+            EXPECT_EQ(r.GetSampleCount(), 2);
+            vlog::Device().Replug();
+            EXPECT_TRUE(logger().LiveLogging());
+            EXPECT_TRUE(StopLeftoverLogging(usb));
+            EXPECT_FALSE(logger().LiveLogging());
+            EXPECT_EQ(logger().LivePending(), 0u);
+            continue;
+        }
+        ASSERT_TRUE(run.run->Stop(usb, r).loggingOff);
+        EXPECT_FALSE(logger().LiveLogging());
+        EXPECT_EQ(run.run->Missing(), c.missing);
+        ExpectTrueTimes(r, *run.run, 12, c.restart);
     }
 }
 
 // A live recording that is shown smoothed keeps getting samples; switching the smoothing off
 // must give back every one of them, unsmoothed, with all four series of equal length.
-TEST_F(LiveRun, SamplesAddedWhileSmoothedSurviveSwitchingTheSmoothingOff) {
+TEST_F(LiveRunTest, SamplesAddedWhileSmoothedSurviveSwitchingTheSmoothingOff) {
     LiveStartResult run = Start();
     Storage& r = *run.recording;
     vlog::AdvanceTime(10000);
-    LiveTick(usb, r);
+    run.run->Tick(usb, r);
     r.Smooth(true, 2);
     vlog::AdvanceTime(5000);
-    LiveTick(usb, r);
+    run.run->Tick(usb, r);
     EXPECT_EQ(r.flow.size(), r.time.size());
     EXPECT_EQ(r.rawFlow.size(), r.time.size());
     r.Smooth(false, 2);

@@ -8,6 +8,7 @@
 #include <VirtualLogger.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -96,29 +97,36 @@ TEST_F(LoggerDownloadRun, TheDefaultScenarioArrivesSampleBySample) {
     EXPECT_EQ(settings.pressureUnit, 98);
     EXPECT_EQ(settings.metric, 1);
 
-    // Version, header, table, samples: nothing else is asked, nothing read twice.
+    // Version, header, table (with the blank entry below it), samples: nothing else is asked,
+    // and each is read exactly twice to confirm it.
     std::vector<vlog::Transfer> memory = vlog::LogOf(vlog::kReqMemory);
     ASSERT_FALSE(memory.empty());
     std::vector<int> vendor;
     for (const vlog::Transfer& t : vlog::Log())
         if (t.requestType != vlog::kStandardOut && (vendor.empty() || vendor.back() != t.request))
             vendor.push_back(t.request);
-    EXPECT_EQ(vendor, (std::vector<int>{vlog::kReqFirmware, vlog::kReqMemory}));
+    EXPECT_EQ(vendor, (std::vector<int>{vlog::kReqFirmware, vlog::kReqMemory, vlog::kReqFirmware,
+                                        vlog::kReqMemory}));
     EXPECT_EQ(memory.front().value, 0);
     EXPECT_EQ(memory.front().index, (41 << 8) | 0);
     uint32_t bytes = 0;
     for (const vlog::Transfer& t : memory)
         bytes += t.index >> 8;
-    EXPECT_EQ(bytes, 41 + 9 * n + (logger().DataEnd() - 41));
+    EXPECT_EQ(bytes, 2 * (41 + 9 * (n + 1) + (logger().DataEnd() - 41)));
+    EXPECT_EQ(vlog::LogOf(vlog::kReqFirmware).size(), 2u);
+    EXPECT_TRUE(r.verified);
+    EXPECT_TRUE(r.MayErase());
     EXPECT_TRUE(vlog::LogOf(vlog::kReqErrorCode).empty());
     ExpectReadsInsideTheMemory();
 }
 
-TEST_F(LoggerDownloadRun, AnEmptyLoggerGivesNoRecordingsAndReadsOnlyItsHeader) {
+TEST_F(LoggerDownloadRun, AnEmptyLoggerGivesNoRecordingsAndReadsOnlyItsHeaderAndFirstEntry) {
     LoggerDownloadResult r = Run();
     ASSERT_TRUE(r.ok());
     EXPECT_TRUE(r.decoded.recordings.empty());
-    EXPECT_EQ(vlog::LogOf(vlog::kReqMemory).size(), 1u);
+    EXPECT_EQ(r.decoded.status, DownloadStatus::Ok);
+    EXPECT_EQ(vlog::LogOf(vlog::kReqMemory).size(), 4u); // header and first entry, twice each
+    EXPECT_FALSE(r.MayErase()); // nothing read that an erase would destroy
 }
 
 TEST_F(LoggerDownloadRun, AShortHeaderFromOtherFirmware) {
@@ -170,9 +178,10 @@ TEST_F(LoggerDownloadRun, AFailedReadStopsWithTheLoggersErrorCode) {
         EXPECT_EQ(r.errorCode, c.code);
         EXPECT_TRUE(r.decoded.recordings.empty());
         EXPECT_EQ(vlog::LogOf(vlog::kReqErrorCode).size(), 1u);
-        EXPECT_EQ(settings.firmwareVersion, 1027);
-        // The header's settings are taken once it was read.
-        EXPECT_EQ(settings.pressureUnit, c.at == DownloadFailure::Header ? 112 : 98);
+        // Nothing of a download that was not confirmed enters the settings.
+        EXPECT_EQ(settings.firmwareVersion, AppSettings().firmwareVersion);
+        EXPECT_EQ(settings.pressureUnit, 112);
+        EXPECT_FALSE(r.MayErase());
     }
 }
 
@@ -224,4 +233,123 @@ TEST_F(LoggerDownloadRun, EraseSendsOneRequestAndReportsARefusal) {
     EXPECT_FALSE(EraseLoggerMemory(usb, code));
     EXPECT_EQ(code, 7);
     EXPECT_EQ(LoggerFailureMessage(code), U8("Chyba Ctení Kód chyby: 7"));
+}
+
+// ---------------------------------------------------------------- verification
+namespace {
+
+// The transfers of one clean pass (version, header, table, samples) of the default scenario.
+int TransfersOfOnePass() {
+    vlog::ResetToDefaultScenario();
+    ArdoUSB usb;
+    AppSettings settings;
+    EXPECT_TRUE(DownloadLoggerMemory(usb, settings).ok());
+    return static_cast<int>(vlog::Device().Transfers() - 1) / 2; // less the search's reconfiguration
+}
+
+} // namespace
+
+TEST_F(LoggerDownloadRun, OneBadReplyIsReadAgainAndTwoDisagreementsFail) {
+    const int pass = TransfersOfOnePass();
+    ASSERT_GT(pass, 30);
+    // Transfer 1 is the search's reconfiguration, 2 the first version read.
+    struct Case {
+        const char* name;
+        struct Fault {
+            int k;
+            vlog::FaultKind kind;
+            int bit = 0; // of a bit flip
+        };
+        std::vector<Fault> faults; // one transfer each
+        bool ok;
+        const char* region; // of a failure
+    } cases[] = {
+        {"version 1027 read as 1026", {{2, vlog::FaultKind::BitFlip}}, true, ""},
+        {"stale header reply", {{3, vlog::FaultKind::Repeat}}, true, ""},
+        {"incident count 3 read as 2", {{3, vlog::FaultKind::BitFlip, 16}}, true, ""},
+        {"confirming pass, stale sample chunk", {{2 + pass + 10, vlog::FaultKind::Repeat}}, true,
+         ""},
+        {"both attempts disagree on the version",
+         {{2, vlog::FaultKind::BitFlip}, {2 + 2 * pass, vlog::FaultKind::BitFlip}},
+         false,
+         "firmware version"},
+        {"both attempts disagree on the samples",
+         {{2 + 20, vlog::FaultKind::BitFlip}, {2 + 3 * pass + 20, vlog::FaultKind::BitFlip}},
+         false,
+         "samples"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlog::ResetToDefaultScenario();
+        ArdoUSB link;
+        AppSettings fresh;
+        for (const Case::Fault& f : c.faults)
+            vlog::Device().FaultAt(f.k, f.kind, 1, f.bit);
+        LoggerDownloadResult r = DownloadLoggerMemory(link, fresh);
+        if (c.ok) {
+            ASSERT_TRUE(r.ok()) << r.FailureMessage();
+            EXPECT_TRUE(r.verified);
+            EXPECT_TRUE(r.MayErase());
+            ASSERT_EQ(r.decoded.recordings.size(), 3u);
+            ExpectSameSamples(r.decoded.recordings[2],
+                              Expected(logger().GetHeader(), logger().IncidentSamples(0), 0));
+            EXPECT_EQ(fresh.firmwareVersion, 1027);
+        } else {
+            EXPECT_EQ(r.failure, DownloadFailure::Unverified);
+            EXPECT_STREQ(r.unverified, c.region);
+            EXPECT_FALSE(r.MayErase());
+            EXPECT_TRUE(r.decoded.recordings.empty());
+            EXPECT_EQ(fresh.firmwareVersion, AppSettings().firmwareVersion);
+            EXPECT_NE(r.FailureMessage().Find("nothing was erased"), wxNOT_FOUND);
+        }
+    }
+}
+
+TEST_F(LoggerDownloadRun, WhatTheLoggerHoldsButDoesNotAddUpIsKeptAndNeverErased) {
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        DownloadStatus status;
+        size_t recordings;
+    } cases[] = {
+        // The header counts two of the three incidents: the newest is in the table but hidden.
+        {"count lowered", [&] { logger().Poke(2, {2, 0}); }, DownloadStatus::HiddenEntries, 2},
+        {"count zero", [&] { logger().Poke(2, {0, 0}); }, DownloadStatus::HiddenEntries, 0},
+        {"blank rate word", [&] { logger().Poke(0, {0xFF, 0xFF}); },
+         DownloadStatus::DoubtfulHeader, 3},
+        {"firmware word of blank flash", [&] { logger().SetFirmware(0xFFFF); },
+         DownloadStatus::DoubtfulHeader, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlog::ResetToDefaultScenario();
+        c.damage();
+        LoggerDownloadResult r = Run();
+        ASSERT_TRUE(r.ok());
+        EXPECT_TRUE(r.verified);
+        EXPECT_EQ(r.decoded.status, c.status) << r.decoded.description;
+        EXPECT_FALSE(r.decoded.description.empty());
+        EXPECT_EQ(r.decoded.recordings.size(), c.recordings);
+        EXPECT_FALSE(r.MayErase());
+    }
+    // The entry below the newest one is blank in an honest logger.
+    vlog::ResetToDefaultScenario();
+    LoggerDownloadResult r = Run();
+    EXPECT_EQ(r.decoded.status, DownloadStatus::Ok) << r.decoded.description;
+}
+
+TEST_F(LoggerDownloadRun, AnUncalibratedLoggerIsErasedOnlyAfterConfirmation) {
+    vlog::ResetToDefaultScenario();
+    logger().Poke(13, {0, 0, 0}); // scale whole part, zero count, scale hundredths
+    LoggerDownloadResult r = Run();
+    ASSERT_TRUE(r.ok());
+    EXPECT_TRUE(r.consistent());
+    EXPECT_TRUE(r.pressureUncalibrated);
+    EXPECT_FALSE(r.MayErase());
+    r.uncalibratedEraseConfirmed = true;
+    EXPECT_TRUE(r.MayErase());
+
+    vlog::ResetToDefaultScenario();
+    r = Run();
+    EXPECT_FALSE(r.pressureUncalibrated);
 }

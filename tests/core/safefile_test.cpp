@@ -11,7 +11,10 @@
 #include <cstring>
 #include <dirent.h>
 #include <string>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -144,6 +147,17 @@ TEST(SafeFile, TellsTheCauseOfAFailure) {
     EXPECT_TRUE(Listing(dir).empty());
 }
 
+TEST(SafeFile, SyncingASavedFileAndItsFolderFailsOnlyWhenThereIsNoFile) {
+    const std::string dir = MakeTempDir("pulvane-sync");
+    WriteAll(dir + "/saved.zorq", "480000\n0\n");
+    std::string error;
+    EXPECT_TRUE(SyncFileAndFolder(dir + "/saved.zorq", &error)) << error;
+    EXPECT_FALSE(SyncFileAndFolder(dir + "/gone.zorq", &error));
+    EXPECT_EQ(error, std::strerror(ENOENT));
+    std::remove((dir + "/saved.zorq").c_str());
+    ::rmdir(dir.c_str());
+}
+
 // SIGINT or SIGTERM while a save is under way ends the program as before, and removes the
 // temporary file; the previous file stays whole. A program that handles the signal itself
 // keeps its handler.
@@ -197,4 +211,42 @@ TEST(SafeFile, AnInterruptDuringASaveLeavesNoTemporaryFile) {
     }
     ::sigaction(SIGINT, &before, &after);
     EXPECT_EQ(after.sa_handler, own.sa_handler);
+}
+
+// What a killed save leaves (SIGKILL gives no handler a chance) goes with the next save into
+// that folder; a save still under way holds its file, and a file just made is not yet locked.
+TEST(SafeFile, TheNextSaveRemovesTemporaryFilesNoOneHolds) {
+    const std::string dir = MakeTempDir("pulvane-safefile");
+    const auto make = [&](const std::string& name, bool old) {
+        const std::string path = dir + "/" + name;
+        WriteAll(path, "partial");
+        if (old) {
+            struct timeval times[2] = {{1, 0}, {1, 0}};
+            ::utimes(path.c_str(), times);
+        }
+        return path;
+    };
+    make(".pulvane-abc123", true);                          // killed long ago
+    const std::string held = make(".pulvane-def456", true); // another save writing
+    make(".pulvane-ghi789", false);                         // another save just begun
+    make(".pulvane-x", true);                               // not a name a save makes
+    make("notes.txt", true);
+    const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+    {
+        SafeFile file(dir + "/run.zorq");
+        ASSERT_TRUE(file.Open());
+        // Its own temporary file is held from the start.
+        const int probe = ::open(file.TemporaryPath().c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0);
+        ::close(probe);
+        file.Write(std::string("new"));
+        ASSERT_TRUE(file.Commit());
+    }
+    ::close(holder);
+    EXPECT_EQ(Listing(dir), (std::vector<std::string>{".pulvane-def456", ".pulvane-ghi789",
+                                                      ".pulvane-x", "notes.txt", "run.zorq"}));
+    EXPECT_EQ(ReadAll(dir + "/run.zorq"), "new");
 }

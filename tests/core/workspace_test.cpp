@@ -515,6 +515,69 @@ TEST(WorkspaceFile, DamagedFieldsStopTheReadingWhereTheyAre) {
     }
 }
 
+// The end of a file is damage too when the writer cannot have put it there: a last sample line
+// cut inside its last number, or anything after the last recording. Both in memory and on
+// disk (where the reader streams through a buffer).
+TEST(WorkspaceFile, ACutEndOrDataAfterTheLastRecordIsDamage) {
+    const std::string text = Fixture("workspace_480000.zorq");
+    ASSERT_EQ(text.substr(text.size() - 9), "0.233333\n");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        WorkspaceStatus status;
+        int line;
+        size_t kept;
+    };
+    const Case cases[] = {
+        {"whole", text, WorkspaceStatus::Ok, 0, 3},
+        // The writer ends every line: "0.233333" may as well be the start of "0.2333335".
+        {"without its last line break", text.substr(0, text.size() - 1), WorkspaceStatus::EndOfFile,
+         41, 2},
+        {"with spaces at the end", text + "  \n\n", WorkspaceStatus::Ok, 0, 3},
+        {"cut in its last number", text.substr(0, text.size() - 4), WorkspaceStatus::EndOfFile, 41,
+         2},
+        {"with a line after it", text + "Pamet 0\n", WorkspaceStatus::BadField, 42, 3},
+        {"with another recording count", text + "\n7\n", WorkspaceStatus::BadField, 43, 3},
+    };
+    const std::string path = TempPath("end.zorq");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Workspace ws;
+        WorkspaceReadResult r = Parse(c.bytes, ws);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.line, c.line) << r.description;
+        EXPECT_EQ(ws.size(), c.kept);
+        WriteAll(path, c.bytes);
+        r = ReadWorkspaceFile(path, ws);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.line, c.line) << r.description;
+        EXPECT_EQ(ws.size(), c.kept);
+    }
+}
+
+// A text field of megabytes is kept only to 64 KiB (on a character's boundary) and streamed
+// past, and the fields after it read as they stand.
+TEST(WorkspaceFile, HugeTextFieldsAreCutWhenRead) {
+    std::string title;
+    for (int i = 0; i < 600000; ++i)
+        title += "\xC4\x8D"; // č, two bytes
+    std::string text = Fixture("workspace_480000.zorq");
+    text.replace(text.find("Pamet 3"), 7, title);
+    const std::string path = TempPath("huge.zorq");
+    WriteAll(path, text);
+    Workspace ws;
+    const WorkspaceReadResult r = ReadWorkspaceFile(path, ws);
+    ASSERT_TRUE(r.Ok()) << r.line << " " << r.description;
+    EXPECT_EQ(r.textFieldsCut, 1);
+    ASSERT_EQ(ws.size(), 3u);
+    EXPECT_EQ(ws[0].title, wxString(wxUniChar(0x10D), 32768));
+    EXPECT_EQ(ws[0].GetStartText(), "8/06/2023 10:00:00");
+    EXPECT_EQ(ws[0].GetSampleCount(), 2);
+    EXPECT_EQ(ws[2].title, "Pamet 1");
+    EXPECT_EQ(Parse(text, ws).textFieldsCut, 1);
+    EXPECT_EQ(ws[0].title.size(), 32768u);
+}
+
 TEST(WorkspaceFile, HugeCountsAllocateNothingUpFront) {
     Workspace ws;
     WorkspaceReadResult r = Parse("480000\n2000000000\n", ws);

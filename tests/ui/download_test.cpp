@@ -4,7 +4,10 @@
 #include "settings/AppSettings.h"
 #include "app/Application.h"
 #include "app/CommandIds.h"
+#include "device/LoggerLock.h"
 #include "frame/MainFrame.h"
+#include "device/ArdoUSB.h"
+#include "recordings/LoggerDownload.h"
 #include "ui/FrameAccess.h"
 #include "plot/mpLayers.h"
 #include "recordings/WorkspaceFile.h"
@@ -21,9 +24,12 @@
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/stattext.h>
 #include <wx/testing.h>
 
 #include <cstdio>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -336,6 +342,55 @@ TEST_F(DownloadWindow, AFailedReadLeavesEverythingAndReports) {
     }
 }
 
+TEST_F(DownloadWindow, ReadsThatNeverAgreeAreReportedAndNothingIsAskedOrErased) {
+    // The transfers of one pass (version, header, table, samples), from a link of its own.
+    int pass = 0;
+    {
+        ArdoUSB probe;
+        AppSettings scratch;
+        ASSERT_TRUE(DownloadLoggerMemory(probe, scratch).ok());
+        pass = static_cast<int>(vlog::Device().Transfers() - 1) / 2;
+    }
+    // The window's link searches first (transfer 1); a bit of the first and of the third
+    // version word flips, so both attempts disagree.
+    vlog::Device().FaultAt(2, vlog::FaultKind::BitFlip, 1, 0);
+    vlog::Device().FaultAt(2 + 2 * pass, vlog::FaultKind::BitFlip, 1, 0);
+    const int firmwareBefore = TheSettings().firmwareVersion;
+    LogCatcher log;
+    DownloadAskingNothing();
+    ASSERT_EQ(log.errors.size(), 1u);
+    EXPECT_TRUE(log.errors[0].Contains("nothing was erased")) << log.errors[0];
+    EXPECT_TRUE(Untouched());
+    EXPECT_TRUE(vlog::LogOf(vlog::kReqErase).empty());
+    EXPECT_EQ(TheSettings().firmwareVersion, firmwareBefore);
+    EXPECT_EQ(logger().IncidentCount(), 3);
+}
+
+TEST_F(DownloadWindow, AnUncalibratedLoggerIsErasedOnlyWhenTheUserConfirms) {
+    logger().Poke(13, {0, 0, 0});
+    for (const int answer : {wxID_NO, wxID_YES}) {
+        SCOPED_TRACE(answer);
+        const std::string path = TempPath("pulvane-uncalibrated-test.zorq");
+        WarningCatcher log;
+        Shown confirm;
+        if (answer == wxID_NO) {
+            wxTEST_DIALOG(Download(), wxExpectModal<wxMessageDialog>(wxID_YES), SaveAs(path),
+                          Answer(answer, &confirm));
+        } else {
+            wxTEST_DIALOG(Download(), wxExpectModal<wxMessageDialog>(wxID_YES), SaveAs(path),
+                          Answer(answer, &confirm), wxExpectModal<wxMessageDialog>(wxID_OK));
+        }
+        EXPECT_TRUE(log.errors.empty());
+        ASSERT_EQ(log.warnings.size(), 1u);
+        EXPECT_TRUE(log.warnings[0].Contains("not calibrated for pressure"));
+        EXPECT_TRUE(confirm.message.Contains("not calibrated for pressure"));
+        EXPECT_TRUE(frame->Session().Saved());
+        EXPECT_EQ(vlog::LogOf(vlog::kReqErase).size(), answer == wxID_YES ? 1u : 0u);
+        EXPECT_EQ(logger().IncidentCount(), answer == wxID_YES ? 0 : 3);
+        frame->Session().MarkSaved(); // the next download replaces the workspace without asking
+    }
+}
+
 TEST_F(DownloadWindow, NoLoggerLeavesEverythingAndReports) {
     vlog::RemoveAllDevices();
     LogCatcher log;
@@ -442,4 +497,36 @@ TEST_F(DownloadWindow, EraseFailures) {
     ASSERT_EQ(log.errors.size(), 1u);
     EXPECT_EQ(log.errors[0], U8("Pripojení USB se nezdarilo"));
     EXPECT_TRUE(Untouched());
+}
+
+// While another program holds the logger, every command of the window that talks to it is
+// refused at once with the holder's name and sends nothing, and the status poll steps aside.
+TEST_F(DownloadWindow, ALoggerInUseByAnotherProgramIsNamedAndLeftAlone) {
+    LoggerLock other;
+    ASSERT_EQ(other.Take("001-002", "pulvane-cli"), LoggerLock::Result::Taken);
+    const wxString busy = wxString::Format("the logger is in use by pulvane-cli, process %ld",
+                                           static_cast<long>(::getpid()));
+    vlog::ClearLog();
+    using Handler = void (MainFrame::*)(wxCommandEvent&);
+    for (Handler handler : {&MainFrame::OnDownload, &MainFrame::OnEraseMemory,
+                            &MainFrame::OnLiveStart, &MainFrame::OnDeviceSettings}) {
+        LogCatcher log;
+        wxTestingModalHook hook(__FILE__, __LINE__);
+        wxCommandEvent e(wxEVT_BUTTON);
+        (frame->*handler)(e);
+        hook.CheckUnmetExpectations();
+        EXPECT_EQ(log.errors, std::vector<wxString>{busy});
+    }
+    EXPECT_FALSE(Inside(frame).m_liveTimer.IsRunning());
+    const wxString status = Inside(frame).m_deviceStatus->GetLabel();
+    wxTimerEvent tick(Inside(frame).m_statusTimer);
+    frame->OnStatusTick(tick);
+    EXPECT_EQ(Inside(frame).m_deviceStatus->GetLabel(), status);
+    EXPECT_TRUE(vlog::Log().empty());
+    EXPECT_TRUE(Untouched());
+
+    // Once it is gone, the window's own commands go through again.
+    other.Release();
+    wxTEST_DIALOG(Download(), Answer(wxID_NO));
+    EXPECT_EQ(frame->Session().Recordings().size(), 3u);
 }

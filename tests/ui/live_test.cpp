@@ -14,7 +14,10 @@
 #include "ui/UiTestSupport.h"
 #include "units/UnitTexts.h"
 
+#include "device/ArdoUSB.h"
+
 #include <VirtualLogger.h>
+#include <gtk/gtk.h>
 #include <gtest/gtest.h>
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
@@ -25,9 +28,12 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
+#include <wx/statusbr.h>
 #include <wx/testing.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -280,7 +286,7 @@ TEST_F(LiveWindow, AnEmptyBlockStillRefreshesAndMarksUnsaved) {
     EXPECT_EQ(frame->Session().Selected(), 0);
 }
 
-TEST_F(LiveWindow, StopSwitchesLoggingOffAndDiscardsTheLastBlock) {
+TEST_F(LiveWindow, StopSwitchesLoggingOffAndKeepsTheLastBlock) {
     Start();
     Tick(3000);
     vlog::AdvanceTime(2000);
@@ -291,13 +297,23 @@ TEST_F(LiveWindow, StopSwitchesLoggingOffAndDiscardsTheLastBlock) {
     EXPECT_FALSE(logger().LiveLogging());
     EXPECT_EQ(vlog::LogOf(vlog::kReqStatus).size(), 1u);
     EXPECT_EQ(logger().LiveDelivered(), 5u);
-    EXPECT_EQ(frame->Session().Recordings()[0].GetSampleCount(), 3);
+    EXPECT_EQ(frame->Session().Recordings()[0].GetSampleCount(), 5);
+    EXPECT_EQ(frame->Session().Recordings()[0].flow, Expected(frame->Session().Recordings()[0], 5).flow);
 }
 
-TEST_F(LiveWindow, AnUnplugDuringTheRunReportsAndStops) {
+// Unplugged for good: the run waits five seconds of ticks for the logger, then ends with what
+// came; the logger, still logging, is switched off by the status poll once it is seen again.
+TEST_F(LiveWindow, AnUnplugDuringTheRunIsWaitedForThenReportedAndStopped) {
     Start();
     Tick(2000);
     vlog::Device().Unplug();
+    for (int i = 0; i < 5; ++i) {
+        Tick(1000);
+        EXPECT_TRUE(log.errors.empty());
+        EXPECT_TRUE(Running());
+        EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0),
+                  "The logger is not answering: waiting for it to come back");
+    }
     Tick(1000);
     ASSERT_EQ(log.errors.size(), 2u);
     EXPECT_EQ(log.errors[0],
@@ -306,6 +322,77 @@ TEST_F(LiveWindow, AnUnplugDuringTheRunReportsAndStops) {
               "Chyba USB: SetLogging selhalo: Vypnete prutokomer a restartujte software");
     EXPECT_TRUE(Idle());
     EXPECT_EQ(frame->Session().Recordings()[0].GetSampleCount(), 2); // what arrived is kept
+    EXPECT_TRUE(logger().LiveLogging());
+
+    StatusTick(); // still away: nothing to do
+    EXPECT_TRUE(logger().LiveLogging());
+    vlog::Device().Replug();
+    StatusTick();
+    EXPECT_FALSE(logger().LiveLogging());
+    EXPECT_EQ(logger().LivePending(), 0u);
+}
+
+TEST_F(LiveWindow, ALoggerStillLoggingFromBeforeGivesARunOfItsOwnSamples) {
+    {
+        ArdoUSB killed;
+        ASSERT_TRUE(killed.SetLogging(true));
+    }
+    vlog::AdvanceTime(4000);
+    Start();
+    ASSERT_TRUE(Running());
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0),
+              "The logger was still logging from before: its 4 earlier samples are not part of "
+              "this run");
+    for (int i = 0; i < 3; ++i)
+        Tick(1000);
+    Stop();
+    ASSERT_EQ(frame->Session().Recordings()[0].GetSampleCount(), 3);
+    EXPECT_EQ(frame->Session().Recordings()[0].flow, Expected(frame->Session().Recordings()[0], 3).flow);
+}
+
+// A logger away for 50 ms that lost its power on the way: the run waits, switches it on again
+// and keeps the two samples it never got as a gap in time; the status line and the stop say
+// how many. With PULVANE_SCREENSHOT_DIR set the window is saved there as live-gap.png.
+TEST_F(LiveWindow, ARunAfterADisconnectShowsItsGap) {
+    frame->Move(0, 0);
+    frame->SetSize(1000, 640);
+    frame->Show();
+    Start();
+    for (int i = 0; i < 20; ++i)
+        Tick(1000);
+    vlog::Device().VanishAt(1, 50, true);
+    Tick(1000); // away
+    EXPECT_TRUE(log.errors.empty());
+    Tick(1000); // back with its logging off
+    EXPECT_TRUE(logger().LiveLogging());
+    const wxString lost = "2 samples of the live run never arrived from the logger: the recording "
+                          "keeps their time as a gap";
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), lost);
+    for (int i = 0; i < 20; ++i)
+        Tick(1000);
+    EXPECT_TRUE(log.errors.empty());
+    const Storage& r = frame->Session().Recordings()[0];
+    ASSERT_EQ(r.GetSampleCount(), 40);
+    EXPECT_FLOAT_EQ(r.time[19], 20.0f);
+    EXPECT_FLOAT_EQ(r.time[20], 23.0f); // 21 and 22 never arrived
+    EXPECT_FLOAT_EQ(r.time[39], 42.0f);
+    for (int i = 0; i < 20; ++i)
+        wxTheApp->ProcessIdle(), wxYield();
+
+    GdkWindow* window = gtk_widget_get_window(frame->GetHandle());
+    ASSERT_NE(window, nullptr);
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),
+                                                 gdk_window_get_height(window));
+    ASSERT_NE(shot, nullptr);
+    if (const char* dir = std::getenv("PULVANE_SCREENSHOT_DIR")) {
+        const std::string path = std::string(dir) + "/live-gap.png";
+        EXPECT_TRUE(gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr)) << path;
+    }
+    g_object_unref(shot);
+
+    Stop();
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), lost);
 }
 
 TEST_F(LiveWindow, NoLoggerAtStartChangesNothing) {

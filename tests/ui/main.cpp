@@ -1,8 +1,10 @@
 // Runs the window tests inside a wxApp so that windows, timers and dialogs work as in the
 // program. The settings file goes to a private folder.
+#include "frame/MainFrame.h"
 #include "i18n/Language.h"
 #include "ui/UiTestSupport.h"
 
+#include <VirtualLogger.h>
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
@@ -17,6 +19,8 @@ class TestApp : public wxApp {
 public:
     bool OnInit() override {
         SetUpTranslations();
+        // Live runs keep time with the virtual logger, whose clock the tests move.
+        MainFrame::LiveClockSource() = [] { return vlog::NowMs(); };
         return true;
     }
     int OnRun() override {

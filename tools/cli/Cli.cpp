@@ -28,6 +28,9 @@ const char* kDescription = wxTRANSLATE(
 
 const char* kFooter =
     wxTRANSLATE("Exit status: 0 success, 1 failure (one line on stderr), 2 wrong command line.\n"
+                "Results that cannot be written to the standard output (a full disk, a closed\n"
+                "pipe) are a failure (1); download --erase then erases nothing. A command that\n"
+                "finds the logger in use by another program fails (1) at once.\n"
                 "\n"
                 "Examples:\n"
                 "  pulvane-cli info\n"
@@ -150,11 +153,8 @@ int CheckOutput(CliContext& c, int status) {
     c.out.flush();
     if (c.out.good())
         return status;
-    const int cause = c.env.outputErrno ? c.env.outputErrno() : 0;
     if (status == kCliOk)
-        c.Fail(wxString::Format(_("cannot write the standard output: %s"),
-                                cause != 0 ? wxString::FromUTF8(std::strerror(cause))
-                                           : _("write error")));
+        c.Fail(StandardOutputFailure(c));
     return kCliFailure;
 }
 
@@ -196,14 +196,20 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     AddFlowUnit(downloadCmd, download.flowUnit,
                 wxTRANSLATE("Flow unit (default: the settings file's)"));
     downloadCmd->add_flag("--erase", download.erase, Utf8(_("Then erase the logger's memory")));
+    downloadCmd->add_flag(
+        "--erase-uncalibrated", download.eraseUncalibrated,
+        Utf8(_("Then erase, also a logger not calibrated for pressure")));
     downloadCmd->footer(
         FlowUnitsFooter() + "\n\n" +
         Utf8(_(
             "As the program's download: the logger's settings are applied (a logger that fixes\n"
             "its flow unit overrides --flow-unit), one recording per incident, newest first, and\n"
             "the file is saved as the program saves it; an existing file is replaced only once\n"
-            "the new one is complete. --erase erases only after the file was written, and not\n"
-            "at all when the logger's table of recordings does not add up.")));
+            "the new one is complete. Every byte is read twice and must agree. --erase erases\n"
+            "only after the file was written and synced to the disk, and not at all when the\n"
+            "reads disagreed, when the logger's table of recordings does not add up, or when\n"
+            "the logger is not calibrated for pressure (--erase-uncalibrated erases then).\n"
+            "A logger that holds no recordings leaves an existing file as it was.")));
 
     // ---- show
     ShowOptions show;

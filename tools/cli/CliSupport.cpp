@@ -1,11 +1,13 @@
 // What the subcommands share: messages, the environment's clocks, paths and number texts.
 #include "Commands.h"
 #include "recordings/TextCodec.h"
+#include "i18n/Translate.h"
 
 #include <wx/strconv.h>
 
 #include <charconv>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -42,6 +44,25 @@ bool CliContext::Interrupted() const {
 
 wxDateTime CliContext::Now() const {
     return env.now ? env.now() : wxDateTime::Now();
+}
+
+bool HoldForCommand(CliContext& c, ArdoUSB& usb, LoggerHold& hold) {
+    hold = HoldLogger(usb, kCliProgramName);
+    if (hold.Refused()) {
+        c.Fail(LoggerBusyMessage(hold.holder));
+        return false;
+    }
+    if (hold.status == LoggerHold::Status::Unlocked)
+        c.Warn(wxString::Format(_("the logger could not be reserved for this command (%s)"),
+                                wxString::FromUTF8(hold.error)));
+    return true;
+}
+
+wxString StandardOutputFailure(const CliContext& c) {
+    const int cause = c.env.outputErrno ? c.env.outputErrno() : 0;
+    return wxString::Format(_("cannot write the standard output: %s"),
+                            cause != 0 ? wxString::FromUTF8(std::strerror(cause))
+                                       : _("write error"));
 }
 
 wxString PathText(const std::string& nativePath) {

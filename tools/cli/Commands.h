@@ -4,11 +4,14 @@
 
 #include "Cli.h"
 #include "analysis/FlowTest.h"
+#include "device/LoggerAccess.h"
 #include "settings/AppSettings.h"
 #include "recordings/WorkspaceFile.h"
 #include "units/UnitLabels.h"
 
 #include <wx/string.h>
+
+class ArdoUSB;
 
 #include <cstdint>
 #include <optional>
@@ -55,6 +58,8 @@ struct DownloadOptions {
     std::string output;
     int flowUnit = kNoFlowUnit;
     bool erase = false;
+    // Erase also a logger that is not calibrated for pressure (after its warning).
+    bool eraseUncalibrated = false;
 };
 struct LiveOptions {
     std::string output;
@@ -109,10 +114,19 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o);
 
 // ---- shared by the commands
 
+// Takes the logger for this command (see device/LoggerAccess.h). False, after the failure
+// message naming who has it, when another program holds it.
+bool HoldForCommand(CliContext& c, ArdoUSB& usb, LoggerHold& hold);
+
 // Text for the terminal and JSON: UTF-8 bytes.
 inline std::string Utf8(const wxString& s) {
     return std::string(s.utf8_str());
 }
+// True, after the failure message, when `output` is the file `input` (a link or another
+// spelling of it): writing it would destroy what is read.
+bool OutputIsInput(CliContext& c, const std::string& input, const std::string& output);
+// "cannot write the standard output: <why>", for a command whose results did not arrive.
+wxString StandardOutputFailure(const CliContext& c);
 // A path given on the command line as text for messages and the CSV's first line.
 wxString PathText(const std::string& nativePath);
 // The path made absolute and tidied, as a file dialog would report it.
@@ -143,6 +157,8 @@ const Storage* PickRecording(CliContext& c, const std::string& file, const Loade
 std::optional<wxString> OpenWorkspace(const std::string& path, bool acceptDamaged,
                                       int settingsFlowUnit, LoadedWorkspace& loaded);
 wxString DamageText(const std::string& path, const WorkspaceReadResult& result);
+// The warning that a file's huge text fields were cut when read; nothing when none was.
+void WarnOfCutTexts(CliContext& c, const std::string& path, const WorkspaceReadResult& result);
 // The failure message of a file the program's open would not open (it could not be opened or
 // read, or no recording was complete), given how many recordings were read; nothing otherwise.
 std::optional<wxString> NotOpenedText(const std::string& path, const WorkspaceReadResult& result,

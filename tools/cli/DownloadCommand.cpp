@@ -5,11 +5,20 @@
 #include "i18n/Messages.h"
 #include "device/ArdoUSB.h"
 #include "recordings/LoggerDownload.h"
+#include "recordings/SafeFile.h"
 #include "recordings/WorkspaceSession.h"
 
+#include <filesystem>
 #include <ostream>
+#include <system_error>
 
 namespace {
+
+// A file an empty download must not replace; what is no regular file is refused later on.
+bool ExistingFile(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
 
 void ShowPhase(TerminalProgress& bar, DownloadPhase phase, uint32_t count) {
     const wxString incidents =
@@ -37,6 +46,9 @@ int RunDownload(CliContext& c, const DownloadOptions& o) {
     if (o.flowUnit != kNoFlowUnit)
         settings.flowUnit = static_cast<uint8_t>(o.flowUnit);
     ArdoUSB usb;
+    LoggerHold hold;
+    if (!HoldForCommand(c, usb, hold))
+        return kCliFailure;
     LoggerDownloadResult r;
     {
         TerminalProgress bar(c.err, c.env.stderrIsTerminal);
@@ -46,17 +58,26 @@ int RunDownload(CliContext& c, const DownloadOptions& o) {
         });
     }
     if (!r.ok())
-        return c.Fail(LoggerFailureMessage(r.errorCode));
+        return c.Fail(r.FailureMessage());
 
-    if (r.decoded.status != DownloadStatus::Ok) {
+    if (!r.consistent()) {
         c.Warn(_(kMsgLoggerTableInconsistent) + wxString::FromUTF8(r.decoded.description));
     }
+    if (r.pressureUncalibrated)
+        c.Warn(_(kMsgLoggerUncalibrated));
     if (o.flowUnit != kNoFlowUnit && settings.flowUnit != o.flowUnit) {
         c.Warn(wxString::Format(_("The logger fixes its flow unit: the recordings are in %s"),
                                 FlowUnitReportName(settings.flowUnit)));
     }
+    if (r.decoded.recordings.empty() && ExistingFile(o.output)) {
+        // Nothing was downloaded: the file keeps what it held.
+        return c.Fail(wxString::Format(_(kMsgDownloadEmptyKept), PathText(o.output)));
+    }
 
-    // A logger without recordings still gives a file, with none in it.
+    // The flag is the user's confirmation after the warning above.
+    r.uncalibratedEraseConfirmed = o.eraseUncalibrated;
+    const bool hadRecordings = !r.decoded.recordings.empty();
+    // A logger without recordings gives a new file with none in it.
     WorkspaceSession session;
     session.TakeDownload(r);
     std::string error;
@@ -72,11 +93,26 @@ int RunDownload(CliContext& c, const DownloadOptions& o) {
           << (recordings.size() == 1 ? "" : "s") << ", " << samples << " samples, "
           << Utf8(FlowUnitReportName(settings.flowUnit)) << "\n";
 
-    if (!o.erase)
+    if (!o.erase && !o.eraseUncalibrated)
         return kCliOk;
-    // An empty logger has nothing to lose.
-    if (!session.EraseAllowed() && !(r.MayErase() && recordings.empty()))
+    if (!r.consistent())
         return c.Fail(_(kMsgLoggerNotErased));
+    if (r.pressureUncalibrated && !r.uncalibratedEraseConfirmed)
+        return c.Fail(_(kMsgUncalibratedNotErased));
+    if (!hadRecordings) {
+        c.out << "The logger holds no recordings: nothing to erase.\n";
+        return kCliOk;
+    }
+    if (!session.EraseAllowed())
+        return c.Fail(_(kMsgLoggerNotErased));
+    // The erase only once the user's script has been told what was saved.
+    c.out.flush();
+    if (!c.out.good())
+        return c.Fail(StandardOutputFailure(c) + _(": the logger's memory was not erased"));
+    // The erase destroys the only other copy: the file must be on the disk first.
+    if (!SyncFileAndFolder(o.output, &error))
+        return c.Fail(wxString::Format(_(kMsgNotErasedNotDurable), PathText(o.output),
+                                       wxString::FromUTF8(error)));
     uint8_t errorCode = 0;
     if (!EraseLoggerMemory(usb, errorCode))
         return c.Fail(LoggerFailureMessage(errorCode));

@@ -4,7 +4,10 @@
 #include "i18n/Messages.h"
 #include "recordings/CsvExport.h"
 #include "recordings/OpenWorkspace.h"
+#include "recordings/SameFile.h"
 
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <utility>
 
@@ -46,6 +49,16 @@ std::optional<wxString> OpenWorkspace(const std::string& path, bool acceptDamage
     return std::nullopt;
 }
 
+void WarnOfCutTexts(CliContext& c, const std::string& path, const WorkspaceReadResult& result) {
+    if (result.textFieldsCut > 0)
+        c.Warn(wxString::Format(wxPLURAL("%s: %d text field longer than 64 KiB was cut to that "
+                                         "length",
+                                         "%s: %d text fields longer than 64 KiB were cut to that "
+                                         "length",
+                                         result.textFieldsCut),
+                                PathText(path), result.textFieldsCut));
+}
+
 bool LoadWorkspace(CliContext& c, const std::string& path, bool acceptDamaged,
                    LoadedWorkspace& loaded) {
     if (const std::optional<wxString> failure =
@@ -53,38 +66,84 @@ bool LoadWorkspace(CliContext& c, const std::string& path, bool acceptDamaged,
         c.Fail(*failure);
         return false;
     }
+    WarnOfCutTexts(c, path, loaded.result);
     return true;
 }
+
+namespace {
+int NoSuchRecording(CliContext& c, const std::string& file, size_t count, int number) {
+    return c.Fail(
+        wxString::Format(wxPLURAL("%s holds %zu recording: there is no recording %d",
+                                  "%s holds %zu recordings: there is no recording %d", count),
+                         PathText(file), count, number));
+}
+
+// Reads the file through `each` (its index from 0 and the recording), holding none of them,
+// as the program's open would read it: false, after the failure message, when the file could
+// not be opened or is damaged. count is the number of recordings read.
+bool ScanWorkspace(CliContext& c, const std::string& path,
+                   const std::function<void(size_t, Storage&&)>& each, WorkspaceReadResult& result,
+                   size_t& count) {
+    count = 0;
+    result = ReadWorkspaceFile(path, [&](Storage&& s) { each(count++, std::move(s)); });
+    if (const std::optional<wxString> failure = NotOpenedText(path, result, count)) {
+        c.Fail(*failure);
+        return false;
+    }
+    if (!result.Ok()) {
+        c.Fail(DamageText(path, result) + "; nothing was written");
+        return false;
+    }
+    WarnOfCutTexts(c, path, result);
+    return true;
+}
+} // namespace
 
 const Storage* PickRecording(CliContext& c, const std::string& file, const LoadedWorkspace& loaded,
                              int number) {
     const size_t count = loaded.recordings.size();
     if (number < 1 || static_cast<size_t>(number) > count) {
-        c.Fail(
-            wxString::Format(wxPLURAL("%s holds %zu recording: there is no recording %d",
-                                      "%s holds %zu recordings: there is no recording %d", count),
-                             PathText(file), count, number));
+        NoSuchRecording(c, file, count, number);
         return nullptr;
     }
     return &loaded.recordings[static_cast<size_t>(number - 1)];
 }
 
+bool OutputIsInput(CliContext& c, const std::string& input, const std::string& output) {
+    if (!IsSameFile(input, output))
+        return false;
+    c.Fail(wxString::Format(_(kMsgOutputIsInput), PathText(output)));
+    return true;
+}
+
 int RunExport(CliContext& c, const ExportOptions& o) {
-    LoadedWorkspace loaded;
-    if (!LoadWorkspace(c, o.file, false, loaded))
+    if (OutputIsInput(c, o.file, o.output))
         return kCliFailure;
-    const Storage* picked = PickRecording(c, o.file, loaded, o.recording);
+    // Only the recording exported is kept: a file of a million recordings costs one.
+    std::optional<Storage> picked;
+    WorkspaceReadResult read;
+    size_t count = 0;
+    const size_t wanted = static_cast<size_t>(o.recording - 1);
+    if (!ScanWorkspace(
+            c, o.file,
+            [&](size_t index, Storage&& s) {
+                if (index == wanted)
+                    picked = std::move(s);
+            },
+            read, count))
+        return kCliFailure;
     if (!picked)
-        return kCliFailure;
+        return NoSuchRecording(c, o.file, count, o.recording);
     const Storage& recording = *picked;
     // The labels follow the unit the recording's flow values were saved in.
     const int flowUnit = o.flowUnit != kNoFlowUnit ? o.flowUnit : recording.flowUnit;
     const std::string target = AbsolutePath(o.output);
     std::string error;
     if (!WriteCsvFile(o.output, PathText(target), recording, flowUnit, &error)) {
-        // The cause (a full disk, a missing folder) first: the program's own text guesses.
-        return c.Fail(wxString::Format("%s: %s (%s)", PathText(o.output), wxString::FromUTF8(error),
-                                       _(kMsgCannotWriteCsv)));
+        // The cause itself (a full disk, a missing folder): the window's text guesses at a
+        // spreadsheet holding the file, which is seldom why.
+        return c.Fail(wxString::Format(_(kMsgCannotWriteFile), PathText(o.output),
+                                       wxString::FromUTF8(error)));
     }
     c.out << "Wrote " << o.output << ": recording " << o.recording << " \""
           << Utf8(recording.GetTitle()) << "\", " << recording.GetSampleCount() << " samples, "
@@ -93,17 +152,34 @@ int RunExport(CliContext& c, const ExportOptions& o) {
 }
 
 int RunConvert(CliContext& c, const ConvertOptions& o) {
-    LoadedWorkspace loaded;
-    if (!LoadWorkspace(c, o.input, false, loaded))
+    if (OutputIsInput(c, o.input, o.output))
         return kCliFailure;
-    std::string error;
-    if (!WriteWorkspaceFile(o.output, loaded.recordings, &error)) {
+    // Streamed, holding one recording at a time: the first reading checks the whole file and
+    // counts its recordings, which the output names first; the second writes them.
+    WorkspaceReadResult read;
+    size_t count = 0;
+    if (!ScanWorkspace(
+            c, o.input, [](size_t, Storage&&) {}, read, count))
+        return kCliFailure;
+    WorkspaceFileWriter writer(o.output);
+    if (!writer.Open(count)) {
         return c.Fail(wxString::Format(_(kMsgCannotWriteFile), PathText(o.output),
-                                       wxString::FromUTF8(error)));
+                                       wxString::FromUTF8(writer.Error())));
     }
-    const int32_t from = loaded.result.format;
-    c.out << "Wrote " << o.output << ": " << loaded.recordings.size() << " recording"
-          << (loaded.recordings.size() == 1 ? "" : "s") << ", format " << from << " -> "
-          << kWorkspaceFormat << "\n";
+    size_t written = 0;
+    const WorkspaceReadResult again = ReadWorkspaceFile(o.input, [&](Storage&& s) {
+        if (written++ < count)
+            writer.Add(s);
+    });
+    if (!again.Ok() || written != count) {
+        return c.Fail(wxString::Format(_("%s changed while it was read: nothing was written"),
+                                       PathText(o.input)));
+    }
+    if (!writer.Commit()) {
+        return c.Fail(wxString::Format(_(kMsgCannotWriteFile), PathText(o.output),
+                                       wxString::FromUTF8(writer.Error())));
+    }
+    c.out << "Wrote " << o.output << ": " << count << " recording" << (count == 1 ? "" : "s")
+          << ", format " << read.format << " -> " << kWorkspaceFormat << "\n";
     return kCliOk;
 }

@@ -55,6 +55,8 @@ std::optional<Demand> DemandIn(const FlowTestCliOptions::DemandInput& in, FlowSc
 } // namespace
 
 int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
+    if (!o.pdf.empty() && OutputIsInput(c, o.file, o.pdf))
+        return kCliFailure;
     LoadedWorkspace loaded;
     if (!LoadWorkspace(c, o.file, false, loaded))
         return kCliFailure;
@@ -74,9 +76,6 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
                       FlowTestProblemText(r.problem));
     }
 
-    const CsvUnitLabels units =
-        CsvLabels(recording.GetMetric(), recording.flowUnit, recording.pressureUnit);
-    const double toGpm = *FlowToGallonsPerMinute(recording.GetMetric(), recording.flowUnit);
     std::optional<Demand> demand;
     std::optional<DemandCheck> check;
     if (o.demand) {
@@ -87,6 +86,21 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
         if (demand)
             check = CheckDemand(SupplyCurveOf(r), *demand);
     }
+    // The report first: a command that fails prints its failure and nothing else.
+    if (!o.pdf.empty()) {
+        FlowTestReport report = MakeFlowTestReport(recording, r, loaded.flowUnit);
+        report.demand = demand;
+        if (report.textsCut)
+            c.Warn(wxString::Format(_("the recording's texts are longer than the report shows "
+                                      "(%zu characters, %zu lines): they were cut"),
+                                    kReportTextLength, kReportTextLines));
+        wxString error;
+        if (!WriteFlowTestReportPdf(report, o.pdf, error))
+            return c.Fail(wxString::Format(_(kMsgCannotWriteFile), PathText(o.pdf), error));
+    }
+    const CsvUnitLabels units =
+        CsvLabels(recording.GetMetric(), recording.flowUnit, recording.pressureUnit);
+    const double toGpm = *FlowToGallonsPerMinute(recording.GetMetric(), recording.flowUnit);
     if (o.json) {
         auto number = [](double v) { return FloatForJson(static_cast<float>(v)); };
         Json j;
@@ -150,13 +164,6 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
             c.out << "Supply:                   " << (check->adequate ? "adequate" : "not adequate")
                   << "\n";
         }
-    }
-    if (!o.pdf.empty()) {
-        FlowTestReport report = MakeFlowTestReport(recording, r, loaded.flowUnit);
-        report.demand = demand;
-        wxString error;
-        if (!WriteFlowTestReportPdf(report, o.pdf, error))
-            return c.Fail(wxString::Format(kMsgCannotWriteFile, PathText(o.pdf), error));
     }
     return kCliOk;
 }

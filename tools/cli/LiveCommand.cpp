@@ -88,16 +88,26 @@ int RunLive(CliContext& c, const LiveOptions& o) {
         }
     }
 
-    InterruptGuard guard(c.env);
     ArdoUSB usb;
-    LiveStartResult start = StartLiveRun(usb, settings, 0, [&] { return c.Now(); });
+    LoggerHold hold;
+    if (!HoldForCommand(c, usb, hold))
+        return kCliFailure;
+    InterruptGuard guard(c.env);
+    const LiveClock clock = [&] { return c.MonotonicMs(); };
+    LiveStartResult start = StartLiveRun(usb, settings, 0, [&] { return c.Now(); }, clock);
     if (start.status == LiveStartStatus::NoLogger)
         return c.Fail(_(kMsgNoUsbConnection));
     if (start.status == LiveStartStatus::LoggingRefused)
         return c.Fail(wxString::Format(_(kMsgLoggingRefused), 0));
+    if (start.status == LiveStartStatus::StaleNotCleared)
+        return c.Fail(_(kMsgLoggerStillLogging));
+    if (start.staleSamples > 0)
+        c.Warn(wxString::Format(_(kMsgStaleSamplesLeftOut),
+                                static_cast<long long>(start.staleSamples)));
     Workspace workspace;
     workspace.push_back(std::move(*start.recording));
     Storage& recording = workspace.front();
+    LiveRun& run = *start.run;
 
     const int64_t tickMs = std::max<int64_t>(start.intervalMs, kShortestTickMs);
     const int64_t begin = c.MonotonicMs();
@@ -105,27 +115,45 @@ int RunLive(CliContext& c, const LiveOptions& o) {
     int64_t next = begin + tickMs;
     bool lost = false;
     bool interrupted = false;
+    LiveStopResult stop;
     {
         TerminalProgress line(c.err, c.env.stderrIsTerminal);
         line.Line(Utf8(_("live: waiting for the first samples")));
         for (;;) {
-            c.WaitMs(std::min(next, deadline) - c.MonotonicMs());
+            c.WaitMs((run.Away() ? next : std::min(next, deadline)) - c.MonotonicMs());
             // Ctrl-C still takes what the logger holds so far.
             interrupted = c.Interrupted();
-            const LiveTickResult tick = LiveTick(usb, recording);
+            const LiveTickResult tick = run.Tick(usb, recording);
             if (tick.linkLost) {
                 lost = true;
                 break;
             }
-            if (tick.added > 0)
+            if (tick.waiting)
+                line.Line(Utf8(_(kMsgLiveLoggerAway)));
+            else if (tick.added > 0)
                 line.Line(ReadOut(recording, tick, settings.flowUnit));
+            else if (tick.reconnected)
+                line.Line(Utf8(_(kMsgLiveLoggerBack)));
             const int64_t now = c.MonotonicMs();
-            if (interrupted || now >= deadline)
+            // A logger that is away at the end is waited for as during the run: the stop
+            // must reach it to switch its logging off and take its last samples.
+            if ((interrupted || now >= deadline) && !run.Away())
                 break;
             next = std::max(next + tickMs, now);
         }
+        // The samples made up to the switch-off are the run's too.
+        stop = run.Stop(usb, recording);
+        // A logger away for a moment at the stop is asked again for a few seconds: left
+        // logging, it would fill its buffer for nobody.
+        for (int64_t waited = 0; !stop.loggingOff && waited < kLiveReconnectMs;
+             waited += tickMs) {
+            c.WaitMs(tickMs);
+            stop = run.Stop(usb, recording);
+        }
     }
-    const bool stopped = StopLiveRun(usb);
+    const bool stopped = stop.loggingOff;
+    if (!stopped && run.Away())
+        lost = true;
 
     const int samples = recording.GetSampleCount();
     if (samples == 0 && Exists(o.output)) {
@@ -151,6 +179,9 @@ int RunLive(CliContext& c, const LiveOptions& o) {
           << (interrupted ? " (stopped by Ctrl-C)" : "") << "\n";
     if (lost)
         return c.Fail(_(kMsgUsbConnectionLost));
+    if (run.Missing() > 0)
+        return c.Fail(
+            wxString::Format(_(kMsgLiveSamplesLost), static_cast<long long>(run.Missing())));
     if (!stopped)
         return c.Fail(_(kMsgSetLoggingFailed));
     return kCliOk;

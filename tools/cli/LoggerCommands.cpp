@@ -158,6 +158,9 @@ bool IsYes(std::string answer) {
 
 int RunInfo(CliContext& c, const InfoOptions& o) {
     ArdoUSB usb;
+    LoggerHold hold;
+    if (!HoldForCommand(c, usb, hold))
+        return kCliFailure;
     LoggerFacts f;
     const SettingsBlockRead read = ReadSettingsBlock(usb);
     if (!read.ok)
@@ -197,6 +200,9 @@ int RunSetClock(CliContext& c, const SetClockOptions& o) {
     // The program's device settings: read the settings block and the clock, configure the
     // clock, then write the time and the date.
     ArdoUSB usb;
+    LoggerHold hold;
+    if (!HoldForCommand(c, usb, hold))
+        return kCliFailure;
     const SettingsBlockRead read = ReadSettingsBlock(usb);
     if (!read.ok)
         return c.Fail(NoLoggerMessage());
@@ -244,6 +250,9 @@ int RunErase(CliContext& c, const EraseOptions& o) {
             return c.Fail(_("Nothing was erased"));
     }
     ArdoUSB usb;
+    LoggerHold hold;
+    if (!HoldForCommand(c, usb, hold))
+        return kCliFailure;
     uint8_t errorCode = 0;
     if (!EraseLoggerMemory(usb, errorCode))
         return c.Fail(LoggerFailureMessage(errorCode));

@@ -110,6 +110,10 @@ int main(int argc, char** argv) {
         }
         vlog::ForgetRestart();
     }
+    // A closed standard output (a pipe whose reader ended) is a failed write the commands see
+    // and report, not the end of the program: download --erase must not die between its save
+    // and its erase, nor erase after its result could not be told.
+    std::signal(SIGPIPE, SIG_IGN);
     // File names and terminal text in the user's encoding; numbers stay in the C locale.
     std::setlocale(LC_CTYPE, "");
     wxInitializer wx; // wxWidgets base only: no display is opened

@@ -36,6 +36,75 @@ void Logger::LoadDefaultScenario() {
     memory_ = DefaultScenarioImage();
 }
 
+// ----------------------------------------------------------------------- state in bytes
+namespace {
+constexpr char kStateMagic[8] = {'P', 'V', 'L', 'S', 'T', 'A', 'T', '1'};
+void PutI64(std::vector<uint8_t>& out, int64_t v) {
+    for (int i = 0; i < 8; ++i)
+        out.push_back(static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * i)));
+}
+bool GetI64(const std::vector<uint8_t>& in, size_t& at, int64_t& v) {
+    if (at > in.size() || in.size() - at < 8)
+        return false;
+    uint64_t u = 0;
+    for (int i = 0; i < 8; ++i)
+        u |= static_cast<uint64_t>(in[at + i]) << (8 * i);
+    at += 8;
+    v = static_cast<int64_t>(u);
+    return true;
+}
+} // namespace
+
+std::vector<uint8_t> Logger::SaveState() const {
+    std::vector<uint8_t> out(kStateMagic, kStateMagic + sizeof kStateMagic);
+    for (int64_t v : {int64_t{firmware_}, clockBase_, clockAnchor_, int64_t{clockByte3_},
+                      int64_t{clockConfig_}, int64_t{battery_}, int64_t{lastError_},
+                      int64_t{live_ ? 1 : 0}, liveAnchor_, int64_t{liveInterval_},
+                      static_cast<int64_t>(liveBase_), static_cast<int64_t>(liveProduced_),
+                      static_cast<int64_t>(liveDelivered_), static_cast<int64_t>(pending_.size())})
+        PutI64(out, v);
+    out.insert(out.end(), memory_.begin(), memory_.end());
+    for (const Sample& p : pending_) {
+        const auto b = EncodeSample(p);
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    return out;
+}
+
+bool Logger::LoadState(const std::vector<uint8_t>& in) {
+    if (in.size() < sizeof kStateMagic ||
+        !std::equal(kStateMagic, kStateMagic + sizeof kStateMagic, in.begin()))
+        return false;
+    size_t at = sizeof kStateMagic;
+    int64_t v[14];
+    for (int64_t& x : v)
+        if (!GetI64(in, at, x))
+            return false;
+    const uint64_t pending = static_cast<uint64_t>(v[13]);
+    if (pending > kLiveBufferLimit || in.size() - at != kMemorySize + 3 * pending)
+        return false;
+    firmware_ = static_cast<int>(v[0]);
+    clockBase_ = v[1];
+    clockAnchor_ = v[2];
+    clockByte3_ = static_cast<uint8_t>(v[3]);
+    clockConfig_ = static_cast<uint16_t>(v[4]);
+    battery_ = static_cast<uint16_t>(v[5]);
+    lastError_ = static_cast<uint8_t>(v[6]);
+    live_ = v[7] != 0;
+    liveAnchor_ = v[8];
+    liveInterval_ = static_cast<uint32_t>(v[9]);
+    liveBase_ = static_cast<uint64_t>(v[10]);
+    liveProduced_ = static_cast<uint64_t>(v[11]);
+    liveDelivered_ = static_cast<uint64_t>(v[12]);
+    memory_.assign(in.begin() + static_cast<std::ptrdiff_t>(at),
+                   in.begin() + static_cast<std::ptrdiff_t>(at + kMemorySize));
+    at += kMemorySize;
+    pending_.clear();
+    for (uint64_t i = 0; i < pending; ++i, at += 3)
+        pending_.push_back(DecodeSample(&in[at]));
+    return true;
+}
+
 // ----------------------------------------------------------------------- memory
 bool Logger::SetMemory(const std::vector<uint8_t>& image) {
     if (image.size() != kMemorySize)
@@ -230,6 +299,11 @@ uint64_t Logger::LiveProduced() {
 size_t Logger::LivePending() {
     Accrue();
     return pending_.size();
+}
+
+void Logger::PowerCycle() {
+    live_ = false;
+    pending_.clear();
 }
 
 Sample Logger::LiveSample(uint64_t n) const {

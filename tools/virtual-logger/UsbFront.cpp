@@ -377,6 +377,7 @@ int usb_control_msg(usb_dev_handle* h, int requestType, int request, int value, 
         SetError("error sending control message: No such device");
         return LogHostFailure(h, requestType, request, value, index, bytes, size, timeout, -ENODEV);
     }
+    detail::SharedTransfer shared(*d);
     int r = d->Transfer(static_cast<uint8_t>(requestType), static_cast<uint8_t>(request),
                         static_cast<uint16_t>(value), static_cast<uint16_t>(index),
                         reinterpret_cast<uint8_t*>(bytes), static_cast<uint16_t>(size), timeout);

@@ -278,7 +278,16 @@ public:
     uint64_t LiveProduced(); // samples accrued since switched on (brings those due by now)
     uint64_t LiveDelivered() const { return liveDelivered_; }
     size_t LivePending(); // accrued but not yet read (brings those due by now)
+    // The logger lost its power for a moment: live logging is off and its unread samples are
+    // gone; memory, clock and settings are kept.
+    void PowerCycle();
     static constexpr size_t kLiveBufferLimit = 1 << 20; // accruing stops while this many wait
+
+    // --- the whole state in bytes (memory, firmware, clock, battery, error code, live
+    // logging and its waiting samples), for a logger shared by several processes. LoadState
+    // returns false, and changes nothing, on bytes SaveState did not write.
+    std::vector<uint8_t> SaveState() const;
+    bool LoadState(const std::vector<uint8_t>& state);
 
     // --- the wire: one control transfer as it arrives at the logger. data is the data stage
     // (length bytes). Returns the bytes moved (a reply may be shorter than asked) or kStall.
@@ -330,6 +339,11 @@ enum class FaultKind {
     Fail,   // the transfer fails with the given error; the logger never sees it
     Short,  // the logger answers, but only the first `bytes` bytes arrive
     Garble, // the logger answers, and the reply bytes arrive scrambled
+    BitFlip, // the logger answers, and one bit of the reply (bit `param` mod its bits) flips
+    Repeat,  // the previous reply arrives again in place of this one, as long as asked
+    Long,    // the reply arrives whole, but `param` more bytes than asked are reported
+    Delay,   // the reply comes `param` ms late (the clock moves on); at or past the
+             // transfer's timeout the host sees a timeout though the logger acted on it
 };
 constexpr int kAnyRequest = -1;
 
@@ -347,7 +361,7 @@ public:
     uint16_t VendorId() const { return vendor_; }
     uint16_t ProductId() const { return product_; }
 
-    bool Plugged() const { return plugged_; }
+    bool Plugged() const; // brings back a vanished device whose time away is over
     uint64_t Generation() const { return generation_; } // grows at every plug-in
     void Unplug();
     void Replug(int number = 0); // 0: the same device number
@@ -360,13 +374,18 @@ public:
     void GarbleNext(int request, int count = 1);
     // A fault on the k-th transfer from now (1 = the next one, whatever its request) and the
     // count - 1 after it (count < 0: every one from there on). param: the error of Fail, the
-    // bytes that arrive of Short.
+    // bytes that arrive of Short, the bit of BitFlip, the extra bytes of Long, the ms of Delay.
     void FaultAt(int k, FaultKind kind, int count, int param = kStall);
     uint64_t Transfers() const { return transfers_; } // transfers that reached this device
     void FailNextOpens(int count = 1);                // usb_open returns NULL
     void UnplugAtNextOpen(); // gone as it is opened: usb_open still returns a
                              // handle (as Debian's does), its transfers fail -9
     void ClearFaults();
+    // The logger vanishes from the cable at the k-th transfer from now (that transfer fails
+    // as on an unplugged device) and is back, as a new plug-in, once `awayMs` have passed on
+    // the time source. A logger that `losesPower` comes back with live logging off and its
+    // unread live samples gone; otherwise it kept logging all along.
+    void VanishAt(int k, int64_t awayMs, bool losesPower = false);
 
     // One transfer over the cable: fault injection, the logger, the request log. Returns
     // usb_control_msg's result (kNoDevice when unplugged).
@@ -392,8 +411,14 @@ private:
     std::unique_ptr<Logger> logger_;
     std::vector<Fault> faults_;
     uint64_t transfers_ = 0;
+    std::vector<uint8_t> lastReply_; // the reply the host received last (for Repeat)
     int openFaults_ = 0;
     bool unplugAtOpen_ = false;
+    uint64_t vanishAt_ = 0; // transfer number of a pending vanish (0: none)
+    int64_t vanishAwayMs_ = 0;
+    bool vanishLosesPower_ = false;
+    mutable int64_t returnAtMs_ = -1; // when a vanished device is back (-1: not away)
+    mutable bool returnLosesPower_ = false;
 };
 
 // --- the world
@@ -434,5 +459,20 @@ int OpenHandles(); // handles not closed yet
 // raw memory image of exactly 131072 bytes) and PULVANE_VLOG_FIRMWARE (decimal, default
 // 1027). Returns false with a message when a variable is refused (the default scenario stays).
 bool LoadScenarioFromEnvironment(std::string& message);
+
+// --- several processes, one logger
+// Shared mode: the first logger's state lives in `stateFile`, so that two programs, each
+// with the preloaded library, talk to the same logger. Every transfer takes an exclusive
+// flock on the file, loads the state, runs, and writes the state back; a missing or empty
+// file is filled from this process's logger. PULVANE_VLOG_SHARED sets it in the preloaded
+// library. Returns false with a message when the file cannot be opened.
+bool ShareStateThrough(const std::string& stateFile, std::string& message);
+// Tests of two processes: at this process's transfer number `k` (from 1) the logger writes
+// one byte to `readyFd` and waits for one byte on `goFd` before it answers, so that a test
+// knows the program is in the middle of its command. PULVANE_VLOG_PAUSE="K:READY:GO" sets it
+// in the preloaded library.
+void PauseAtTransfer(uint64_t k, int readyFd, int goFd);
+// Both from the environment (the preloaded library's start).
+bool LoadSharingFromEnvironment(std::string& message);
 
 } // namespace vlog

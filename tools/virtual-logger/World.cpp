@@ -84,9 +84,30 @@ std::string VirtualDevice::DeviceName() const {
 
 void VirtualDevice::Unplug() {
     plugged_ = false;
+    returnAtMs_ = -1;
+}
+
+bool VirtualDevice::Plugged() const {
+    if (!plugged_ && returnAtMs_ >= 0 && NowMs() >= returnAtMs_) {
+        // Back from a vanish: the same logger as a new plug-in.
+        auto* self = const_cast<VirtualDevice*>(this);
+        self->plugged_ = true;
+        ++self->generation_;
+        if (returnLosesPower_)
+            self->logger_->PowerCycle();
+        returnAtMs_ = -1;
+    }
+    return plugged_;
+}
+
+void VirtualDevice::VanishAt(int k, int64_t awayMs, bool losesPower) {
+    vanishAt_ = transfers_ + static_cast<uint64_t>(std::max(k, 1));
+    vanishAwayMs_ = std::max<int64_t>(awayMs, 0);
+    vanishLosesPower_ = losesPower;
 }
 
 void VirtualDevice::Replug(int number) {
+    returnAtMs_ = -1;
     if (number >= 2 && number <= 127)
         number_ = number;
     plugged_ = true;
@@ -124,6 +145,7 @@ void VirtualDevice::ClearFaults() {
     faults_.clear();
     openFaults_ = 0;
     unplugAtOpen_ = false;
+    vanishAt_ = 0;
 }
 
 bool VirtualDevice::TakeOpenFault() {
@@ -157,6 +179,12 @@ int VirtualDevice::Transfer(uint8_t requestType, uint8_t request, uint16_t value
         t.data.assign(data, data + length);
 
     ++transfers_;
+    if (vanishAt_ != 0 && transfers_ >= vanishAt_) {
+        vanishAt_ = 0;
+        plugged_ = false;
+        returnAtMs_ = NowMs() + vanishAwayMs_;
+        returnLosesPower_ = vanishLosesPower_;
+    }
     Fault* fault = nullptr;
     for (Fault& f : faults_)
         if (f.remaining != 0 && transfers_ >= f.from &&
@@ -168,27 +196,46 @@ int VirtualDevice::Transfer(uint8_t requestType, uint8_t request, uint16_t value
         --fault->remaining;
 
     int result;
-    if (!plugged_) {
+    const FaultKind kind = fault ? fault->kind : FaultKind::Fail;
+    if (!Plugged()) {
         result = kNoDevice;
-    } else if (fault && fault->kind == FaultKind::Fail) {
+    } else if (fault && kind == FaultKind::Fail) {
         result = fault->param;
     } else {
         std::vector<uint8_t> stage(data ? data : nullptr, data ? data + length : nullptr);
         stage.resize(length);
         result = logger_->Control(requestType, request, value, index, stage.data(), length);
+        if (fault && kind == FaultKind::Delay) {
+            AdvanceTime(fault->param);
+            if (fault->param >= timeout)
+                result = kTimedOut;
+        }
         if (result > 0 && in) {
-            if (fault && fault->kind == FaultKind::Short)
+            if (fault && kind == FaultKind::Short)
                 result = std::min(result, fault->param);
-            if (fault && fault->kind == FaultKind::Garble)
+            if (fault && kind == FaultKind::Garble)
                 for (int i = 0; i < result; ++i) {
                     uint8_t x = static_cast<uint8_t>(0xA7 + 0x3D * i);
                     stage[i] ^= x ? x : 0xFF;
                 }
+            if (fault && kind == FaultKind::BitFlip) {
+                const int bit = fault->param % (result * 8);
+                stage[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
+            }
+            if (fault && kind == FaultKind::Repeat) {
+                std::fill(stage.begin(), stage.end(), 0);
+                std::copy_n(lastReply_.begin(), std::min(lastReply_.size(), stage.size()),
+                            stage.begin());
+                result = length;
+            }
             std::copy(stage.begin(), stage.begin() + result, data);
+            lastReply_.assign(stage.begin(), stage.begin() + result);
+            if (fault && kind == FaultKind::Long)
+                result += std::max(fault->param, 1);
         }
     }
     if (in && result > 0)
-        t.data.assign(data, data + result);
+        t.data.assign(data, data + std::min<int>(result, length));
     t.result = result;
     faults_.erase(std::remove_if(faults_.begin(), faults_.end(),
                                  [](const Fault& f) { return f.remaining == 0; }),

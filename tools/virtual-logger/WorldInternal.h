@@ -16,4 +16,19 @@ std::vector<int> BusNumbers();
 // The front registers how it forgets its records when the world is reset.
 void SetFrontReset(void (*reset)());
 
+// Around one transfer that reaches `device`: in shared mode the state file's flock is held and
+// the logger's state loaded for its length and written back after it; the test pause comes
+// first.
+class SharedTransfer {
+public:
+    explicit SharedTransfer(VirtualDevice& device);
+    ~SharedTransfer();
+    SharedTransfer(const SharedTransfer&) = delete;
+    SharedTransfer& operator=(const SharedTransfer&) = delete;
+
+private:
+    VirtualDevice& device;
+    bool shared = false;
+};
+
 } // namespace vlog::detail

@@ -95,6 +95,26 @@ bool ArdoUSB::FindDevice() {
     return false;
 }
 
+bool ArdoUSB::Locate() {
+    busName.clear();
+    deviceName.clear();
+    Enumerate();
+    for (struct usb_bus* bus = usb_get_busses(); bus; bus = bus->next) {
+        for (struct usb_device* dev = bus->devices; dev; dev = dev->next) {
+            if (IsLogger(dev)) {
+                busName = bus->dirname;
+                deviceName = dev->filename;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::string ArdoUSB::DeviceKey() const {
+    return HasDevice() ? busName + "-" + deviceName : std::string();
+}
+
 struct usb_device* ArdoUSB::LookUpRemembered() {
     Enumerate();
     for (struct usb_bus* bus = usb_get_busses(); bus; bus = bus->next) {
@@ -142,23 +162,54 @@ bool ArdoUSB::Reconfigure() {
 }
 
 // ----------------------------------------------------------------------- transfers
-namespace {
-// A reply shorter than asked is a failed read: the rest of the buffer still holds an older
-// reply, which must never be decoded as this one.
-bool Completed(int requestType, int result, uint16_t length) {
-    return (requestType & 0x80) ? result >= length : result >= 0;
+void ArdoUSB::NoteFailure(DeviceError error, uint8_t request, int usbCode, int expected,
+                          int received) {
+    lastFailure = DeviceFailure();
+    lastFailure.error = error;
+    lastFailure.request = request;
+    lastFailure.usbCode = usbCode;
+    lastFailure.expected = expected;
+    lastFailure.received = received;
 }
-} // namespace
 
-ArdoUSB::Acquired ArdoUSB::Acquire() {
-    if (!HasDevice() && !FindDevice())
+// A reply shorter than asked leaves an older reply in the rest of the buffer, and one longer
+// than asked is not the reply to this request: neither is ever decoded.
+bool ArdoUSB::Completed(int requestType, uint8_t request, int result, uint16_t length) {
+    if (result < 0) {
+        NoteFailure(DeviceError::UsbError, request, result, length, 0);
+        return false;
+    }
+    if (!(requestType & 0x80))
+        return true;
+    if (result != length) {
+        NoteFailure(result < length ? DeviceError::ShortReply : DeviceError::LongReply, request, 0,
+                    length, result);
+        return false;
+    }
+    return true;
+}
+
+ArdoUSB::Acquired ArdoUSB::Acquire(uint8_t request) {
+    if (!HasDevice() && !FindDevice()) {
+        NoteFailure(DeviceError::NoDevice, request, 0, 0, 0);
         return Acquired::NoDevice;
-    return Open() ? Acquired::Open : Acquired::OpenFailed;
+    }
+    if (!Open()) {
+        NoteFailure(DeviceError::OpenFailed, request, 0, 0, 0);
+        return Acquired::OpenFailed;
+    }
+    return Acquired::Open;
+}
+
+DeviceStatus ArdoUSB::Outcome(UsbResult r) const {
+    if (r == UsbOk)
+        return DeviceStatus();
+    return DeviceStatus(lastFailure);
 }
 
 UsbResult ArdoUSB::Control(int requestType, uint8_t request, uint16_t value, uint16_t index,
                            uint16_t length, int timeoutMs) {
-    switch (Acquire()) {
+    switch (Acquire(request)) {
     case Acquired::NoDevice:
         return UsbNoDevice;
     case Acquired::OpenFailed:
@@ -168,14 +219,15 @@ UsbResult ArdoUSB::Control(int requestType, uint8_t request, uint16_t value, uin
     }
     if (length > kBufferSize)
         length = kBufferSize;
-    if (!Completed(requestType, Transfer(requestType, request, value, index, length, timeoutMs),
-                   length)) {
+    if (!Completed(requestType, request,
+                   Transfer(requestType, request, value, index, length, timeoutMs), length)) {
         if (!Reconfigure()) {
+            lastFailure.error = DeviceError::ReconfigureFailed;
             Close();
             return UsbReconfigureFailed;
         }
-        if (!Completed(requestType, Transfer(requestType, request, value, index, length, timeoutMs),
-                       length)) {
+        if (!Completed(requestType, request,
+                       Transfer(requestType, request, value, index, length, timeoutMs), length)) {
             Close();
             return UsbRetryFailed;
         }
@@ -195,23 +247,23 @@ UsbResult ArdoUSB::ControlOut(uint8_t request, uint16_t value, uint16_t index, u
 }
 
 const uint8_t* ArdoUSB::ReadStatusBytes() {
-    if (Acquire() != Acquired::Open)
+    if (Acquire(kReqStatus) != Acquired::Open)
         return nullptr;
-    int r = Transfer(kTypeVendorIn, kReqStatus, 0, 0, kStatusBlockLength, kStatusTimeoutMs);
+    const int r = Transfer(kTypeVendorIn, kReqStatus, 0, 0, kStatusBlockLength, kStatusTimeoutMs);
     Close();
-    return r < kStatusBlockLength ? nullptr : buffer;
+    return Completed(kTypeVendorIn, kReqStatus, r, kStatusBlockLength) ? buffer : nullptr;
 }
 
-bool ArdoUSB::ReadMemory(uint32_t address, uint32_t length, uint8_t* destination) {
-    const Acquired acquired = Acquire();
+DeviceStatus ArdoUSB::ReadMemory(uint32_t address, uint32_t length, uint8_t* destination) {
+    const Acquired acquired = Acquire(kReqMemory);
     if (acquired == Acquired::NoDevice)
-        return false;
+        return lastFailure;
     if (length == 0) {
         Close();
-        return true;
+        return DeviceStatus();
     }
     if (acquired != Acquired::Open)
-        return false;
+        return lastFailure;
     uint32_t offset = 0;
     while (offset < length) {
         const uint32_t chunk =
@@ -220,103 +272,112 @@ bool ArdoUSB::ReadMemory(uint32_t address, uint32_t length, uint8_t* destination
         const uint16_t index = static_cast<uint16_t>((chunk << 8) | ((address >> 16) & 0xFF));
         const int r = Transfer(kTypeVendorIn, kReqMemory, value, index,
                                static_cast<uint16_t>(chunk), kMemoryTimeoutMs);
-        if (r < static_cast<int>(chunk)) {
+        if (!Completed(kTypeVendorIn, kReqMemory, r, static_cast<uint16_t>(chunk))) {
             Close();
-            return false;
+            return lastFailure;
         }
         std::memcpy(destination + offset, buffer, chunk);
         address += chunk;
         offset += chunk;
     }
     Close();
-    return true;
+    return DeviceStatus();
 }
 
 bool ArdoUSB::PlainOut(uint8_t request, uint16_t value, uint16_t index, uint16_t length,
                        int timeoutMs) {
-    if (Acquire() != Acquired::Open)
+    if (Acquire(request) != Acquired::Open)
         return false;
     if (length > kBufferSize)
         length = kBufferSize;
-    int r = Transfer(kTypeVendorOut, request, value, index, length, timeoutMs);
+    const int r = Transfer(kTypeVendorOut, request, value, index, length, timeoutMs);
     Close();
-    return r >= 0;
+    return Completed(kTypeVendorOut, request, r, length);
 }
 
 // ----------------------------------------------------------------------- typed requests
-uint8_t ArdoUSB::ReadErrorCode() {
-    return ControlIn(kReqErrorCode, 0, 0, 1, kRequestTimeoutMs) == UsbOk ? buffer[0] : 0;
+DeviceResult<uint8_t> ArdoUSB::ReadErrorCode() {
+    if (ControlIn(kReqErrorCode, 0, 0, 1, kRequestTimeoutMs) != UsbOk)
+        return lastFailure;
+    return buffer[0];
 }
 
-bool ArdoUSB::SetAutoLogging(bool on) {
-    return ControlOut(kReqAutoLogging, on ? 2 : 0, 0, 1, kRequestTimeoutMs) == UsbOk;
+DeviceStatus ArdoUSB::SetAutoLogging(bool on) {
+    return Outcome(ControlOut(kReqAutoLogging, on ? 2 : 0, 0, 1, kRequestTimeoutMs));
 }
 
-bool ArdoUSB::WriteSettings(uint16_t rateWord, int pressureUnit) {
+DeviceStatus ArdoUSB::WriteSettings(uint16_t rateWord, int pressureUnit) {
     if (ControlOut(kReqRate, rateWord, 0, 1, kRequestTimeoutMs) != UsbOk)
-        return false;
-    return ControlOut(kReqPressureUnit, static_cast<uint16_t>(pressureUnit & 0xFF), 0, 1,
-                      kRequestTimeoutMs) == UsbOk;
+        return lastFailure;
+    return Outcome(ControlOut(kReqPressureUnit, static_cast<uint16_t>(pressureUnit & 0xFF), 0, 1,
+                              kRequestTimeoutMs));
 }
 
-bool ArdoUSB::SetLogging(bool on) {
-    return ControlOut(kReqLiveLogging, on ? 1 : 0, 0, 1, kRequestTimeoutMs) == UsbOk;
+DeviceStatus ArdoUSB::SetLogging(bool on) {
+    return Outcome(ControlOut(kReqLiveLogging, on ? 1 : 0, 0, 1, kRequestTimeoutMs));
 }
 
-bool ArdoUSB::EraseMemory() {
-    return ControlOut(kReqErase, 0, 0, 1, kRequestTimeoutMs) == UsbOk;
+DeviceStatus ArdoUSB::EraseMemory() {
+    return Outcome(ControlOut(kReqErase, 0, 0, 1, kRequestTimeoutMs));
 }
 
-std::optional<StatusBlock> ArdoUSB::ReadStatus() {
+DeviceResult<StatusBlock> ArdoUSB::ReadStatus() {
     const uint8_t* bytes = ReadStatusBytes();
     if (!bytes)
-        return std::nullopt;
+        return lastFailure;
     return DecodeStatusBlock(bytes, kStatusBlockLength);
 }
 
-std::optional<ClockReading> ArdoUSB::ReadClock() {
+DeviceResult<ClockReading> ArdoUSB::ReadClock() {
     ClockReading reading;
-    if (ControlIn(kReqClockRead, 0, 0, kClockReadingLength, kRequestTimeoutMs) != UsbOk ||
-        !DecodeClock(buffer, kClockReadingLength, reading))
-        return std::nullopt;
+    if (ControlIn(kReqClockRead, 0, 0, kClockReadingLength, kRequestTimeoutMs) != UsbOk)
+        return lastFailure;
+    if (!DecodeClock(buffer, kClockReadingLength, reading))
+        return DeviceFailure{DeviceError::ShortReply, kReqClockRead, 0, kClockReadingLength, 0};
     return reading;
 }
 
-bool ArdoUSB::SetClockTime(uint8_t seconds, uint8_t minutes, uint8_t hours, uint8_t byte3) {
+DeviceStatus ArdoUSB::SetClockTime(uint8_t seconds, uint8_t minutes, uint8_t hours,
+                                   uint8_t byte3) {
     const SetupWords w = EncodeClockTime(seconds, minutes, hours, byte3);
-    return PlainOut(kReqClockTime, w.value, w.index, 4, kRequestTimeoutMs);
+    if (!PlainOut(kReqClockTime, w.value, w.index, 4, kRequestTimeoutMs))
+        return lastFailure;
+    return DeviceStatus();
 }
 
-bool ArdoUSB::SetClockDate(uint8_t day, uint8_t month, uint8_t year) {
+DeviceStatus ArdoUSB::SetClockDate(uint8_t day, uint8_t month, uint8_t year) {
     const SetupWords w = EncodeClockDate(day, month, year);
-    return PlainOut(kReqClockDate, w.value, w.index, 4, kRequestTimeoutMs);
+    if (!PlainOut(kReqClockDate, w.value, w.index, 4, kRequestTimeoutMs))
+        return lastFailure;
+    return DeviceStatus();
 }
 
-bool ArdoUSB::WriteClockConfig(uint8_t first, uint8_t second) {
-    return ControlOut(kReqClockConfig, static_cast<uint16_t>((second << 8) | first), 0, 2,
-                      kClockConfigTimeoutMs) == UsbOk;
+DeviceStatus ArdoUSB::WriteClockConfig(uint8_t first, uint8_t second) {
+    return Outcome(ControlOut(kReqClockConfig, static_cast<uint16_t>((second << 8) | first), 0, 2,
+                              kClockConfigTimeoutMs));
 }
 
-bool ArdoUSB::SetFlowOnThreshold(uint16_t level, uint16_t delay) {
-    return ControlOut(kReqFlowOn, level, delay, 4, kRequestTimeoutMs) == UsbOk;
+DeviceStatus ArdoUSB::SetFlowOnThreshold(uint16_t level, uint16_t delay) {
+    return Outcome(ControlOut(kReqFlowOn, level, delay, 4, kRequestTimeoutMs));
 }
 
-bool ArdoUSB::SetFlowOffThreshold(uint16_t level, uint16_t delay) {
-    return ControlOut(kReqFlowOff, level, delay, 4, kRequestTimeoutMs) == UsbOk;
+DeviceStatus ArdoUSB::SetFlowOffThreshold(uint16_t level, uint16_t delay) {
+    return Outcome(ControlOut(kReqFlowOff, level, delay, 4, kRequestTimeoutMs));
 }
 
-std::optional<GaugeReading> ArdoUSB::ReadGauges() {
+DeviceResult<GaugeReading> ArdoUSB::ReadGauges() {
     GaugeReading reading;
-    if (ControlIn(kReqGauges, 0, 0, kGaugeReadingLength, kRequestTimeoutMs) != UsbOk ||
-        !DecodeGauges(buffer, kGaugeReadingLength, reading))
-        return std::nullopt;
+    if (ControlIn(kReqGauges, 0, 0, kGaugeReadingLength, kRequestTimeoutMs) != UsbOk)
+        return lastFailure;
+    if (!DecodeGauges(buffer, kGaugeReadingLength, reading))
+        return DeviceFailure{DeviceError::ShortReply, kReqGauges, 0, kGaugeReadingLength, 0};
     return reading;
 }
 
-std::optional<uint16_t> ArdoUSB::ReadFirmwareVersion() {
+DeviceResult<uint16_t> ArdoUSB::ReadFirmwareVersion() {
     buffer[0] = 0;
     buffer[1] = 0;
     if (ControlIn(kReqFirmware, 0, 0, 2, kRequestTimeoutMs) != UsbOk)
-        return std::nullopt;
+        return lastFailure;
     return ReadU16(buffer);
 }

@@ -3,12 +3,14 @@
 // is remembered), opens it, makes one control transfer on endpoint 0 and closes it again, so
 // the logger can be unplugged between any two requests. Nothing here shows a message.
 //
-// Callers see typed requests only: an In request returns its decoded reply or nothing, an
-// Out request whether the logger took it. A reply shorter than asked is a failed transfer, so
-// only bytes that arrived are ever decoded. The raw transfers and the transfer buffer stay
-// inside the link.
+// Callers see typed requests only: an In request returns its decoded reply or the failure
+// with its reason, an Out request whether the logger took it (with the reason when not). A
+// reply shorter or longer than asked is a failed transfer, so only bytes that arrived as
+// asked are ever decoded. The raw transfers and the transfer buffer stay inside the link; the
+// one exception is ReadMemory, which fills the caller's array for the download's decoder.
 
 #include "device/Codec.h"
+#include "device/DeviceResult.h"
 
 #include <cstdint>
 #include <optional>
@@ -39,23 +41,29 @@ public:
     // Searches the busses for a logger and remembers the first one found.
     bool FindDevice();
     bool HasDevice() const { return !busName.empty(); }
+    // Searches the busses like FindDevice, but sends nothing to the logger: what a program
+    // does before it may talk to it (see LoggerAccess.h).
+    bool Locate();
+    // The remembered logger's place on the busses ("001-002"); empty when none is remembered.
+    std::string DeviceKey() const;
 
     // Typed logger requests.
-    uint8_t ReadErrorCode(); // 0 when the request fails
-    bool SetAutoLogging(bool on);
-    bool WriteSettings(uint16_t rateWord, int pressureUnit);
-    bool SetLogging(bool on);
-    bool EraseMemory();
-    std::optional<StatusBlock> ReadStatus();
-    bool ReadMemory(uint32_t address, uint32_t length, uint8_t* destination);
-    std::optional<ClockReading> ReadClock();
-    bool SetClockTime(uint8_t seconds, uint8_t minutes, uint8_t hours, uint8_t byte3);
-    bool SetClockDate(uint8_t day, uint8_t month, uint8_t year);
-    bool WriteClockConfig(uint8_t first, uint8_t second);
-    bool SetFlowOnThreshold(uint16_t level, uint16_t delay);
-    bool SetFlowOffThreshold(uint16_t level, uint16_t delay);
-    std::optional<GaugeReading> ReadGauges();
-    std::optional<uint16_t> ReadFirmwareVersion();
+    DeviceResult<uint8_t> ReadErrorCode();
+    DeviceStatus SetAutoLogging(bool on);
+    DeviceStatus WriteSettings(uint16_t rateWord, int pressureUnit);
+    DeviceStatus SetLogging(bool on);
+    DeviceStatus EraseMemory();
+    DeviceResult<StatusBlock> ReadStatus();
+    // Fills destination[0, length) chunk by chunk; on failure its content is undefined.
+    DeviceStatus ReadMemory(uint32_t address, uint32_t length, uint8_t* destination);
+    DeviceResult<ClockReading> ReadClock();
+    DeviceStatus SetClockTime(uint8_t seconds, uint8_t minutes, uint8_t hours, uint8_t byte3);
+    DeviceStatus SetClockDate(uint8_t day, uint8_t month, uint8_t year);
+    DeviceStatus WriteClockConfig(uint8_t first, uint8_t second);
+    DeviceStatus SetFlowOnThreshold(uint16_t level, uint16_t delay);
+    DeviceStatus SetFlowOffThreshold(uint16_t level, uint16_t delay);
+    DeviceResult<GaugeReading> ReadGauges();
+    DeviceResult<uint16_t> ReadFirmwareVersion();
 
 private:
     // Tests of the transport's mechanics reach the raw transfers through this.
@@ -63,7 +71,10 @@ private:
 
     enum class Acquired { NoDevice, OpenFailed, Open };
     // The prologue of every request: search when no logger is remembered, then open it.
-    Acquired Acquire();
+    Acquired Acquire(uint8_t request);
+    // Whether a transfer's result is a complete reply (In) or an accepted request (Out);
+    // notes the reason when it is not.
+    bool Completed(int requestType, uint8_t request, int result, uint16_t length);
     bool Open();
     void Close();
     bool Reconfigure();
@@ -83,6 +94,12 @@ private:
                          int timeoutMs);
     bool PlainOut(uint8_t request, uint16_t value, uint16_t index, uint16_t length, int timeoutMs);
     const uint8_t* ReadStatusBytes();
+
+    // Why the last raw transfer failed; the typed requests hand it to their callers.
+    DeviceFailure lastFailure;
+    DeviceStatus Outcome(UsbResult r) const;
+    void NoteFailure(DeviceError error, uint8_t request, int usbCode, int expected,
+                     int received);
 
     usb_dev_handle* handle = nullptr;
     // The device found, remembered by its bus and device names: libusb 0.1 frees device

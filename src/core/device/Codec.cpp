@@ -68,6 +68,7 @@ int DecodeStatusBlock(const uint8_t* data, size_t length, RawSample* out) {
 StatusBlock DecodeStatusBlock(const uint8_t* data, size_t length) {
     StatusBlock block;
     block.sampleCount = DecodeStatusBlock(data, length, block.samples);
+    block.countByte = data && length > 0 ? data[0] : 0;
     return block;
 }
 

@@ -72,6 +72,7 @@ int DecodeStatusBlock(const uint8_t* data, size_t length, RawSample* out);
 // The live samples of one status block, in block order.
 struct StatusBlock {
     int sampleCount = 0;
+    int countByte = 0; // as the logger sent it: a multiple of 3 up to 222 from a sound reply
     RawSample samples[kMaxStatusSamples];
 };
 StatusBlock DecodeStatusBlock(const uint8_t* data, size_t length);

@@ -5,6 +5,8 @@
 #include "device/ArdoUSB.h"
 #include "device/SettingsBlockRead.h"
 
+#include <algorithm>
+
 wxString LiveStartText(const wxDateTime& utc) {
     return utc.Format("%d/%m/%Y", wxDateTime::UTC) + " " + utc.Format("%H:%M:%S", wxDateTime::UTC);
 }
@@ -25,8 +27,33 @@ Storage MakeLiveRecording(const SettingsBlock& block, int flowUnit, const wxStri
     return recording;
 }
 
+namespace {
+
+std::optional<StatusBlock> ReadStatusTrying(ArdoUSB& usb) {
+    for (int attempt = 0; attempt < kLiveStatusAttempts; ++attempt)
+        if (const auto reply = usb.ReadStatus())
+            return *reply;
+    return std::nullopt;
+}
+
+// Reads until a block is not full: the logger then holds nothing more. Counts what it read
+// into `samples`; false when a read fails or the logger does not empty in `maxReads`.
+bool DrainLogger(ArdoUSB& usb, int maxReads, int64_t& samples) {
+    for (int i = 0; i < maxReads; ++i) {
+        const std::optional<StatusBlock> block = ReadStatusTrying(usb);
+        if (!block)
+            return false;
+        samples += block->sampleCount;
+        if (block->sampleCount < kMaxStatusSamples)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 LiveStartResult StartLiveRun(ArdoUSB& usb, AppSettings& settings, size_t workspaceCount,
-                             const std::function<wxDateTime()>& utcNow) {
+                             const std::function<wxDateTime()>& utcNow, LiveClock clock) {
     LiveStartResult result;
     const SettingsBlockRead read = ReadSettingsBlock(usb);
     if (!read.ok)
@@ -42,15 +69,31 @@ LiveStartResult StartLiveRun(ArdoUSB& usb, AppSettings& settings, size_t workspa
     settings.metric = result.block.litreLogger ? 1 : 0;
     settings.pressureUnit = result.block.pressureUnit;
 
+    // A logger left logging (by a program that was killed, or by another one) holds samples
+    // of that earlier logging: they are not this run's. Switching on again would not clear
+    // them, so such a logger is switched off and emptied first.
+    const std::optional<StatusBlock> probe = ReadStatusTrying(usb);
+    if (!probe)
+        return result; // the logger did not answer: as if there were none
+    if (probe->sampleCount > 0) {
+        result.staleSamples = probe->sampleCount;
+        if (!usb.SetLogging(false) || !DrainLogger(usb, kLiveDrainReads, result.staleSamples)) {
+            result.status = LiveStartStatus::StaleNotCleared;
+            return result;
+        }
+    }
+
     if (!usb.SetLogging(true)) {
         result.status = LiveStartStatus::LoggingRefused;
         return result;
     }
+    const int64_t startMs = clock ? clock() : 0;
     if (result.block.length == 41)
         settings.serialNumber = result.block.serial;
     result.recording = MakeLiveRecording(result.block, settings.flowUnit,
                                          LiveStartText(utcNow ? utcNow() : wxDateTime::UNow()),
                                          workspaceCount + 1);
+    result.run.emplace(result.intervalMs, clock, startMs);
     result.status = LiveStartStatus::Started;
     return result;
 }
@@ -64,30 +107,162 @@ void AppendLiveSample(Storage& recording, int32_t rawFlow, int32_t rawPressure) 
     }
 }
 
-LiveTickResult LiveTick(ArdoUSB& usb, Storage& recording) {
-    LiveTickResult result;
-    // A failed or cut-short read added nothing; the logger still holds what it did not
-    // deliver, so reading again loses and doubles nothing.
-    std::optional<StatusBlock> block;
-    for (int attempt = 0; attempt < kLiveStatusAttempts && !block; ++attempt)
-        block = usb.ReadStatus();
-    if (!block) {
-        result.linkLost = true;
-        return result;
+bool StopLeftoverLogging(ArdoUSB& usb) {
+    if (!usb.SetLogging(false))
+        return false;
+    int64_t ignored = 0;
+    DrainLogger(usb, kLiveDrainReads, ignored);
+    return true;
+}
+
+// ----------------------------------------------------------------------- LiveRun
+LiveRun::LiveRun(uint32_t intervalMs, LiveClock clock, int64_t startMs)
+    : interval_(intervalMs > 0 ? intervalMs : 1), clock_(std::move(clock)), settledAtMs_(startMs) {
+    if (!clock_)
+        clock_ = [] { return int64_t{0}; };
+}
+
+LiveRun::Read LiveRun::ReadOnce(ArdoUSB& usb, int tries) {
+    Read read;
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        const int64_t sent = clock_();
+        // A reply damaged on the way (a count no logger sends, more samples than it can have
+        // made) is no reply: its samples are not the logger's.
+        const auto reply = usb.ReadStatus();
+        if (reply && Plausible(*reply, clock_())) {
+            read.ok = true;
+            read.atMs = sent + (clock_() - sent) / 2;
+            read.block = *reply;
+            return read;
+        }
+        // The logger may have given its samples away in the reply that was lost.
+        doubt_ = true;
     }
-    result.added = block->sampleCount;
-    for (int i = 0; i < result.added; ++i)
-        AppendLiveSample(recording, block->samples[i].flow, block->samples[i].pressure);
+    return read;
+}
+
+bool LiveRun::Plausible(const StatusBlock& block, int64_t nowMs) const {
+    if (block.countByte % 3 != 0 || block.countByte > 3 * kMaxStatusSamples)
+        return false;
+    // No more samples than the logger can have made since it was last emptied (one more for
+    // the two clocks' phase, one for the reply under way).
+    const int64_t elapsed = std::max<int64_t>(0, nowMs - settledAtMs_);
+    return sinceSettled_ + block.sampleCount <= elapsed / interval_ + 2;
+}
+
+void LiveRun::Take(const StatusBlock& block, Storage& recording, int& added) {
+    sinceSettled_ += block.sampleCount;
+    received_ += block.sampleCount;
+    for (int i = 0; i < block.sampleCount; ++i) {
+        if (doubt_) {
+            held_.push_back(block.samples[i]);
+            continue;
+        }
+        AppendLiveSample(recording, block.samples[i].flow, block.samples[i].pressure);
+        ++added;
+    }
+}
+
+void LiveRun::AppendHeld(Storage& recording, int& added) {
+    for (const RawSample& s : held_) {
+        AppendLiveSample(recording, s.flow, s.pressure);
+        ++added;
+    }
+    held_.clear();
+}
+
+int64_t LiveRun::Settle(int64_t atMs, Storage& recording, int& added) {
+    int64_t missing = 0;
+    if (doubt_) {
+        // Samples the logger made since it was last emptied, to the nearest whole one.
+        const int64_t made =
+            atMs > settledAtMs_ ? (atMs - settledAtMs_ + interval_ / 2) / interval_ : 0;
+        missing = std::max<int64_t>(0, made - sinceSettled_);
+        if (missing > 0) {
+            // The samples after the gap keep their true times: the recording's time base
+            // moves on by the lost ones. Volume cannot grow over samples never seen.
+            float t = 0, f, p, v;
+            if (recording.GetSampleCount() > 0)
+                recording.GetLastSample(t, f, p, v);
+            recording.sampleCount += static_cast<int32_t>(missing);
+            gaps_.push_back({t, missing});
+            missing_ += missing;
+        }
+    }
+    doubt_ = false;
+    AppendHeld(recording, added);
+    settledAtMs_ = atMs;
+    sinceSettled_ = 0;
+    backSinceSettled_ = false;
+    return missing;
+}
+
+LiveTickResult LiveRun::Tick(ArdoUSB& usb, Storage& recording) {
+    LiveTickResult result;
+    for (int reads = 0; reads < kLiveReadsPerTick; ++reads) {
+        // A logger that is away is asked once a tick; the wait runs on the ticks.
+        const Read read = ReadOnce(usb, away_ ? 1 : kLiveStatusAttempts);
+        if (!read.ok) {
+            if (!away_) {
+                away_ = true;
+                awaySinceMs_ = clock_();
+            }
+            if (clock_() - awaySinceMs_ >= kLiveReconnectMs)
+                result.linkLost = true;
+            else
+                result.waiting = true;
+            break;
+        }
+        if (away_) {
+            away_ = false;
+            backSinceSettled_ = true;
+            result.reconnected = true;
+        }
+        Take(read.block, recording, result.added);
+        if (read.block.sampleCount == kMaxStatusSamples)
+            continue; // the logger holds more
+        if (backSinceSettled_ && sinceSettled_ == 0 &&
+            read.atMs - settledAtMs_ >= 2 * static_cast<int64_t>(interval_)) {
+            // Back, and nothing made while it was away: it lost its power and with it the
+            // live logging. Switch it on again; what it made before is the gap.
+            result.missing += Settle(read.atMs, recording, result.added);
+            if (usb.SetLogging(true)) {
+                result.restarted = true;
+                settledAtMs_ = clock_();
+            }
+            break;
+        }
+        result.missing += Settle(read.atMs, recording, result.added);
+        break;
+    }
     if (result.added > 0)
         recording.GetLastSample(result.time, result.flow, result.pressure, result.volume);
     return result;
 }
 
-bool StopLiveRun(ArdoUSB& usb) {
-    if (!usb.SetLogging(false))
-        return false;
-    usb.ReadStatus(); // the samples of this last block are not kept
-    return true;
+LiveStopResult LiveRun::Stop(ArdoUSB& usb, Storage& recording) {
+    LiveStopResult result;
+    result.loggingOff = usb.SetLogging(false);
+    if (!result.loggingOff) {
+        // Whatever was received stays; what went missing cannot be known now.
+        AppendHeld(recording, result.added);
+        return result;
+    }
+    const int64_t offMs = clock_();
+    // The samples made up to the switch-off are this run's: read them all. When the logger
+    // cannot be emptied, what did not arrive by now is lost to the run.
+    bool emptied = false;
+    for (int reads = 0; reads < kLiveDrainReads && !emptied; ++reads) {
+        const Read read = ReadOnce(usb, kLiveStatusAttempts);
+        if (!read.ok)
+            break;
+        Take(read.block, recording, result.added);
+        emptied = read.block.sampleCount < kMaxStatusSamples;
+    }
+    if (!emptied)
+        doubt_ = true;
+    result.missing = Settle(offMs, recording, result.added);
+    return result;
 }
 
 int FindRecordingByUid(const Workspace& workspace, uint64_t uid) {

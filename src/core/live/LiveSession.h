@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class ArdoUSB;
 struct AppSettings;
@@ -32,6 +33,92 @@ enum class LiveStartStatus {
     Started,
     NoLogger,       // the settings block could not be read; nothing changed
     LoggingRefused, // the block was applied to the settings, but live logging did not start
+    StaleNotCleared, // the logger was still logging and could not be stopped and emptied
+};
+
+// Monotonic milliseconds; the window and the command line pass their own clock, tests the
+// virtual logger's.
+using LiveClock = std::function<int64_t()>;
+
+// Status reads a tick makes before it takes the logger for away.
+constexpr int kLiveStatusAttempts = 3;
+// How long a run waits for a logger that went away, asking once a tick, before it ends.
+constexpr int64_t kLiveReconnectMs = 5000;
+// Status reads in one tick at most: at 100 samples a second one block a second is not enough,
+// and the logger keeps what is left for the next tick.
+constexpr int kLiveReadsPerTick = 64;
+// Status reads that empty a logger found still logging at the start, or at the stop.
+constexpr int kLiveDrainReads = 20000;
+
+struct LiveTickResult {
+    bool linkLost = false;    // away for longer than kLiveReconnectMs: the run is over
+    bool waiting = false;     // the logger is away; the run waits for it
+    bool reconnected = false; // it came back in this tick
+    bool restarted = false;   // it came back with live logging off, and was switched on again
+    int added = 0;            // samples appended
+    int64_t missing = 0;      // samples found lost in this tick: a gap before the ones after it
+    // The newest sample of the recording after the tick (valid when added > 0).
+    float time = 0, flow = 0, pressure = 0, volume = 0;
+};
+
+struct LiveStopResult {
+    bool loggingOff = false; // false: the logger did not take the switch off (it may be away)
+    int added = 0;           // the samples it still held, appended
+    int64_t missing = 0;
+};
+
+// A gap in a live recording: samples the logger made that never arrived.
+struct LiveGap {
+    double afterSeconds = 0; // the recording's time of the last sample before it
+    int64_t samples = 0;
+};
+
+// One live run after its start: every status block read appended in order, a logger that goes
+// away waited for, and the samples that were lost counted and kept as a gap in time.
+//
+// After a read that failed the logger may or may not have sent its samples (a reply can be
+// lost after the logger gave them away). The next read that empties the logger settles it:
+// the logger makes one sample per interval, so the time since the last emptied read says how
+// many it made, and what did not arrive is a gap, its samples placed after it.
+class LiveRun {
+public:
+    // `startMs` is the clock's time when live logging went on.
+    LiveRun(uint32_t intervalMs, LiveClock clock, int64_t startMs);
+
+    LiveTickResult Tick(ArdoUSB& usb, Storage& recording);
+    // Live logging off, then what the logger still held, appended.
+    LiveStopResult Stop(ArdoUSB& usb, Storage& recording);
+
+    bool Away() const { return away_; }
+    int64_t Received() const { return received_; }
+    int64_t Missing() const { return missing_; }
+    const std::vector<LiveGap>& Gaps() const { return gaps_; }
+
+private:
+    struct Read {
+        bool ok = false;
+        int64_t atMs = 0; // between the request and the reply
+        StatusBlock block;
+    };
+    Read ReadOnce(ArdoUSB& usb, int tries);
+    bool Plausible(const StatusBlock& block, int64_t nowMs) const;
+    void Take(const StatusBlock& block, Storage& recording, int& added);
+    // The logger was emptied at `atMs`: settle what went missing since the last time.
+    int64_t Settle(int64_t atMs, Storage& recording, int& added);
+    void AppendHeld(Storage& recording, int& added);
+
+    uint32_t interval_;
+    LiveClock clock_;
+    int64_t settledAtMs_;    // when the logger was last known empty
+    int64_t sinceSettled_ = 0; // samples received since then
+    bool doubt_ = false;     // a read failed since then
+    std::vector<RawSample> held_; // received after that failure, placed once settled
+    bool away_ = false;
+    int64_t awaySinceMs_ = 0;
+    bool backSinceSettled_ = false;
+    int64_t received_ = 0;
+    int64_t missing_ = 0;
+    std::vector<LiveGap> gaps_;
 };
 
 struct LiveStartResult {
@@ -40,35 +127,25 @@ struct LiveStartResult {
     SettingsBlock block;
     uint32_t intervalMs = 0;          // the recording's sample interval
     std::optional<Storage> recording; // only when started
+    std::optional<LiveRun> run;       // only when started
+    int64_t staleSamples = 0; // samples of earlier logging the logger still held, left out
 };
 
 // Starts a run: reads and applies the settings block (firmware version, flow unit rule, litre
-// flag, pressure unit; the serial number for firmware 1027), switches live logging on and
-// builds the recording. `utcNow` is asked for the start time once logging is on.
+// flag, pressure unit; the serial number for firmware 1027), makes sure the logger is not
+// still logging from before (such a logger is switched off and emptied, its samples left out),
+// switches live logging on and builds the recording. `utcNow` is asked for the start time
+// once logging is on.
 LiveStartResult StartLiveRun(ArdoUSB& usb, AppSettings& settings, size_t workspaceCount,
-                             const std::function<wxDateTime()>& utcNow);
-
-// Status reads a tick makes before it takes the logger for lost.
-constexpr int kLiveStatusAttempts = 3;
-
-struct LiveTickResult {
-    bool linkLost = false; // the status block could not be read in kLiveStatusAttempts tries
-    int added = 0;         // samples appended (0 to 74)
-    // The newest sample of the recording after the tick (valid when added > 0).
-    float time = 0, flow = 0, pressure = 0, volume = 0;
-};
-
-// Reads one status block (trying again after a failed read) and appends its samples to the
-// recording in block order.
-LiveTickResult LiveTick(ArdoUSB& usb, Storage& recording);
+                             const std::function<wxDateTime()>& utcNow, LiveClock clock);
 
 // Appends one raw sample. A recording shown smoothed keeps its unsmoothed series complete
 // too, so that switching the smoothing off later loses none of the live samples.
 void AppendLiveSample(Storage& recording, int32_t rawFlow, int32_t rawPressure);
 
-// Ends a run: live logging off, then one status read whose samples are dropped. False when
-// the logger refused to switch logging off (nothing more is sent then).
-bool StopLiveRun(ArdoUSB& usb);
+// Switches live logging off on a logger found still logging after a run ended without
+// reaching it, and empties it. False when it cannot be reached yet.
+bool StopLeftoverLogging(ArdoUSB& usb);
 
 // Index of the recording with this uid in the Workspace, or -1.
 int FindRecordingByUid(const Workspace& workspace, uint64_t uid);

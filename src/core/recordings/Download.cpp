@@ -102,6 +102,12 @@ void PlanSampleRead(DownloadPlan& plan, const uint8_t* table, size_t tableLength
         plan.samples.length = bounded - plan.headerLength;
 }
 
+void AddDownloadProblem(DownloadResult& result, DownloadStatus status, const std::string& text) {
+    Problem(result.plan, status, text);
+    result.status = result.plan.status;
+    result.description = result.plan.description;
+}
+
 wxString IncidentStartText(const uint8_t* e) {
     // Day and hours as one "%x" each; the other fields digit by digit.
     char text[48];

@@ -25,6 +25,8 @@ enum class DownloadStatus {
     TableIncomplete,    // fewer table bytes were given than planned: nothing decoded
     EndBeforeStart,     // an entry ends before its start (overlap, end below the header)
     EndBeyondData,      // an entry ends beyond the sample data read (beyond the newest end)
+    HiddenEntries,      // the table holds entries past the header's count
+    DoubtfulHeader,     // a firmware or rate word no logger sends
 };
 
 struct MemoryRange {
@@ -65,6 +67,9 @@ struct DownloadResult {
 DownloadResult DecodeDownload(const uint8_t* header, size_t headerLength, const uint8_t* table,
                               size_t tableLength, const uint8_t* samples, size_t sampleLength,
                               int32_t flowUnitSetting);
+
+// Notes one more problem: the first one found sets the status, the description lists all.
+void AddDownloadProblem(DownloadResult& result, DownloadStatus status, const std::string& text);
 
 // A table entry's time stamp as the recording's start text, e.g. "5/06/2023 14:07:09".
 wxString IncidentStartText(const uint8_t* entry);

@@ -6,8 +6,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,6 +145,42 @@ bool WritableTarget(const std::string& path, std::string& target, std::string& w
     return true;
 }
 
+// ---- Temporary files of killed saves
+
+// A file is taken for a save by mkstemp and locked a moment later: one that young is left
+// alone even when unlocked.
+constexpr time_t kAbandonedAfterSeconds = 2;
+
+bool IsTemporaryName(const char* name) {
+    static const char kPrefix[] = ".pulvane-";
+    const size_t prefix = sizeof kPrefix - 1;
+    return std::strncmp(name, kPrefix, prefix) == 0 && std::strlen(name) == prefix + 6;
+}
+
+// Removes the temporary files in folder that no save holds: each is locked while written, and
+// the lock goes with the process that wrote it.
+void RemoveAbandonedTemporaryFiles(const std::string& folder) {
+    const std::string dir = folder.empty() ? std::string(".") : folder;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    const time_t now = std::time(nullptr);
+    while (struct dirent* e = ::readdir(d)) {
+        if (!IsTemporaryName(e->d_name))
+            continue;
+        const std::string path = (dir == "/" ? "" : dir) + "/" + e->d_name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            now - st.st_mtime >= kAbandonedAfterSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(d);
+}
+
 } // namespace
 
 void SafeFile::SimulateFullDiskAfter(long bytes) {
@@ -155,6 +194,8 @@ SafeFile::~SafeFile() {
         std::fclose(file);
     if (!committed && !tempPath.empty())
         ::unlink(tempPath.c_str());
+    if (lockFd >= 0)
+        ::close(lockFd);
     FreeSlot(tempSlot);
 }
 
@@ -183,6 +224,7 @@ bool SafeFile::Open() {
                            : folder == "/" ? "/"
                                            : folder + "/") +
                           ".pulvane-XXXXXX";
+    RemoveAbandonedTemporaryFiles(folder);
     CleanUpOnSignals();
     int fd;
     {
@@ -201,6 +243,10 @@ bool SafeFile::Open() {
             Fail();
         return false;
     }
+    // Held through a second descriptor of the same open file, so that the lock outlasts the
+    // close before the rename.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        lockFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     // mkstemp creates 0600; give the new file the permissions an ordinary create would.
     mode_t mask = ::umask(0);
     ::umask(mask);
@@ -267,7 +313,29 @@ bool SafeFile::Commit() {
     committed = true;
     FreeSlot(tempSlot);
     tempPath.clear();
+    if (lockFd >= 0)
+        ::close(lockFd);
+    lockFd = -1;
     return true;
+}
+
+bool SyncFileAndFolder(const std::string& path, std::string* error) {
+    auto sync = [&](const std::string& name, int flags) {
+        const int fd = ::open(name.c_str(), flags | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0) {
+            if (error)
+                *error = std::strerror(errno);
+            if (fd >= 0)
+                ::close(fd);
+            return false;
+        }
+        ::close(fd);
+        return true;
+    };
+    const std::string::size_type slash = path.find_last_of('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    return sync(path, O_RDONLY) && sync(folder, O_RDONLY | O_DIRECTORY);
 }
 
 bool WriteFileSafely(const std::string& path, const std::string& bytes, std::string* error,

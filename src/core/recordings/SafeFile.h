@@ -16,7 +16,9 @@ public:
 
     // Creates the temporary file (".pulvane-XXXXXX" beside the target, so that a name of up
     // to 255 bytes is still a valid target). While it exists, SIGINT, SIGTERM and SIGHUP of a
-    // program that left them at their default remove it before the program ends.
+    // program that left them at their default remove it before the program ends. The file is
+    // locked while it is written; temporary files of the folder that no one holds (left by a
+    // killed save) are removed first.
     bool Open();
     // Buffered writes; any failure is remembered and makes Commit fail.
     void Write(const char* data, size_t size);
@@ -48,6 +50,7 @@ private:
     std::string target; // path, or the regular file a symbolic link at path names
     std::string tempPath;
     int tempSlot = -1; // where the signal handler finds tempPath
+    int lockFd = -1;   // holds the temporary file's lock until it is renamed or removed
     FILE* file = nullptr;
     bool failed = false;
     bool committed = false;
@@ -55,6 +58,11 @@ private:
     int errorCode = 0;
     long written = 0;
 };
+
+// Pushes a written file and the folder entry that names it to the disk (fsync of both), so
+// that it survives a power cut; what depends on the file (erasing the logger it came from)
+// waits for this. False, with the errno text in *error, when either cannot be synced.
+bool SyncFileAndFolder(const std::string& path, std::string* error = nullptr);
 
 // The whole open / write / commit sequence for bytes already in memory. False (with the
 // reason in *error and its code in *errorCode) leaves the target as it was.

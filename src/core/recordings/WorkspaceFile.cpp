@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 // ---------------------------------------------------------------------------------------------
@@ -167,6 +168,40 @@ bool WriteWorkspaceFile(const std::string& path, const Workspace& workspace, std
     if (!ok && error)
         *error = file.Error();
     return ok;
+}
+
+struct WorkspaceFileWriter::Impl {
+    explicit Impl(const std::string& path) : file(path), out(&file) {}
+    SafeFile file;
+    Output out;
+};
+
+WorkspaceFileWriter::WorkspaceFileWriter(const std::string& path)
+    : impl(std::make_unique<Impl>(path)) {}
+
+WorkspaceFileWriter::~WorkspaceFileWriter() = default;
+
+bool WorkspaceFileWriter::Open(size_t count) {
+    if (!impl->file.Open())
+        return false;
+    impl->out.Int(kWorkspaceFormat);
+    impl->out.Char('\n');
+    impl->out.Int(static_cast<long long>(count));
+    impl->out.Char('\n');
+    return true;
+}
+
+void WorkspaceFileWriter::Add(const Storage& recording) {
+    WriteRecord(impl->out, recording);
+}
+
+bool WorkspaceFileWriter::Commit() {
+    impl->out.Flush();
+    return impl->file.Commit();
+}
+
+const std::string& WorkspaceFileWriter::Error() const {
+    return impl->file.Error();
 }
 
 wxString AppendExtensionIfMissing(const wxString& path, const wxString& ext) {

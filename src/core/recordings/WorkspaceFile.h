@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 constexpr int32_t kWorkspaceFormat = 480000;
@@ -36,6 +37,10 @@ struct WorkspaceReadResult {
     int32_t metric = 1;
     int32_t pressureUnit = 0;
 
+    // Text fields (title, start text, note: 64 KiB; text box: 65536 units) longer than the
+    // reader keeps, cut to that length.
+    int textFieldsCut = 0;
+
     bool Ok() const { return status == WorkspaceStatus::Ok; }
 };
 
@@ -56,6 +61,23 @@ WorkspaceReadResult ParseWorkspace(const char* data, size_t size, Workspace& wor
 // Returns false (and the reason in *error) when the file was not replaced.
 bool WriteWorkspaceFile(const std::string& path, const Workspace& workspace,
                         std::string* error = nullptr);
+// The same written one recording at a time, for files too large to hold: Open with the
+// number of recordings, Add each, then Commit (nothing replaces path unless Commit succeeds).
+class WorkspaceFileWriter {
+public:
+    explicit WorkspaceFileWriter(const std::string& path);
+    ~WorkspaceFileWriter();
+    WorkspaceFileWriter(const WorkspaceFileWriter&) = delete;
+    WorkspaceFileWriter& operator=(const WorkspaceFileWriter&) = delete;
+    bool Open(size_t count);
+    void Add(const Storage& recording);
+    bool Commit();
+    const std::string& Error() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
 // The bytes WriteWorkspaceFile writes.
 std::string FormatWorkspace(const Workspace& workspace);
 

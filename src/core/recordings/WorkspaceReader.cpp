@@ -33,7 +33,8 @@ bool IsSpace(char c) {
 // for more when their line break is not in the window yet.
 class Source {
 public:
-    Source(const char* data, size_t size) : p(data), end(data + size), dataEnd(data + size) {}
+    Source(const char* data, size_t size)
+        : p(data), end(data + size), dataEnd(data + size), last(size > 0 ? data[size - 1] : '\n') {}
     explicit Source(int fd, uint64_t size) : fd(fd), fileSize(size), eof(false) {
         buffer.reset(new char[kBlock]);
         capacity = kBlock;
@@ -63,6 +64,7 @@ public:
                 return wider;
             }
             dataEnd += n;
+            last = dataEnd[-1];
             const char* q = dataEnd;
             while (q > p + window && !IsSpace(q[-1]))
                 --q;
@@ -71,6 +73,43 @@ public:
                 return true;
             }
         }
+    }
+
+    // Widens the window to every byte read so far, or reads more, whatever the bytes are:
+    // for text lines, which are taken piece by piece. Realign() afterwards.
+    bool MoreBytes() {
+        if (end < dataEnd) {
+            end = dataEnd;
+            return true;
+        }
+        if (eof)
+            return false;
+        for (;;) {
+            Compact();
+            const ssize_t n = ::read(fd, const_cast<char*>(dataEnd), capacity - Held());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                failed = n < 0;
+                eof = true;
+                return false;
+            }
+            dataEnd += n;
+            last = dataEnd[-1];
+            end = dataEnd;
+            return true;
+        }
+    }
+    // Ends the window after its last white-space byte again (or at the end of the data).
+    void Realign() {
+        if (eof) {
+            end = dataEnd;
+            return;
+        }
+        const char* q = dataEnd;
+        while (q > p && !IsSpace(q[-1]))
+            --q;
+        end = q;
     }
 
     // Bytes of the data not read yet, counting those still in the file.
@@ -83,6 +122,9 @@ public:
         return static_cast<size_t>(std::max<uint64_t>(left, inBuffer));
     }
     bool Failed() const { return failed; }
+    // Whether the last byte of the data read so far is white space (true for no data): if
+    // not, the data's last number ran up to its very end.
+    bool EndsWithSpace() const { return IsSpace(last); }
 
     const char* p;   // next byte
     const char* end; // end of the window
@@ -116,6 +158,7 @@ private:
     int fd = -1;
     uint64_t fileSize = 0;
     uint64_t consumed = 0; // file offset of the buffer's first byte
+    char last = '\n';
     bool eof = true;
     bool failed = false;
     std::unique_ptr<char[]> buffer;
@@ -123,6 +166,10 @@ private:
 };
 
 enum class Number { Ok, Missing, NotFinite };
+
+// Text fields longer than this are cut when read: a title of many megabytes is damage, not a
+// title, and must not cost many times its size in memory.
+constexpr size_t kMaxTextField = 64 * 1024;
 
 // Reads numbers as free-format decimals separated by white space (as scanf's "%d" and "%f"
 // do) and text fields as whole lines, counting lines for the report.
@@ -209,32 +256,57 @@ public:
         }
         return TextLine(text);
     }
-    // One whole line; its line break (LF, CR LF, or LF after several CRs) is dropped.
+    // One whole line; its line break (LF, CR LF, or LF after several CRs) is dropped. The line
+    // is streamed through the buffer: only its first kMaxTextField bytes are kept, so a huge
+    // line costs no more memory than that.
     bool TextLine(std::string& text) {
-        if (in.p >= in.end && !in.More())
+        text.clear();
+        if (in.p >= in.end && !in.MoreBytes())
             return false;
-        size_t searched = 0;
-        const char* eol;
-        while (!(eol = static_cast<const char*>(std::memchr(
-                     in.p + searched, '\n', static_cast<size_t>(in.end - in.p) - searched)))) {
-            searched = static_cast<size_t>(in.end - in.p);
-            if (!in.More())
+        bool cut = false;
+        for (;;) {
+            const char* eol = static_cast<const char*>(
+                std::memchr(in.p, '\n', static_cast<size_t>(in.end - in.p)));
+            const char* stop = eol ? eol : in.end;
+            const size_t room = kMaxTextField - std::min(text.size(), kMaxTextField);
+            const size_t take = std::min(room, static_cast<size_t>(stop - in.p));
+            text.append(in.p, take);
+            cut = cut || take < static_cast<size_t>(stop - in.p);
+            if (eol) {
+                in.p = eol + 1;
+                ++line;
+                break;
+            }
+            in.p = in.end;
+            if (!in.MoreBytes())
                 break;
         }
-        const char* stop = eol ? eol : in.end;
+        in.Realign();
+        if (cut) {
+            // Not in the middle of a UTF-8 sequence: a last sequence cut short goes.
+            const size_t n = text.size();
+            size_t lead = n;
+            while (lead > 0 && n - lead < 4 &&
+                   (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80)
+                --lead;
+            if (lead > 0) {
+                const unsigned char b = static_cast<unsigned char>(text[lead - 1]);
+                const size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+                if (lead - 1 + length > n)
+                    text.resize(lead - 1);
+            }
+            ++textFieldsCut;
+        }
         // A text field cannot end in CR: the writer's own line break would then read as a
         // CR LF, so every CR before the line break belongs to the break.
-        const char* last = stop;
-        while (last > in.p && last[-1] == '\r')
-            --last;
-        text.assign(in.p, last);
-        in.p = eol ? eol + 1 : in.end;
-        if (eol)
-            ++line;
+        while (!text.empty() && text.back() == '\r')
+            text.pop_back();
         return true;
     }
+    int TextFieldsCut() const { return textFieldsCut; }
     int Line() const { return line; }
     size_t Remaining() const { return in.Remaining(); }
+    bool EndsWithSpace() const { return in.EndsWithSpace(); }
 
     // Sample lines: four floats. The hot loop of reading a workspace.
     Number Sample(float v[4]) {
@@ -302,6 +374,7 @@ private:
 
     Source& in;
     int line = 1;
+    int textFieldsCut = 0;
 };
 
 class WorkspaceParser {
@@ -324,14 +397,47 @@ public:
         // The count is not trusted for any allocation: records are added as they are read.
         for (long long r = 1; r <= count; ++r) {
             record = r;
-            if (!Record(static_cast<int32_t>(std::min<long long>(r, INT32_MAX))))
+            if (!Record(static_cast<int32_t>(std::min<long long>(r, INT32_MAX)))) {
+                Deliver();
                 return result;
+            }
         }
+        // The writer ends every line with a line break: a last sample line that ends in the
+        // middle of its last number was cut, and that number may be a part of the one written.
+        if (pending && pending->GetSampleCount() > 0 && in.AtEnd() && !in.EndsWithSpace()) {
+            pending.reset();
+            return Fail(WorkspaceStatus::EndOfFile,
+                        "the file ends in the middle of a sample line of recording " +
+                            std::to_string(record));
+        }
+        Deliver();
+        if (!in.AtEnd())
+            return Fail(WorkspaceStatus::BadField, "there is more after the last recording");
+        result.textFieldsCut = in.TextFieldsCut() + textBoxesCut;
         return result;
     }
 
 private:
+    // A record is handed on only once the next one starts or the end of the file is seen to
+    // be whole: the last record of a cut file is not complete.
+    struct Pending {
+        Storage recording;
+        int32_t flowUnit, metric, pressureUnit;
+        int GetSampleCount() const { return recording.GetSampleCount(); }
+    };
+    void Deliver() {
+        if (!pending)
+            return;
+        out(std::move(pending->recording));
+        result.applySettings = true;
+        result.flowUnit = pending->flowUnit;
+        result.metric = pending->metric;
+        result.pressureUnit = pending->pressureUnit;
+        pending.reset();
+    }
+
     WorkspaceReadResult& Fail(WorkspaceStatus status, const std::string& what) {
+        result.textFieldsCut = in.TextFieldsCut() + textBoxesCut;
         result.status = status;
         result.line = in.Line();
         result.description = what;
@@ -388,6 +494,7 @@ private:
 
     bool TextBox(wxString& text) {
         units.clear();
+        bool textBoxCut = false;
         for (;;) {
             long long v;
             if (!Int(v, "the text box"))
@@ -399,7 +506,10 @@ private:
                      Where("the text box", true) + " holds a number that is no UTF-16 unit");
                 return false;
             }
-            units.push_back(static_cast<uint16_t>(v));
+            if (units.size() < kMaxTextField)
+                units.push_back(static_cast<uint16_t>(v));
+            else
+                textBoxCut = true;
         }
         text.clear();
         for (size_t i = 0; i < units.size(); ++i) {
@@ -413,6 +523,7 @@ private:
             }
             text += wxUniChar(c);
         }
+        textBoxesCut += textBoxCut ? 1 : 0;
         return true;
     }
 
@@ -484,11 +595,8 @@ private:
 
         // The samples went in unconverted (flow unit 0); they are in the record's flow unit.
         s.flowUnit = newer ? flowUnit : 0;
-        out(std::move(s));
-        result.applySettings = true;
-        result.flowUnit = newer ? flowUnit : 0;
-        result.metric = metric;
-        result.pressureUnit = pressureUnit;
+        Deliver();
+        pending.reset(new Pending{std::move(s), newer ? flowUnit : 0, metric, pressureUnit});
         return true;
     }
 
@@ -496,6 +604,8 @@ private:
     const WorkspaceRecordSink& out;
     WorkspaceReadResult result;
     long long record = 0;
+    std::unique_ptr<Pending> pending;
+    int textBoxesCut = 0;
     std::string bytes;           // a text line, kept between records
     std::vector<uint16_t> units; // a text box, kept between records
 };

@@ -236,6 +236,22 @@ void TableRow(cairo_t* cr, double y, const wxString& label, const wxString& symb
     cairo_stroke(cr);
 }
 
+// The text as the page can show it: a title of megabytes would take the page, and the memory
+// of every copy the drawing makes.
+wxString CutForPage(const wxString& text, bool& cut) {
+    size_t end = 0, lines = 1, length = 0;
+    for (wxString::const_iterator it = text.begin(); it != text.end(); ++it, ++end) {
+        if (length == kReportTextLength || (*it == '\n' && lines == kReportTextLines)) {
+            cut = true;
+            return text.substr(0, end) + wxString::FromUTF8("\xE2\x80\xA6");
+        }
+        ++length;
+        if (*it == '\n')
+            ++lines;
+    }
+    return text;
+}
+
 // A flow in the recording's unit, with US gal/min beside it where the unit is known.
 wxString FlowText(const FlowTestReport& r, double v) {
     wxString text = Fixed(v, 1) + " " + r.flowUnit;
@@ -273,10 +289,10 @@ SupplyChart ReportSupplyChart(const FlowTestReport& r) {
 FlowTestReport MakeFlowTestReport(const Storage& recording, const FlowTestResult& result,
                                   int flowUnit) {
     FlowTestReport r;
-    r.title = recording.GetTitle();
-    r.startText = recording.GetStartText();
-    r.note = recording.note;
-    r.textBox = recording.textBox;
+    r.title = CutForPage(recording.GetTitle(), r.textsCut);
+    r.startText = CutForPage(recording.GetStartText(), r.textsCut);
+    r.note = CutForPage(recording.note, r.textsCut);
+    r.textBox = CutForPage(recording.textBox, r.textsCut);
     r.serial = recording.GetSerial();
     r.time = recording.time;
     r.flow = recording.flow;

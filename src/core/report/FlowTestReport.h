@@ -21,11 +21,17 @@
 constexpr double kReportPageWidth = 595.2756;
 constexpr double kReportPageHeight = 841.8898;
 
+constexpr size_t kReportTextLength = 200;
+constexpr size_t kReportTextLines = 3;
+
 struct FlowTestReport {
     wxString title;
     wxString startText;
     wxString note;
     wxString textBox;
+    // Whether a text above was longer than the page shows (kReportTextLength characters or
+    // kReportTextLines lines) and was cut, ending in "…".
+    bool textsCut = false;
     int32_t serial = 0;
     std::vector<float> time, flow, pressure;
     FlowTestResult result;

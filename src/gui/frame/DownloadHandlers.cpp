@@ -6,7 +6,9 @@
 #include "app/Question.h"
 #include "i18n/Messages.h"
 #include "device/ArdoUSB.h"
+#include "device/LoggerAccess.h"
 #include "recordings/LoggerDownload.h"
+#include "recordings/SafeFile.h"
 #include "recordings/WorkspaceSession.h"
 #include "i18n/Translate.h"
 
@@ -15,15 +17,21 @@
 #include <wx/progdlg.h>
 
 #include <memory>
+#include <string>
 
 void MainFrame::OnDownload(wxCommandEvent&) {
     if (RefuseDuringLiveRun())
         return;
     if (!OfferToSaveBeforeReplacing())
         return;
+    // Held through the save and the erase: the memory erased is the memory read.
+    LoggerHold hold;
+    if (!TakeLogger(hold))
+        return;
     std::unique_ptr<wxProgressDialog> progress;
     auto onProgress = [&](DownloadPhase phase, uint32_t count) {
-        if (phase == DownloadPhase::HeaderRead) {
+        // A download whose reads disagreed reads its header again: the dialog stays.
+        if (phase == DownloadPhase::HeaderRead && !progress) {
             progress = std::make_unique<wxProgressDialog>(
                 _("NaCítání..."),
                 wxString::Format(_("NaCítání %d souboru z pameti KTX. Prosím, Cekejte..."),
@@ -39,15 +47,18 @@ void MainFrame::OnDownload(wxCommandEvent&) {
     // The reading is over: the questions below are not part of it.
     progress.reset();
     if (!result.ok()) {
-        wxLogError("%s", LoggerFailureMessage(result.errorCode));
+        // A failed or unconfirmed download changes nothing and asks nothing: no save, no erase.
+        wxLogError("%s", result.FailureMessage());
         return;
     }
-    if (result.decoded.status != DownloadStatus::Ok) {
+    if (!result.consistent()) {
         // The logger's table did not add up; what was consistent is kept, and the user hears
         // why some recordings are short or empty.
         wxLogWarning("%s", _(kMsgLoggerTableInconsistent) +
                                wxString::FromUTF8(result.decoded.description));
     }
+    if (result.pressureUncalibrated)
+        wxLogWarning("%s", _(kMsgLoggerUncalibrated));
 
     // The downloaded recordings are a new, untitled workspace: a plain Save must not write
     // them over the file the previous Workspace came from.
@@ -67,9 +78,29 @@ void MainFrame::OnDownload(wxCommandEvent&) {
         return;
     if (!SaveWorkspaceAs())
         return;
-    if (!m_session.EraseAllowed()) {
+    // An uncalibrated logger's erase waits for the user's answer below; the session holds the
+    // rest of the rule.
+    const bool eraseAllowed =
+        m_session.EraseAllowed() || (result.pressureUncalibrated && result.MayEraseOnceConfirmed());
+    if (!eraseAllowed) {
         // What the table did not account for may still be in the logger's memory.
         wxLogWarning("%s", _(kMsgLoggerNotErased));
+        return;
+    }
+    if (result.pressureUncalibrated) {
+        wxMessageDialog confirm(nullptr, _(kMsgEraseUncalibratedQuestion),
+                                _("Upozornení: Vymazat data"),
+                                wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+        LabelButtonsInProgramLanguage(confirm);
+        result.uncalibratedEraseConfirmed = confirm.ShowModal() == wxID_YES;
+        if (!result.MayErase())
+            return;
+    }
+    // The erase destroys the only other copy: the saved file must be on the disk first.
+    std::string error;
+    if (!SyncFileAndFolder(std::string(m_session.FileName().fn_str()), &error)) {
+        wxLogError("%s", wxString::Format(_(kMsgNotErasedNotDurable), m_session.FileName(),
+                                          wxString::FromUTF8(error)));
         return;
     }
     EraseMemory();
@@ -77,6 +108,9 @@ void MainFrame::OnDownload(wxCommandEvent&) {
 
 void MainFrame::OnEraseMemory(wxCommandEvent&) {
     if (RefuseDuringLiveRun())
+        return;
+    LoggerHold hold;
+    if (!TakeLogger(hold))
         return;
     EraseMemory();
 }

@@ -2,6 +2,7 @@
 #include "settings/AppSettings.h"
 #include "app/CommandIds.h"
 #include "app/FileDialogs.h"
+#include "recordings/SameFile.h"
 #include "frame/MainFrame.h"
 #include "app/Question.h"
 #include "i18n/Messages.h"
@@ -74,6 +75,9 @@ bool MainFrame::ReadWorkspace(const wxString& path) {
                        wxString::FromUTF8(result.description));
         return false;
     }
+    if (result.textFieldsCut > 0)
+        wxLogWarning(_("%s: %d text fields longer than 64 KiB were cut to that length"), path,
+                     result.textFieldsCut);
     ApplyOpenedSettings(result, TheSettings());
     UpdateFlowUnitChecks();
     ShowReplacedWorkspace();
@@ -156,6 +160,11 @@ void MainFrame::OnExportCsv(wxCommandEvent&) {
     if (dialog.ShowModal() != wxID_OK || ChosenPath(dialog).empty())
         return;
     const wxString path = AppendExtensionIfMissing(ChosenPath(dialog), ".csv");
+    // The open workspace file is what the recordings came from: never write a CSV over it.
+    if (IsSameFile(Native(path), Native(m_session.FileName()))) {
+        wxLogError(_(kMsgOutputIsInput), path);
+        return;
+    }
     if (!WriteCsvFile(Native(path), path, recording, recording.flowUnit)) {
         wxMessageBox(_(kMsgCannotWriteCsv), _("Message"), wxOK | wxCENTRE, nullptr);
     }

@@ -3,6 +3,9 @@
 // settings would change its rate and units.
 #include "frame/MainFrame.h"
 #include "i18n/Translate.h"
+#include "device/LoggerAccess.h"
+
+#include <wx/log.h>
 
 #include <wx/bmpbuttn.h>
 #include <wx/msgdlg.h>
@@ -19,4 +22,12 @@ bool MainFrame::RefuseDuringLiveRun() {
     wxMessageBox(_("Probíhá živé nahrávání. Nejprve ho zastavte."), _("Message"), wxOK | wxCENTRE,
                  nullptr);
     return true;
+}
+
+bool MainFrame::TakeLogger(LoggerHold& hold) {
+    hold = HoldLogger(*m_usb, kWindowProgramName);
+    if (!hold.Refused())
+        return true;
+    wxLogError("%s", LoggerBusyMessage(hold.holder));
+    return false;
 }

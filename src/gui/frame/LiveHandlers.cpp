@@ -6,6 +6,7 @@
 #include "frame/MainFrame.h"
 #include "i18n/Messages.h"
 #include "device/ArdoUSB.h"
+#include "device/LoggerAccess.h"
 #include "live/LiveSession.h"
 #include "live/StatusPoll.h"
 #include "units/UnitTexts.h"
@@ -17,22 +18,47 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
+#include <memory>
+#include <chrono>
 
 namespace {
 wxColour ToColour(const Rgb& c) {
     return wxColour(c.r, c.g, c.b);
 }
+
+int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 } // namespace
+
+LiveClock& MainFrame::LiveClockSource() {
+    static LiveClock clock = SteadyMs;
+    return clock;
+}
 
 void MainFrame::OnLiveStart(wxCommandEvent&) {
     m_lastLiveTime = m_lastLiveFlow = m_lastLivePressure = 0;
+    // The run holds the logger until it stops.
+    auto hold = std::make_unique<LoggerHold>();
+    if (!TakeLogger(*hold))
+        return;
     LiveStartResult run =
-        StartLiveRun(*m_usb, TheSettings(), m_session.Recordings().size(), [] { return wxDateTime::UNow(); });
+        StartLiveRun(*m_usb, TheSettings(), m_session.Recordings().size(),
+                     [] { return wxDateTime::UNow(); }, LiveClockSource());
     if (run.status == LiveStartStatus::NoLogger) {
         wxLogError("%s", _(kMsgNoUsbConnection));
         return;
     }
+    if (run.status == LiveStartStatus::StaleNotCleared) {
+        wxLogError("%s", _(kMsgLoggerStillLogging));
+        return;
+    }
+    // The logger was switched off and emptied here: the poll has nothing left to stop.
+    m_loggerLeftLogging = false;
     UpdateFlowUnitChecks();
+    m_liveHold = std::move(hold);
     m_liveStartButton->Enable(false);
     m_liveStopButton->Enable(true);
     if (run.status == LiveStartStatus::LoggingRefused) {
@@ -43,6 +69,11 @@ void MainFrame::OnLiveStart(wxCommandEvent&) {
 
     m_liveRecordingUid = run.recording->GetUid();
     m_session.AddLiveRecording(std::move(*run.recording));
+    m_liveRun = std::move(run.run);
+    if (run.staleSamples > 0)
+        SetStatusText(wxString::Format(_(kMsgStaleSamplesLeftOut),
+                                       static_cast<long long>(run.staleSamples)),
+                      0);
     ApplyUnits(-1);
     ShowLiveReadouts();
     m_liveInterval = std::max<int>(static_cast<int>(run.intervalMs), 1000);
@@ -60,13 +91,24 @@ void MainFrame::OnLiveTick(wxTimerEvent&) {
         OnLiveStop(stop);
         return;
     }
-    const LiveTickResult tick = LiveTick(*m_usb, m_session.Recordings()[static_cast<size_t>(index)]);
+    if (!m_liveRun)
+        return;
+    const LiveTickResult tick =
+        m_liveRun->Tick(*m_usb, m_session.Recordings()[static_cast<size_t>(index)]);
     if (tick.linkLost) {
         wxLogError("%s", _(kMsgUsbConnectionLost));
         wxCommandEvent stop;
         OnLiveStop(stop);
         return;
     }
+    if (tick.waiting)
+        SetStatusText(_(kMsgLiveLoggerAway), 0);
+    else if (tick.missing > 0 || (tick.reconnected && m_liveRun->Missing() > 0))
+        SetStatusText(wxString::Format(_(kMsgLiveSamplesLost),
+                                       static_cast<long long>(m_liveRun->Missing())),
+                      0);
+    else if (tick.reconnected)
+        SetStatusText(_(kMsgLiveLoggerBack), 0);
     if (tick.added > 0) {
         // Only the newest sample of the block is visible once the tick returns.
         m_lastLiveTime = tick.time;
@@ -89,7 +131,37 @@ void MainFrame::OnLiveStop(wxCommandEvent&) {
     m_liveStopButton->Enable(false);
     m_liveTimer.Stop();
     ForgetLiveReadouts();
-    if (!StopLiveRun(*m_usb)) {
+    if (!m_liveRun) {
+        // A start whose logging was refused: nothing was recorded, the logger is switched off.
+        const bool off = StopLeftoverLogging(*m_usb);
+        m_liveHold.reset();
+        if (!off)
+            wxLogError("%s", _(kMsgSetLoggingFailed));
+        return;
+    }
+    LiveRun run = std::move(*m_liveRun);
+    m_liveRun.reset();
+    // The samples made up to the switch-off belong to the run; they go to its recording
+    // when it is still there.
+    const int index = FindRecordingByUid(m_session.Recordings(), m_liveRecordingUid);
+    Storage scratch("", 1000, 1, false, 0, 0);
+    Storage& recording =
+        index >= 0 ? m_session.Recordings()[static_cast<size_t>(index)] : scratch;
+    const LiveStopResult stop = run.Stop(*m_usb, recording);
+    m_liveHold.reset();
+    if (stop.added > 0 && index >= 0) {
+        m_session.MarkChanged();
+        if (m_session.Selected() == index)
+            m_graph.ShowGrownRecording(recording, index, TheSettings().absoluteTime);
+    }
+    if (run.Missing() > 0) {
+        const wxString lost =
+            wxString::Format(_(kMsgLiveSamplesLost), static_cast<long long>(run.Missing()));
+        SetStatusText(lost, 0);
+        wxLogWarning("%s", lost);
+    }
+    if (!stop.loggingOff) {
+        m_loggerLeftLogging = true;
         wxLogError("%s", _(kMsgSetLoggingFailed));
         return;
     }
@@ -97,7 +169,19 @@ void MainFrame::OnLiveStop(wxCommandEvent&) {
 }
 
 void MainFrame::OnStatusTick(wxTimerEvent&) {
+    // The poll never waits for the logger nor keeps it from a command: while another program
+    // (or a command of this window) holds it, the gauges stay as they are. The window's own
+    // live run lets it through.
+    LoggerHold hold;
+    if (!m_liveHold) {
+        hold = HoldLogger(*m_usb, kWindowProgramName, true);
+        if (hold.Refused())
+            return;
+    }
     const std::optional<GaugeReading> reading = m_usb->ReadGauges();
+    // A logger that a run could not switch off is switched off as soon as it answers again.
+    if (reading && m_loggerLeftLogging && !LiveRunOn() && StopLeftoverLogging(*m_usb))
+        m_loggerLeftLogging = false;
     const StatusView view = StatusViewFor(reading ? &*reading : nullptr);
     m_deviceStatus->SetLabel(view.text);
     m_memoryGauge->SetValue(view.memoryGauge);

@@ -7,6 +7,7 @@
 #include "app/Images.h"
 #include "dialogs/FlowTestDialog.h"
 #include "device/ArdoUSB.h"
+#include "device/LoggerAccess.h"
 #include "plot/PlotEvents.h"
 #include "units/Units.h"
 #include "i18n/Translate.h"
@@ -118,6 +119,7 @@ MainFrame::~MainFrame() {
         ReportSettingsNotSaved(reason);
     m_statusTimer.Stop();
     m_liveTimer.Stop();
+    m_liveHold.reset();
     delete m_usb;
     // The flow test window holds on to the graph view, a member that goes before the children.
     delete wxWindow::FindWindowByName(kFlowTestDialogName, this);

@@ -5,12 +5,15 @@
 
 #include "graph/GraphView.h"
 #include "graph/SpanTool.h"
+#include "live/LiveSession.h"
 #include "recordings/WorkspaceSession.h"
 
 #include <wx/colour.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 
 class wxMenu;
@@ -26,6 +29,7 @@ class wxArdoButton;
 class kwxLCDDisplay;
 class kwxLCDClock;
 class ArdoUSB;
+struct LoggerHold;
 class mpWindow;
 
 class MainFrame : public wxFrame {
@@ -42,6 +46,9 @@ public:
     void OnLiveStart(wxCommandEvent& event);
     void OnLiveStop(wxCommandEvent& event);
     void OnLiveTick(wxTimerEvent& event);
+    // The monotonic clock of the window's live runs: the host's steady clock, unless tests
+    // run the logger on a clock of their own.
+    static LiveClock& LiveClockSource();
     void OnStatusTick(wxTimerEvent& event);
     void OnDeleteRecording(wxCommandEvent& event);
     void OnFilter(wxCommandEvent& event);
@@ -105,6 +112,9 @@ private:
     bool LiveRunOn() const;
     // During a live run, tells the user why a command cannot run and returns true.
     bool RefuseDuringLiveRun();
+    // Takes the logger for one command against other programs (device/LoggerAccess.h);
+    // false, after the message naming who has it, when another holds it.
+    bool TakeLogger(LoggerHold& hold);
     // The newest sample of the live recording on the clock, flow and pressure read-outs.
     void ShowLiveReadouts();
     // Read-outs left from a finished run are cleared once another recording is shown.
@@ -191,6 +201,8 @@ private:
     int m_liveInterval = 1000;
     wxTimer m_liveTimer;
     ArdoUSB* m_usb = nullptr;
+    // The logger held for the whole of a live run.
+    std::unique_ptr<LoggerHold> m_liveHold;
     wxTimer m_statusTimer;
 
     wxButton* m_deleteButton = nullptr;
@@ -214,6 +226,11 @@ private:
     float m_lastLiveFlow = 0;
     float m_lastLivePressure = 0;
     uint64_t m_liveRecordingUid = 0;
+    // The run's reads and its count of lost samples, from a start to its stop.
+    std::optional<LiveRun> m_liveRun;
+    // A run ended without reaching the logger to switch its logging off: the status poll
+    // does it when the logger is seen again.
+    bool m_loggerLeftLogging = false;
     // The live recording whose values the read-outs hold; 0 when they hold none.
     uint64_t m_readoutsLiveUid = 0;
 

@@ -1,5 +1,7 @@
 // Printing, the print preview and saving the graph as a picture.
 #include "app/FileDialogs.h"
+#include "recordings/SameFile.h"
+#include "i18n/Messages.h"
 #include "frame/MainFrame.h"
 #include "output/MyPrintout.h"
 #include "output/PictureFile.h"
@@ -46,6 +48,10 @@ void MainFrame::OnCapture(wxCommandEvent&) {
     const wxString ext = PictureExtension(format);
     // "graf.PNG" keeps its name.
     const wxString path = chosen.Lower().Contains(ext) ? chosen : chosen + ext;
+    if (IsSameFile(std::string(path.fn_str()), std::string(m_session.FileName().fn_str()))) {
+        wxLogError(_(kMsgOutputIsInput), path);
+        return;
+    }
     std::string error;
     bool written = false;
     switch (format) {

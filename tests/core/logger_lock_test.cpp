@@ -1,0 +1,89 @@
+// One program at a time per logger: the lock file, who it names, and a lock left behind.
+#include "device/ArdoUSB.h"
+#include "device/LoggerAccess.h"
+#include "device/LoggerLock.h"
+#include "TestFiles.h"
+#include "VirtualLogger.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+TEST(LoggerLockTest, TheSecondTakerHearsWhoHoldsIt) {
+    LoggerLock first, second;
+    ASSERT_EQ(first.Take("001-002", "pulvane-cli"), LoggerLock::Result::Taken);
+    EXPECT_TRUE(first.Held());
+    // flock belongs to the open file: a second command of the same process is refused too.
+    EXPECT_EQ(second.Take("001-002", "pulvane"), LoggerLock::Result::Busy);
+    EXPECT_FALSE(second.Held());
+    EXPECT_EQ(second.Holder().program, "pulvane-cli");
+    EXPECT_EQ(second.Holder().pid, static_cast<long>(::getpid()));
+    EXPECT_FALSE(second.Holder().brief);
+    // Another logger is another lock.
+    LoggerLock other;
+    EXPECT_EQ(other.Take("001-003", "pulvane"), LoggerLock::Result::Taken);
+
+    first.Release();
+    EXPECT_EQ(second.Take("001-002", "pulvane"), LoggerLock::Result::Taken);
+    LoggerLock moved(std::move(second));
+    EXPECT_TRUE(moved.Held());
+    EXPECT_EQ(first.Take("001-002", "x"), LoggerLock::Result::Busy);
+    EXPECT_EQ(first.Holder().program, "pulvane");
+}
+
+TEST(LoggerLockTest, ALockFileOfADeadProcessIsTakenOver) {
+    // What a killed holder leaves: its note, but no lock (the kernel dropped it).
+    WriteAll(LoggerLock::FileFor("001-009"), "pulvane-cli 999999 0\n");
+    LoggerLock lock;
+    ASSERT_EQ(lock.Take("001-009", "pulvane"), LoggerLock::Result::Taken);
+    std::ifstream in(LoggerLock::FileFor("001-009"));
+    std::string name;
+    long pid = 0;
+    in >> name >> pid;
+    EXPECT_EQ(name, "pulvane");
+    EXPECT_EQ(pid, static_cast<long>(::getpid()));
+}
+
+TEST(LoggerLockTest, KeysBecomePlainFileNames) {
+    const std::string file = LoggerLock::FileFor("../usb/001:002");
+    EXPECT_EQ(file, LoggerLock::Folder() + "/logger-.._usb_001_002.lock");
+}
+
+TEST(LoggerLockTest, ACommandHoldsTheLoggerItFoundAndThePollStepsAside) {
+    vlog::ResetToDefaultScenario();
+    ArdoUSB window, cli;
+    // A refused program sends the logger nothing; the holder greets it as a new link does.
+    LoggerLock other;
+    ASSERT_EQ(other.Take("001-002", "pulvane"), LoggerLock::Result::Taken);
+    EXPECT_TRUE(HoldLogger(cli, kCliProgramName).Refused());
+    EXPECT_TRUE(vlog::Log().empty());
+    other.Release();
+    LoggerHold download = HoldLogger(cli, kCliProgramName);
+    ASSERT_EQ(download.status, LoggerHold::Status::Held);
+    EXPECT_EQ(cli.DeviceKey(), "001-002");
+
+    // The window's status poll does not wait and does not take it.
+    LoggerHold poll = HoldLogger(window, kWindowProgramName, true);
+    EXPECT_TRUE(poll.Refused());
+    EXPECT_EQ(poll.holder.program, "pulvane-cli");
+    const wxString message = LoggerBusyMessage(poll.holder);
+    EXPECT_EQ(message, wxString::Format("the logger is in use by pulvane-cli, process %ld",
+                                        static_cast<long>(::getpid())));
+    EXPECT_EQ(LoggerBusyMessage(LoggerHolder()), "the logger is in use by another program");
+
+    download = LoggerHold();
+    EXPECT_EQ(HoldLogger(window, kWindowProgramName).status, LoggerHold::Status::Held);
+}
+
+TEST(LoggerLockTest, WithNoLoggerThereIsNothingToHold) {
+    vlog::Reset();
+    vlog::RemoveAllDevices();
+    ArdoUSB usb;
+    EXPECT_EQ(HoldLogger(usb, kCliProgramName).status, LoggerHold::Status::NoLogger);
+    EXPECT_FALSE(usb.HasDevice());
+}
+
+} // namespace
