@@ -65,10 +65,20 @@ TEST_F(CliTest, FlowTestJsonOfTheWorkedExample) {
     ASSERT_EQ(r.status, kCliOk) << r.err;
     EXPECT_EQ(r.err, "");
     const Json j = Json::parse(r.out);
-    const std::vector<std::string> keys = {"staticPressure",   "residualPressure", "targetResidual",
-                                           "pressureUnit",     "testFlow",         "availableFlow",
-                                           "availableFlowGpm", "flowUnit",         "class",
-                                           "colour",           "staticSpan",       "flowSpan"};
+    const std::vector<std::string> keys = {"staticPressure",
+                                           "residualPressure",
+                                           "targetResidual",
+                                           "pressureUnit",
+                                           "testFlow",
+                                           "availableFlowAt20Psi",
+                                           "availableFlowAt20PsiGpm",
+                                           "availableFlow",
+                                           "availableFlowGpm",
+                                           "flowUnit",
+                                           "class",
+                                           "colour",
+                                           "staticSpan",
+                                           "flowSpan"};
     ASSERT_EQ(j.size(), keys.size());
     for (const std::string& key : keys)
         EXPECT_TRUE(j.contains(key)) << key;
@@ -79,6 +89,8 @@ TEST_F(CliTest, FlowTestJsonOfTheWorkedExample) {
     EXPECT_NEAR(j["testFlow"].get<double>(), 800 * litresPerGallon, 1e-2);
     EXPECT_NEAR(j["availableFlowGpm"].get<double>(), 1447.9, 0.05);
     EXPECT_NEAR(j["availableFlow"].get<double>(), 1447.88 * litresPerGallon, 0.5);
+    EXPECT_NEAR(j["availableFlowAt20PsiGpm"].get<double>(), 1447.9, 0.05);
+    EXPECT_NEAR(j["availableFlowAt20Psi"].get<double>(), 1447.88 * litresPerGallon, 0.5);
     EXPECT_EQ(j["flowUnit"], "L/min");
     EXPECT_EQ(j["class"], "A");
     EXPECT_EQ(j["colour"], "green");
@@ -140,18 +152,113 @@ TEST_F(CliTest, FlowTestText) {
     const CliRun r = Cli({"flowtest", file, "--residual", "1.5", "bar"});
     ASSERT_EQ(r.status, kCliOk) << r.err;
     const std::vector<std::string> lines = {
-        "File:               " + file + "\n",
-        std::string("Recording:          1 \"Hydrant 12\", 16/04/2024 9:12:30\n"),
-        std::string("Static span:        1 to 20 s (20 samples, found)\n"),
-        std::string("Flowing span:       25 to 84 s (60 samples, found)\n"),
-        std::string("Static pressure:    4.48 Bar\n"),
-        std::string("Residual pressure:  3.45 Bar\n"),
-        std::string("Test flow:          3028.3 L/min (800.0 US gal/min)\n"),
+        "File:                     " + file + "\n",
+        std::string("Recording:                1 \"Hydrant 12\", 16/04/2024 9:12:30\n"),
+        std::string("Static span:              1.0 to 20.0 s (20 samples, found)\n"),
+        std::string("Flowing span:             25.0 to 84.0 s (60 samples, found)\n"),
+        std::string("Static pressure:          4.48 Bar\n"),
+        std::string("Residual pressure:        3.45 Bar\n"),
+        std::string("Test flow:                3028.3 L/min (800.0 US gal/min)\n"),
+        std::string("Available flow at 20 psi: 5480.9 L/min (1447.9 US gal/min) at 1.38 Bar\n"),
+        std::string("Class:                    A (green), by the flow at 20 psi\n"),
+        std::string("Flow at the residual:     "),
         std::string("at 1.50 Bar\n"),
-        std::string("Class:              A (green)\n"),
     };
     for (const std::string& line : lines)
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin:\n" << r.out;
+}
+
+// The class is the flow at 20 psi's, whatever --residual says; text, JSON and the report agree.
+TEST_F(CliTest, FlowTestClassIsByTheFlowAt20PsiInEveryOutput) {
+    const std::string file = SaveTest(Path("t.zorq"), kExample, 0);
+    const std::string pdf = Path("report.pdf");
+    const double at40 = Available(800, 65, 50, 40); // 1054.1 US gal/min
+    for (const char* residual : {"10", "40"}) {
+        SCOPED_TRACE(residual);
+        const CliRun text = Cli({"flowtest", file, "--residual", residual, "psi", "--pdf", pdf});
+        ASSERT_EQ(text.status, kCliOk) << text.err;
+        EXPECT_NE(text.out.find("Class:                    A (green)"), std::string::npos);
+        const CliRun json = Cli({"flowtest", file, "--residual", residual, "psi", "--json"});
+        const Json j = Json::parse(json.out);
+        EXPECT_EQ(j["class"], "A");
+        EXPECT_NEAR(j["availableFlowAt20PsiGpm"].get<double>(), 1447.9, 0.05);
+        const double atResidual = Available(800, 65, 50, std::stod(residual));
+        EXPECT_NEAR(j["availableFlowGpm"].get<double>(), atResidual, 0.05);
+        EXPECT_NE(text.out.find("Flow at the residual:"), std::string::npos);
+        const std::string page = pdftools::Text(pdf);
+        for (const std::string& piece : {std::string("(1447.9 US gal/min)"), std::string("zelená")})
+            EXPECT_NE(page.find(piece), std::string::npos) << piece << "\n" << page;
+    }
+    EXPECT_NEAR(at40, 1054.1, 0.05);
+}
+
+// --demand: the pressure the supply still has at the demand flow plus the hose allowance, the
+// margin and the verdict, in the recording's units (bar and L/min here) whatever units were
+// given; the demand is checked in the report too.
+TEST_F(CliTest, FlowTestDemand) {
+    const std::string file = SaveTest(Path("t.zorq"), kExample, 0);
+    // The curve in psi and US gal/min: P = 65 - 15 (Q / 800)^1.85.
+    auto at = [](double gpm) { return 65 - 15 * std::pow(gpm / 800, 1.85); };
+    struct Case {
+        std::vector<std::string> demand;
+        double totalGpm;
+        double requiredPsi;
+        bool adequate;
+    };
+    const Case cases[] = {
+        {{"--demand", "600", "gpm", "40", "psi"}, 600, 40, true},
+        {{"--demand", "600", "gpm", "40", "psi", "--hose", "250", "gpm"}, 850, 40, true},
+        {{"--demand", "600", "gpm", "50", "psi", "--hose", "250", "gpm"}, 850, 50, false},
+        {{"--demand", "2271.25", "lmin", "2.5", "bar"}, 600, 2.5 * psiPerBar, true},
+        {{"--demand", "136.27", "m3h", "400", "kPa", "--hose", "15.77", "ls"},
+         136.27 * 1000 / 60 / litresPerGallon + 15.77 * 60 / litresPerGallon,
+         4 * psiPerBar,
+         false},
+        {{"--demand", "3000", "gpm", "0", "psi"}, 3000, 0, false}, // past the dry main
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"flowtest", file, "--json"};
+        args.insert(args.end(), c.demand.begin(), c.demand.end());
+        SCOPED_TRACE(c.demand[1] + " " + c.demand[2]);
+        const CliRun r = Cli(args);
+        ASSERT_EQ(r.status, kCliOk) << r.err;
+        const Json d = Json::parse(r.out)["demand"];
+        const double available = std::max(at(c.totalGpm), 0.0) / psiPerBar;
+        EXPECT_NEAR(d["totalFlow"].get<double>(), c.totalGpm * litresPerGallon, 0.5);
+        EXPECT_NEAR(d["requiredPressure"].get<double>(), c.requiredPsi / psiPerBar, 1e-5);
+        EXPECT_NEAR(d["pressureAvailable"].get<double>(), available, 2e-4);
+        EXPECT_NEAR(d["margin"].get<double>(), available - c.requiredPsi / psiPerBar, 2e-4);
+        EXPECT_EQ(d["adequate"].get<bool>(), c.adequate);
+    }
+
+    const std::string pdf = Path("demand.pdf");
+    const CliRun text = Cli({"flowtest", file, "--demand", "600", "gpm", "40", "psi", "--hose",
+                             "250", "gpm", "--pdf", pdf});
+    ASSERT_EQ(text.status, kCliOk) << text.err;
+    for (const char* line :
+         {"Demand:                   2271.2 L/min + hose 946.4 L/min at 2.76 Bar\n",
+          "Pressure at demand flow:  ", "Margin:                   +",
+          "Supply:                   adequate\n"})
+        EXPECT_NE(text.out.find(line), std::string::npos) << line << "\nin:\n" << text.out;
+    const std::string page = pdftools::Text(pdf);
+    EXPECT_NE(page.find("Požadavek: vyhovuje"), std::string::npos) << page;
+
+    // Without --demand there is no demand object; --hose alone and wrong units are refused.
+    const CliRun plain = Cli({"flowtest", file, "--json"});
+    EXPECT_FALSE(Json::parse(plain.out).contains("demand"));
+    const std::vector<std::vector<std::string>> wrong = {
+        {"flowtest", file, "--hose", "250", "gpm"},
+        {"flowtest", file, "--demand", "600", "furlongs", "40", "psi"},
+        {"flowtest", file, "--demand", "600", "gpm", "40", "atm"},
+        {"flowtest", file, "--demand", "-600", "gpm", "40", "psi"},
+        {"flowtest", file, "--demand", "600", "gpm", "40", "psi", "--hose", "x", "gpm"},
+        {"flowtest", file, "--demand", "0.5", "m3h"},
+    };
+    for (const auto& args : wrong) {
+        const CliRun r = Cli(args);
+        EXPECT_EQ(r.status, kCliUsage) << args[3];
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 TEST_F(CliTest, FlowTestWithoutAnAnswerSaysWhy) {
@@ -188,7 +295,7 @@ TEST_F(CliTest, FlowTestWritesThePdfReport) {
     const std::string pdf = Path("report.pdf");
     const CliRun r = Cli({"flowtest", file, "--pdf", pdf});
     ASSERT_EQ(r.status, kCliOk) << r.err;
-    EXPECT_NE(r.out.find("Class:              A (green)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Class:                    A (green)"), std::string::npos) << r.out;
     const std::string info = pdftools::Info(pdf);
     EXPECT_EQ(pdftools::InfoField(info, "Pages"), "1") << info;
     EXPECT_EQ(pdftools::InfoField(info, "Page size"), "595.276 x 841.89 pts (A4)");
@@ -201,6 +308,9 @@ TEST_F(CliTest, FlowTestWritesThePdfReport) {
     const CliRun failed = Cli({"flowtest", file, "--pdf", nowhere});
     EXPECT_EQ(failed.status, kCliFailure);
     EXPECT_NE(failed.err.find("Cannot write File"), std::string::npos) << failed.err;
+    EXPECT_NE(failed.err.find("the folder " + Path("no-such-folder") + " does not exist"),
+              std::string::npos)
+        << failed.err;
     EXPECT_EQ(failed.err.find('\n'), failed.err.size() - 1) << failed.err;
     EXPECT_EQ(failed.out, "");
     EXPECT_FALSE(std::ifstream(nowhere).good());

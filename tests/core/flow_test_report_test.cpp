@@ -5,13 +5,17 @@
 #include "PdfTools.h"
 #include "TestFiles.h"
 #include "analysis/FlowTestText.h"
+#include "recordings/SafeFile.h"
+#include "recordings/SaveFailure.h"
 #include "report/FlowTestReport.h"
 
 #include <gtest/gtest.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
+#include <cerrno>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,13 +60,23 @@ struct ReportCase {
     Storage recording;
     FlowTestOptions options;
     std::vector<std::string> expected; // pieces of the page's text
+    std::optional<Demand> demand = std::nullopt;
+    std::vector<std::string> absent = {};
 };
 
 } // namespace
 
 TEST(FlowTestReport, OneA4PageWithTheFiguresOrTheReason) {
-    FlowTestOptions noPressureDrop;
-    noPressureDrop.staticSpan = TimeSpan{30, 80}; // inside the flowing span
+    FlowTestOptions overlapping;
+    overlapping.staticSpan = TimeSpan{30, 80}; // inside the flowing span
+    FlowTestOptions at40Psi;
+    at40Psi.targetResidual = 40;
+    FlowTestOptions above;
+    above.targetResidual = 70;
+    // In the recording's units, bar and L/min: 2000 L/min at 2 bar with 1000 L/min for hoses
+    // (3000 L/min on the curve, 3.47 bar there), and the same at 5 bar.
+    const Demand met{2000, 2, 1000};
+    const Demand unmet{2000, 5, 1000};
     const std::vector<ReportCase> cases = {
         {"class-a",
          Example(),
@@ -70,13 +84,40 @@ TEST(FlowTestReport, OneA4PageWithTheFiguresOrTheReason) {
          {"Zkouška hydrantu", "Hydrant 12", "Nádražní", "H-12", "DN 80", "4711",
           // P_S, P_R and P_D in bar; Q_T and Q_A in L/min and US gal/min
           "4.48 Bar", "3.45 Bar", "1.38 Bar", "3028.3 L/min (800.0 US gal/min)",
-          "(1447.9 US gal/min)", "A", "zelená", "Q_A = Q_T", "Podpis"}},
+          "(1447.9 US gal/min)", "A", "zelená", "Q = Q_T", "Podpis",
+          // the supply curve beside the recording
+          "stupnice Q^1,85", "Tato zkouška", "Q_A při 20 psi: 5480.9 L/min"},
+         std::nullopt,
+         {"Požadavek"}},
         {"class-aa", Example(1000), {}, {"(1809.9 US gal/min)", "AA", "světle modrá"}},
+        // The class stays the one of the flow at 20 psi; the flow at 40 psi is its own row.
+        {"target-40-psi",
+         Example(),
+         at40Psi,
+         {"Dostupný průtok při 20 psi", "(1447.9 US gal/min)", "zelená", "2.76 Bar",
+          "Průtok při zvoleném tlaku", "(1054.1 US gal/min)"}},
+        {"target-above-static",
+         Example(),
+         above,
+         {"(1447.9 US gal/min)", "zelená", "Bez výsledku",
+          std::string(FlowTestProblemText(FlowTestProblem::TargetNotBelowStatic).utf8_str())}},
+        {"demand-met",
+         Example(),
+         {},
+         {"Požadavek", "2000.0 L/min + hadice 1000.0 L/min", "při 2.00 Bar",
+          "3.47 Bar při 3000.0 L/min", "+1.47 Bar", "vyhovuje", "Požadavek: vyhovuje"},
+         met},
+        {"demand-unmet",
+         Example(),
+         {},
+         {"-1.53 Bar", "nevyhovuje", "Požadavek: nevyhovuje"},
+         unmet},
         {"no-answer",
          Example(),
-         noPressureDrop,
+         overlapping,
          {"Bez výsledku",
-          std::string(FlowTestProblemText(FlowTestProblem::NoPressureDrop).utf8_str())}},
+          std::string(FlowTestProblemText(FlowTestProblem::SpansOverlap).utf8_str()),
+          "Bez křivky"}},
     };
     for (const ReportCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,9 +125,10 @@ TEST(FlowTestReport, OneA4PageWithTheFiguresOrTheReason) {
         FlowTestOptions options = c.options;
         options.flowUnit = 0;
         const FlowTestResult r = AnalyseFlowTest(c.recording, options);
-        std::string error;
-        ASSERT_TRUE(WriteFlowTestReportPdf(MakeFlowTestReport(c.recording, r, 0), path, error))
-            << error;
+        FlowTestReport report = MakeFlowTestReport(c.recording, r, 0);
+        report.demand = c.demand;
+        wxString error;
+        ASSERT_TRUE(WriteFlowTestReportPdf(report, path, error)) << error;
 
 #ifdef _WIN32
         // poppler is a Linux program: scripts/windows.sh reads a report made on Windows with it.
@@ -98,18 +140,80 @@ TEST(FlowTestReport, OneA4PageWithTheFiguresOrTheReason) {
         const std::string text = pdftools::Text(path);
         for (const std::string& piece : c.expected)
             EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
+        for (const std::string& piece : c.absent)
+            EXPECT_EQ(text.find(piece), std::string::npos) << piece << "\n" << text;
 #endif
         wxRemoveFile(path);
     }
 }
 
+// The span times the page shows are the samples' own, to the tenth, as the window shows them.
+TEST(FlowTestReport, SpanTimesAreTheSamplesToTheTenth) {
+    Storage s = Example();
+    FlowTestOptions o;
+    o.flowUnit = 0;
+    o.staticSpan = TimeSpan{0.5, 20.96}; // samples at 1 … 20 s
+    const std::string path = TempPath("spans") + ".pdf";
+    wxString error;
+    ASSERT_TRUE(
+        WriteFlowTestReportPdf(MakeFlowTestReport(s, AnalyseFlowTest(s, o), 0), path, error));
+    const std::string text = pdftools::Text(path);
+    EXPECT_NE(text.find("Statický úsek: 1.0 až 20.0 s; průtokový úsek: 25.0 až 84.0 s"),
+              std::string::npos)
+        << text;
+    wxRemoveFile(path);
+}
+
 TEST(FlowTestReport, AFailedWriteLeavesNoFile) {
-    const std::string path = TempPath("missing-folder") + "/report.pdf";
+    const std::string folder = TempPath("missing-folder");
+    const std::string path = folder + "/report.pdf";
     const Storage s = Example();
-    std::string error;
+    wxString error;
     EXPECT_FALSE(WriteFlowTestReportPdf(MakeFlowTestReport(s, AnalyseFlowTest(s), 0), path, error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error, "the folder " + folder + " does not exist");
     EXPECT_FALSE(wxFileExists(path));
+}
+
+// The reason names what is really wrong, looked at again on the disk: a folder that is there
+// is never said to be missing.
+TEST(FlowTestReport, SaveFailuresNameTheirCause) {
+    const std::string dir = TempPath("causes");
+    wxMkdir(dir);
+    wxMkdir(dir + "/report.pdf");
+    struct Case {
+        int code;
+        std::string path;
+        std::string text;
+    };
+    const Case cases[] = {
+        {ENOENT, dir + "/gone/report.pdf", "the folder " + dir + "/gone does not exist"},
+        {ENOENT, dir + "/report2.pdf", "the file could not be made in the folder " + dir},
+        {EACCES, dir + "/report2.pdf", "you may not write in the folder " + dir},
+        {EISDIR, dir + "/report.pdf", "a folder of that name is there"},
+        {SafeFile::kNotRegularFile, dir + "/fifo",
+         "what stands under that name is no ordinary file"},
+        {ENOSPC, dir + "/report2.pdf", "the disk is full"},
+        {EROFS, dir + "/report2.pdf", "the disk is read-only"},
+        {ENAMETOOLONG, dir + "/x.pdf", "the file name is too long"},
+        {EXDEV, dir + "/report2.pdf", "system error " + std::to_string(EXDEV) + " ("},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(SaveFailureText(c.code, c.path).StartsWith(wxString::FromUTF8(c.text)))
+            << c.code << ": " << SaveFailureText(c.code, c.path);
+
+    // Through the writer: a folder in the name's place, a disk that fills up.
+    const Storage s = Example();
+    const FlowTestReport report = MakeFlowTestReport(s, AnalyseFlowTest(s), 0);
+    wxString error;
+    EXPECT_FALSE(WriteFlowTestReportPdf(report, dir + "/report.pdf", error));
+    EXPECT_EQ(error, "a folder of that name is there");
+    SafeFile::SimulateFullDiskAfter(1000);
+    EXPECT_FALSE(WriteFlowTestReportPdf(report, dir + "/full.pdf", error));
+    SafeFile::SimulateFullDiskAfter(-1);
+    EXPECT_EQ(error, "the disk is full");
+    EXPECT_FALSE(wxFileExists(dir + "/full.pdf"));
+    wxRmdir(dir + "/report.pdf");
+    wxRmdir(dir);
 }
 
 // A recording without samples still gives a page (empty graph, no answer), never a crash.

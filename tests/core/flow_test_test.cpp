@@ -257,6 +257,10 @@ TEST(FlowTest, EveryReasonWhyThereIsNoAnswer) {
     flowSpanWithoutFlow.flowSpan = TimeSpan{1, 20};
     FlowTestOptions unknownUnit;
     unknownUnit.flowUnit = 7;
+    FlowTestOptions staticInFlow; // reaches from the static level into the flowing one
+    staticInFlow.staticSpan = TimeSpan{1, 40};
+    FlowTestOptions flowFromStart; // the flowing span set by hand over the static level
+    flowFromStart.flowSpan = TimeSpan{10, 84};
 
     struct Case {
         const char* name;
@@ -283,11 +287,139 @@ TEST(FlowTest, EveryReasonWhyThereIsNoAnswer) {
         {"flowing span without flow", Build(Example()), flowSpanWithoutFlow,
          FlowTestProblem::NoFlowingPhase},
         {"unknown flow unit", Build(Example()), unknownUnit, FlowTestProblem::UnknownFlowUnit},
+        {"static span into the flowing one", Build(Example()), staticInFlow,
+         FlowTestProblem::SpansOverlap},
+        {"flowing span over the static one", Build(Example()), flowFromStart,
+         FlowTestProblem::SpansOverlap},
     };
     for (const Case& c : cases) {
         const FlowTestResult r = AnalyseFlowTest(c.recording, c.options);
         EXPECT_EQ(r.problem, c.problem) << c.name;
         EXPECT_FALSE(r.Ok()) << c.name;
         EXPECT_FALSE(FlowTestProblemText(r.problem).empty()) << c.name;
+        // A target above the static pressure leaves the class, from the flow at 20 psi.
+        EXPECT_EQ(r.HasClass(), c.problem == FlowTestProblem::TargetNotBelowStatic) << c.name;
     }
+}
+
+// The class always follows the available flow at 20 psi, never the flow at the target the user
+// chose: flows at 20 psi half a percent either side of each bound, with the test's residual
+// pressure above and below 20 psi and targets above and below it.
+TEST(FlowTest, ClassFollowsTheFlowAt20PsiWhateverTheTarget) {
+    struct Bound {
+        double gpmAt20;
+        HydrantClass below, above;
+    };
+    const Bound bounds[] = {{500, HydrantClass::C, HydrantClass::B},
+                            {1000, HydrantClass::B, HydrantClass::A},
+                            {1500, HydrantClass::A, HydrantClass::AA}};
+    const double staticPsi = 65;
+    for (const Bound& b : bounds) {
+        for (double side : {-1.0, 1.0}) {
+            const double at20 = b.gpmAt20 * (1 + side * 0.005);
+            const HydrantClass expected = side < 0 ? b.below : b.above;
+            for (double residualPsi : {50.0, 15.0}) {
+                // The test flow that gives `at20` at 20 psi on this curve.
+                const double gpm = at20 / Expected(1, staticPsi, residualPsi, 20);
+                const Storage bar = Build(Example(staticPsi, residualPsi, gpm), 98, 0);
+                for (double targetPsi : {10.0, 40.0}) {
+                    SCOPED_TRACE(testing::Message() << at20 << " gpm at 20 psi, P_R " << residualPsi
+                                                    << ", P_D " << targetPsi);
+                    FlowTestOptions o;
+                    o.targetResidual = targetPsi;
+                    const FlowTestResult r = AnalyseFlowTest(bar, o);
+                    ASSERT_TRUE(r.Ok()) << FlowTestProblemText(r.problem);
+                    EXPECT_EQ(r.hydrantClass, expected);
+                    EXPECT_NEAR(r.flowAt20PsiGpm, at20, 1e-3 * at20 / 100);
+                    EXPECT_NEAR(r.twentyPsi, 20 / psiPerBar, 1e-12);
+                    EXPECT_NEAR(r.availableFlowGpm,
+                                Expected(gpm, staticPsi, residualPsi, targetPsi), 1e-5 * gpm);
+                }
+            }
+        }
+    }
+}
+
+// A main whose static pressure is not above 20 psi holds 20 psi at no flow: class C, while the
+// flow at a lower target is still worked out; a target above the static pressure has no flow but
+// keeps the class.
+TEST(FlowTest, StaticPressureAtOrBelow20Psi) {
+    for (double staticPsi : {18.0, 20.0}) {
+        FlowTestOptions low;
+        low.targetResidual = 5;
+        const FlowTestResult r = AnalyseFlowTest(Build(Example(staticPsi, 10, 3000)), low);
+        ASSERT_TRUE(r.Ok()) << staticPsi;
+        EXPECT_EQ(r.flowAt20PsiGpm, 0) << staticPsi;
+        EXPECT_EQ(r.hydrantClass, HydrantClass::C) << staticPsi;
+        EXPECT_NEAR(r.availableFlowGpm, Expected(3000, staticPsi, 10, 5), 0.01) << staticPsi;
+    }
+    FlowTestOptions high;
+    high.targetResidual = 70;
+    const FlowTestResult r = AnalyseFlowTest(Build(Example()), high);
+    EXPECT_EQ(r.problem, FlowTestProblem::TargetNotBelowStatic);
+    EXPECT_TRUE(r.HasClass());
+    EXPECT_EQ(r.hydrantClass, HydrantClass::A);
+    EXPECT_NEAR(r.flowAt20PsiGpm, 1447.9, 0.05);
+    EXPECT_EQ(r.availableFlowGpm, 0);
+}
+
+// Every output rounds span times the same way: to the tenth, halves away from zero.
+TEST(FlowTest, SpanTimesToTheTenth) {
+    const std::pair<double, const char*> cases[] = {
+        {1, "1.0"},    {168.5, "168.5"}, {168.04, "168.0"}, {168.96, "169.0"},
+        {0.25, "0.3"}, {0.35, "0.4"},    {-0.01, "0.0"},    {86399.95, "86400.0"},
+    };
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(SpanTimeText(seconds), text) << seconds;
+}
+
+// A span dragged into the other one is cut back to the sample next to the other span on the
+// side where it lay, or left where it was when nothing would remain.
+TEST(FlowTest, ASpanDraggedIntoTheOtherIsCutBackOrRefused) {
+    // Samples at 1 … 108 s; the flowing span holds samples 24–83 (25–84 s).
+    const Storage r = Build(Example());
+    const SampleSpan flowing{24, 83, 25, 84};
+    const SampleSpan staticSpan{0, 19, 1, 20};
+    struct Case {
+        const char* name;
+        TimeSpan moved, previous;
+        const SampleSpan& other;
+        SpanFit fit;
+        TimeSpan expected;
+    };
+    const Case cases[] = {
+        {"apart", {2, 20}, {1, 20}, flowing, SpanFit::Apart, {2, 20}},
+        {"up to the gap", {1, 24.5}, {1, 20}, flowing, SpanFit::Apart, {1, 24.5}},
+        {"end into the flow", {1, 168.5}, {1, 20}, flowing, SpanFit::Clipped, {1, 24}},
+        {"ends in either order", {50, 1}, {1, 20}, flowing, SpanFit::Clipped, {1, 24}},
+        {"after the flow, start into it",
+         {60, 108},
+         {90, 108},
+         flowing,
+         SpanFit::Clipped,
+         {85, 108}},
+        {"wholly inside", {30, 40}, {1, 20}, flowing, SpanFit::Refused, {1, 20}},
+        {"flowing span into the static",
+         {10, 84},
+         {25, 84},
+         staticSpan,
+         SpanFit::Clipped,
+         {21, 84}},
+        {"after a span at the very start",
+         {1, 30},
+         {40, 50},
+         SampleSpan{0, 4, 1, 5},
+         SpanFit::Clipped,
+         {6, 30}},
+    };
+    for (const Case& c : cases) {
+        const FittedSpan f = KeepSpanApart(r, c.moved, c.previous, c.other);
+        EXPECT_EQ(f.fit, c.fit) << c.name;
+        EXPECT_DOUBLE_EQ(f.span.start, c.expected.start) << c.name;
+        EXPECT_DOUBLE_EQ(f.span.end, c.expected.end) << c.name;
+    }
+    // Cut back, the analysis has its answer again.
+    FlowTestOptions o;
+    o.staticSpan = KeepSpanApart(r, {1, 168.5}, {1, 20}, flowing).span;
+    EXPECT_TRUE(AnalyseFlowTest(r, o).Ok());
 }

@@ -7,6 +7,8 @@
 #include "app/CommandIds.h"
 #include "settings/NumberEntry.h"
 #include "dialogs/FlowTestDialog.h"
+#include "dialogs/SupplyChartPanel.h"
+#include "i18n/Language.h"
 #include "graph_fixture.h"
 #include "output/FlowTestPrintout.h"
 #include "plot/mpBands.h"
@@ -21,7 +23,10 @@
 #include <wx/testing.h>
 #include <wx/textctrl.h>
 
+#include <gtk/gtk.h>
+
 #include <cmath>
+#include <cstdlib>
 
 using namespace graphtest;
 
@@ -60,7 +65,12 @@ protected:
         b->GetEventHandler()->ProcessEvent(press);
     }
 
-    static wxString Shown(wxStaticText* t) { return t->GetLabel(); }
+    // The text as set, without the line breaks wrapping put in its spaces.
+    static wxString Shown(wxStaticText* t) {
+        wxString text = t->GetLabel();
+        text.Replace("\n", " ");
+        return text;
+    }
 
     // The figure shown as a number.
     static double Number(wxStaticText* t) {
@@ -83,11 +93,17 @@ TEST_F(FlowTestWindow, ShowsTheFiguresOfTheScenarioRecording) {
     EXPECT_EQ(d->m_target->GetValue(), "1.379"); // 20 psi in bar
     EXPECT_EQ(Shown(d->m_testFlow), "940.0");
     EXPECT_EQ(Shown(d->m_testFlowGpm), "(248.3 US gal/min)");
+    // At the default target the flow at 20 psi and the flow at the target are one figure.
+    EXPECT_EQ(Shown(d->m_flowAt20), "1879.1");
+    EXPECT_EQ(Shown(d->m_flowAt20Gpm), "(496.4 US gal/min)");
     EXPECT_EQ(Shown(d->m_availableFlow), "1879.1");
     EXPECT_EQ(Shown(d->m_availableFlowGpm), "(496.4 US gal/min)");
     EXPECT_EQ(d->m_badgeText->GetLabel(), "C");
     EXPECT_EQ(d->m_badge->GetBackgroundColour(), wxColour(220, 20, 20));
     EXPECT_EQ(Shown(d->m_reason), "");
+    // The samples the figures come from, as the report names them.
+    EXPECT_EQ(Shown(d->m_spans),
+              U8("Statický úsek: 1.0 až 56.0 s;  průtokový úsek: 70.0 až 254.0 s"));
 
     // Both spans are bands on the graph, clipped to the plot area, drawn over the curves.
     const int key = FindLayerKey(Plot(), &d->bands);
@@ -162,6 +178,9 @@ TEST_F(FlowTestWindow, TargetResidualPresetsAndField) {
         EXPECT_NEAR(shown, c.targetBar, 1e-4); // in the recording's unit, bar
         const double expected = qt * std::pow((ps - c.targetBar) / (ps - pr), 0.54);
         EXPECT_NEAR(Number(d->m_availableFlow), expected, 0.06);
+        // The class and its flow stay those at 20 psi.
+        EXPECT_EQ(Shown(d->m_flowAt20), "1879.1");
+        EXPECT_EQ(d->m_badgeText->GetLabel(), "C");
     }
     // Text that is no number leaves no answer and says so; print and save wait for a number.
     d->m_target->SetValue("abc");
@@ -173,6 +192,9 @@ TEST_F(FlowTestWindow, TargetResidualPresetsAndField) {
     EXPECT_TRUE(
         Shown(d->m_reason).Contains(FlowTestProblemText(FlowTestProblem::TargetNotBelowStatic)));
     EXPECT_TRUE(d->m_print->IsEnabled());
+    EXPECT_EQ(Shown(d->m_availableFlow), U8("—"));
+    EXPECT_EQ(Shown(d->m_flowAt20), "1879.1");
+    EXPECT_EQ(d->m_badgeText->GetLabel(), "C");
 }
 
 // Dragging the flowing band's left edge from 70 s to 150 s makes that span a hand-set one: the
@@ -313,4 +335,205 @@ TEST_F(FlowTestWindow, PrintsAndSavesTheReport) {
     EXPECT_NE(text.find("(496.4 US gal/min)"), std::string::npos) << text;
     EXPECT_NE(text.find("Pamet 3"), std::string::npos);
     wxRemoveFile(base + ".pdf");
+
+    // A span set by hand between samples reads the same in the window and on the page (which
+    // has single spaces): the samples it holds, to the tenth.
+    d->options.flowSpan = TimeSpan{70, 168.5};
+    d->Recompute();
+    ASSERT_TRUE(d->SaveReport(base + ".pdf"));
+    wxString spans = Shown(d->m_spans);
+    EXPECT_TRUE(spans.EndsWith(U8("průtokový úsek: 70.0 až 168.0 s"))) << spans;
+    spans.Replace("  ", " ");
+    const std::string handSet = pdftools::Text(path);
+    EXPECT_NE(handSet.find(spans.utf8_string()), std::string::npos) << spans << "\n" << handSet;
+    wxRemoveFile(base + ".pdf");
+}
+
+// The static band's edge dragged deep into the flowing band is cut back to the last sample
+// before the flowing span, and the window says so; the figures stay those of a static span.
+TEST_F(FlowTestWindow, TheStaticBandCannotBeDraggedIntoTheFlowingBand) {
+    FlowTestDialog* d = OpenOn(ScenarioRecordings(0).front());
+    ASSERT_NE(d, nullptr);
+    const double staticBefore = d->result.staticPressure;
+    const wxRect area = Plot().GetPlotArea();
+    const int y = area.GetTop() + area.GetHeight() / 2 + Plot().GetScreenHeight() / 2;
+    EXPECT_EQ(Shown(d->m_notice), "");
+
+    ClickAt(WindowX(56), y);
+    DragTo(WindowX(120), y);
+    DragTo(WindowX(168.5), y);
+    wxYield();
+
+    ASSERT_TRUE(d->options.staticSpan.has_value());
+    EXPECT_DOUBLE_EQ(d->options.staticSpan->start, 1);
+    EXPECT_DOUBLE_EQ(d->options.staticSpan->end, 69); // the sample before 70 s
+    EXPECT_TRUE(d->result.Ok()) << FlowTestProblemText(d->result.problem);
+    EXPECT_NEAR(d->result.staticPressure, staticBefore, 0.02);
+    EXPECT_EQ(d->result.hydrantClass, HydrantClass::C);
+    EXPECT_TRUE(Shown(d->m_notice).Contains(U8("zkrácen"))) << Shown(d->m_notice);
+    EXPECT_DOUBLE_EQ(d->bands.bands[0].end, 69);
+    EXPECT_TRUE(Shown(d->m_spans).StartsWith(U8("Statický úsek: 1.0 až 69.0 s")))
+        << Shown(d->m_spans);
+}
+
+// A demand typed in the recording's units (L/min and bar): the pressure left at its flow plus
+// the hose allowance, the margin and the verdict, the point on the chart and in the report.
+TEST_F(FlowTestWindow, DemandCheckedAgainstTheSupplyCurve) {
+    FlowTestDialog* d = OpenOn(ScenarioRecordings(0).front());
+    ASSERT_NE(d, nullptr);
+    const SupplyCurve curve = SupplyCurveOf(d->result);
+    ASSERT_TRUE(curve.Valid());
+    struct Case {
+        const char *flow, *pressure, *hose;
+        double total, required;
+        const char* verdict;
+    };
+    const Case cases[] = {
+        {"800", "3", "", 800, 3, "Zdroj vyhovuje"},
+        {"800", "3.8", "400", 1200, 3.8, "Zdroj nevyhovuje"},
+        {"800,5", "2.5", "0", 800.5, 2.5, "Zdroj vyhovuje"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.flow << " + " << c.hose << " at " << c.pressure);
+        d->m_demandFlow->SetValue(c.flow);
+        d->m_demandPressure->SetValue(c.pressure);
+        d->m_hoseFlow->SetValue(c.hose);
+        ASSERT_TRUE(d->demandCheck.has_value());
+        const double available = std::max(curve.PressureAt(c.total), 0.0);
+        EXPECT_NEAR(d->demandCheck->pressureAvailable, available, 1e-9);
+        EXPECT_EQ(Shown(d->m_demandPressureAvailable),
+                  wxString::Format(U8("Tlak při průtoku %s L/min: %s Bar"),
+                                   wxString::FromCDouble(c.total, 1),
+                                   wxString::FromCDouble(available, 2)));
+        EXPECT_TRUE(
+            Shown(d->m_demandMargin).Contains(wxString::FromCDouble(available - c.required, 2)))
+            << Shown(d->m_demandMargin);
+        EXPECT_EQ(Shown(d->m_demandVerdict), U8(c.verdict));
+        ASSERT_TRUE(d->m_chart->Chart().demand.has_value());
+        EXPECT_DOUBLE_EQ(d->m_chart->Chart().demand->totalFlow, c.total);
+    }
+    // The last demand goes into the report.
+    const FlowTestReport report = d->Report();
+    ASSERT_TRUE(report.demand.has_value());
+    EXPECT_DOUBLE_EQ(report.demand->flow, 800.5);
+
+    // Empty fields are no demand; text that is no number says so and checks nothing.
+    d->m_demandFlow->SetValue("");
+    EXPECT_FALSE(d->demandCheck.has_value());
+    EXPECT_FALSE(d->Report().demand.has_value());
+    EXPECT_FALSE(d->m_chart->Chart().demand.has_value());
+    d->m_demandFlow->SetValue("mnoho");
+    EXPECT_FALSE(d->demandCheck.has_value());
+    EXPECT_TRUE(Shown(d->m_demandVerdict).Contains(U8("zadejte čísla")))
+        << Shown(d->m_demandVerdict);
+}
+
+// The supply curve in the window is the report's chart: this test's line, the mark at 20 psi in
+// the class colour, the demand point, and earlier tests paler.
+TEST_F(FlowTestWindow, SupplyCurveChartShowsTheCurveMarksAndEarlierTests) {
+    FlowTestDialog* d = OpenOn(ScenarioRecordings(0).front());
+    ASSERT_NE(d, nullptr);
+    d->m_demandFlow->SetValue("1200");
+    d->m_demandPressure->SetValue("3.8");
+    const wxImage before = d->m_chart->Picture();
+    EXPECT_GT(CountColour(before, wxColour(13, 64, 179)), 100) << "this test's curve";
+    EXPECT_GT(CountColour(before, wxColour(220, 20, 20)), 10) << "the class C mark at 20 psi";
+    EXPECT_GT(CountColour(before, wxColour(217, 26, 26)), 10) << "the unmet demand";
+    EXPECT_EQ(CountColour(before, wxColour(140, 173, 235)), 0);
+
+    SupplyCurve earlier = SupplyCurveOf(d->result);
+    earlier.testFlow *= 1.3;
+    d->SetEarlierCurves({{earlier, "2025-06-01"}});
+    const wxImage after = d->m_chart->Picture();
+    EXPECT_GT(CountColour(after, wxColour(140, 173, 235)), 50) << "the earlier test, paler";
+    ASSERT_EQ(d->Report().earlierCurves.size(), 1u);
+    EXPECT_EQ(d->Report().earlierCurves[0].label, "2025-06-01");
+}
+
+// Other features add their buttons to the row, before "Zavrít".
+TEST_F(FlowTestWindow, ButtonsCanBeAddedToTheRow) {
+    FlowTestDialog* d = OpenOn(ScenarioRecordings(0).front());
+    ASSERT_NE(d, nullptr);
+    auto* extra = new wxButton(d, wxID_ANY, "Extra");
+    d->AddButton(extra);
+    wxButton* close = ButtonLabelled(d, U8("Zavrít"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_GT(extra->GetPosition().x, d->m_savePdf->GetPosition().x);
+    EXPECT_LT(extra->GetPosition().x, close->GetPosition().x);
+    EXPECT_EQ(extra->GetPosition().y, close->GetPosition().y);
+}
+
+// A report that cannot be saved says why in the window's language, and never that a folder
+// that is there is missing.
+TEST_F(FlowTestWindow, ASaveFailureNamesItsCauseInTheWindowsLanguage) {
+    ::setenv("LANG", "cs_CZ.UTF-8", 1);
+    ::unsetenv("LANGUAGE");
+    SetUpTranslations();
+    FlowTestDialog* d = OpenOn(ScenarioRecordings(0).front());
+    ASSERT_NE(d, nullptr);
+    const wxString dir = wxFileName::GetTempDir() + U8("/pulvane-Zprávy");
+    wxMkdir(dir);
+    wxMkdir(dir + "/report.pdf");
+    struct Case {
+        wxString path;
+        wxString reason; // empty: saved
+    };
+    const Case cases[] = {
+        {dir + U8("/zpráva.pdf"), wxString()},
+        {dir + U8("/chybí/report.pdf"), U8("složka ") + dir + U8("/chybí neexistuje")},
+        {dir + "/report.pdf", U8("je tam složka toho jména")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        LogCatcher log;
+        EXPECT_EQ(d->SaveReport(c.path), c.reason.empty());
+        if (c.reason.empty()) {
+            EXPECT_TRUE(log.errors.empty());
+            EXPECT_TRUE(wxFileExists(c.path));
+            wxRemoveFile(c.path);
+            continue;
+        }
+        ASSERT_EQ(log.errors.size(), 1u);
+        EXPECT_EQ(log.errors[0].utf8_string(),
+                  (U8("Zprávu nelze uložit do souboru ") + c.path + ": " + c.reason).utf8_string());
+    }
+    wxRmdir(dir + "/report.pdf");
+    wxRmdir(dir);
+    ::setenv("LANG", "C", 1);
+    SetUpTranslations();
+}
+
+// The whole window with a demand and an earlier test on the curve fits the screen; with
+// PULVANE_SCREENSHOT_DIR set its picture is saved there as flow-test-dialog.png.
+TEST_F(FlowTestWindow, TheWindowFitsTheScreen) {
+    std::vector<Storage> recordings = ScenarioRecordings(0);
+    FlowTestDialog* d = OpenOn(recordings.back()); // "Pamet 1": 606.0 US gal/min, class B
+    ASSERT_NE(d, nullptr);
+    d->m_target->SetValue("2.76");
+    d->m_demandFlow->SetValue("1500");
+    d->m_demandPressure->SetValue("2");
+    d->m_hoseFlow->SetValue("950");
+    SupplyCurve earlier = SupplyCurveOf(d->result);
+    earlier.staticPressure += 0.3;
+    earlier.testFlow *= 1.15;
+    d->SetEarlierCurves({{earlier, "2025-04-10"}});
+    EXPECT_EQ(d->m_badgeText->GetLabel(), "B");
+    d->Move(0, 0);
+    for (int i = 0; i < 20; ++i) {
+        wxYield();
+        wxTheApp->ProcessIdle();
+    }
+    const wxSize size = d->GetSize();
+    EXPECT_LE(size.x, 1280);
+    EXPECT_LE(size.y, 800);
+    GdkWindow* window = gtk_widget_get_window(d->GetHandle());
+    ASSERT_NE(window, nullptr);
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),
+                                                 gdk_window_get_height(window));
+    ASSERT_NE(shot, nullptr);
+    if (const char* dir = std::getenv("PULVANE_SCREENSHOT_DIR")) {
+        const std::string path = std::string(dir) + "/flow-test-dialog.png";
+        EXPECT_TRUE(gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr)) << path;
+    }
+    g_object_unref(shot);
 }

@@ -103,6 +103,44 @@ const CLI::Validator kTimeSpan(
     },
     "", "time span");
 
+// A flow or pressure of --demand and --hose: a number of 0 or more and its unit's name.
+double DemandNumber(const char* option, const std::string& text) {
+    const std::optional<double> value = ParseDecimal(text);
+    if (!value || *value < 0)
+        throw CLI::ValidationError(option,
+                                   Utf8(wxString::Format(_("\"%s\" is no number of 0 or more"),
+                                                         wxString::FromUTF8(text))));
+    return *value;
+}
+
+int DemandFlowUnit(const char* option, const std::string& text) {
+    const std::optional<int> code = FlowUnitFromOptionName(text);
+    if (!code)
+        throw CLI::ValidationError(
+            option, Utf8(wxString::Format(_("\"%s\" is none of %s"), wxString::FromUTF8(text),
+                                          wxString::FromUTF8(FlowUnitOptionNames()))));
+    return *code;
+}
+
+FlowTestCliOptions::DemandInput ParseDemand(const std::vector<std::string>& demand,
+                                            const std::vector<std::string>& hose) {
+    FlowTestCliOptions::DemandInput d;
+    d.flow = DemandNumber("--demand", demand[0]);
+    d.flowUnit = DemandFlowUnit("--demand", demand[1]);
+    d.pressure = DemandNumber("--demand", demand[2]);
+    const std::optional<PressureScale> unit = PressureScaleFromOptionName(demand[3]);
+    if (!unit)
+        throw CLI::ValidationError(
+            "--demand", Utf8(wxString::Format(_("\"%s\" is none of psi, bar, kpa, mpa, mh2o"),
+                                              wxString::FromUTF8(demand[3]))));
+    d.pressureUnit = *unit;
+    if (!hose.empty()) {
+        d.hose = DemandNumber("--hose", hose[0]);
+        d.hoseUnit = DemandFlowUnit("--hose", hose[1]);
+    }
+    return d;
+}
+
 CLI::Option* AddFlowUnit(CLI::App* cmd, int& target, const char* what) {
     return cmd->add_option("--flow-unit", target, Utf8(_(what)))
         ->option_text("UNIT")
@@ -312,7 +350,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
 
     // ---- flowtest
     FlowTestCliOptions flowTest;
-    std::vector<std::string> residual;
+    std::vector<std::string> residual, demand, hose;
     std::string staticSpan, flowSpan;
     CLI::App* flowTestCmd =
         app.add_subcommand("flowtest", Utf8(_("Work out a hydrant flow test from one recording")));
@@ -339,20 +377,31 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                      Utf8(_("Flowing span by hand, seconds from the start")))
         ->option_text("T0:T1")
         ->check(kTimeSpan);
+    flowTestCmd->add_option("--demand", demand, Utf8(_("Check a demand against the supply curve")))
+        ->option_text("FLOW UNIT PRESSURE UNIT")
+        ->expected(4);
+    flowTestCmd
+        ->add_option("--hose", hose,
+                     Utf8(_("Hose allowance drawn with the demand's flow (with --demand)")))
+        ->option_text("FLOW UNIT")
+        ->expected(2);
     flowTestCmd->add_flag("--json", flowTest.json,
                           Utf8(_("Print one JSON object instead of text")));
     flowTestCmd
         ->add_option("--pdf", flowTest.pdf, Utf8(_("Also write the one-page A4 report as PDF")))
         ->option_text("OUT.pdf");
     flowTestCmd->footer(Utf8(
-        _("UNIT: psi, bar, kpa, mpa or mh2o.\n"
+        _("UNIT: psi, bar, kpa, mpa or mh2o for pressures; lmin, ls, m3h or gpm for flows.\n"
           "\n"
           "The static pressure P_S is the median pressure before the flow rises above 5 % of\n"
           "its peak; the residual pressure P_R and the test flow Q_T are medians over the span\n"
           "where the flow stays within 5 % of its median. The available flow at the residual\n"
           "pressure P_D is Q_T x ((P_S - P_D) / (P_S - P_R))^0.54 (NFPA 291), and its class\n"
-          "AA (from 1500 US gal/min), A (1000), B (500) or C. When no answer is possible the\n"
-          "reason is printed and the exit status is 1.")));
+          "AA (from 1500 US gal/min), A (1000), B (500) or C, always by the available flow at\n"
+          "20 psi. --demand gives the pressure the supply still has at the demand flow plus\n"
+          "the hose allowance (P_S - (P_S - P_R) x (Q / Q_T)^1.85), the margin over the\n"
+          "demand's pressure and whether the supply is adequate. When no answer is possible\n"
+          "the reason is printed and the exit status is 1.")));
 
     // ---- register
     RegisterCliOptions reg;
@@ -440,6 +489,10 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                 flowTest.residual = *value;
                 flowTest.residualUnit = *unit;
             }
+            if (!demand.empty())
+                flowTest.demand = ParseDemand(demand, hose);
+            else if (!hose.empty())
+                throw CLI::ValidationError("--hose", Utf8(_("--hose goes with --demand")));
             if (!staticSpan.empty())
                 flowTest.staticSpan = ParseTimeSpan(staticSpan);
             if (!flowSpan.empty())

@@ -95,6 +95,17 @@ struct FlowTestCliOptions {
     std::optional<TimeSpan> flowSpan;
     bool json = false;
     std::string pdf; // the one-page report as PDF, when given
+    // A demand to check against the supply curve: a flow (flow unit code 0–3) needed at a
+    // pressure, and a hose allowance drawn with it, each in the unit given.
+    struct DemandInput {
+        double flow = 0;
+        int flowUnit = 0;
+        double pressure = 0;
+        PressureScale pressureUnit = PressureScale::Psi;
+        double hose = 0;
+        int hoseUnit = 0;
+    };
+    std::optional<DemandInput> demand;
 };
 
 struct RegisterCliOptions {

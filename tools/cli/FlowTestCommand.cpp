@@ -3,6 +3,7 @@
 #include "i18n/Translate.h"
 #include "analysis/AnalysisUnits.h"
 #include "analysis/FlowTestText.h"
+#include "analysis/SupplyCurve.h"
 #include "i18n/Messages.h"
 #include "report/FlowTestReport.h"
 #include "units/UnitLabels.h"
@@ -30,9 +31,25 @@ Json SpanJson(const std::optional<SampleSpan>& span) {
 }
 
 std::string SpanText(const SampleSpan& span, const char* how) {
-    return FloatText(static_cast<float>(span.startTime)) + " to " +
-           FloatText(static_cast<float>(span.endTime)) + " s (" + std::to_string(span.Count()) +
-           (span.Count() == 1 ? " sample, " : " samples, ") + how + ")";
+    return SpanTimeText(span.startTime) + " to " + SpanTimeText(span.endTime) + " s (" +
+           std::to_string(span.Count()) + (span.Count() == 1 ? " sample, " : " samples, ") + how +
+           ")";
+}
+
+// The demand in the recording's units: its flow scale and pressure scale.
+std::optional<Demand> DemandIn(const FlowTestCliOptions::DemandInput& in, FlowScale flow,
+                               PressureScale pressure) {
+    auto flowIn = [&](double value, int code) -> std::optional<double> {
+        const std::optional<FlowScale> from = FlowScaleOfRecording(1, code);
+        if (!from)
+            return std::nullopt;
+        return ConvertFlow(value, *from, flow);
+    };
+    const std::optional<double> q = flowIn(in.flow, in.flowUnit);
+    const std::optional<double> hose = flowIn(in.hose, in.hoseUnit);
+    if (!q || !hose)
+        return std::nullopt;
+    return Demand{*q, ConvertPressure(in.pressure, in.pressureUnit, pressure), *hose};
 }
 
 } // namespace
@@ -59,18 +76,27 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
                       FlowTestProblemText(r.problem));
     }
 
+    std::optional<Demand> demand;
+    std::optional<DemandCheck> check;
+    if (o.demand) {
+        // The analysis knew the flow unit, so the recording has a flow scale.
+        demand =
+            DemandIn(*o.demand, *FlowScaleOfRecording(recording.GetMetric(), recording.flowUnit),
+                     PressureScaleOfCode(recording.pressureUnit));
+        if (demand)
+            check = CheckDemand(SupplyCurveOf(r), *demand);
+    }
     // The report first: a command that fails prints its failure and nothing else.
     if (!o.pdf.empty()) {
-        const FlowTestReport report = MakeFlowTestReport(recording, r, loaded.flowUnit);
+        FlowTestReport report = MakeFlowTestReport(recording, r, loaded.flowUnit);
+        report.demand = demand;
         if (report.textsCut)
             c.Warn(wxString::Format(_("the recording's texts are longer than the report shows "
                                       "(%zu characters, %zu lines): they were cut"),
                                     kReportTextLength, kReportTextLines));
-        std::string error;
-        if (!WriteFlowTestReportPdf(report, o.pdf, error)) {
-            return c.Fail(wxString::Format(_(kMsgCannotWriteFile), PathText(o.pdf),
-                                           wxString::FromUTF8(error)));
-        }
+        wxString error;
+        if (!WriteFlowTestReportPdf(report, o.pdf, error))
+            return c.Fail(wxString::Format(_(kMsgCannotWriteFile), PathText(o.pdf), error));
     }
     const CsvUnitLabels units =
         CsvLabels(recording.GetMetric(), recording.flowUnit, recording.pressureUnit);
@@ -83,6 +109,8 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
         j["targetResidual"] = number(r.targetResidual);
         j["pressureUnit"] = Utf8(units.pressure);
         j["testFlow"] = number(r.testFlow);
+        j["availableFlowAt20Psi"] = number(r.flowAt20Psi);
+        j["availableFlowAt20PsiGpm"] = number(r.flowAt20PsiGpm);
         j["availableFlow"] = number(r.availableFlow);
         j["availableFlowGpm"] = number(r.availableFlowGpm);
         j["flowUnit"] = Utf8(units.flow);
@@ -90,26 +118,52 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
         j["colour"] = Utf8(HydrantClassColourName(r.hydrantClass));
         j["staticSpan"] = SpanJson(r.staticSpan);
         j["flowSpan"] = SpanJson(r.flowSpan);
+        if (check) {
+            Json d;
+            d["flow"] = number(demand->flow);
+            d["hoseFlow"] = number(demand->hoseFlow);
+            d["totalFlow"] = number(check->totalFlow);
+            d["requiredPressure"] = number(check->requiredPressure);
+            d["pressureAvailable"] = number(check->pressureAvailable);
+            d["margin"] = number(check->margin);
+            d["adequate"] = check->adequate;
+            j["demand"] = d;
+        }
         c.out << j.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
     } else {
         const std::string p = " " + Utf8(units.pressure);
         const std::string q = " " + Utf8(units.flow);
-        c.out << "File:               " << Utf8(PathText(o.file)) << "\n";
-        c.out << "Recording:          " << o.recording << " \"" << Utf8(recording.GetTitle())
+        auto flow = [&](double v) {
+            return Fixed(v, 1) + q + " (" + Fixed(v * toGpm, 1) + " US gal/min)";
+        };
+        c.out << "File:                     " << Utf8(PathText(o.file)) << "\n";
+        c.out << "Recording:                " << o.recording << " \"" << Utf8(recording.GetTitle())
               << "\", " << Utf8(recording.GetStartText()) << "\n";
-        c.out << "Static span:        " << SpanText(*r.staticSpan, o.staticSpan ? "given" : "found")
-              << "\n";
-        c.out << "Flowing span:       " << SpanText(*r.flowSpan, o.flowSpan ? "given" : "found")
-              << "\n";
-        c.out << "Static pressure:    " << Fixed(r.staticPressure, 2) << p << "\n";
-        c.out << "Residual pressure:  " << Fixed(r.residualPressure, 2) << p << "\n";
-        c.out << "Test flow:          " << Fixed(r.testFlow, 1) << q << " ("
-              << Fixed(r.testFlow * toGpm, 1) << " US gal/min)\n";
-        c.out << "Available flow:     " << Fixed(r.availableFlow, 1) << q << " ("
-              << Fixed(r.availableFlowGpm, 1) << " US gal/min) at " << Fixed(r.targetResidual, 2)
-              << p << "\n";
-        c.out << "Class:              " << Utf8(HydrantClassName(r.hydrantClass)) << " ("
-              << Utf8(HydrantClassColourName(r.hydrantClass)) << ")\n";
+        c.out << "Static span:              "
+              << SpanText(*r.staticSpan, o.staticSpan ? "given" : "found") << "\n";
+        c.out << "Flowing span:             "
+              << SpanText(*r.flowSpan, o.flowSpan ? "given" : "found") << "\n";
+        c.out << "Static pressure:          " << Fixed(r.staticPressure, 2) << p << "\n";
+        c.out << "Residual pressure:        " << Fixed(r.residualPressure, 2) << p << "\n";
+        c.out << "Test flow:                " << flow(r.testFlow) << "\n";
+        c.out << "Available flow at 20 psi: " << flow(r.flowAt20Psi) << " at "
+              << Fixed(r.twentyPsi, 2) << p << "\n";
+        c.out << "Class:                    " << Utf8(HydrantClassName(r.hydrantClass)) << " ("
+              << Utf8(HydrantClassColourName(r.hydrantClass)) << "), by the flow at 20 psi\n";
+        c.out << "Flow at the residual:     " << flow(r.availableFlow) << " at "
+              << Fixed(r.targetResidual, 2) << p << "\n";
+        if (check) {
+            c.out << "Demand:                   " << Fixed(demand->flow, 1) << q;
+            if (demand->hoseFlow > 0)
+                c.out << " + hose " << Fixed(demand->hoseFlow, 1) << q;
+            c.out << " at " << Fixed(check->requiredPressure, 2) << p << "\n";
+            c.out << "Pressure at demand flow:  " << Fixed(check->pressureAvailable, 2) << p
+                  << " at " << Fixed(check->totalFlow, 1) << q << "\n";
+            c.out << "Margin:                   " << (check->margin >= 0 ? "+" : "")
+                  << Fixed(check->margin, 2) << p << "\n";
+            c.out << "Supply:                   " << (check->adequate ? "adequate" : "not adequate")
+                  << "\n";
+        }
     }
     return kCliOk;
 }

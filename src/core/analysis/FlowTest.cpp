@@ -1,9 +1,11 @@
 #include "analysis/FlowTest.h"
 
 #include "analysis/AnalysisUnits.h"
+#include "analysis/SupplyCurve.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -11,7 +13,6 @@ namespace {
 
 constexpr double kFlowThreshold = 0.05; // of the peak flow: the hydrant is flowing
 constexpr double kSteadyBand = 0.05;    // of the median: flow or pressure is steady
-constexpr double kExponent = 0.54;
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -174,14 +175,15 @@ FlowTestResult AnalyseFlowTest(const Storage& recording, const FlowTestOptions& 
         return result;
     }
     const SampleSpan& s = *result.staticSpan;
+    const SampleSpan& f = *result.flowSpan;
+    if (s.first <= f.last && f.first <= s.last) {
+        result.problem = FlowTestProblem::SpansOverlap;
+        return result;
+    }
     result.staticPressure = Median(recording.pressure, s.first, s.last);
 
     if (!(result.residualPressure < result.staticPressure)) {
         result.problem = FlowTestProblem::NoPressureDrop;
-        return result;
-    }
-    if (!(result.targetResidual < result.staticPressure)) {
-        result.problem = FlowTestProblem::TargetNotBelowStatic;
         return result;
     }
     const std::optional<double> toGpm = FlowToGallonsPerMinute(
@@ -190,10 +192,49 @@ FlowTestResult AnalyseFlowTest(const Storage& recording, const FlowTestOptions& 
         result.problem = FlowTestProblem::UnknownFlowUnit;
         return result;
     }
-    const double ratio = (result.staticPressure - result.targetResidual) /
-                         (result.staticPressure - result.residualPressure);
-    result.availableFlow = result.testFlow * std::pow(ratio, kExponent);
+    const SupplyCurve curve = SupplyCurveOf(result);
+    result.twentyPsi = ConvertPressure(20.0, PressureScale::Psi, pressureScale);
+    result.flowAt20Psi = curve.FlowAt(result.twentyPsi);
+    result.flowAt20PsiGpm = result.flowAt20Psi * *toGpm;
+    result.hydrantClass = HydrantClassOf(result.flowAt20PsiGpm);
+
+    if (!(result.targetResidual < result.staticPressure)) {
+        result.problem = FlowTestProblem::TargetNotBelowStatic;
+        return result;
+    }
+    result.availableFlow = curve.FlowAt(result.targetResidual);
     result.availableFlowGpm = result.availableFlow * *toGpm;
-    result.hydrantClass = HydrantClassOf(result.availableFlowGpm);
     return result;
+}
+
+std::string SpanTimeText(double seconds) {
+    // Rounded once here, half away from zero, so that no output rounds its own way.
+    const double tenths = std::round(seconds * 10.0);
+    char text[48];
+    std::snprintf(text, sizeof text, "%.1f", tenths / 10.0 + 0.0);
+    return text;
+}
+
+FittedSpan KeepSpanApart(const Storage& r, TimeSpan moved, TimeSpan previous,
+                         const SampleSpan& other) {
+    const std::optional<SampleSpan> samples = SamplesIn(r, moved);
+    if (!samples || samples->last < other.first || samples->first > other.last)
+        return {moved, SpanFit::Apart};
+    const double low = std::min(moved.start, moved.end);
+    const double high = std::max(moved.start, moved.end);
+    const double previousMiddle = (previous.start + previous.end) / 2;
+    const double otherMiddle = (other.startTime + other.endTime) / 2;
+    const size_t count = r.time.size();
+    TimeSpan cut;
+    if (previousMiddle <= otherMiddle) {
+        // Before the other span: it may reach up to the sample before the other's first.
+        if (other.first == 0 || r.time[other.first - 1] < low)
+            return {previous, SpanFit::Refused};
+        cut = {low, r.time[other.first - 1]};
+    } else {
+        if (static_cast<size_t>(other.last) + 1 >= count || r.time[other.last + 1] > high)
+            return {previous, SpanFit::Refused};
+        cut = {r.time[other.last + 1], high};
+    }
+    return {cut, SpanFit::Clipped};
 }

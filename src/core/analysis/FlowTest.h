@@ -1,7 +1,8 @@
 #pragma once
 // The hydrant flow test (NFPA 291): from one recording of a hydrant opened and closed again,
 // the static pressure before the flow, the residual pressure and the test flow while it flows,
-// and from them the flow the hydrant delivers at a target residual pressure, with its class.
+// and from them the flow the hydrant delivers at 20 psi, which sets its class, and at a target
+// residual pressure of the user's choice.
 //
 //   Q_A = Q_T × ((P_S − P_D) / (P_S − P_R)) ^ 0.54
 
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 // A span of time in seconds from the recording's start, both ends included.
 struct TimeSpan {
@@ -33,13 +35,16 @@ struct FlowTestOptions {
 // Why no available flow could be worked out.
 enum class FlowTestProblem {
     None,
-    NoFlowingPhase,       // the flow never rises above 0, or the flowing span has no flow
-    FlowSpanEmpty,        // the flowing span set by hand holds no sample
-    NoStaticSpan,         // the flow is already up at the first sample
-    StaticSpanEmpty,      // the static span set by hand holds no sample
-    NoPressureDrop,       // the residual pressure is not below the static pressure
-    TargetNotBelowStatic, // the target residual pressure is not below the static pressure
-    UnknownFlowUnit,      // the flow values are in no known unit
+    NoFlowingPhase,  // the flow never rises above 0, or the flowing span has no flow
+    FlowSpanEmpty,   // the flowing span set by hand holds no sample
+    NoStaticSpan,    // the flow is already up at the first sample
+    StaticSpanEmpty, // the static span set by hand holds no sample
+    SpansOverlap,    // the static and the flowing span share samples
+    NoPressureDrop,  // the residual pressure is not below the static pressure
+    UnknownFlowUnit, // the flow values are in no known unit
+    // The target residual pressure is not below the static pressure: no flow at the target,
+    // but the flow at 20 psi and the class are there (HasClass()).
+    TargetNotBelowStatic,
 };
 
 // NFPA 291 classes by the available flow at 20 psi: AA from 1500 US gal/min, A from 1000,
@@ -67,12 +72,21 @@ struct FlowTestResult {
     double residualPressure = 0;
     double targetResidual = 0;
     double testFlow = 0;
-    // Only with no problem.
+    // 20 psi in the recording's pressure unit.
+    double twentyPsi = 0;
+    // With HasClass(): the available flow at 20 psi residual, which alone sets the class (0
+    // when the static pressure is not above 20 psi: the main cannot hold 20 psi at any flow).
+    double flowAt20Psi = 0;    // in the recording's flow unit
+    double flowAt20PsiGpm = 0; // in US gal/min
+    HydrantClass hydrantClass = HydrantClass::C;
+    // Only with Ok(): the available flow at the target residual pressure.
     double availableFlow = 0;    // in the recording's flow unit
     double availableFlowGpm = 0; // in US gal/min
-    HydrantClass hydrantClass = HydrantClass::C;
 
     bool Ok() const { return problem == FlowTestProblem::None; }
+    bool HasClass() const {
+        return problem == FlowTestProblem::None || problem == FlowTestProblem::TargetNotBelowStatic;
+    }
 };
 
 // Detection: the flowing phase runs from the first to the last sample whose flow is above 5 %
@@ -80,5 +94,20 @@ struct FlowTestResult {
 // within ±5 % of the phase's median flow (so the ramps up and down are left out). The static
 // span is the steady pressure before the flow first rises above 5 % of its peak: the samples
 // before that, without the ends whose pressure lies more than 5 % from their median.
-// P_S, P_R and Q_T are medians over the spans.
+// P_S, P_R and Q_T are medians over the spans. Spans that share a sample give no answer: a
+// pressure taken while water flows is no static pressure.
 FlowTestResult AnalyseFlowTest(const Storage& recording, const FlowTestOptions& options = {});
+
+// A time of a span as every output shows it: to the tenth of a second ("168.5", "1.0").
+std::string SpanTimeText(double seconds);
+
+// A span just set by hand that reaches into `other` (the samples of the other span) is cut
+// back to the sample before or after `other`, on the side where it lay before the change
+// (`previous`); where nothing would be left, the span stays as it was before.
+enum class SpanFit { Apart, Clipped, Refused };
+struct FittedSpan {
+    TimeSpan span;
+    SpanFit fit = SpanFit::Apart;
+};
+FittedSpan KeepSpanApart(const Storage& recording, TimeSpan moved, TimeSpan previous,
+                         const SampleSpan& other);

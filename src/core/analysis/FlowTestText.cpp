@@ -16,6 +16,8 @@ wxString FlowTestProblemText(FlowTestProblem problem) {
         return _("no static span: the flow is already up at the first sample");
     case FlowTestProblem::StaticSpanEmpty:
         return _("no static span: the static span holds no sample");
+    case FlowTestProblem::SpansOverlap:
+        return _("the static span overlaps the flowing span");
     case FlowTestProblem::NoPressureDrop:
         return _("no pressure drop: the residual pressure is not below the static pressure");
     case FlowTestProblem::TargetNotBelowStatic:

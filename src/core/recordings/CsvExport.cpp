@@ -77,6 +77,6 @@ std::string FormatCsv(const wxString& shownPath, const Storage& s, int32_t flowU
 
 bool WriteCsvFile(const std::string& nativePath, const wxString& shownPath,
                   const Storage& recording, int32_t flowUnit, std::string* error) {
-    return WriteFileSafely(nativePath, FormatCsv(shownPath, recording, flowUnit), error,
+    return WriteFileSafely(nativePath, FormatCsv(shownPath, recording, flowUnit), error, nullptr,
                            SafeFile::Lines::Platform);
 }

@@ -107,14 +107,15 @@ std::string FolderOf(const std::string& path) {
 
 // What Open may write: the path itself when it names a regular file or nothing yet, the file a
 // symbolic link names when that is a regular file. Anything else is refused with the reason.
-bool WritableTarget(const std::string& path, std::string& target, std::string& why) {
+bool WritableTarget(const std::string& path, std::string& target, std::string& why, int& code) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) {
         if (errno == ENOENT) { // a new name (a missing folder shows when the file is made)
             target = path;
             return true;
         }
-        why = std::strerror(errno);
+        code = errno;
+        why = std::strerror(code);
         return false;
     }
     if (S_ISLNK(st.st_mode)) {
@@ -124,16 +125,20 @@ bool WritableTarget(const std::string& path, std::string& target, std::string& w
         if (regular)
             target = resolved;
         std::free(resolved);
-        if (!regular)
+        if (!regular) {
             why = "not a regular file";
+            code = SafeFile::kNotRegularFile;
+        }
         return regular;
     }
     if (S_ISDIR(st.st_mode)) {
         why = std::strerror(EISDIR);
+        code = EISDIR;
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
         why = "not a regular file";
+        code = SafeFile::kNotRegularFile;
         return false;
     }
     target = path;
@@ -195,19 +200,23 @@ SafeFile::~SafeFile() {
 }
 
 void SafeFile::Fail() {
-    Fail(std::strerror(errno));
+    const int code = errno;
+    Fail(std::strerror(code), code);
 }
 
-void SafeFile::Fail(const std::string& why) {
-    if (!failed)
+void SafeFile::Fail(const std::string& why, int code) {
+    if (!failed) {
         error = why;
+        errorCode = code;
+    }
     failed = true;
 }
 
 bool SafeFile::Open() {
     std::string why;
-    if (!WritableTarget(path, target, why)) {
-        Fail(why);
+    int code = 0;
+    if (!WritableTarget(path, target, why, code)) {
+        Fail(why, code);
         return false;
     }
     const std::string folder = FolderOf(target);
@@ -228,7 +237,8 @@ bool SafeFile::Open() {
     }
     if (fd < 0) {
         if (errno == ENOENT)
-            Fail("the folder " + (folder.empty() ? std::string(".") : folder) + " does not exist");
+            Fail("the folder " + (folder.empty() ? std::string(".") : folder) + " does not exist",
+                 ENOENT);
         else
             Fail();
         return false;
@@ -291,8 +301,9 @@ bool SafeFile::Commit() {
     file = nullptr;
     // What stands at the target may have changed while the file was written.
     std::string now, why;
-    if (!WritableTarget(target, now, why)) {
-        Fail(why);
+    int code = 0;
+    if (!WritableTarget(target, now, why, code)) {
+        Fail(why, code);
         return false;
     }
     if (::rename(tempPath.c_str(), target.c_str()) != 0) {

@@ -35,6 +35,9 @@ public:
     // What went wrong first, for the user's message: the errno text, or "not a regular file",
     // or "the folder ... does not exist".
     const std::string& Error() const { return error; }
+    // The same as a code: the errno of the first failure, or kNotRegularFile.
+    int ErrorCode() const { return errorCode; }
+    static constexpr int kNotRegularFile = -1;
     // The temporary file while it exists, else empty.
     const std::string& TemporaryPath() const { return tempPath; }
 
@@ -44,7 +47,7 @@ public:
 
 private:
     void Fail();
-    void Fail(const std::string& why);
+    void Fail(const std::string& why, int code);
 
     std::string path;
     std::string target; // path, or the regular file a symbolic link at path names
@@ -55,6 +58,7 @@ private:
     bool failed = false;
     bool committed = false;
     std::string error;
+    int errorCode = 0;
     long written = 0;
     Lines lines = Lines::AsWritten;
 };
@@ -65,7 +69,7 @@ private:
 bool SyncFileAndFolder(const std::string& path, std::string* error = nullptr);
 
 // The whole open / write / commit sequence for bytes already in memory. False (with the
-// reason in *error) leaves the target as it was.
+// reason in *error and its code in *errorCode) leaves the target as it was.
 bool WriteFileSafely(const std::string& path, const std::string& bytes,
-                     std::string* error = nullptr,
+                     std::string* error = nullptr, int* errorCode = nullptr,
                      SafeFile::Lines lines = SafeFile::Lines::AsWritten);

@@ -1,7 +1,7 @@
 #include "recordings/SafeFile.h"
 
 bool WriteFileSafely(const std::string& path, const std::string& bytes, std::string* error,
-                     SafeFile::Lines lines) {
+                     int* errorCode, SafeFile::Lines lines) {
     SafeFile file(path, lines);
     bool ok = file.Open();
     if (ok) {
@@ -10,5 +10,7 @@ bool WriteFileSafely(const std::string& path, const std::string& bytes, std::str
     }
     if (!ok && error)
         *error = file.Error();
+    if (!ok && errorCode)
+        *errorCode = file.ErrorCode();
     return ok;
 }

@@ -2,12 +2,17 @@
 
 #include "analysis/AnalysisUnits.h"
 #include "analysis/FlowTestText.h"
+#include "recordings/SaveFailure.h"
+#include "report/CairoDraw.h"
 #include "report/PdfPage.h"
+#include "report/SupplyChart.h"
 #include "units/UnitLabels.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+
+using namespace draw;
 
 namespace {
 // The page is written in Czech, so is the name of the class's colour.
@@ -29,56 +34,12 @@ wxString U8(const char* s) {
     return wxString::FromUTF8(s);
 }
 
-const char* const kFont = "DejaVu Sans";
 constexpr double kMargin = 50;
 
-struct Rgb {
-    double r, g, b;
-};
 const Rgb kFlowColour{0.0, 0.2, 0.8};
 const Rgb kPressureColour{0.8, 0.0, 0.0};
 const Rgb kStaticBand{0.35, 0.55, 0.95};
 const Rgb kFlowingBand{1.0, 0.6, 0.1};
-
-void SetColour(cairo_t* cr, Rgb c, double alpha = 1.0) {
-    cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
-}
-
-void Font(cairo_t* cr, double size, bool bold = false) {
-    cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL,
-                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, size);
-}
-
-double TextWidth(cairo_t* cr, const wxString& text) {
-    cairo_text_extents_t e;
-    cairo_text_extents(cr, text.utf8_str(), &e);
-    return e.x_advance;
-}
-
-// Text with its baseline at y; align 0 left, 1 centred, 2 right of x.
-void Text(cairo_t* cr, double x, double y, const wxString& text, int align = 0) {
-    if (align != 0)
-        x -= TextWidth(cr, text) * (align == 1 ? 0.5 : 1.0);
-    cairo_move_to(cr, x, y);
-    cairo_show_text(cr, text.utf8_str());
-}
-
-wxString Fixed(double v, int decimals) {
-    return wxString::FromCDouble(v, decimals);
-}
-
-// A tick step of 1, 2 or 5 times a power of ten giving about `count` steps over the range.
-double NiceStep(double range, int count) {
-    if (!(range > 0) || !std::isfinite(range))
-        return 1;
-    const double raw = range / count;
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double m : {1.0, 2.0, 5.0})
-        if (raw <= m * power)
-            return m * power;
-    return 10 * power;
-}
 
 struct Range {
     double low = 0, high = 1;
@@ -255,7 +216,8 @@ double Field(cairo_t* cr, double y, const wxString& label, const wxString& value
 wxString SpanText(const std::optional<SampleSpan>& span) {
     if (!span)
         return U8("—");
-    return Fixed(span->startTime, 1) + U8(" až ") + Fixed(span->endTime, 1) + " s";
+    return wxString(SpanTimeText(span->startTime)) + U8(" až ") + SpanTimeText(span->endTime) +
+           " s";
 }
 
 void TableRow(cairo_t* cr, double y, const wxString& label, const wxString& symbol,
@@ -264,7 +226,7 @@ void TableRow(cairo_t* cr, double y, const wxString& label, const wxString& symb
     Font(cr, 10);
     Text(cr, kMargin + 6, y, label);
     Font(cr, 10, true);
-    Text(cr, kMargin + 190, y, symbol);
+    Text(cr, kMargin + 200, y, symbol);
     Font(cr, 10);
     Text(cr, kMargin + 250, y, value);
     cairo_set_source_rgb(cr, 0.75, 0.75, 0.75);
@@ -288,6 +250,38 @@ wxString CutForPage(const wxString& text, bool& cut) {
             ++lines;
     }
     return text;
+}
+
+// A flow in the recording's unit, with US gal/min beside it where the unit is known.
+wxString FlowText(const FlowTestReport& r, double v) {
+    wxString text = Fixed(v, 1) + " " + r.flowUnit;
+    if (r.toGpm > 0)
+        text += " (" + Fixed(v * r.toGpm, 1) + " US gal/min)";
+    return text;
+}
+
+std::optional<DemandCheck> ReportDemand(const FlowTestReport& r) {
+    const SupplyCurve curve = SupplyCurveOf(r.result);
+    if (!r.demand || !r.result.HasClass() || !curve.Valid() || !ValidDemand(*r.demand))
+        return std::nullopt;
+    return CheckDemand(curve, *r.demand);
+}
+
+SupplyChart ReportSupplyChart(const FlowTestReport& r) {
+    const std::optional<DemandCheck> demand = ReportDemand(r);
+    SupplyChart chart = SupplyChartOf(r.result, demand, r.earlierCurves);
+    SupplyChart::Texts& t = chart.texts;
+    t.flowAxis = U8("Průtok (") + r.flowUnit + U8("), stupnice Q^1,85");
+    t.pressureAxis = U8("Tlak (") + r.pressureUnit + ")";
+    t.thisTest = U8("Tato zkouška");
+    t.at20 = U8("Q_A při 20 psi: ") + Fixed(r.result.flowAt20Psi, 1) + " " + r.flowUnit;
+    t.atTarget = U8("Q_D při ") + Fixed(r.result.targetResidual, 2) + " " + r.pressureUnit + ": " +
+                 Fixed(r.result.availableFlow, 1) + " " + r.flowUnit;
+    if (demand)
+        t.demand = U8("Požadavek: ") + (demand->adequate ? U8("vyhovuje") : U8("nevyhovuje"));
+    t.twentyPsi = "20 psi";
+    t.noCurve = U8("Bez křivky");
+    return chart;
 }
 
 } // namespace
@@ -335,43 +329,38 @@ void DrawFlowTestReport(cairo_t* cr, const FlowTestReport& r) {
     y = Field(cr, y, U8("Poznámka"), r.note);
     y = Field(cr, y, U8("Text"), r.textBox);
 
-    // The graph keeps its place when the texts above are short; long texts push it down.
-    const double graphTop = std::max(y + 12, 190.0);
-    const Frame frame{kMargin + 45, graphTop, kReportPageWidth - 2 * kMargin - 90, 230, 0, 1};
+    // The recording and the supply curve side by side; they keep their place when the texts
+    // above are short, long texts push them down.
+    const double graphTop = std::max(y + 8, 172.0);
+    const double graphHeight = 240;
+    const Frame frame{kMargin + 38, graphTop, 170, graphHeight, 0, 1};
     DrawGraph(cr, r, frame);
+    const FlowTestResult& res = r.result;
+    DrawSupplyChart(cr, kMargin + 262, graphTop - 6, kReportPageWidth - 2 * kMargin - 262,
+                    graphHeight + 34, ReportSupplyChart(r));
 
-    y = graphTop + 230 + 48;
+    y = graphTop + graphHeight + 50;
     cairo_set_source_rgb(cr, 0, 0, 0);
     Font(cr, 12, true);
     Text(cr, kMargin, y, U8("Výsledky"));
-    y += 18;
-    const FlowTestResult& res = r.result;
+    y += 17;
     const wxString p = " " + r.pressureUnit;
-    const wxString q = " " + r.flowUnit;
-    auto flowText = [&](double v) {
-        wxString text = Fixed(v, 1) + q;
-        if (r.toGpm > 0)
-            text += " (" + Fixed(v * r.toGpm, 1) + " US gal/min)";
-        return text;
-    };
     const bool haveStatic = res.staticSpan.has_value();
     const bool haveFlow = res.flowSpan.has_value();
+    constexpr double kRow = 16;
     TableRow(cr, y, U8("Statický tlak"), "P_S",
              haveStatic ? Fixed(res.staticPressure, 2) + p : U8("—"));
-    y += 17;
+    y += kRow;
     TableRow(cr, y, U8("Zbytkový tlak"), "P_R",
              haveFlow ? Fixed(res.residualPressure, 2) + p : U8("—"));
-    y += 17;
-    TableRow(cr, y, U8("Cílový zbytkový tlak"), "P_D", Fixed(res.targetResidual, 2) + p);
-    y += 17;
-    TableRow(cr, y, U8("Zkušební průtok"), "Q_T", haveFlow ? flowText(res.testFlow) : U8("—"));
-    y += 17;
-    if (res.Ok()) {
-        wxString available = Fixed(res.availableFlow, 1) + q + " (" +
-                             Fixed(res.availableFlowGpm, 1) + " US gal/min)";
-        TableRow(cr, y, U8("Dostupný průtok"), "Q_A", available);
-        y += 17;
-        TableRow(cr, y, U8("Třída"), "", wxString());
+    y += kRow;
+    TableRow(cr, y, U8("Zkušební průtok"), "Q_T", haveFlow ? FlowText(r, res.testFlow) : U8("—"));
+    y += kRow;
+    TableRow(cr, y, U8("Dostupný průtok při 20 psi"), "Q_A",
+             res.HasClass() ? FlowText(r, res.flowAt20Psi) : U8("—"));
+    y += kRow;
+    if (res.HasClass()) {
+        TableRow(cr, y, U8("Třída podle Q_A při 20 psi"), "", wxString());
         const ClassColour c = HydrantClassColour(res.hydrantClass);
         cairo_set_source_rgb(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0);
         cairo_rectangle(cr, kMargin + 250, y - 11, 40, 15);
@@ -382,23 +371,45 @@ void DrawFlowTestReport(cairo_t* cr, const FlowTestReport& r) {
         cairo_set_source_rgb(cr, 0, 0, 0);
         Font(cr, 10);
         Text(cr, kMargin + 298, y, ClassColourText(res.hydrantClass));
-        y += 17;
     } else {
-        TableRow(cr, y, U8("Dostupný průtok"), "Q_A", U8("—"));
-        y += 17;
+        TableRow(cr, y, U8("Třída podle Q_A při 20 psi"), "", U8("—"));
+    }
+    y += kRow;
+    TableRow(cr, y, U8("Zvolený zbytkový tlak"), "P_D", Fixed(res.targetResidual, 2) + p);
+    y += kRow;
+    TableRow(cr, y, U8("Průtok při zvoleném tlaku"), "Q_D",
+             res.Ok() ? FlowText(r, res.availableFlow) : U8("—"));
+    y += kRow;
+    if (const std::optional<DemandCheck> d = ReportDemand(r)) {
+        wxString need = Fixed(r.demand->flow, 1) + " " + r.flowUnit;
+        if (r.demand->hoseFlow > 0)
+            need += U8(" + hadice ") + Fixed(r.demand->hoseFlow, 1) + " " + r.flowUnit;
+        TableRow(cr, y, U8("Požadavek"), "",
+                 need + U8(" při ") + Fixed(d->requiredPressure, 2) + p);
+        y += kRow;
+        TableRow(cr, y, U8("Tlak při požadovaném průtoku"), "",
+                 Fixed(d->pressureAvailable, 2) + p + U8(" při ") + Fixed(d->totalFlow, 1) + " " +
+                     r.flowUnit);
+        y += kRow;
+        TableRow(cr, y, U8("Rezerva"), "",
+                 (d->margin >= 0 ? "+" : "") + Fixed(d->margin, 2) + p + "   " +
+                     (d->adequate ? U8("vyhovuje") : U8("nevyhovuje")));
+        y += kRow;
+    }
+    if (!res.Ok()) {
         cairo_set_source_rgb(cr, 0.7, 0, 0);
         Font(cr, 10, true);
         Text(cr, kMargin + 6, y, U8("Bez výsledku: ") + FlowTestProblemText(res.problem));
-        y += 17;
+        y += kRow;
     }
     cairo_set_source_rgb(cr, 0, 0, 0);
     Font(cr, 9);
     Text(cr, kMargin + 6, y,
          U8("Statický úsek: ") + SpanText(res.staticSpan) + U8(";  průtokový úsek: ") +
              SpanText(res.flowSpan));
-    y += 24;
+    y += 20;
     Font(cr, 11);
-    Text(cr, kMargin + 6, y, U8("Q_A = Q_T × ((P_S − P_D) / (P_S − P_R))^0.54"));
+    Text(cr, kMargin + 6, y, U8("Q = Q_T × ((P_S − P) / (P_S − P_R))^0.54"));
     y += 14;
     Font(cr, 8);
     Text(cr, kMargin + 6, y,
@@ -406,7 +417,7 @@ void DrawFlowTestReport(cairo_t* cr, const FlowTestReport& r) {
             "C < 500 US gal/min"));
 
     // The tester's line sits at the foot of the page.
-    const double foot = kReportPageHeight - 90;
+    const double foot = kReportPageHeight - 70;
     Font(cr, 10);
     Text(cr, kMargin, foot, U8("Zkoušku provedl (jméno):"));
     Text(cr, kMargin + 300, foot, U8("Podpis:"));
@@ -416,18 +427,23 @@ void DrawFlowTestReport(cairo_t* cr, const FlowTestReport& r) {
     cairo_move_to(cr, kMargin + 345, foot + 2);
     cairo_line_to(cr, kReportPageWidth - kMargin, foot + 2);
     cairo_stroke(cr);
-    Text(cr, kMargin, foot + 30, U8("Datum:"));
-    cairo_move_to(cr, kMargin + 45, foot + 32);
-    cairo_line_to(cr, kMargin + 200, foot + 32);
+    Text(cr, kMargin, foot + 28, U8("Datum:"));
+    cairo_move_to(cr, kMargin + 45, foot + 30);
+    cairo_line_to(cr, kMargin + 200, foot + 30);
     cairo_stroke(cr);
     cairo_restore(cr);
 }
 
 bool WriteFlowTestReportPdf(const FlowTestReport& report, const std::string& path,
-                            std::string& error) {
-    return WritePdfPage(
-        kReportPageWidth, kReportPageHeight,
-        [&report](cairo_t* cr) { DrawFlowTestReport(cr, report); }, path, error);
+                            wxString& error) {
+    std::string why;
+    int code = 0;
+    if (WritePdfPage(
+            kReportPageWidth, kReportPageHeight,
+            [&report](cairo_t* cr) { DrawFlowTestReport(cr, report); }, path, why, &code))
+        return true;
+    error = code != 0 ? SaveFailureText(code, path) : wxString::FromUTF8(why);
+    return false;
 }
 
 std::vector<unsigned char> RenderFlowTestReport(const FlowTestReport& report, int width, int height,

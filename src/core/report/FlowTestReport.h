@@ -1,10 +1,13 @@
 #pragma once
 // The hydrant flow test report: one A4 page with the recording's texts, a graph of flow and
-// pressure with the two spans, the table of figures and the formula, and a line for the
-// tester's signature. Drawn with cairo alone, so that the printout, the PDF file and
+// pressure with the two spans beside the water-supply curve, the table of figures (with a
+// demand check when there is a demand) and the formula, and a line for the tester's
+// signature. Drawn with cairo alone, so that the printout, the PDF file and
 // pulvane-cli (which has no display) all draw the same page through one function.
 
 #include "analysis/FlowTest.h"
+#include "analysis/SupplyCurve.h"
+#include "report/SupplyChart.h"
 #include "recordings/Storage.h"
 
 #include <wx/string.h>
@@ -35,6 +38,10 @@ struct FlowTestReport {
     wxString flowUnit;     // label of the recording's flow values
     wxString pressureUnit; // label of the recording's pressure values
     double toGpm = 0;      // flow unit to US gal/min; 0 when the unit is not known
+    // A demand to check against the supply curve, in the recording's units.
+    std::optional<Demand> demand;
+    // Earlier tests of the same hydrant, drawn paler on the supply curve.
+    std::vector<EarlierSupplyCurve> earlierCurves;
 };
 
 // The report of `recording` analysed in flow unit `flowUnit` (the unit its values are in).
@@ -45,9 +52,9 @@ FlowTestReport MakeFlowTestReport(const Storage& recording, const FlowTestResult
 void DrawFlowTestReport(cairo_t* cr, const FlowTestReport& report);
 
 // Writes the page as a one-page PDF, through a temporary file so that a failed write leaves an
-// existing file whole. False with a reason in `error` when nothing was written.
-bool WriteFlowTestReportPdf(const FlowTestReport& report, const std::string& path,
-                            std::string& error);
+// existing file whole. False with the reason in `error`, in the user's language, when nothing
+// was written.
+bool WriteFlowTestReportPdf(const FlowTestReport& report, const std::string& path, wxString& error);
 
 // The page as an RGB image of width × height pixels (white background), for printers and
 // previews that take pictures: rows of 4-byte cairo pixels (BGRA in memory), `stride` apart.

@@ -12,7 +12,9 @@ cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned
 } // namespace
 
 bool WritePdfPage(double width, double height, const std::function<void(cairo_t*)>& draw,
-                  const std::string& path, std::string& error) {
+                  const std::string& path, std::string& error, int* errorCode) {
+    if (errorCode)
+        *errorCode = 0;
     // The page is made in memory first, so a drawing failure never touches the file.
     std::string bytes;
     cairo_surface_t* surface =
@@ -29,5 +31,5 @@ bool WritePdfPage(double width, double height, const std::function<void(cairo_t*
         error = cairo_status_to_string(drawn != CAIRO_STATUS_SUCCESS ? drawn : finished);
         return false;
     }
-    return WriteFileSafely(path, bytes, &error);
+    return WriteFileSafely(path, bytes, &error, errorCode);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 // Draws a page of `width` × `height` points with `draw` and writes it to `path`; false, with
-// cairo's or the file's reason in `error`, leaves any file at `path` as it was.
+// cairo's or the file's reason in `error` (and SafeFile's code in `errorCode`, 0 for a drawing
+// failure), leaves any file at `path` as it was.
 bool WritePdfPage(double width, double height, const std::function<void(cairo_t*)>& draw,
-                  const std::string& path, std::string& error);
+                  const std::string& path, std::string& error, int* errorCode = nullptr);

@@ -4,13 +4,14 @@
 
 #include "analysis/FlowTestText.h"
 #include "app/FileDialogs.h"
-#include "settings/NumberEntry.h"
+#include "dialogs/SupplyChartPanel.h"
 #include "graph/GraphView.h"
 #include "i18n/Translate.h"
 #include "output/FlowTestPrintout.h"
 #include "output/MyPrintout.h"
 #include "plot/mpWindow.h"
 #include "recordings/WorkspaceFile.h"
+#include "settings/NumberEntry.h"
 #include "units/ExactUnits.h"
 
 #include <wx/button.h>
@@ -18,6 +19,7 @@
 #include <wx/log.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -41,16 +43,32 @@ enum {
     // Not wxID_CLOSE: GTK would show its stock "Close", untranslated where the locale is not
     // generated.
     ID_FT_CLOSE,
+    ID_FT_DEMAND,
 };
 
 const wxColour kStaticBandColour(40, 90, 220);
 const wxColour kFlowingBandColour(230, 120, 0);
+const wxColour kAdequateColour(0, 130, 40);
+const wxColour kInadequateColour(190, 0, 0);
 
 wxString Fixed(double v, int decimals) {
     return wxString::FromCDouble(v, decimals);
 }
 
 const wxString kNone = U8("—");
+
+// A demand field: empty is "none" (0 for the hose allowance), else a number of 0 or more.
+bool ReadDemandField(const wxTextCtrl* field, std::optional<double>& value) {
+    const wxString text = field->GetValue().Strip(wxString::both);
+    value.reset();
+    if (text.empty())
+        return true;
+    double v = 0;
+    if (!ParseNumberEntry(text.utf8_string(), v) || !(v >= 0) || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
 
 } // namespace
 
@@ -71,18 +89,26 @@ FlowTestDialog::FlowTestDialog(wxWindow* parent, mpWindow& canvas, const Storage
         new wxStaticText(this, wxID_ANY, recording.GetTitle() + "   " + recording.GetStartText()),
         0, wxALL, 10);
 
+    auto* columns = new wxBoxSizer(wxHORIZONTAL);
+    auto* left = new wxBoxSizer(wxVERTICAL);
     auto* grid = new wxFlexGridSizer(4, wxSize(12, 6));
     auto label = [&](const wxString& text) {
         grid->Add(new wxStaticText(this, wxID_ANY, text), 0, wxALIGN_CENTER_VERTICAL);
     };
     auto value = [&](const wxString& name) {
-        auto* t = new wxStaticText(this, wxID_ANY, kNone, wxDefaultPosition, wxSize(110, -1),
+        auto* t = new wxStaticText(this, wxID_ANY, kNone, wxDefaultPosition, wxSize(90, -1),
                                    wxALIGN_RIGHT | wxST_NO_AUTORESIZE, name);
         grid->Add(t, 0, wxALIGN_CENTER_VERTICAL);
         return t;
     };
     auto unitText = [&](const wxString& text) {
         grid->Add(new wxStaticText(this, wxID_ANY, text), 0, wxALIGN_CENTER_VERTICAL);
+    };
+    auto extra = [&](const char* name) {
+        auto* t =
+            new wxStaticText(this, wxID_ANY, kNone, wxDefaultPosition, wxDefaultSize, 0, name);
+        grid->Add(t, 0, wxALIGN_CENTER_VERTICAL);
+        return t;
     };
     auto empty = [&]() { grid->AddSpacer(0); };
 
@@ -96,8 +122,27 @@ FlowTestDialog::FlowTestDialog(wxWindow* parent, mpWindow& canvas, const Storage
     unitText(m_pressureLabel);
     empty();
 
+    label(_("Zkušební průtok Q_T"));
+    m_testFlow = value("testFlow");
+    unitText(m_flowLabel);
+    m_testFlowGpm = extra("testFlowGpm");
+
+    label(_("Dostupný průtok při 20 psi Q_A"));
+    m_flowAt20 = value("flowAt20Psi");
+    unitText(m_flowLabel);
+    m_flowAt20Gpm = extra("flowAt20PsiGpm");
+
+    label(_("Třída (podle Q_A při 20 psi)"));
+    m_badge = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(60, 26), 0, "classBadge");
+    m_badgeText = new wxStaticText(m_badge, wxID_ANY, kNone, wxPoint(0, 4), wxSize(60, 20),
+                                   wxALIGN_CENTER_HORIZONTAL | wxST_NO_AUTORESIZE);
+    m_badgeText->SetFont(m_badgeText->GetFont().Bold().Larger());
+    grid->Add(m_badge, 0, wxALIGN_CENTER_VERTICAL);
+    empty();
+    empty();
+
     label(_("Cílový zbytkový tlak P_D"));
-    m_target = new wxTextCtrl(this, ID_FT_TARGET, wxEmptyString, wxDefaultPosition, wxSize(110, -1),
+    m_target = new wxTextCtrl(this, ID_FT_TARGET, wxEmptyString, wxDefaultPosition, wxSize(90, -1),
                               wxTE_RIGHT, wxDefaultValidator, "targetResidual");
     grid->Add(m_target, 0, wxALIGN_CENTER_VERTICAL);
     unitText(m_pressureLabel);
@@ -106,50 +151,77 @@ FlowTestDialog::FlowTestDialog(wxWindow* parent, mpWindow& canvas, const Storage
     presets->Add(new wxButton(this, ID_FT_PRESET_MPA, _("0,2 MPa")));
     grid->Add(presets);
 
-    label(_("Zkušební průtok Q_T"));
-    m_testFlow = value("testFlow");
-    unitText(m_flowLabel);
-    m_testFlowGpm =
-        new wxStaticText(this, wxID_ANY, kNone, wxDefaultPosition, wxDefaultSize, 0, "testFlowGpm");
-    grid->Add(m_testFlowGpm, 0, wxALIGN_CENTER_VERTICAL);
-
-    label(_("Dostupný průtok Q_A"));
+    label(_("Průtok při cílovém tlaku Q_D"));
     m_availableFlow = value("availableFlow");
     unitText(m_flowLabel);
-    m_availableFlowGpm = new wxStaticText(this, wxID_ANY, kNone, wxDefaultPosition, wxDefaultSize,
-                                          0, "availableFlowGpm");
-    grid->Add(m_availableFlowGpm, 0, wxALIGN_CENTER_VERTICAL);
-
-    label(_("Třída"));
-    m_badge = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(60, 26), 0, "classBadge");
-    m_badgeText = new wxStaticText(m_badge, wxID_ANY, kNone, wxPoint(0, 4), wxSize(60, 20),
-                                   wxALIGN_CENTER_HORIZONTAL | wxST_NO_AUTORESIZE);
-    m_badgeText->SetFont(m_badgeText->GetFont().Bold().Larger());
-    grid->Add(m_badge, 0, wxALIGN_CENTER_VERTICAL);
-    empty();
-    empty();
-    top->Add(grid, 0, wxLEFT | wxRIGHT, 10);
+    m_availableFlowGpm = extra("availableFlowGpm");
+    left->Add(grid, 0, wxLEFT | wxRIGHT, 10);
 
     m_reason = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(480, -1),
                                 0, "reason");
     m_reason->SetForegroundColour(wxColour(180, 0, 0));
-    top->Add(m_reason, 0, wxALL, 10);
-    m_spans = new wxStaticText(this, wxID_ANY, wxEmptyString);
-    top->Add(m_spans, 0, wxLEFT | wxRIGHT, 10);
-    top->Add(new wxStaticText(this, wxID_ANY, _("Okraje úseků v grafu lze posunout tažením myší.")),
-             0, wxALL, 10);
+    left->Add(m_reason, 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    m_notice = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(480, -1),
+                                0, "notice");
+    m_notice->SetForegroundColour(wxColour(170, 80, 0));
+    m_notice->Hide();
+    left->Add(m_notice, 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    m_spans = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
+                               "spans");
+    left->Add(m_spans, 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    left->Add(
+        new wxStaticText(this, wxID_ANY, _("Okraje úseků v grafu lze posunout tažením myší.")), 0,
+        wxALL, 10);
 
+    // The demand: a flow needed at a pressure, and a hose allowance drawn with it.
+    auto* demandBox = new wxStaticBoxSizer(wxVERTICAL, this, _("Požadavek na odběr"));
+    wxWindow* box = demandBox->GetStaticBox();
+    auto* demandGrid = new wxFlexGridSizer(3, wxSize(10, 4));
+    auto demandField = [&](const wxString& text, const wxString& unitLabel, const char* name) {
+        demandGrid->Add(new wxStaticText(box, wxID_ANY, text), 0, wxALIGN_CENTER_VERTICAL);
+        auto* field = new wxTextCtrl(box, ID_FT_DEMAND, wxEmptyString, wxDefaultPosition,
+                                     wxSize(90, -1), wxTE_RIGHT, wxDefaultValidator, name);
+        demandGrid->Add(field, 0, wxALIGN_CENTER_VERTICAL);
+        demandGrid->Add(new wxStaticText(box, wxID_ANY, unitLabel), 0, wxALIGN_CENTER_VERTICAL);
+        return field;
+    };
+    m_demandFlow = demandField(_("Průtok"), m_flowLabel, "demandFlow");
+    m_demandPressure = demandField(_("při tlaku"), m_pressureLabel, "demandPressure");
+    m_hoseFlow = demandField(_("Přídavek na hadice"), m_flowLabel, "hoseFlow");
+    demandBox->Add(demandGrid, 0, wxALL, 4);
+    m_demandPressureAvailable = new wxStaticText(box, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                                 wxDefaultSize, 0, "demandPressureAvailable");
+    m_demandMargin = new wxStaticText(box, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                      wxDefaultSize, 0, "demandMargin");
+    m_demandVerdict = new wxStaticText(box, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                       wxDefaultSize, 0, "demandVerdict");
+    m_demandVerdict->SetFont(m_demandVerdict->GetFont().Bold());
+    demandBox->Add(m_demandPressureAvailable, 0, wxLEFT | wxRIGHT | wxTOP, 4);
+    demandBox->Add(m_demandMargin, 0, wxLEFT | wxRIGHT | wxTOP, 4);
+    demandBox->Add(m_demandVerdict, 0, wxALL, 4);
+    left->Add(demandBox, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+
+    columns->Add(left, 0);
+    auto* right = new wxBoxSizer(wxVERTICAL);
+    right->Add(new wxStaticText(this, wxID_ANY, _("Křivka zdroje vody (stupnice Q^1,85)")), 0,
+               wxBOTTOM, 4);
+    m_chart = new SupplyChartPanel(this, wxSize(470, 340));
+    right->Add(m_chart, 1, wxEXPAND);
+    columns->Add(right, 1, wxEXPAND | wxRIGHT, 10);
+    top->Add(columns, 1, wxEXPAND);
+
+    // The row of buttons; other features add theirs before "Zavrít" (AddButton).
     m_print = new wxButton(this, ID_FT_PRINT, _("Tisk"));
     m_savePdf = new wxButton(this, ID_FT_SAVE_PDF, _("Uložit PDF…"));
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    buttons->Add(m_print, 0, wxRIGHT, 6);
-    buttons->Add(m_savePdf, 0, wxRIGHT, 6);
+    m_buttonRow = new wxBoxSizer(wxHORIZONTAL);
+    m_buttonRow->Add(m_print, 0, wxRIGHT, 6);
+    m_buttonRow->Add(m_savePdf, 0, wxRIGHT, 6);
     m_file = new wxButton(this, ID_FT_FILE, _("File under hydrant…"));
-    buttons->Add(m_file, 0, wxRIGHT, 6);
-    buttons->AddStretchSpacer();
-    buttons->Add(new wxButton(this, ID_FT_CLOSE, _("Zavrít")));
+    m_buttonRow->Add(m_file, 0, wxRIGHT, 6);
+    m_buttonRow->AddStretchSpacer();
+    m_buttonRow->Add(new wxButton(this, ID_FT_CLOSE, _("Zavrít")));
     SetEscapeId(ID_FT_CLOSE);
-    top->Add(buttons, 0, wxEXPAND | wxALL, 10);
+    top->Add(m_buttonRow, 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);
 
     bands.bands.resize(2);
@@ -174,6 +246,19 @@ FlowTestDialog::~FlowTestDialog() {
 void FlowTestDialog::KeepBandsOn(GraphView& view) {
     m_view = &view;
     view.AddOverlay(&bands);
+}
+
+void FlowTestDialog::AddButton(wxButton* button) {
+    // Before the stretch and "Zavrít", after the buttons already there.
+    const size_t at = m_buttonRow->GetItemCount() - 2;
+    m_buttonRow->Insert(at, button, 0, wxRIGHT, 6);
+    Layout();
+    Fit();
+}
+
+void FlowTestDialog::SetEarlierCurves(std::vector<EarlierSupplyCurve> curves) {
+    earlierCurves = std::move(curves);
+    ShowChart();
 }
 
 void FlowTestDialog::DetachBands() {
@@ -215,14 +300,45 @@ void FlowTestDialog::OnTargetText(wxCommandEvent&) {
     Recompute();
 }
 
+void FlowTestDialog::OnDemandText(wxCommandEvent&) {
+    ShowDemand();
+    ShowChart();
+}
+
 void FlowTestDialog::TakeBandAsSpan(size_t band) {
     if (band >= bands.bands.size())
         return;
-    const TimeSpan span{bands.bands[band].start, bands.bands[band].end};
+    TimeSpan moved{bands.bands[band].start, bands.bands[band].end};
+    // A span may not reach into the other: the pressure while water flows is no static
+    // pressure, and a flow before the valve opened no test flow.
+    const std::optional<SampleSpan>& other = band == 0 ? result.flowSpan : result.staticSpan;
+    const std::optional<SampleSpan>& used = band == 0 ? result.staticSpan : result.flowSpan;
+    const std::optional<TimeSpan>& given = band == 0 ? options.staticSpan : options.flowSpan;
+    if (other && (given || used)) {
+        const TimeSpan previous = given ? *given : TimeSpan{used->startTime, used->endTime};
+        // Steps of one drag that arrive after the span was cut back change nothing.
+        if (moved.start == previous.start && moved.end == previous.end)
+            return;
+        m_notice->SetLabel(wxEmptyString);
+        const FittedSpan fitted = KeepSpanApart(recording, moved, previous, *other);
+        if (fitted.fit == SpanFit::Clipped)
+            m_notice->SetLabel(band == 0 ? _("Statický úsek nesmí zasahovat do průtokového: byl "
+                                             "zkrácen k jeho okraji.")
+                                         : _("Průtokový úsek nesmí zasahovat do statického: byl "
+                                             "zkrácen k jeho okraji."));
+        else if (fitted.fit == SpanFit::Refused)
+            m_notice->SetLabel(band == 0 ? _("Statický úsek nelze přesunout do průtokového: "
+                                             "zůstává, kde byl.")
+                                         : _("Průtokový úsek nelze přesunout do statického: "
+                                             "zůstává, kde byl."));
+        moved = fitted.span;
+        m_notice->Wrap(480);
+        m_notice->Show(!m_notice->GetLabel().empty());
+    }
     if (band == 0)
-        options.staticSpan = span;
+        options.staticSpan = moved;
     else
-        options.flowSpan = span;
+        options.flowSpan = moved;
     Recompute();
 }
 
@@ -231,37 +347,45 @@ void FlowTestDialog::Recompute() {
 
     const bool haveStatic = result.staticSpan.has_value();
     const bool haveFlow = result.flowSpan.has_value();
+    auto gpm = [&](double v) { return "(" + Fixed(v, 1) + " US gal/min)"; };
     m_staticPressure->SetLabel(haveStatic ? Fixed(result.staticPressure, 2) : kNone);
     m_residualPressure->SetLabel(haveFlow ? Fixed(result.residualPressure, 2) : kNone);
     m_testFlow->SetLabel(haveFlow ? Fixed(result.testFlow, 1) : kNone);
-    m_testFlowGpm->SetLabel(haveFlow && m_toGpm > 0
-                                ? "(" + Fixed(result.testFlow * m_toGpm, 1) + " US gal/min)"
-                                : kNone);
-    const bool ok = targetValid && result.Ok();
-    m_availableFlow->SetLabel(ok ? Fixed(result.availableFlow, 1) : kNone);
-    m_availableFlowGpm->SetLabel(ok ? "(" + Fixed(result.availableFlowGpm, 1) + " US gal/min)"
-                                    : kNone);
-    if (ok) {
+    m_testFlowGpm->SetLabel(haveFlow && m_toGpm > 0 ? gpm(result.testFlow * m_toGpm) : kNone);
+    // The class comes from the flow at 20 psi alone, whatever target is typed.
+    const bool hasClass = result.HasClass();
+    m_flowAt20->SetLabel(hasClass ? Fixed(result.flowAt20Psi, 1) : kNone);
+    m_flowAt20Gpm->SetLabel(hasClass ? gpm(result.flowAt20PsiGpm) : kNone);
+    if (hasClass) {
         const ClassColour c = HydrantClassColour(result.hydrantClass);
         m_badge->SetBackgroundColour(wxColour(c.red, c.green, c.blue));
         m_badgeText->SetForegroundColour(*wxWHITE);
         m_badgeText->SetLabel(HydrantClassName(result.hydrantClass));
-        m_reason->SetLabel(wxEmptyString);
     } else {
         m_badge->SetBackgroundColour(GetBackgroundColour());
         m_badgeText->SetForegroundColour(GetForegroundColour());
         m_badgeText->SetLabel(kNone);
+    }
+    m_badge->Refresh();
+
+    const bool ok = targetValid && result.Ok();
+    m_availableFlow->SetLabel(ok ? Fixed(result.availableFlow, 1) : kNone);
+    m_availableFlowGpm->SetLabel(ok ? gpm(result.availableFlowGpm) : kNone);
+    if (ok)
+        m_reason->SetLabel(wxEmptyString);
+    else
         m_reason->SetLabel(_("Bez výsledku: ") +
                            (targetValid
                                 ? FlowTestProblemText(result.problem)
                                 : _("cílový zbytkový tlak není číslo (např. 1,4 nebo 1.4)")));
-    }
-    m_badge->Refresh();
+    m_reason->Wrap(480);
+    // Lines with nothing to say take no room.
+    m_reason->Show(!m_reason->GetLabel().empty());
     m_print->Enable(targetValid);
     m_savePdf->Enable(targetValid);
     m_file->Enable(targetValid && result.Ok());
 
-    // Hand-set spans are shown as set, not snapped to the samples they hold, so that an edge
+    // Hand-set spans are drawn as set, not snapped to the samples they hold, so that an edge
     // stays under the pointer while it is dragged.
     auto place = [](mpBands::Band& band, const std::optional<TimeSpan>& given,
                     const std::optional<SampleSpan>& used) {
@@ -276,20 +400,80 @@ void FlowTestDialog::Recompute() {
     };
     place(bands.bands[0], options.staticSpan, result.staticSpan);
     place(bands.bands[1], options.flowSpan, result.flowSpan);
-    auto spanText = [](const mpBands::Band& b) {
-        return b.shown ? Fixed(std::min(b.start, b.end), 1) + _(" až ") +
-                             Fixed(std::max(b.start, b.end), 1) + " s"
-                       : kNone;
+    // The text names the samples the figures were taken over, as the report does.
+    auto spanText = [](const std::optional<SampleSpan>& s) {
+        return s ? wxString(SpanTimeText(s->startTime)) + _(" až ") + SpanTimeText(s->endTime) +
+                       " s"
+                 : kNone;
     };
-    m_spans->SetLabel(_("Statický úsek: ") + spanText(bands.bands[0]) + _(";  průtokový úsek: ") +
-                      spanText(bands.bands[1]));
+    m_spans->SetLabel(_("Statický úsek: ") + spanText(result.staticSpan) +
+                      _(";  průtokový úsek: ") + spanText(result.flowSpan));
+    ShowDemand();
+    ShowChart();
     Layout();
     if (m_canvas)
         m_canvas->Refresh(false);
 }
 
+void FlowTestDialog::ShowDemand() {
+    std::optional<double> flow, pressure, hose;
+    m_demandValid = ReadDemandField(m_demandFlow, flow) &&
+                    ReadDemandField(m_demandPressure, pressure) &&
+                    ReadDemandField(m_hoseFlow, hose);
+    demand.reset();
+    demandCheck.reset();
+    m_demandPressureAvailable->SetLabel(wxEmptyString);
+    m_demandMargin->SetLabel(wxEmptyString);
+    m_demandVerdict->SetLabel(wxEmptyString);
+    if (!m_demandValid) {
+        m_demandVerdict->SetForegroundColour(kInadequateColour);
+        m_demandVerdict->SetLabel(_("Požadavek: zadejte čísla 0 nebo větší (např. 1,4 nebo 1.4)"));
+        return;
+    }
+    if (!flow || !pressure) {
+        m_demandPressureAvailable->SetLabel(_("Zadejte průtok a tlak, který potřebuje."));
+        return;
+    }
+    demand = Demand{*flow, *pressure, hose.value_or(0.0)};
+    const SupplyCurve curve = SupplyCurveOf(result);
+    if (!result.HasClass() || !curve.Valid()) {
+        m_demandPressureAvailable->SetLabel(_("Bez křivky zdroje nelze požadavek posoudit."));
+        return;
+    }
+    demandCheck = CheckDemand(curve, *demand);
+    const DemandCheck& d = *demandCheck;
+    m_demandPressureAvailable->SetLabel(
+        wxString::Format(_("Tlak při průtoku %s %s: %s %s"), Fixed(d.totalFlow, 1), m_flowLabel,
+                         Fixed(d.pressureAvailable, 2), m_pressureLabel));
+    m_demandMargin->SetLabel(wxString::Format(
+        _("Rezerva: %s %s"), (d.margin >= 0 ? "+" : "") + Fixed(d.margin, 2), m_pressureLabel));
+    m_demandVerdict->SetForegroundColour(d.adequate ? kAdequateColour : kInadequateColour);
+    m_demandVerdict->SetLabel(d.adequate ? _("Zdroj vyhovuje") : _("Zdroj nevyhovuje"));
+}
+
+void FlowTestDialog::ShowChart() {
+    SupplyChart chart = SupplyChartOf(result, demandCheck, earlierCurves);
+    SupplyChart::Texts& t = chart.texts;
+    t.flowAxis = wxString::Format(_("Průtok (%s), stupnice Q^1,85"), m_flowLabel);
+    t.pressureAxis = wxString::Format(_("Tlak (%s)"), m_pressureLabel);
+    t.thisTest = _("Tato zkouška");
+    t.at20 =
+        wxString::Format(_("Q_A při 20 psi: %s %s"), Fixed(result.flowAt20Psi, 1), m_flowLabel);
+    t.atTarget = wxString::Format(_("Q_D při %s %s: %s %s"), Fixed(result.targetResidual, 2),
+                                  m_pressureLabel, Fixed(result.availableFlow, 1), m_flowLabel);
+    if (demandCheck)
+        t.demand = demandCheck->adequate ? _("Požadavek: vyhovuje") : _("Požadavek: nevyhovuje");
+    t.twentyPsi = "20 psi";
+    t.noCurve = _("Bez křivky");
+    m_chart->SetChart(std::move(chart));
+}
+
 FlowTestReport FlowTestDialog::Report() const {
-    return MakeFlowTestReport(recording, result, flowUnit);
+    FlowTestReport report = MakeFlowTestReport(recording, result, flowUnit);
+    if (demandCheck)
+        report.demand = demand;
+    report.earlierCurves = earlierCurves;
+    return report;
 }
 
 void FlowTestDialog::OnPrint(wxCommandEvent&) {
@@ -300,6 +484,14 @@ void FlowTestDialog::OnPrint(wxCommandEvent&) {
         ReportPrintFailure(this, wxPrinter::GetLastError());
 }
 
+bool FlowTestDialog::SaveReport(const wxString& path) {
+    wxString why;
+    if (WriteFlowTestReportPdf(Report(), FileNameBytes(path), why))
+        return true;
+    wxLogError("%s", wxString::Format(_("Zprávu nelze uložit do souboru %s: %s"), path, why));
+    return false;
+}
+
 void FlowTestDialog::OnSavePdf(wxCommandEvent&) {
     wxFileDialog dialog(this, _("Uložit zprávu jako"), FileDialogStartFolder(), "", _("PDF (*.pdf)|*.pdf"),
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
@@ -308,11 +500,7 @@ void FlowTestDialog::OnSavePdf(wxCommandEvent&) {
     if (dialog.ShowModal() != wxID_OK)
         return;
     RememberFileDialogFolder(dialog);
-    const wxString path = AppendExtensionIfMissing(ChosenPath(dialog), ".pdf");
-    std::string error;
-    if (!WriteFlowTestReportPdf(Report(), FileNameBytes(path), error))
-        wxLogError("%s", wxString::Format(_("Zprávu nelze uložit do souboru %s: %s"), path,
-                                          wxString::FromUTF8(error)));
+    SaveReport(AppendExtensionIfMissing(ChosenPath(dialog), ".pdf"));
 }
 
 void FlowTestDialog::OnCloseButton(wxCommandEvent&) {
@@ -329,6 +517,7 @@ wxBEGIN_EVENT_TABLE(FlowTestDialog, wxDialog)
     EVT_BUTTON(ID_FT_PRESET_PSI, FlowTestDialog::OnPresetPsi)
     EVT_BUTTON(ID_FT_PRESET_MPA, FlowTestDialog::OnPresetMpa)
     EVT_TEXT(ID_FT_TARGET, FlowTestDialog::OnTargetText)
+    EVT_TEXT(ID_FT_DEMAND, FlowTestDialog::OnDemandText)
     EVT_BUTTON(ID_FT_PRINT, FlowTestDialog::OnPrint)
     EVT_BUTTON(ID_FT_SAVE_PDF, FlowTestDialog::OnSavePdf)
     EVT_BUTTON(ID_FT_FILE, FlowTestDialog::OnFileUnderHydrant)

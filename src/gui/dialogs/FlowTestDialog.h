@@ -1,24 +1,30 @@
 #pragma once
-// The hydrant flow test of the shown recording: its figures, the target residual pressure with
-// two presets, the class as a coloured badge (or why there is no answer), and the two spans as
-// bands on the main graph whose edges can be dragged. Modeless, so that the graph stays usable;
-// closing it takes the bands off the graph.
+// The hydrant flow test of the shown recording: its figures, the available flow at 20 psi with
+// the class as a coloured badge, the flow at a target residual pressure with two presets (or
+// why there is no answer), the water-supply curve with a demand checked against it, and the
+// two spans as bands on the main graph whose edges can be dragged. Modeless, so that the graph
+// stays usable; closing it takes the bands off the graph.
 
 #include "analysis/FlowTest.h"
-#include "report/FlowTestReport.h"
+#include "analysis/SupplyCurve.h"
 #include "plot/mpBands.h"
 #include "recordings/Storage.h"
+#include "report/FlowTestReport.h"
 
 #include <wx/dialog.h>
 #include <wx/weakref.h>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 class mpWindow;
 class wxStaticText;
 class wxTextCtrl;
 class wxButton;
 class wxPanel;
+class wxBoxSizer;
+class SupplyChartPanel;
 
 // The window name the main window finds an open flow test dialog by.
 extern const char* const kFlowTestDialogName;
@@ -34,20 +40,28 @@ public:
     // outlive the dialog.
     void KeepBandsOn(GraphView& view);
 
+    // Adds a button to the row of buttons, before "Zavrít"; the dialog owns it.
+    void AddButton(wxButton* button);
+    // Earlier tests of the same hydrant, drawn paler on the supply curve and the report.
+    void SetEarlierCurves(std::vector<EarlierSupplyCurve> curves);
+
     // Analyses again with the current options and shows the figures and the bands.
     void Recompute();
     // The presets: 20 psi, as NFPA 291 sets it, and 0.2 MPa.
     void OnPresetPsi(wxCommandEvent& event);
     void OnPresetMpa(wxCommandEvent& event);
     void OnTargetText(wxCommandEvent& event);
+    void OnDemandText(wxCommandEvent& event);
     void OnPrint(wxCommandEvent& event);
     void OnSavePdf(wxCommandEvent& event);
     void OnFileUnderHydrant(wxCommandEvent& event);
     void OnCloseButton(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
     // After a drag moved an edge of band `band` (0 static, 1 flowing): that span becomes a
-    // hand-set one.
+    // hand-set one, kept out of the other span.
     void TakeBandAsSpan(size_t band);
+    // Writes the report to `path`; false after telling the user why not.
+    bool SaveReport(const wxString& path);
 
     FlowTestReport Report() const;
 
@@ -56,6 +70,10 @@ public:
     FlowTestOptions options;
     FlowTestResult result;
     bool targetValid = true;
+    // The demand as typed, in the recording's units; nothing while its fields are empty.
+    std::optional<Demand> demand;
+    std::optional<DemandCheck> demandCheck;
+    std::vector<EarlierSupplyCurve> earlierCurves;
     mpBands bands;
 
     wxStaticText* m_staticPressure = nullptr;
@@ -63,25 +81,39 @@ public:
     wxTextCtrl* m_target = nullptr;
     wxStaticText* m_testFlow = nullptr;
     wxStaticText* m_testFlowGpm = nullptr;
-    wxStaticText* m_availableFlow = nullptr;
+    wxStaticText* m_flowAt20 = nullptr;
+    wxStaticText* m_flowAt20Gpm = nullptr;
+    wxStaticText* m_availableFlow = nullptr; // at the target residual pressure
     wxStaticText* m_availableFlowGpm = nullptr;
     wxPanel* m_badge = nullptr; // painted in the class colour
     wxStaticText* m_badgeText = nullptr;
     wxStaticText* m_reason = nullptr;
+    wxStaticText* m_notice = nullptr; // a span cut back or refused
     wxStaticText* m_spans = nullptr;
+    wxTextCtrl* m_demandFlow = nullptr;
+    wxTextCtrl* m_demandPressure = nullptr;
+    wxTextCtrl* m_hoseFlow = nullptr;
+    wxStaticText* m_demandPressureAvailable = nullptr;
+    wxStaticText* m_demandMargin = nullptr;
+    wxStaticText* m_demandVerdict = nullptr;
+    SupplyChartPanel* m_chart = nullptr;
     wxButton* m_print = nullptr;
     wxButton* m_savePdf = nullptr;
     wxButton* m_file = nullptr;
+    wxBoxSizer* m_buttonRow = nullptr;
 
 private:
     void SetTarget(double value, PressureScale unit);
     void DetachBands();
+    void ShowDemand();
+    void ShowChart();
 
     wxWeakRef<mpWindow> m_canvas;
     GraphView* m_view = nullptr;
     PressureScale m_pressureScale;
     wxString m_pressureLabel, m_flowLabel;
     double m_toGpm = 0;
+    bool m_demandValid = true;
 
     wxDECLARE_EVENT_TABLE();
 };
