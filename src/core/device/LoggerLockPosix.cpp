@@ -15,8 +15,16 @@
 
 namespace {
 
-std::mutex g_folderMutex;
-std::string g_folder; // set by tests; empty means the default
+// Set by tests, possibly from a static constructor that runs before this file's globals
+// would be: kept in function statics, made on first use.
+std::mutex& FolderMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::string& FolderOverride() { // empty means the default
+    static std::string folder;
+    return folder;
+}
 
 // The folder exists (made if need be), is a real folder and belongs to this user: a folder
 // in a shared temporary folder made by someone else must not receive our lock files.
@@ -68,9 +76,9 @@ std::string ReadAll(int fd) {
 
 std::string LoggerLock::Folder() {
     {
-        std::lock_guard<std::mutex> lock(g_folderMutex);
-        if (!g_folder.empty())
-            return g_folder;
+        std::lock_guard<std::mutex> lock(FolderMutex());
+        if (!FolderOverride().empty())
+            return FolderOverride();
     }
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && runtime[0] == '/')
@@ -81,8 +89,8 @@ std::string LoggerLock::Folder() {
 }
 
 void LoggerLock::SetFolder(const std::string& folder) {
-    std::lock_guard<std::mutex> lock(g_folderMutex);
-    g_folder = folder;
+    std::lock_guard<std::mutex> lock(FolderMutex());
+    FolderOverride() = folder;
 }
 
 std::string LoggerLock::FileFor(const std::string& key) {
