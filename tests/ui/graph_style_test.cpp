@@ -87,8 +87,12 @@ TEST_F(Styling, ColourDialogOffersGreysAndColoursTheCurveFivePixelsWide) {
     EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->pen.GetWidth(), 5);
     EXPECT_FALSE(Inside(frame).m_graph.FlowCurve()->continuous);
     // Five round dots 5 pixels across: about 13 fully covered pixels each (a 2-pixel pen
-    // covers 2 to 4).
-    const int dots = CountColour(Paint(), chosen);
+    // covers 2 to 4); the legend keeps its colour key beside them.
+    const wxImage picture = Paint();
+    // The legend's row at the top of the graph, above the highest sample.
+    const int key = CountColour(picture, chosen, wxRect(0, 0, picture.GetWidth(), 32));
+    EXPECT_GT(key, 0);
+    const int dots = CountColour(picture, chosen) - key;
     EXPECT_GE(dots, 5 * 10);
     EXPECT_LE(dots, 5 * 21);
 }

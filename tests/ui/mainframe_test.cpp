@@ -110,10 +110,11 @@ TEST_F(MainWindow, MenuItemsHaveTheirIdsLabelsAndHelp) {
         EXPECT_EQ(top, bar->GetMenu(it.menu)) << it.id;
     }
     // Order of the Data menu: units in FlowUnit order, then absolute time, export, the hydrant
-    // flow test, filter.
+    // flow test, the hydrant register, filter.
     wxMenu* data = bar->GetMenu(2);
-    const int order[] = {ID_FLOW_UNIT_LMIN, ID_FLOW_UNIT_LS, ID_FLOW_UNIT_M3H, ID_FLOW_UNIT_GPM,
-                         ID_ABSOLUTE_TIME,  ID_EXPORT_CSV,   ID_FLOW_TEST,     ID_FILTER_SETTINGS};
+    const int order[] = {ID_FLOW_UNIT_LMIN, ID_FLOW_UNIT_LS, ID_FLOW_UNIT_M3H,
+                         ID_FLOW_UNIT_GPM,  ID_ABSOLUTE_TIME, ID_EXPORT_CSV,
+                         ID_FLOW_TEST,      ID_HYDRANTS,      ID_FILTER_SETTINGS};
     ASSERT_EQ(data->GetMenuItemCount(), std::size(order));
     for (size_t i = 0; i < std::size(order); ++i)
         EXPECT_EQ(data->FindItemByPosition(i)->GetId(), order[i]);

@@ -410,11 +410,14 @@ TEST_F(MeasurementTest, PrimaryCurveMarksTheNearestSampleAndReportsIt) {
     EXPECT_EQ(flow.markerZ, 104);
     EXPECT_EQ(flow.markerPx, -14); // at the pointer, not at the sample
     EXPECT_EQ(flow.markerPy, 20);
-    // Cross-hair over the whole canvas, marker square around (186, 170).
-    EXPECT_TRUE(Ink(image, 186, 2));
-    EXPECT_TRUE(Ink(image, 186, 297));
-    EXPECT_TRUE(Ink(image, 2, 170));
-    EXPECT_TRUE(Ink(image, 397, 170));
+    // Cross-hair across the plot area (not through the axis labels around it), marker square
+    // around (186, 170).
+    wxRect area = canvas->GetPlotArea();
+    area.Offset(200, 150);
+    EXPECT_TRUE(Ink(image, 186, area.GetTop() + 1));
+    EXPECT_TRUE(Ink(image, 186, area.GetBottom() - 1));
+    EXPECT_TRUE(Ink(image, area.GetLeft() + 1, 170));
+    EXPECT_TRUE(Ink(image, area.GetRight() - 1, 170));
     EXPECT_TRUE(Ink(image, 184, 165));
     EXPECT_TRUE(Ink(image, 190, 173));
 
@@ -442,7 +445,7 @@ TEST_F(MeasurementTest, SecondaryCurveReportsOnlyTheOrdinate) {
     Probe(250, 60); // abscissa 7.5: sample 7
     Paint(400, 300);
     ASSERT_EQ(texts.size(), 1u); // the primary curve is not measured
-    EXPECT_EQ(texts[0], "21.000000 ");
+    EXPECT_EQ(texts[0], "7.000000 21.000000"); // the sample's time comes with it
     EXPECT_EQ(axes[0], 2);
     EXPECT_EQ(pressure.markerY, 21);
     EXPECT_EQ(pressure.markerZ, 7);

@@ -109,18 +109,28 @@ void MainFrame::OnDownload(wxCommandEvent&) {
 void MainFrame::OnEraseMemory(wxCommandEvent&) {
     if (RefuseDuringLiveRun())
         return;
+    // Asked before the logger is held: a Cancel sends nothing at all.
+    if (!ConfirmErase())
+        return;
     LoggerHold hold;
     if (!TakeLogger(hold))
         return;
-    EraseMemory();
+    EraseNow();
 }
 
-void MainFrame::EraseMemory() {
+bool MainFrame::ConfirmErase() {
     wxMessageDialog ask(this, _("Zvolte OK pro vymazání VŠECH dat na zarízení KTX-2"),
                         _("Upozornení: Vymazat data"), wxOK | wxCANCEL | wxICON_NONE);
     LabelButtonsInProgramLanguage(ask);
-    if (ask.ShowModal() != wxID_OK)
-        return;
+    return ask.ShowModal() == wxID_OK;
+}
+
+void MainFrame::EraseMemory() {
+    if (ConfirmErase())
+        EraseNow();
+}
+
+void MainFrame::EraseNow() {
     uint8_t errorCode = 0;
     if (!EraseLoggerMemory(*m_usb, errorCode))
         wxLogError("%s", LoggerFailureMessage(errorCode));

@@ -79,6 +79,8 @@ public:
     void ApplyUnits(int index);
     void RefreshRecordingList();
     // Asks for confirmation and erases the logger's memory.
+    bool ConfirmErase();
+    void EraseNow();
     void EraseMemory();
     // Save: to the current file, or through the save-as dialog when there is none. True when
     // the Workspace was written.
