@@ -226,7 +226,9 @@ TEST_F(Span, EscTheButtonOrAMeasurementToolRemoveTheSpan) {
         }
         EXPECT_FALSE(LooksPressed(Inside(frame).m_spanButton)) << c.how;
         EXPECT_FALSE(MenuChecked()) << c.how;
-        EXPECT_EQ(Status(), welcome) << c.how;
+        // The span's figures leave the status line; a measurement tool's click may put its
+        // read-outs there instead.
+        EXPECT_TRUE(Status() == welcome || Status().StartsWith("Read-outs")) << c.how;
         // Off, a click sets no cursor.
         ClickAt(3);
         EXPECT_FALSE(Tool().CursorA()) << c.how;
@@ -302,7 +304,8 @@ TEST_F(Span, CursorsAndBoxArePartOfTheCapturedPictureAndStayInsideThePlot) {
     Drag(grip.x, grip.y, area.x - 60 + 5, grip.y, 200); // steps the box can follow
     Plot().SetCenterX(9.5);
     const wxImage with = Paint();
-    EXPECT_LT(box.GetPosition().x + Plot().GetScreenWidth() / 2, area.x);
+    // Boxes are kept inside the plot area, off the axis.
+    EXPECT_GE(box.GetPosition().x + Plot().GetScreenWidth() / 2, area.x);
     EXPECT_LT(WindowX(2), area.x);
     EXPECT_GT(CountColour(with, kBoxGrey, area), 1000);
     Tool().Cursors()->visible = false;

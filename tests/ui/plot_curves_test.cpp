@@ -354,13 +354,17 @@ TEST_F(PlotFixture, DotsLookLikeEverySampleDrawn) {
         const wxImage every = Render(w, h, [&](wxDC& dc) {
             underlay(dc);
             dc.SetPen(curve.pen);
-            wxDCClipper clip(dc, canvas->GetPlotArea());
-            for (const wxPoint& p : points) {
-                if (c.width > 1)
-                    dc.DrawLine(p, p);
-                else
-                    dc.DrawPoint(p);
+            {
+                wxDCClipper clip(dc, canvas->GetPlotArea());
+                for (const wxPoint& p : points) {
+                    if (c.width > 1)
+                        dc.DrawLine(p, p);
+                    else
+                        dc.DrawPoint(p);
+                }
             }
+            // The legend's colour key, which the curve draws in sample-point mode too.
+            dc.DrawLine(55 - w / 2, 22 - h / 2, 75 - w / 2, 22 - h / 2);
         });
         EXPECT_EQ(DifferentPixels(fast, every), 0);
         EXPECT_GT(InkInRect(fast, wxRect(0, 0, w, h)), w);

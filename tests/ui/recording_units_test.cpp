@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <VirtualLogger.h>
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
@@ -64,7 +66,17 @@ protected:
         (frame->*handler)(e);
     }
     // The measurement tool on the flow graph reading a flow of y at 5 s.
+    // The flow tool's reading of `y` at 5 s: the read-outs show the recording's own sample of
+    // that instant, so the sample is given that value first.
     void Measure(double y) {
+        if (Storage* shown = frame->Session().SelectedRecording()) {
+            size_t nearest = 0;
+            for (size_t i = 0; i < shown->time.size() && i < shown->flow.size(); ++i)
+                if (std::abs(shown->time[i] - 5.0) < std::abs(shown->time[nearest] - 5.0))
+                    nearest = i;
+            if (nearest < shown->flow.size())
+                shown->flow[nearest] = static_cast<float>(y);
+        }
         wxCommandEvent e(wxEVT_COMMAND_BUTTON_CLICKED);
         e.SetInt(1);
         e.SetString(wxString::Format("5.000000 %f", y));
