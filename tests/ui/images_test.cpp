@@ -49,7 +49,7 @@ struct Picture {
 std::vector<Picture> AllButtons() {
     std::vector<Picture> all;
     for (const auto& b : kButtons)
-        all.push_back({"art " + std::to_string(b.name),
+        all.push_back({"art " + std::to_string(static_cast<int>(b.art)),
                        [art = b.art](ArtState s) { return ButtonImage(art, s); }, b.w, b.h,
                        b.labelled});
     for (const GraphModeEntry& mode : GraphModes())
