@@ -123,7 +123,7 @@ TEST(FlowTestReport, OneA4PageWithTheFiguresOrTheReason) {
         SCOPED_TRACE(c.name);
         const std::string path = TempPath(c.name) + ".pdf";
         FlowTestOptions options = c.options;
-        options.flowUnit = 0;
+        options.flowUnit = FlowUnitLitresPerMinute;
         const FlowTestResult r = AnalyseFlowTest(c.recording, options);
         FlowTestReport report = MakeFlowTestReport(c.recording, r, FlowUnitLitresPerMinute);
         report.demand = c.demand;
@@ -151,7 +151,7 @@ TEST(FlowTestReport, OneA4PageWithTheFiguresOrTheReason) {
 TEST(FlowTestReport, SpanTimesAreTheSamplesToTheTenth) {
     Storage s = Example();
     FlowTestOptions o;
-    o.flowUnit = 0;
+    o.flowUnit = FlowUnitLitresPerMinute;
     o.staticSpan = TimeSpan{0.5, 20.96}; // samples at 1 … 20 s
     const std::string path = TempPath("spans") + ".pdf";
     wxString error;

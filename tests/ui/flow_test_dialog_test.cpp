@@ -221,7 +221,7 @@ TEST_F(FlowTestWindow, DraggingASpanEdgeChangesTheFigures) {
     EXPECT_NEAR(d->result.flowSpan->startTime, 150, 1.5);
     FlowTestOptions byHand;
     byHand.flowSpan = d->options.flowSpan;
-    byHand.flowUnit = 0;
+    byHand.flowUnit = FlowUnitLitresPerMinute;
     const FlowTestResult expected = AnalyseFlowTest(s, byHand);
     EXPECT_EQ(Shown(d->m_testFlow), wxString::FromCDouble(expected.testFlow, 1));
     EXPECT_EQ(Shown(d->m_residualPressure), wxString::FromCDouble(expected.residualPressure, 2));
