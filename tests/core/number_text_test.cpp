@@ -10,18 +10,21 @@
 #include <gtest/gtest.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/init.h>
 
 #include <string>
 #include <vector>
 
 namespace {
 
-// Puts the language back for the tests that run after.
+// Installs a language (the catalogue lookup needs wxWidgets' base started, as pulvane-cli has
+// it) and puts the previous one back for the tests that run after.
 struct LanguageScope {
     explicit LanguageScope(const std::string& language) : before(CurrentLanguage()) {
         UseLanguage(language);
     }
     ~LanguageScope() { UseLanguage(before); }
+    wxInitializer wx;
     std::string before;
 };
 
