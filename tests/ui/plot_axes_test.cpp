@@ -277,47 +277,6 @@ TEST_F(AxisTest, TimeAxisWritesTheDateUnderLabelsOnlyInAbsoluteMode) {
     EXPECT_EQ(InkInRect(image, wxRect(180, 265 + 19, 40, 10)), 0);
 }
 
-// The time axis's title sits under the labels from the middle to the right: a label that would
-// run into it is left out, in either time mode, while its tick stays; the others are drawn.
-TEST_F(AxisTest, NoLabelRunsIntoTheTimeAxisTitle) {
-    for (bool absolute : {false, true}) {
-        SCOPED_TRACE(absolute);
-        canvas->SetAbsoluteTime(absolute);
-        for (double center : {0.0, 20.0, -45.0}) {
-            SCOPED_TRACE(center);
-            canvas->SetCenterX(center);
-            mpScaleX titled("Cas (h:m:s)", 2, true, false);
-            for (int key = 0; key < 9; ++key)
-                canvas->RemoveLayer(key);
-            canvas->AppendLayer(&titled);
-            const wxImage withTitle = Paint(W, H);
-            // The title alone, where the axis puts it, on a white canvas.
-            wxBitmap bitmap(W, H, 24);
-            wxCoord tw = 0, th = 0;
-            {
-                wxMemoryDC dc(bitmap);
-                dc.SetBackground(*wxWHITE_BRUSH);
-                dc.Clear();
-                dc.SetDeviceOrigin(W / 2, H / 2);
-                dc.SetFont(titled.font);
-                dc.GetTextExtent(titled.name, &tw, &th);
-                dc.DrawText(titled.name, 0, H / 2 - canvas->GetBottomMargin() + th +
-                                                (absolute ? 12 : 0));
-            }
-            const wxImage titleAlone = bitmap.ConvertToImage();
-            // Below the tick marks, the title's columns hold the title and nothing else.
-            const wxRect columns(W / 2, AxisRow() + 6, tw, H - AxisRow() - 6);
-            int different = 0;
-            for (int y = columns.y; y < columns.GetBottom(); ++y)
-                for (int x = columns.x; x < columns.GetRight(); ++x)
-                    different += Ink(withTitle, x, y) != Ink(titleAlone, x, y);
-            EXPECT_EQ(different, 0);
-            // Labels left of the title are still there.
-            EXPECT_GT(InkInRect(withTitle, wxRect(60, AxisRow() + 5, W / 2 - 80, 14)), 20);
-        }
-    }
-}
-
 TEST_F(AxisTest, VerticalAxisShowsItsLegendWords) {
     mpScaleY flow("Prutok (l/min)", 2, true, false);
     EXPECT_EQ(flow.legendWord, "Prutok");

@@ -54,15 +54,6 @@ void mpScaleX::Plot(wxDC& dc, mpWindow& canvas) {
     const int right = canvas.HasSecondaryCurve() ? w / 2 - 50 : w / 2;
     dc.DrawLine(50 - w / 2, y, right, y);
 
-    // The axis title sits just under the labels: a label that would run into it is left out
-    // (its tick stays), as crowded labels are.
-    wxCoord titleWidth = 0, titleHeight = 0;
-    if (align != 0)
-        dc.GetTextExtent(name, &titleWidth, &titleHeight);
-    auto underTitle = [&](int left, int width) {
-        return align != 0 && !name.empty() && left < titleWidth + 6 && left + width > -6;
-    };
-
     int lastRight = -65535;
     mpTickSpacing spacing = mpComputeTickSpacing(scale);
     // The labels count whole seconds: ticks closer than a second would all read alike.
@@ -83,7 +74,7 @@ void mpScaleX::Plot(wxDC& dc, mpWindow& canvas) {
         wxCoord tw = 0, th = 0;
         dc.GetTextExtent(label, &tw, &th);
         const int left = p - tw / 2;
-        if (left > lastRight + 10 && !underTitle(left, tw)) {
+        if (left > lastRight + 10) {
             dc.DrawText(label, left, y + 4);
             dc.DrawLine(p, y + 5, p, y);
             if (absolute)
