@@ -114,6 +114,9 @@ TEST(ShownNumbers, ReportFollowsTheLanguageAndCsvKeepsItsPoints) {
         const std::string csv = FormatCsv("x.csv", s, FlowUnitLitresPerMinute);
         EXPECT_NE(csv.find("3000.50"), std::string::npos);
         EXPECT_EQ(csv.find("3000,50"), std::string::npos);
+        // The header's unit words are the file format's, not the window's ("bar" in Czech).
+        EXPECT_NE(csv.find("Cas (s),Prutok (L/min),Objem (L),Tlak (Bar)\n"), std::string::npos)
+            << csv;
         wxRemoveFile(path);
     }
 }

@@ -51,7 +51,7 @@ Json TestJson(const FiledTest& t) {
     j["technician"] = t.technician;
     j["staticPressure"] = t.staticPressure;
     j["residualPressure"] = t.residualPressure;
-    j["pressureUnit"] = Utf8(PressureUnitLabel(t.Units().pressure));
+    j["pressureUnit"] = Utf8(PressureUnitFileLabel(t.Units().pressure));
     j["testFlow"] = t.testFlow;
     j["availableFlow20"] = t.availableFlow20;
     j["availableFlow20Gpm"] = t.availableFlow20Gpm;

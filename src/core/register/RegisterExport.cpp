@@ -69,7 +69,7 @@ std::vector<Cell> RowOf(const HydrantStatus& s) {
                                {t->technician, {}},
                                {"", t->staticPressure},
                                {"", t->residualPressure},
-                               {U8(PressureUnitLabel(t->Units().pressure)), {}},
+                               {U8(PressureUnitFileLabel(t->Units().pressure)), {}},
                                {"", t->testFlow},
                                {"", t->availableFlow20},
                                {FlowUnitName(*t), {}},
@@ -240,7 +240,7 @@ RegisterExportResult ExportRegisterXlsx(const std::vector<HydrantStatus>& hydran
         worksheet_write_string(testSheet, r, 2, CellText(t.technician).c_str(), nullptr);
         worksheet_write_number(testSheet, r, 3, t.staticPressure, nullptr);
         worksheet_write_number(testSheet, r, 4, t.residualPressure, nullptr);
-        worksheet_write_string(testSheet, r, 5, U8(PressureUnitLabel(t.Units().pressure)).c_str(),
+        worksheet_write_string(testSheet, r, 5, U8(PressureUnitFileLabel(t.Units().pressure)).c_str(),
                                nullptr);
         worksheet_write_number(testSheet, r, 6, t.testFlow, nullptr);
         worksheet_write_number(testSheet, r, 7, t.availableFlow20, nullptr);

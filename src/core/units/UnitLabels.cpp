@@ -66,13 +66,26 @@ CsvUnitLabels CsvLabels(const RecordingUnits& units) {
     else
         labels.flow = LoggerFlowLabel(units.metric);
     labels.volume = VolumeLabel(VolumeUnitFor(units.metric, units.flow));
-    labels.pressure = PressureUnitLabel(units.pressure);
+    labels.pressure = PressureUnitFileLabel(units.pressure);
     return labels;
 }
 
 wxString PressureUnitLabel(PressureUnit unit) {
     const std::optional<PressureUnitInfo> pressure = LookUpPressureUnit(unit);
     return pressure ? pressure->unitText : wxString(_("PSI"));
+}
+
+wxString PressureUnitFileLabel(PressureUnit unit) {
+    switch (unit) {
+    case PressureUnitBar:
+        return "Bar";
+    case PressureUnitMetresOfWater:
+        return "MtrH";
+    case PressureUnitKilopascal:
+        return "KPa";
+    default:
+        return "PSI";
+    }
 }
 
 wxString PressureUnitSymbol(PressureUnit unit) {

@@ -25,6 +25,9 @@ CsvUnitLabels CsvLabels(const RecordingUnits& units);
 // A pressure unit's label: "Bar", "MtrH", "KPa", and "PSI" for PSI and for every code that
 // left the values in PSI.
 wxString PressureUnitLabel(PressureUnit unit);
+// The same words untranslated, for files whose format does not change with the window's
+// language (the CSV header, the register's tables).
+wxString PressureUnitFileLabel(PressureUnit unit);
 // The symbol a sentence names a logger's pressure unit with: "PSI", "bar", "kPa", "mH2O";
 // empty for a code that names no unit.
 wxString PressureUnitSymbol(PressureUnit unit);
