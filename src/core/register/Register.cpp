@@ -523,7 +523,7 @@ bool HydrantRegister::ListHydrants(const HydrantQuery& query, std::vector<Hydran
                                    std::string& error) {
     std::vector<SqlRow> rows;
     const std::string sql = std::string("SELECT ") + kHydrantColumns + ", h.test_count, " +
-                            kTestColumns +
+                            kTestColumns + (query.withNotes ? ", h.notes" : "") +
                             " FROM hydrants h LEFT JOIN tests t ON t.id = h.last_test_id";
     if (!db->Execute(sql, {}, &rows, error))
         return false;
@@ -535,6 +535,8 @@ bool HydrantRegister::ListHydrants(const HydrantQuery& query, std::vector<Hydran
         HydrantStatus s;
         s.hydrant = HydrantFrom(row);
         s.testCount = static_cast<int>(row[8].AsInteger());
+        if (query.withNotes)
+            s.hydrant.notes = row[25].AsText();
         if (!row[9].IsNull()) {
             s.lastTest = FiledTestFrom(row, 9);
             s.dueDate = DueDateAfter(s.lastTest->testedAt, query.intervalMonths);
@@ -601,6 +603,33 @@ bool HydrantRegister::LoadRecording(int64_t testId, Storage& recording, std::str
         return false;
     }
     recording = std::move(ws[0]);
+    return true;
+}
+
+bool HydrantRegister::LoadTest(int64_t testId, FiledTest& test, FlowTestOptions& analysis,
+                               std::string& error) {
+    std::vector<SqlRow> rows;
+    if (!db->Execute(std::string("SELECT ") + kTestColumns +
+                         ", t.notes, t.static_from, t.static_to, t.flow_from, t.flow_to FROM "
+                         "tests t WHERE t.id = ?",
+                     {testId}, &rows, error))
+        return false;
+    if (rows.empty()) {
+        error = U8(wxString::Format(_("There is no test %lld in the register."),
+                                    static_cast<long long>(testId)));
+        return false;
+    }
+    const SqlRow& row = rows[0];
+    test = FiledTestFrom(row, 0);
+    test.notes = row[16].AsText();
+    analysis = FlowTestOptions();
+    if (!row[17].IsNull() && !row[18].IsNull())
+        analysis.staticSpan = TimeSpan{row[17].AsReal(), row[18].AsReal()};
+    if (!row[19].IsNull() && !row[20].IsNull())
+        analysis.flowSpan = TimeSpan{row[19].AsReal(), row[20].AsReal()};
+    analysis.flowUnit = test.flowUnit;
+    analysis.targetResidual = test.targetResidual;
+    analysis.targetResidualUnit = PressureScaleOfCode(test.pressureUnit);
     return true;
 }
 

@@ -1,6 +1,10 @@
 #include "dialogs/HydrantsWindow.h"
 
+#include "app/FileDialogs.h"
 #include "i18n/Translate.h"
+#include "recordings/FileNameBytes.h"
+#include "recordings/WorkspaceFile.h"
+#include "register/FiledTestReport.h"
 #include "register/RegisterSettings.h"
 #include "settings/AppSettings.h"
 #include "units/UnitLabels.h"
@@ -8,6 +12,7 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/dcbuffer.h>
+#include <wx/filedlg.h>
 #include <wx/listctrl.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
@@ -128,7 +133,7 @@ void HydrantHistoryPlot::Draw(wxDC& dc, const wxSize& size) const {
     }
 }
 
-enum { ID_HY_FILTER = wxID_HIGHEST + 300, ID_HY_LIST, ID_HY_TESTS, ID_HY_OPEN };
+enum { ID_HY_FILTER = wxID_HIGHEST + 300, ID_HY_LIST, ID_HY_TESTS, ID_HY_OPEN, ID_HY_REPORT };
 
 HydrantsWindow::HydrantsWindow(wxWindow* parent, const std::string& location, int intervalMonths,
                                OpenRecording open)
@@ -174,16 +179,19 @@ HydrantsWindow::HydrantsWindow(wxWindow* parent, const std::string& location, in
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     m_open = new wxButton(panel, ID_HY_OPEN, _("Open as recording"));
-    m_open->Enable(false);
-    buttons->Add(m_open);
+    buttons->Add(m_open, 0, wxRIGHT, 6);
+    m_report = new wxButton(panel, ID_HY_REPORT, _("Report (PDF)…"));
+    buttons->Add(m_report);
+    EnableTestButtons(false);
     top->Add(buttons, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
     panel->SetSizer(top);
 
     m_filter->Bind(wxEVT_CHOICE, &HydrantsWindow::OnFilter, this);
     m_hydrants->Bind(wxEVT_LIST_ITEM_SELECTED, &HydrantsWindow::OnHydrantSelected, this);
-    m_tests->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { m_open->Enable(true); });
+    m_tests->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { EnableTestButtons(true); });
     m_tests->Bind(wxEVT_LIST_ITEM_ACTIVATED, &HydrantsWindow::OnTestActivated, this);
     m_open->Bind(wxEVT_BUTTON, &HydrantsWindow::OnOpen, this);
+    m_report->Bind(wxEVT_BUTTON, &HydrantsWindow::OnReport, this);
 
     std::string error;
     m_register = HydrantRegister::Open(location, error);
@@ -229,7 +237,7 @@ void HydrantsWindow::Reload() {
     m_tests->DeleteAllItems();
     m_history.clear();
     m_plot->SetTests(m_history);
-    m_open->Enable(false);
+    EnableTestButtons(false);
 }
 
 void HydrantsWindow::SelectHydrant(long row) {
@@ -257,7 +265,7 @@ void HydrantsWindow::SelectHydrant(long row) {
     }
     m_tests->Thaw();
     m_plot->SetTests(m_history);
-    m_open->Enable(false);
+    EnableTestButtons(false);
 }
 
 void HydrantsWindow::OpenSelectedTest() {
@@ -288,4 +296,33 @@ void HydrantsWindow::OnTestActivated(wxListEvent&) {
 
 void HydrantsWindow::OnOpen(wxCommandEvent&) {
     OpenSelectedTest();
+}
+
+void HydrantsWindow::EnableTestButtons(bool enable) {
+    m_open->Enable(enable);
+    m_report->Enable(enable);
+}
+
+bool HydrantsWindow::SaveSelectedTestReport(const wxString& path) {
+    const long row = m_tests->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    if (!m_register || row < 0 || row >= static_cast<long>(m_history.size()))
+        return false;
+    std::string error;
+    const std::optional<FlowTestReport> report =
+        FiledTestReport(*m_register, m_history[static_cast<size_t>(row)].id, error);
+    wxString why = W(error);
+    if (report && WriteFlowTestReportPdf(*report, FileNameBytes(path), why))
+        return true;
+    wxLogError("%s", wxString::Format(_("The report cannot be saved to %s: %s"), path, why));
+    return false;
+}
+
+void HydrantsWindow::OnReport(wxCommandEvent&) {
+    wxFileDialog dialog(this, _("Save the report as"), FileDialogStartFolder(), "",
+                        _("PDF (*.pdf)|*.pdf"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
+                        wxDefaultPosition, wxDefaultSize, "filedlg");
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    RememberFileDialogFolder(dialog);
+    SaveSelectedTestReport(AppendExtensionIfMissing(ChosenPath(dialog), ".pdf"));
 }

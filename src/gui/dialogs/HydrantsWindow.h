@@ -48,6 +48,9 @@ public:
     void Reload();
     void SelectHydrant(long row);
     void OpenSelectedTest();
+    // The report of the selected test, naming the hydrant with its earlier tests, as PDF at
+    // path; false after telling the user why not.
+    bool SaveSelectedTestReport(const wxString& path);
 
     wxChoice* m_filter = nullptr;
     wxListCtrl* m_hydrants = nullptr;
@@ -55,6 +58,7 @@ public:
     HydrantHistoryPlot* m_plot = nullptr;
     wxStaticText* m_status = nullptr;
     wxButton* m_open = nullptr;
+    wxButton* m_report = nullptr;
     std::vector<HydrantStatus> m_rows;
     std::vector<FiledTest> m_history;
 
@@ -63,6 +67,8 @@ private:
     void OnHydrantSelected(wxListEvent& event);
     void OnTestActivated(wxListEvent& event);
     void OnOpen(wxCommandEvent& event);
+    void OnReport(wxCommandEvent& event);
+    void EnableTestButtons(bool enable);
 
     std::unique_ptr<HydrantRegister> m_register;
     int m_intervalMonths;
