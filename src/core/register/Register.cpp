@@ -522,13 +522,26 @@ std::optional<FiledTest> HydrantRegister::FileTest(const FilingRequest& request,
 bool HydrantRegister::ListHydrants(const HydrantQuery& query, std::vector<HydrantStatus>& out,
                                    std::string& error) {
     std::vector<SqlRow> rows;
-    const std::string sql = std::string("SELECT ") + kHydrantColumns + ", h.test_count, " +
-                            kTestColumns + (query.withNotes ? ", h.notes" : "") +
-                            " FROM hydrants h LEFT JOIN tests t ON t.id = h.last_test_id";
-    if (!db->Execute(sql, {}, &rows, error))
-        return false;
     const wxDateTime today = query.today.IsValid() ? query.today : wxDateTime::Now();
     const std::string todayText = U8(today.Format("%Y-%m-%d"));
+    std::string sql = std::string("SELECT ") + kHydrantColumns + ", h.test_count, " +
+                      kTestColumns + (query.withNotes ? ", h.notes" : "") +
+                      " FROM hydrants h LEFT JOIN tests t ON t.id = h.last_test_id";
+    std::vector<SqlValue> params;
+    if (query.filter == HydrantFilter::NeverTested) {
+        sql += " WHERE h.last_test_id IS NULL";
+    } else if (query.filter == HydrantFilter::Due) {
+        // Only rows that may be due come back: tested no later than the interval before today,
+        // plus the few days a month's end adds (the due date below decides).
+        wxDateTime latest;
+        if (latest.ParseISODate(DueDateAfter(todayText, -query.intervalMonths))) {
+            latest += wxDateSpan::Days(4);
+            sql += " WHERE t.tested_at < ?";
+            params.push_back(U8(latest.FormatISODate()));
+        }
+    }
+    if (!db->Execute(sql, params, &rows, error))
+        return false;
     out.clear();
     out.reserve(rows.size());
     for (const SqlRow& row : rows) {
