@@ -5,6 +5,7 @@
 #include "recordings/FileNameBytes.h"
 #include "recordings/WorkspaceFile.h"
 #include "register/FiledTestReport.h"
+#include "register/RegisterExport.h"
 #include "register/RegisterSettings.h"
 #include "settings/AppSettings.h"
 #include "units/UnitLabels.h"
@@ -133,7 +134,7 @@ void HydrantHistoryPlot::Draw(wxDC& dc, const wxSize& size) const {
     }
 }
 
-enum { ID_HY_FILTER = wxID_HIGHEST + 300, ID_HY_LIST, ID_HY_TESTS, ID_HY_OPEN, ID_HY_REPORT };
+enum { ID_HY_FILTER = wxID_HIGHEST + 300, ID_HY_LIST, ID_HY_TESTS, ID_HY_OPEN, ID_HY_REPORT, ID_HY_EXPORT };
 
 HydrantsWindow::HydrantsWindow(wxWindow* parent, const std::string& location, int intervalMonths,
                                OpenRecording open)
@@ -182,8 +183,11 @@ HydrantsWindow::HydrantsWindow(wxWindow* parent, const std::string& location, in
     buttons->Add(m_open, 0, wxRIGHT, 6);
     m_report = new wxButton(panel, ID_HY_REPORT, _("Report (PDF)…"));
     buttons->Add(m_report);
+    buttons->AddStretchSpacer();
+    m_export = new wxButton(panel, ID_HY_EXPORT, _("Export…"));
+    buttons->Add(m_export);
     EnableTestButtons(false);
-    top->Add(buttons, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     panel->SetSizer(top);
 
     m_filter->Bind(wxEVT_CHOICE, &HydrantsWindow::OnFilter, this);
@@ -192,6 +196,7 @@ HydrantsWindow::HydrantsWindow(wxWindow* parent, const std::string& location, in
     m_tests->Bind(wxEVT_LIST_ITEM_ACTIVATED, &HydrantsWindow::OnTestActivated, this);
     m_open->Bind(wxEVT_BUTTON, &HydrantsWindow::OnOpen, this);
     m_report->Bind(wxEVT_BUTTON, &HydrantsWindow::OnReport, this);
+    m_export->Bind(wxEVT_BUTTON, &HydrantsWindow::OnExport, this);
 
     std::string error;
     m_register = HydrantRegister::Open(location, error);
@@ -325,4 +330,51 @@ void HydrantsWindow::OnReport(wxCommandEvent&) {
         return;
     RememberFileDialogFolder(dialog);
     SaveSelectedTestReport(AppendExtensionIfMissing(ChosenPath(dialog), ".pdf"));
+}
+
+bool HydrantsWindow::ExportRegister(const wxString& path, ExportFormat format) {
+    if (!m_register)
+        return false;
+    HydrantQuery query;
+    query.intervalMonths = m_intervalMonths;
+    query.withNotes = true;
+    std::vector<HydrantStatus> rows;
+    std::vector<FiledTest> tests;
+    std::string error;
+    if (!m_register->ListHydrants(query, rows, error) ||
+        (format == ExportFormat::Xlsx && !m_register->AllTests(tests, error))) {
+        wxLogError("%s", W(error));
+        return false;
+    }
+    const std::string file = FileNameBytes(path);
+    const RegisterExportResult r = format == ExportFormat::GeoJson ? ExportGeoJson(rows, file)
+                                   : format == ExportFormat::Csv   ? ExportHydrantCsv(rows, file)
+                                                                   : ExportRegisterXlsx(rows, tests, file);
+    if (!r.ok) {
+        wxLogError("%s", W(r.error));
+        return false;
+    }
+    wxString done = wxString::Format(wxPLURAL("Wrote %zu hydrant to %s", "Wrote %zu hydrants to %s",
+                                              r.written),
+                                     r.written, path);
+    if (r.skipped)
+        done += wxString::Format(_(" (%zu without coordinates left out)"), r.skipped);
+    m_status->SetLabel(done);
+    return true;
+}
+
+void HydrantsWindow::OnExport(wxCommandEvent&) {
+    wxString wildcard = _("GeoJSON points (*.geojson)|*.geojson|CSV table (*.csv)|*.csv");
+    if (XlsxExportAvailable())
+        wildcard += _("|Excel workbook (*.xlsx)|*.xlsx");
+    wxFileDialog dialog(this, _("Export the register"), FileDialogStartFolder(), "", wildcard,
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
+                        "filedlg");
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    RememberFileDialogFolder(dialog);
+    static const char* const kExtensions[] = {".geojson", ".csv", ".xlsx"};
+    const int format = std::clamp(dialog.GetFilterIndex(), 0, 2);
+    ExportRegister(AppendExtensionIfMissing(ChosenPath(dialog), kExtensions[format]),
+                   static_cast<ExportFormat>(format));
 }

@@ -51,6 +51,10 @@ public:
     // The report of the selected test, naming the hydrant with its earlier tests, as PDF at
     // path; false after telling the user why not.
     bool SaveSelectedTestReport(const wxString& path);
+    enum class ExportFormat { GeoJson, Csv, Xlsx };
+    // Every hydrant of the register (whatever the filter shows) to path; false after telling
+    // the user why not.
+    bool ExportRegister(const wxString& path, ExportFormat format);
 
     wxChoice* m_filter = nullptr;
     wxListCtrl* m_hydrants = nullptr;
@@ -59,6 +63,7 @@ public:
     wxStaticText* m_status = nullptr;
     wxButton* m_open = nullptr;
     wxButton* m_report = nullptr;
+    wxButton* m_export = nullptr;
     std::vector<HydrantStatus> m_rows;
     std::vector<FiledTest> m_history;
 
@@ -68,6 +73,7 @@ private:
     void OnTestActivated(wxListEvent& event);
     void OnOpen(wxCommandEvent& event);
     void OnReport(wxCommandEvent& event);
+    void OnExport(wxCommandEvent& event);
     void EnableTestButtons(bool enable);
 
     std::unique_ptr<HydrantRegister> m_register;
