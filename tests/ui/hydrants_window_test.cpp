@@ -15,6 +15,7 @@
 #include <wx/dcmemory.h>
 #include <wx/listctrl.h>
 #include <wx/log.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>

@@ -138,7 +138,7 @@ enum { ID_HY_FILTER = wxID_HIGHEST + 300, ID_HY_LIST, ID_HY_TESTS, ID_HY_OPEN, I
 
 HydrantsWindow::HydrantsWindow(wxWindow* parent, const std::string& location, int intervalMonths,
                                OpenRecording open)
-    : wxFrame(parent, wxID_ANY, _("Hydrants"), wxDefaultPosition, wxSize(900, 640),
+    : wxFrame(parent, wxID_ANY, _("Hydrants"), wxDefaultPosition, wxSize(980, 640),
               wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT, kHydrantsWindowName),
       m_intervalMonths(intervalMonths), m_openRecording(std::move(open)) {
     auto* panel = new wxPanel(this);
@@ -160,7 +160,7 @@ HydrantsWindow::HydrantsWindow(wxWindow* parent, const std::string& location, in
                                 wxLC_REPORT | wxLC_SINGLE_SEL);
     const wxString hydrantColumns[] = {_("Hydrant"), _("Label"), _("Last test"), _("Class"),
                                        _("Available flow at 20 psi (US gal/min)"), _("Due")};
-    const int hydrantWidths[] = {110, 200, 140, 60, 230, 100};
+    const int hydrantWidths[] = {100, 190, 130, 50, 250, 200};
     for (int c = 0; c < 6; ++c)
         m_hydrants->AppendColumn(hydrantColumns[c], wxLIST_FORMAT_LEFT, hydrantWidths[c]);
     top->Add(m_hydrants, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
