@@ -524,9 +524,16 @@ bool HydrantRegister::ListHydrants(const HydrantQuery& query, std::vector<Hydran
     std::vector<SqlRow> rows;
     const wxDateTime today = query.today.IsValid() ? query.today : wxDateTime::Now();
     const std::string todayText = U8(today.Format("%Y-%m-%d"));
+    // Each hydrant's last test found by its id: SQLite does that by itself; PostgreSQL would
+    // rather read every test of the register to hash them, which grows with the years, so
+    // there the lookup is a subquery it keeps (OFFSET 0) and runs once per hydrant.
+    const char* const lastTest =
+        db->Dialect() == SqlDialect::PostgreSQL
+            ? " FROM hydrants h LEFT JOIN LATERAL (SELECT * FROM tests l WHERE l.id = "
+              "h.last_test_id OFFSET 0) t ON TRUE"
+            : " FROM hydrants h LEFT JOIN tests t ON t.id = h.last_test_id";
     std::string sql = std::string("SELECT ") + kHydrantColumns + ", h.test_count, " +
-                      kTestColumns + (query.withNotes ? ", h.notes" : "") +
-                      " FROM hydrants h LEFT JOIN tests t ON t.id = h.last_test_id";
+                      kTestColumns + (query.withNotes ? ", h.notes" : "") + lastTest;
     std::vector<SqlValue> params;
     if (query.filter == HydrantFilter::NeverTested) {
         sql += " WHERE h.last_test_id IS NULL";
