@@ -14,6 +14,9 @@
 #include "plot/mpBands.h"
 #include "ui/ModalExpect.h"
 
+#include <fstream>
+#include <iterator>
+
 #include <wx/button.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -501,6 +504,35 @@ TEST_F(FlowTestWindow, ASaveFailureNamesItsCauseInTheWindowsLanguage) {
     wxRmdir(dir);
     ::setenv("LANG", "C", 1);
     SetUpTranslations();
+}
+
+// The report never goes over the workspace file open in the window, under any of its names.
+TEST_F(FlowTestWindow, AReportIsNeverSavedOverTheOpenWorkspace) {
+    FlowTestDialog* d = OpenOn(ScenarioRecordings(0).front());
+    ASSERT_NE(d, nullptr);
+    const wxString dir = wxFileName::GetTempDir() + "/pulvane-report-over-workspace";
+    wxMkdir(dir);
+    const wxString workspace = dir + "/hydrant.zorq";
+    ASSERT_TRUE(frame->Session().SaveAs(workspace));
+    auto bytes = [&] {
+        std::ifstream in(workspace.fn_str(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = bytes();
+    ASSERT_FALSE(before.empty());
+    for (const wxString& path : {workspace, dir + "/../" + wxFileName(dir).GetFullName() +
+                                                 "/hydrant.zorq"}) {
+        SCOPED_TRACE(path);
+        LogCatcher log;
+        EXPECT_FALSE(d->SaveReport(path));
+        ASSERT_EQ(log.errors.size(), 1u);
+        EXPECT_TRUE(log.errors[0].Contains("nothing was written"));
+        EXPECT_EQ(bytes(), before);
+    }
+    EXPECT_TRUE(d->SaveReport(dir + "/hydrant.pdf"));
+    wxRemoveFile(dir + "/hydrant.pdf");
+    wxRemoveFile(workspace);
+    wxRmdir(dir);
 }
 
 // The whole window with a demand and an earlier test on the curve fits the screen; with

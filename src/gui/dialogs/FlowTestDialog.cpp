@@ -1,6 +1,8 @@
 #include "dialogs/FlowTestDialog.h"
 #include "dialogs/FileUnderHydrantDialog.h"
 #include "recordings/FileNameBytes.h"
+#include "recordings/SameFile.h"
+#include "i18n/Messages.h"
 
 #include "analysis/FlowTestText.h"
 #include "app/FileDialogs.h"
@@ -486,6 +488,10 @@ void FlowTestDialog::OnPrint(wxCommandEvent&) {
 }
 
 bool FlowTestDialog::SaveReport(const wxString& path) {
+    if (workspaceFile && IsSameFile(FileNameBytes(path), FileNameBytes(workspaceFile()))) {
+        wxLogError(_(kMsgOutputIsInput), path);
+        return false;
+    }
     wxString why;
     if (WriteFlowTestReportPdf(Report(), FileNameBytes(path), why))
         return true;
