@@ -391,17 +391,19 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         flowTestCmd
             ->add_option("--pdf", flowTest.pdf, Utf8(_("Also write the one-page A4 report as PDF")))
             ->option_text("OUT.pdf");
-    flowTestCmd
-        ->add_option("--hydrant", flowTest.hydrant,
-                     Utf8(_("The report names this hydrant of the register and lists its "
-                            "earlier tests (with --pdf)")))
-        ->option_text("ID")
-        ->needs(flowTestPdf);
+    CLI::Option* flowTestHydrant =
+        flowTestCmd
+            ->add_option("--hydrant", flowTest.hydrant,
+                         Utf8(_("The report names this hydrant of the register and lists its "
+                                "earlier tests (with --pdf)")))
+            ->option_text("ID")
+            ->needs(flowTestPdf);
     flowTestCmd
         ->add_option("--db", flowTest.db,
                      Utf8(_("The register: an SQLite file or a postgresql:// connection string "
                             "(default: the one of the settings)")))
-        ->option_text("PATH|URI");
+        ->option_text("PATH|URI")
+        ->needs(flowTestHydrant);
     flowTestCmd->footer(Utf8(
         _("UNIT: psi, bar, kpa, mpa or mh2o for pressures; lmin, ls, m3h or gpm for flows.\n"
           "\n"
