@@ -140,6 +140,17 @@ TEST_F(HydrantsWindowTest, ListFiltersHistoryAndReopen) {
     EXPECT_NE(text.find("2019-06-03"), std::string::npos) << text;
     EXPECT_EQ(text.find("2023-06-02"), std::string::npos) << text;
 
+    // Neither is written over the workspace open in the main window.
+    const std::string workspace = dir + "/site.zorq";
+    WriteAll(workspace, "workspace");
+    window->SetWorkspaceFile([&] { return wxString(workspace); });
+    {
+        wxLogNull quiet;
+        EXPECT_FALSE(window->SaveSelectedTestReport(workspace));
+        EXPECT_FALSE(window->ExportRegister(workspace, HydrantsWindow::ExportFormat::Csv));
+    }
+    EXPECT_EQ(ReadAll(workspace), "workspace");
+
     // The export takes every hydrant, whatever the filter shows.
     window->m_filter->SetSelection(2);
     window->Reload();

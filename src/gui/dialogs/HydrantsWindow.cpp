@@ -1,8 +1,10 @@
 #include "dialogs/HydrantsWindow.h"
 
 #include "app/FileDialogs.h"
+#include "i18n/Messages.h"
 #include "i18n/Translate.h"
 #include "recordings/FileNameBytes.h"
+#include "recordings/SameFile.h"
 #include "recordings/WorkspaceFile.h"
 #include "register/FiledTestReport.h"
 #include "register/RegisterExport.h"
@@ -308,7 +310,16 @@ void HydrantsWindow::EnableTestButtons(bool enable) {
     m_report->Enable(enable);
 }
 
+bool HydrantsWindow::IsWorkspaceFile(const wxString& path) const {
+    if (!m_workspaceFile || !IsSameFile(FileNameBytes(path), FileNameBytes(m_workspaceFile())))
+        return false;
+    wxLogError(_(kMsgOutputIsInput), path);
+    return true;
+}
+
 bool HydrantsWindow::SaveSelectedTestReport(const wxString& path) {
+    if (IsWorkspaceFile(path))
+        return false;
     const long row = m_tests->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
     if (!m_register || row < 0 || row >= static_cast<long>(m_history.size()))
         return false;
@@ -333,7 +344,7 @@ void HydrantsWindow::OnReport(wxCommandEvent&) {
 }
 
 bool HydrantsWindow::ExportRegister(const wxString& path, ExportFormat format) {
-    if (!m_register)
+    if (!m_register || IsWorkspaceFile(path))
         return false;
     HydrantQuery query;
     query.intervalMonths = m_intervalMonths;

@@ -43,6 +43,9 @@ public:
     HydrantsWindow(wxWindow* parent, const std::string& location, int intervalMonths,
                    OpenRecording open);
     bool IsOpen() const { return m_register != nullptr; }
+    // The workspace file open in the main window, asked at the time of a save: neither a
+    // report nor an export is ever written over it.
+    void SetWorkspaceFile(std::function<wxString()> current) { m_workspaceFile = std::move(current); }
 
     // Reads the list again (after a filing, a filter change).
     void Reload();
@@ -79,6 +82,8 @@ private:
     std::unique_ptr<HydrantRegister> m_register;
     int m_intervalMonths;
     OpenRecording m_openRecording;
+    std::function<wxString()> m_workspaceFile;
+    bool IsWorkspaceFile(const wxString& path) const;
 };
 
 // The register of the program's settings and its interval.
