@@ -394,14 +394,12 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     CLI::Option* flowTestHydrant =
         flowTestCmd
             ->add_option("--hydrant", flowTest.hydrant,
-                         Utf8(_("The report names this hydrant of the register and lists its "
-                                "earlier tests (with --pdf)")))
+                         Utf8(_("The report names this register hydrant and its earlier tests")))
             ->option_text("ID")
             ->needs(flowTestPdf);
     flowTestCmd
         ->add_option("--db", flowTest.db,
-                     Utf8(_("The register: an SQLite file or a postgresql:// connection string "
-                            "(default: the one of the settings)")))
+                     Utf8(_("The register for --hydrant (default: the one of the settings)")))
         ->option_text("PATH|URI")
         ->needs(flowTestHydrant);
     flowTestCmd->footer(Utf8(
