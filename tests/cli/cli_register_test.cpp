@@ -189,9 +189,14 @@ TEST_P(CliRegisterTest, ReportsOfFiledTestsNameTheHydrantAndItsEarlierTests) {
     CliRun r = Register({"add", workspace, "-r", "2", "--hydrant", "R-1", "--pdf", added});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("Wrote the report of test "), std::string::npos) << r.out;
+    // The history names each test's number, which --test takes.
+    r = Register({"history", "R-1"});
+    EXPECT_NE(r.out.find("2022-06-03 10:20:40  test 1: 70.00 PSI static"), std::string::npos)
+        << r.out;
     const std::string reported = Path("reported.pdf");
-    r = Register({"report", "R-1", "--pdf", reported});
+    r = Register({"report", "R-1", "--test", "2", "--pdf", reported});
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Wrote the report of test 2 to "), std::string::npos) << r.out;
     // flowtest of a recording not filed: the hydrant's tests before it are its history.
     const std::string later = Path("later.zorq");
     ASSERT_TRUE(WriteWorkspaceFile(later, {HydrantRecording(70, 52, 2600, "3/06/2024 10:00:00")}));

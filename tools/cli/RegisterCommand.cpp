@@ -142,8 +142,10 @@ int History(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o) {
     c.out << "Tests:     " << tests.size() << "\n";
     for (const FiledTest& t : tests) {
         const std::string p = " " + Utf8(PressureUnitLabel(t.pressureUnit));
-        c.out << "  " << t.testedAt << "  " << Fixed(t.staticPressure, 2) << p << " static, "
-              << Fixed(t.residualPressure, 2) << p << " residual at " << Fixed(t.testFlow, 1)
+        // The test's number is what report --test takes.
+        c.out << "  " << t.testedAt << "  test " << t.id << ": " << Fixed(t.staticPressure, 2)
+              << p << " static, " << Fixed(t.residualPressure, 2) << p << " residual at "
+              << Fixed(t.testFlow, 1)
               << " " << FlowUnitName(t) << ", available at 20 psi "
               << Fixed(t.availableFlow20Gpm, 1) << " US gal/min, class " << t.hydrantClass;
         if (!t.technician.empty())
