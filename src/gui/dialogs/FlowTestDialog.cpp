@@ -8,6 +8,7 @@
 #include "app/FileDialogs.h"
 #include "dialogs/SupplyChartPanel.h"
 #include "graph/GraphView.h"
+#include "i18n/NumberText.h"
 #include "i18n/Translate.h"
 #include "output/FlowTestPrintout.h"
 #include "output/MyPrintout.h"
@@ -54,7 +55,7 @@ const wxColour kAdequateColour(0, 130, 40);
 const wxColour kInadequateColour(190, 0, 0);
 
 wxString Fixed(double v, int decimals) {
-    return wxString::FromCDouble(v, decimals);
+    return ShownNumber(v, decimals);
 }
 
 const wxString kNone = U8("—");
@@ -280,7 +281,8 @@ void FlowTestDialog::SetTarget(double value, PressureScale unit) {
     targetValid = true;
     // Four decimals are plenty to read; the analysis keeps the exact preset.
     const double shown = std::round(ConvertPressure(value, unit, m_pressureScale) * 1e4) / 1e4;
-    m_target->ChangeValue(wxString::FromUTF8(FormatNumberEntry(static_cast<float>(shown))));
+    m_target->ChangeValue(
+        ShownDecimals(wxString::FromUTF8(FormatNumberEntry(static_cast<float>(shown)))));
     Recompute();
 }
 
@@ -404,8 +406,8 @@ void FlowTestDialog::Recompute() {
     place(bands.bands[1], options.flowSpan, result.flowSpan);
     // The text names the samples the figures were taken over, as the report does.
     auto spanText = [](const std::optional<SampleSpan>& s) {
-        return s ? wxString(SpanTimeText(s->startTime)) + _(" až ") + SpanTimeText(s->endTime) +
-                       " s"
+        return s ? ShownDecimals(SpanTimeText(s->startTime)) + _(" až ") +
+                       ShownDecimals(SpanTimeText(s->endTime)) + " s"
                  : kNone;
     };
     m_spans->SetLabel(_("Statický úsek: ") + spanText(result.staticSpan) +
