@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <clocale>
 #include <cmath>
 #include <filesystem>
 #include <thread>
@@ -630,6 +631,24 @@ print(json.dumps([[c.value, c.data_type] for row in sheet.iter_rows(min_row=2)
     }
     std::error_code ec;
     fs::remove_all(dir, ec);
+}
+
+// PostgreSQL hands numbers back as text: they read the same whatever the numeric locale, also
+// one with a decimal comma where the machine has it.
+TEST(RegisterSqlValue, NumbersFromTextIgnoreTheLocale) {
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {{"3785.41", 3785.41}, {"-33.9", -33.9}, {"1e-07", 1e-07}, {"49", 49}};
+    std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    const bool comma = std::setlocale(LC_NUMERIC, "cs_CZ.UTF-8") ||
+                       std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(SqlValue(c.text).AsReal(), c.value) << c.text << " comma " << comma;
+        EXPECT_EQ(SqlValue(c.text).AsOptionalReal(), c.value) << c.text;
+    }
+    EXPECT_TRUE(std::isnan(SqlValue("NaN").AsReal()));
+    std::setlocale(LC_NUMERIC, previous.c_str());
 }
 
 TEST(RegisterDueDate, MonthsAfterTheTest) {
