@@ -35,9 +35,6 @@ struct CliContext {
     wxDateTime Now() const;
 };
 
-// No flow unit given on the command line.
-constexpr int kNoFlowUnit = -1;
-
 struct ShowOptions {
     std::string file;
     bool json = false;
@@ -46,7 +43,7 @@ struct ExportOptions {
     std::string file;
     std::string output;
     int recording = 1; // 1-based
-    int flowUnit = kNoFlowUnit;
+    std::optional<FlowUnit> flowUnit; // nothing: the recording's
     bool xlsx = false; // an Excel workbook of every recording instead of one CSV
 };
 struct ConvertOptions {
@@ -58,7 +55,7 @@ struct InfoOptions {
 };
 struct DownloadOptions {
     std::string output;
-    int flowUnit = kNoFlowUnit;
+    std::optional<FlowUnit> flowUnit; // nothing: the settings file's
     bool erase = false;
     // Erase also a logger that is not calibrated for pressure (after its warning).
     bool eraseUncalibrated = false;
@@ -66,14 +63,14 @@ struct DownloadOptions {
 struct LiveOptions {
     std::string output;
     int64_t durationSeconds = 0;
-    int flowUnit = kNoFlowUnit;
+    std::optional<FlowUnit> flowUnit; // nothing: the settings file's
 };
 struct SetClockOptions {
     std::string time; // "YYYY-MM-DD HH:MM:SS"; empty means now
 };
 struct SettingsOptions {
     std::optional<double> rateSeconds; // 0.1 to 15.9
-    std::string pressureUnit;          // "psi" or "bar"; empty keeps the logger's
+    std::optional<PressureUnit> pressureUnit; // nothing keeps the logger's
     bool force = false;                // change the rate over recordings the logger holds
 };
 struct EraseOptions {
@@ -98,15 +95,15 @@ struct FlowTestCliOptions {
     // The hydrant of the register the report names, with its earlier tests; db as in register.
     std::string hydrant;
     std::string db;
-    // A demand to check against the supply curve: a flow (flow unit code 0–3) needed at a
-    // pressure, and a hose allowance drawn with it, each in the unit given.
+    // A demand to check against the supply curve: a flow needed at a pressure, and a hose
+    // allowance drawn with it, each in the unit given.
     struct DemandInput {
         double flow = 0;
-        int flowUnit = 0;
+        FlowUnit flowUnit = FlowUnitLitresPerMinute;
         double pressure = 0;
         PressureScale pressureUnit = PressureScale::Psi;
         double hose = 0;
-        int hoseUnit = 0;
+        FlowUnit hoseUnit = FlowUnitLitresPerMinute;
     };
     std::optional<DemandInput> demand;
 };
@@ -175,7 +172,7 @@ struct LoadedWorkspace {
     Workspace recordings;
     WorkspaceReadResult result;
     // The program's flow-unit setting after the open: the file's, when it carries one.
-    int flowUnit = 0;
+    FlowUnit flowUnit = FlowUnitLitresPerMinute;
 };
 bool LoadWorkspace(CliContext& c, const std::string& path, bool acceptDamaged,
                    LoadedWorkspace& loaded);
@@ -186,7 +183,7 @@ const Storage* PickRecording(CliContext& c, const std::string& file, const Loade
 // The same without writing anything: the failure message, or nothing when the file opened. It
 // touches nothing shared, so several files can be opened at once on several threads.
 std::optional<wxString> OpenWorkspace(const std::string& path, bool acceptDamaged,
-                                      int settingsFlowUnit, LoadedWorkspace& loaded);
+                                      FlowUnit settingsFlowUnit, LoadedWorkspace& loaded);
 wxString DamageText(const std::string& path, const WorkspaceReadResult& result);
 // The warning that a file's huge text fields were cut when read; nothing when none was.
 void WarnOfCutTexts(CliContext& c, const std::string& path, const WorkspaceReadResult& result);

@@ -1,7 +1,7 @@
 // flowtest: the hydrant flow test of one recording of a workspace file, as text or JSON.
 #include "Commands.h"
 #include "i18n/Translate.h"
-#include "analysis/AnalysisUnits.h"
+#include "units/UnitTexts.h"
 #include "analysis/FlowTestText.h"
 #include "analysis/SupplyCurve.h"
 #include "i18n/Messages.h"
@@ -41,8 +41,8 @@ std::string SpanText(const SampleSpan& span, const char* how) {
 // The demand in the recording's units: its flow scale and pressure scale.
 std::optional<Demand> DemandIn(const FlowTestCliOptions::DemandInput& in, FlowScale flow,
                                PressureScale pressure) {
-    auto flowIn = [&](double value, int code) -> std::optional<double> {
-        const std::optional<FlowScale> from = FlowScaleOfRecording(1, code);
+    auto flowIn = [&](double value, FlowUnit unit) -> std::optional<double> {
+        const std::optional<FlowScale> from = FlowScaleOfRecording(1, unit);
         if (!from)
             return std::nullopt;
         return ConvertFlow(value, *from, flow);
@@ -109,14 +109,15 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
     if (o.demand) {
         // The analysis knew the flow unit, so the recording has a flow scale.
         demand =
-            DemandIn(*o.demand, *FlowScaleOfRecording(recording.GetMetric(), recording.flowUnit),
-                     PressureScaleOfCode(recording.pressureUnit));
+            DemandIn(*o.demand, *FlowScaleOfRecording(recording.GetMetric(), recording.Units().flow),
+                     PressureScaleOfCode(recording.Units().pressure));
         if (demand)
             check = CheckDemand(SupplyCurveOf(r), *demand);
     }
     // The report first: a command that fails prints its failure and nothing else.
     if (!o.pdf.empty()) {
-        FlowTestReport report = MakeFlowTestReport(recording, r, loaded.flowUnit);
+        // The analysis read the values in the recording's own unit: the page names that one.
+        FlowTestReport report = MakeFlowTestReport(recording, r, recording.Units().flow);
         report.demand = demand;
         if (!o.hydrant.empty() && !AddRegisterHydrant(c, o, recording, loaded.flowUnit, report))
             return kCliFailure;
@@ -128,9 +129,8 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
         if (!WriteFlowTestReportPdf(report, o.pdf, error))
             return c.Fail(wxString::Format(_(kMsgCannotWriteFile), PathText(o.pdf), error));
     }
-    const CsvUnitLabels units =
-        CsvLabels(recording.GetMetric(), recording.flowUnit, recording.pressureUnit);
-    const double toGpm = *FlowToGallonsPerMinute(recording.GetMetric(), recording.flowUnit);
+    const CsvUnitLabels units = CsvLabels(recording.Units());
+    const double toGpm = *FlowToGallonsPerMinute(recording.GetMetric(), recording.Units().flow);
     if (o.json) {
         auto number = [](double v) { return FloatForJson(static_cast<float>(v)); };
         Json j;
@@ -164,7 +164,8 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
         const std::string p = " " + Utf8(units.pressure);
         const std::string q = " " + Utf8(units.flow);
         auto flow = [&](double v) {
-            return Fixed(v, 1) + q + " (" + Fixed(v * toGpm, 1) + " US gal/min)";
+            return Fixed(v, 1) + q + " (" + Fixed(v * toGpm, 1) + " " +
+                   Utf8(FlowUnitReportName(FlowUnitGallonsPerMinute)) + ")";
         };
         c.out << "File:                     " << Utf8(PathText(o.file)) << "\n";
         c.out << "Recording:                " << o.recording << " \"" << Utf8(recording.GetTitle())

@@ -22,8 +22,13 @@ Json Optional(const std::optional<double>& v) {
     return v ? Json(*v) : Json(nullptr);
 }
 
+// The unit the register keeps every available flow in as well.
+std::string Gpm() {
+    return Utf8(FlowUnitReportName(FlowUnitGallonsPerMinute));
+}
+
 std::string FlowUnitName(const FiledTest& t) {
-    return Utf8(FlowUnitReportName(t.metric == 0 && t.flowUnit == 0 ? 3 : t.flowUnit));
+    return Utf8(FlowUnitReportName(ReportedFlowUnit(t.metric, t.Units().flow)));
 }
 
 std::string Fixed(double v, int decimals) {
@@ -49,7 +54,7 @@ Json TestJson(const FiledTest& t) {
     j["technician"] = t.technician;
     j["staticPressure"] = t.staticPressure;
     j["residualPressure"] = t.residualPressure;
-    j["pressureUnit"] = Utf8(PressureUnitLabel(t.pressureUnit));
+    j["pressureUnit"] = Utf8(PressureUnitLabel(t.Units().pressure));
     j["testFlow"] = t.testFlow;
     j["availableFlow20"] = t.availableFlow20;
     j["availableFlow20Gpm"] = t.availableFlow20Gpm;
@@ -99,7 +104,7 @@ int List(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o, int m
         c.out << OneLine(s.hydrant.identifier);
         if (s.lastTest) {
             c.out << "\t" << s.lastTest->testedAt << "\t" << s.lastTest->hydrantClass << "\t"
-                  << Fixed(s.lastTest->availableFlow20Gpm, 1) << " US gal/min\tdue "
+                  << Fixed(s.lastTest->availableFlow20Gpm, 1) << " " << Gpm() << "\tdue "
                   << s.dueDate << (s.due ? " (due now)" : "");
         } else {
             c.out << "\tnever tested";
@@ -141,13 +146,13 @@ int History(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o) {
         c.out << "Position:  " << *h->latitude << ", " << *h->longitude << "\n";
     c.out << "Tests:     " << tests.size() << "\n";
     for (const FiledTest& t : tests) {
-        const std::string p = " " + Utf8(PressureUnitLabel(t.pressureUnit));
+        const std::string p = " " + Utf8(PressureUnitLabel(t.Units().pressure));
         // The test's number is what report --test takes.
         c.out << "  " << t.testedAt << "  test " << t.id << ": " << Fixed(t.staticPressure, 2)
               << p << " static, " << Fixed(t.residualPressure, 2) << p << " residual at "
               << Fixed(t.testFlow, 1)
               << " " << FlowUnitName(t) << ", available at 20 psi "
-              << Fixed(t.availableFlow20Gpm, 1) << " US gal/min, class " << t.hydrantClass;
+              << Fixed(t.availableFlow20Gpm, 1) << " " << Gpm() << ", class " << t.hydrantClass;
         if (!t.technician.empty())
             c.out << ", " << OneLine(t.technician);
         c.out << "\n";
@@ -195,7 +200,7 @@ int Add(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o) {
                       wxString::FromUTF8(error));
     c.out << "Filed test " << t->id << " of " << t->testedAt << " under hydrant "
           << OneLine(o.hydrant) << ": " << Fixed(t->availableFlow20Gpm, 1)
-          << " US gal/min at 20 psi, class " << t->hydrantClass << "\n";
+          << " " << Gpm() << " at 20 psi, class " << t->hydrantClass << "\n";
     // The test stays filed when its report cannot be written: the failure says so.
     if (!o.pdf.empty())
         return WriteReport(c, reg, t->id, o.pdf);

@@ -418,7 +418,7 @@ std::optional<FiledTest> HydrantRegister::FileTest(const FilingRequest& request,
     t.testedAt = DateTimeText(recording.start);
     t.technician = request.technician;
     t.pressureUnit = recording.pressureUnit;
-    t.flowUnit = request.analysis.flowUnit.value_or(recording.flowUnit);
+    t.flowUnit = request.analysis.flowUnit.value_or(recording.Units().flow);
     t.metric = recording.GetMetric();
     t.staticPressure = r20.staticPressure;
     t.residualPressure = r20.residualPressure;
@@ -734,7 +734,7 @@ bool HydrantRegister::Check(std::vector<std::string>& report, std::string& error
                 options.staticSpan = TimeSpan{r[4].AsReal(), r[5].AsReal()};
             if (!r[6].IsNull() && !r[7].IsNull())
                 options.flowSpan = TimeSpan{r[6].AsReal(), r[7].AsReal()};
-            options.flowUnit = static_cast<int>(r[8].AsInteger());
+            options.flowUnit = FlowUnitOfCode(static_cast<int32_t>(r[8].AsInteger()));
             const FlowTestResult again = AnalyseFlowTest(ws[0], options);
             if (!again.Ok() || !Near(again.availableFlow, r[3].AsReal())) {
                 report.push_back(where + U8(_("its samples no longer give the flow filed")));

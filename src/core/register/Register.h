@@ -44,6 +44,9 @@ struct FiledTest {
     int pressureUnit = 0; // the recording's pressure unit code: the pressures below are in it
     int flowUnit = 0;     // the recording's flow unit code and metric flag: the flows are in it
     int metric = 1;
+    RecordingUnits Units() const {
+        return {metric, FlowUnitOfCode(flowUnit), PressureUnitOfCode(pressureUnit)};
+    }
     double staticPressure = 0;
     double residualPressure = 0;
     double testFlow = 0;

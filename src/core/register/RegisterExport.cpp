@@ -33,7 +33,7 @@ std::string Number(double v) {
 
 std::string FlowUnitName(const FiledTest& t) {
     // A gallon logger's flow unit 0 is US gal/min.
-    return U8(FlowUnitReportName(t.metric == 0 && t.flowUnit == 0 ? 3 : t.flowUnit));
+    return U8(FlowUnitReportName(ReportedFlowUnit(t.metric, t.Units().flow)));
 }
 
 // A text a spreadsheet would read as a formula (= + - @ first, or a tab or carriage return
@@ -79,7 +79,7 @@ std::vector<Cell> RowOf(const HydrantStatus& s) {
                                {t->technician, {}},
                                {"", t->staticPressure},
                                {"", t->residualPressure},
-                               {U8(PressureUnitLabel(t->pressureUnit)), {}},
+                               {U8(PressureUnitLabel(t->Units().pressure)), {}},
                                {"", t->testFlow},
                                {"", t->availableFlow20},
                                {FlowUnitName(*t), {}},
@@ -251,7 +251,7 @@ RegisterExportResult ExportRegisterXlsx(const std::vector<HydrantStatus>& hydran
         worksheet_write_string(testSheet, r, 2, CellText(t.technician).c_str(), nullptr);
         worksheet_write_number(testSheet, r, 3, t.staticPressure, nullptr);
         worksheet_write_number(testSheet, r, 4, t.residualPressure, nullptr);
-        worksheet_write_string(testSheet, r, 5, U8(PressureUnitLabel(t.pressureUnit)).c_str(),
+        worksheet_write_string(testSheet, r, 5, U8(PressureUnitLabel(t.Units().pressure)).c_str(),
                                nullptr);
         worksheet_write_number(testSheet, r, 6, t.testFlow, nullptr);
         worksheet_write_number(testSheet, r, 7, t.availableFlow20, nullptr);

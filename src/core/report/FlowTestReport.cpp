@@ -1,6 +1,6 @@
 #include "report/FlowTestReport.h"
 
-#include "analysis/AnalysisUnits.h"
+#include "units/UnitTexts.h"
 #include "analysis/FlowTestText.h"
 #include "recordings/SaveFailure.h"
 #include "report/CairoDraw.h"
@@ -257,7 +257,7 @@ wxString CutForPage(const wxString& text, bool& cut) {
 wxString FlowText(const FlowTestReport& r, double v) {
     wxString text = Fixed(v, 1) + " " + r.flowUnit;
     if (r.toGpm > 0)
-        text += " (" + Fixed(v * r.toGpm, 1) + " US gal/min)";
+        text += " (" + Fixed(v * r.toGpm, 1) + " " + FlowUnitReportName(FlowUnitGallonsPerMinute) + ")";
     return text;
 }
 
@@ -363,7 +363,7 @@ void DrawPreviousResults(cairo_t* cr, double top, double bottom, const FlowTestR
 } // namespace
 
 FlowTestReport MakeFlowTestReport(const Storage& recording, const FlowTestResult& result,
-                                  int flowUnit) {
+                                  FlowUnit flowUnit) {
     FlowTestReport r;
     r.title = CutForPage(recording.GetTitle(), r.textsCut);
     r.startText = CutForPage(recording.GetStartText(), r.textsCut);
@@ -374,7 +374,9 @@ FlowTestReport MakeFlowTestReport(const Storage& recording, const FlowTestResult
     r.flow = recording.flow;
     r.pressure = recording.pressure;
     r.result = result;
-    const CsvUnitLabels labels = CsvLabels(recording.GetMetric(), flowUnit, recording.pressureUnit);
+    RecordingUnits units = recording.Units();
+    units.flow = flowUnit;
+    const CsvUnitLabels labels = CsvLabels(units);
     r.flowUnit = labels.flow;
     r.pressureUnit = labels.pressure;
     r.toGpm = FlowToGallonsPerMinute(recording.GetMetric(), flowUnit).value_or(0.0);

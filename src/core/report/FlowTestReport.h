@@ -65,7 +65,7 @@ struct FlowTestReport {
 
 // The report of `recording` analysed in flow unit `flowUnit` (the unit its values are in).
 FlowTestReport MakeFlowTestReport(const Storage& recording, const FlowTestResult& result,
-                                  int flowUnit);
+                                  FlowUnit flowUnit);
 
 // Draws the page on cr, whose user space is the page in points (0, 0 top left).
 void DrawFlowTestReport(cairo_t* cr, const FlowTestReport& report);

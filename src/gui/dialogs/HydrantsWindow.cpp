@@ -260,14 +260,13 @@ void HydrantsWindow::SelectHydrant(long row) {
     m_tests->DeleteAllItems();
     for (size_t i = 0; i < m_history.size(); ++i) {
         const FiledTest& t = m_history[i];
-        const wxString p = " " + PressureUnitLabel(t.pressureUnit);
+        const wxString p = " " + PressureUnitLabel(t.Units().pressure);
         const long r = m_tests->InsertItem(static_cast<long>(i), W(t.testedAt.substr(0, 16)));
         m_tests->SetItem(r, 1, W(t.technician));
         m_tests->SetItem(r, 2, ShownNumber(t.staticPressure, 2) + p);
         m_tests->SetItem(r, 3, ShownNumber(t.residualPressure, 2) + p);
         m_tests->SetItem(r, 4, wxString::Format("%.0f ", t.testFlow) +
-                                   FlowUnitReportName(t.metric == 0 && t.flowUnit == 0 ? 3
-                                                                                       : t.flowUnit));
+                                   FlowUnitReportName(ReportedFlowUnit(t.metric, t.Units().flow)));
         m_tests->SetItem(r, 5, Flow(t.availableFlow20Gpm));
         m_tests->SetItem(r, 6, W(t.hydrantClass));
     }
