@@ -56,7 +56,7 @@ std::optional<Demand> DemandIn(const FlowTestCliOptions::DemandInput& in, FlowSc
 
 // The hydrant's section of the report, from the register of the settings or --db.
 bool AddRegisterHydrant(CliContext& c, const FlowTestCliOptions& o, const Storage& recording,
-                        int flowUnit, FlowTestReport& report) {
+                        FlowUnit flowUnit, FlowTestReport& report) {
     const std::string location =
         o.db.empty() ? RegisterLocation(LoadRegisterSettings(RegisterSettingsPathBeside(c.settingsPath)))
                      : o.db;
@@ -119,7 +119,8 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
         // The analysis read the values in the recording's own unit: the page names that one.
         FlowTestReport report = MakeFlowTestReport(recording, r, recording.Units().flow);
         report.demand = demand;
-        if (!o.hydrant.empty() && !AddRegisterHydrant(c, o, recording, loaded.flowUnit, report))
+        if (!o.hydrant.empty() &&
+            !AddRegisterHydrant(c, o, recording, recording.Units().flow, report))
             return kCliFailure;
         if (report.textsCut)
             c.Warn(wxString::Format(_("the recording's texts are longer than the report shows "

@@ -1,8 +1,8 @@
 #include "register/FiledTestReport.h"
 
-#include "analysis/AnalysisUnits.h"
 #include "i18n/Translate.h"
 #include "units/ExactUnits.h"
+#include "units/UnitTexts.h"
 
 #include <algorithm>
 
@@ -19,7 +19,7 @@ std::string DateTimeText(const wxDateTime& t) {
 } // namespace
 
 bool AddHydrantToReport(HydrantRegister& reg, const Hydrant& hydrant, const Storage& recording,
-                        int flowUnit, FlowTestReport& report, std::string& error) {
+                        FlowUnit flowUnit, FlowTestReport& report, std::string& error) {
     std::vector<FiledTest> tests;
     if (!reg.History(hydrant.id, tests, error))
         return false;
@@ -33,11 +33,11 @@ bool AddHydrantToReport(HydrantRegister& reg, const Hydrant& hydrant, const Stor
     section.identifier = W(hydrant.identifier);
     section.label = W(hydrant.label);
     section.address = W(hydrant.address);
-    const PressureScale pressure = PressureScaleOfCode(recording.pressureUnit);
+    const PressureScale pressure = PressureScaleOfCode(recording.Units().pressure);
     const double toGpm = FlowToGallonsPerMinute(recording.GetMetric(), flowUnit).value_or(0.0);
     std::vector<EarlierSupplyCurve> curves;
     for (const FiledTest& t : tests) {
-        const PressureScale from = PressureScaleOfCode(t.pressureUnit);
+        const PressureScale from = PressureScaleOfCode(t.Units().pressure);
         ReportHydrant::Result r;
         r.date = W(t.testedAt.substr(0, 10));
         r.staticPressure = ConvertPressure(t.staticPressure, from, pressure);
@@ -47,7 +47,7 @@ bool AddHydrantToReport(HydrantRegister& reg, const Hydrant& hydrant, const Stor
         r.hydrantClass = W(t.hydrantClass);
         section.previous.push_back(r);
 
-        const std::optional<double> testToGpm = FlowToGallonsPerMinute(t.metric, t.flowUnit);
+        const std::optional<double> testToGpm = FlowToGallonsPerMinute(t.metric, t.Units().flow);
         if (toGpm > 0 && testToGpm) {
             SupplyCurve curve;
             curve.staticPressure = r.staticPressure;
@@ -81,7 +81,7 @@ std::optional<FlowTestReport> FiledTestReport(HydrantRegister& reg, int64_t test
                                     .utf8_str());
         return std::nullopt;
     }
-    const int flowUnit = analysis.flowUnit.value_or(recording.flowUnit);
+    const FlowUnit flowUnit = analysis.flowUnit.value_or(recording.Units().flow);
     FlowTestReport report =
         MakeFlowTestReport(recording, AnalyseFlowTest(recording, analysis), flowUnit);
     if (!AddHydrantToReport(reg, *hydrant, recording, flowUnit, report, error))

@@ -15,7 +15,7 @@ constexpr size_t kReportEarlierCurves = 4;
 // Adds the hydrant's section to `report` of `recording` analysed in flow unit `flowUnit`: the
 // tests filed under it that started before this recording did are its previous results.
 bool AddHydrantToReport(HydrantRegister& reg, const Hydrant& hydrant, const Storage& recording,
-                        int flowUnit, FlowTestReport& report, std::string& error);
+                        FlowUnit flowUnit, FlowTestReport& report, std::string& error);
 
 // The report of a filed test: its recording as filed, analysed again over its spans at its
 // chosen residual, with its hydrant's section. Nothing, with the reason, when it cannot be made.

@@ -647,9 +647,9 @@ bool HydrantRegister::LoadTest(int64_t testId, FiledTest& test, FlowTestOptions&
         analysis.staticSpan = TimeSpan{row[17].AsReal(), row[18].AsReal()};
     if (!row[19].IsNull() && !row[20].IsNull())
         analysis.flowSpan = TimeSpan{row[19].AsReal(), row[20].AsReal()};
-    analysis.flowUnit = test.flowUnit;
+    analysis.flowUnit = test.Units().flow;
     analysis.targetResidual = test.targetResidual;
-    analysis.targetResidualUnit = PressureScaleOfCode(test.pressureUnit);
+    analysis.targetResidualUnit = PressureScaleOfCode(test.Units().pressure);
     return true;
 }
 

@@ -127,7 +127,7 @@ bool FileFlowTestUnderHydrant(wxWindow* parent, const Storage& recording,
                 const std::optional<Hydrant> hydrant = reg->GetHydrant(t->hydrantId, error);
                 if (report && hydrant &&
                     !AddHydrantToReport(*reg, *hydrant, recording,
-                                        options.flowUnit.value_or(recording.flowUnit), *report,
+                                        options.flowUnit.value_or(recording.Units().flow), *report,
                                         error))
                     wxLogWarning("%s", wxString::FromUTF8(error));
                 wxMessageBox(wxString::Format(_("The test of %s is filed under hydrant %s: "
