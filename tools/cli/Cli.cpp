@@ -398,9 +398,21 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         ->expected(2);
     flowTestCmd->add_flag("--json", flowTest.json,
                           Utf8(_("Print one JSON object instead of text")));
+    CLI::Option* flowTestPdf =
+        flowTestCmd
+            ->add_option("--pdf", flowTest.pdf, Utf8(_("Also write the one-page A4 report as PDF")))
+            ->option_text("OUT.pdf");
+    CLI::Option* flowTestHydrant =
+        flowTestCmd
+            ->add_option("--hydrant", flowTest.hydrant,
+                         Utf8(_("The report names this register hydrant and its earlier tests")))
+            ->option_text("ID")
+            ->needs(flowTestPdf);
     flowTestCmd
-        ->add_option("--pdf", flowTest.pdf, Utf8(_("Also write the one-page A4 report as PDF")))
-        ->option_text("OUT.pdf");
+        ->add_option("--db", flowTest.db,
+                     Utf8(_("The register for --hydrant (default: the one of the settings)")))
+        ->option_text("PATH|URI")
+        ->needs(flowTestHydrant);
     flowTestCmd->footer(Utf8(
         _("UNIT: psi, bar, kpa, mpa or mh2o for pressures; lmin, ls, m3h or gpm for flows.\n"
           "\n"
@@ -466,6 +478,18 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                      Utf8(_("The residual pressure wanted besides 20 psi")))
         ->expected(2)
         ->option_text("VALUE UNIT");
+    regAdd->add_option("--pdf", reg.pdf, Utf8(_("Also write the filed test's report as PDF")))
+        ->option_text("OUT.pdf");
+    CLI::App* regReport = registerCmd->add_subcommand(
+        "report", Utf8(_("The PDF report of a hydrant's filed test, with its earlier tests")));
+    regReport->add_option("ID", reg.hydrant, Utf8(_("The hydrant's identifier")))
+        ->option_text(" ")
+        ->required();
+    regReport->add_option("--test", reg.test, Utf8(_("The test's number (default: the last)")))
+        ->option_text("N");
+    regReport->add_option("--pdf", reg.pdf, Utf8(_("The report as PDF")))
+        ->option_text("OUT.pdf")
+        ->required();
     CLI::App* regExport = registerCmd->add_subcommand(
         "export", Utf8(_("Export the register as GeoJSON, CSV or xlsx")));
     regExport->add_option("--geojson", reg.geojson, Utf8(_("GeoJSON points for a map")))
@@ -523,6 +547,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                 reg.action = RegisterCliOptions::Action::Export;
             else if (registerCmd->got_subcommand(regCheck))
                 reg.action = RegisterCliOptions::Action::Check;
+            else if (registerCmd->got_subcommand(regReport))
+                reg.action = RegisterCliOptions::Action::Report;
             if (reg.action == RegisterCliOptions::Action::Export && reg.geojson.empty() &&
                 reg.csv.empty() && reg.xlsx.empty())
                 throw CLI::ValidationError("export",

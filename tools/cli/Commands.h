@@ -92,6 +92,9 @@ struct FlowTestCliOptions {
     std::optional<TimeSpan> flowSpan;
     bool json = false;
     std::string pdf; // the one-page report as PDF, when given
+    // The hydrant of the register the report names, with its earlier tests; db as in register.
+    std::string hydrant;
+    std::string db;
     // A demand to check against the supply curve: a flow needed at a pressure, and a hose
     // allowance drawn with it, each in the unit given.
     struct DemandInput {
@@ -106,7 +109,7 @@ struct FlowTestCliOptions {
 };
 
 struct RegisterCliOptions {
-    enum class Action { List, History, Add, Export, Check };
+    enum class Action { List, History, Add, Export, Check, Report };
     Action action = Action::List;
     std::string db; // empty: the register of the settings
     bool json = false;
@@ -120,6 +123,8 @@ struct RegisterCliOptions {
     double residual = 20.0;
     PressureScale residualUnit = PressureScale::Psi;
     std::string geojson, csv, xlsx;
+    std::string pdf;             // add, report: the filed test's report
+    std::optional<int64_t> test; // report: this test of the hydrant, not its last
 };
 
 int RunShow(CliContext& c, const ShowOptions& o);

@@ -5,6 +5,8 @@
 #include "analysis/FlowTestText.h"
 #include "analysis/SupplyCurve.h"
 #include "i18n/Messages.h"
+#include "register/FiledTestReport.h"
+#include "register/RegisterSettings.h"
 #include "report/FlowTestReport.h"
 #include "units/UnitLabels.h"
 
@@ -52,6 +54,32 @@ std::optional<Demand> DemandIn(const FlowTestCliOptions::DemandInput& in, FlowSc
     return Demand{*q, ConvertPressure(in.pressure, in.pressureUnit, pressure), *hose};
 }
 
+// The hydrant's section of the report, from the register of the settings or --db.
+bool AddRegisterHydrant(CliContext& c, const FlowTestCliOptions& o, const Storage& recording,
+                        FlowUnit flowUnit, FlowTestReport& report) {
+    const std::string location =
+        o.db.empty() ? RegisterLocation(LoadRegisterSettings(RegisterSettingsPathBeside(c.settingsPath)))
+                     : o.db;
+    std::string error;
+    std::unique_ptr<HydrantRegister> reg = HydrantRegister::Open(location, error);
+    if (!reg) {
+        c.Fail(wxString::FromUTF8(error));
+        return false;
+    }
+    const std::optional<Hydrant> hydrant = reg->FindHydrant(o.hydrant, error);
+    if (!hydrant) {
+        c.Fail(error.empty() ? wxString::Format(_("there is no hydrant \"%s\" in the register"),
+                                                wxString::FromUTF8(o.hydrant))
+                             : wxString::FromUTF8(error));
+        return false;
+    }
+    if (!AddHydrantToReport(*reg, *hydrant, recording, flowUnit, report, error)) {
+        c.Fail(wxString::FromUTF8(error));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
@@ -91,6 +119,9 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
         // The analysis read the values in the recording's own unit: the page names that one.
         FlowTestReport report = MakeFlowTestReport(recording, r, recording.Units().flow);
         report.demand = demand;
+        if (!o.hydrant.empty() &&
+            !AddRegisterHydrant(c, o, recording, recording.Units().flow, report))
+            return kCliFailure;
         if (report.textsCut)
             c.Warn(wxString::Format(_("the recording's texts are longer than the report shows "
                                       "(%zu characters, %zu lines): they were cut"),

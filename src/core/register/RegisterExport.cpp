@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -35,7 +36,16 @@ std::string FlowUnitName(const FiledTest& t) {
     return U8(FlowUnitReportName(ReportedFlowUnit(t.metric, t.Units().flow)));
 }
 
-std::string CsvField(const std::string& s) {
+// A text a spreadsheet would read as a formula (= + - @ first, or a tab or carriage return
+// that some of them skip) starts with a single quote, so that it opens as the text it is.
+std::string SpreadsheetSafe(const std::string& s) {
+    if (!s.empty() && std::strchr("=+-@\t\r", s[0]) != nullptr)
+        return "'" + s;
+    return s;
+}
+
+std::string CsvField(const std::string& text) {
+    const std::string s = SpreadsheetSafe(text);
     if (s.find_first_of(",\"\r\n") == std::string::npos)
         return s;
     std::string q = "\"";
@@ -52,7 +62,7 @@ const char* const kColumns[] = {
     "longitude",         "tests",         "last test",       "technician",
     "static pressure",   "residual pressure", "pressure unit", "test flow",
     "available flow at 20 psi", "flow unit", "available flow at 20 psi (US gal/min)",
-    "class",             "due",
+    "class",             "due",           "notes",
 };
 
 // One hydrant's row of the table: text or number per column, empty where there is none.
@@ -77,8 +87,9 @@ std::vector<Cell> RowOf(const HydrantStatus& s) {
                                {t->hydrantClass, {}},
                                {s.dueDate, {}}});
     } else {
-        row.resize(std::size(kColumns));
+        row.resize(std::size(kColumns) - 1);
     }
+    row.push_back({h.notes, {}});
     return row;
 }
 

@@ -481,6 +481,7 @@ FlowTestReport FlowTestDialog::Report() const {
     if (demandCheck)
         report.demand = demand;
     report.earlierCurves = earlierCurves;
+    report.hydrant = hydrant;
     return report;
 }
 
@@ -539,5 +540,9 @@ wxEND_EVENT_TABLE()
     // clang-format on
 
 void FlowTestDialog::OnFileUnderHydrant(wxCommandEvent&) {
-    FileFlowTestUnderHydrant(this, recording, options);
+    FlowTestReport filed = Report();
+    if (!FileFlowTestUnderHydrant(this, recording, options, &filed) || !filed.hydrant)
+        return;
+    hydrant = filed.hydrant;
+    SetEarlierCurves(filed.earlierCurves);
 }

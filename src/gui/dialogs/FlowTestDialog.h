@@ -79,6 +79,8 @@ public:
     std::optional<Demand> demand;
     std::optional<DemandCheck> demandCheck;
     std::vector<EarlierSupplyCurve> earlierCurves;
+    // Once filed under a hydrant: the report names it and lists its earlier tests.
+    std::optional<ReportHydrant> hydrant;
     mpBands bands;
 
     wxStaticText* m_staticPressure = nullptr;
