@@ -2,6 +2,7 @@
 
 #include "TestFiles.h"
 #include "VirtualLogger.h"
+#include "i18n/Language.h"
 #include "recordings/Download.h"
 
 #include <gtest/gtest.h>
@@ -67,4 +68,15 @@ LogCatcher::~LogCatcher() { wxLog::SetActiveTarget(previous); }
 void LogCatcher::DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) {
     if (level <= wxLOG_Error)
         errors.push_back(msg);
+}
+
+CzechWindow::CzechWindow() {
+    ::setenv("LANG", "cs_CZ.UTF-8", 1);
+    ::unsetenv("LANGUAGE");
+    SetUpWindowTranslations();
+}
+
+CzechWindow::~CzechWindow() {
+    ::setenv("LANG", "C", 1);
+    SetUpTranslations();
 }

@@ -22,6 +22,13 @@ void WriteTestSettings(const std::vector<std::string>& lines);
 // tests, newest first), decoded in the given flow unit.
 Workspace ScenarioRecordings(int32_t flowUnit = 0);
 
+// The window in Czech while it is alive (the catalogue and the numbers' decimal comma), in the
+// tests' usual English after.
+struct CzechWindow {
+    CzechWindow();
+    ~CzechWindow();
+};
+
 // Collects what wxLogError reports while it is alive.
 class LogCatcher : public wxLog {
 public:

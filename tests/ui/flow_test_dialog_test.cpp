@@ -469,9 +469,7 @@ TEST_F(FlowTestWindow, ButtonsCanBeAddedToTheRow) {
 // A report that cannot be saved says why in the window's language, and never that a folder
 // that is there is missing.
 TEST_F(FlowTestWindow, ASaveFailureNamesItsCauseInTheWindowsLanguage) {
-    ::setenv("LANG", "cs_CZ.UTF-8", 1);
-    ::unsetenv("LANGUAGE");
-    SetUpTranslations();
+    CzechWindow czech;
     FlowTestDialog* d = OpenOn(ScenarioRecordings(0).front());
     ASSERT_NE(d, nullptr);
     const wxString dir = wxFileName::GetTempDir() + U8("/pulvane-Zprávy");
@@ -502,8 +500,6 @@ TEST_F(FlowTestWindow, ASaveFailureNamesItsCauseInTheWindowsLanguage) {
     }
     wxRmdir(dir + "/report.pdf");
     wxRmdir(dir);
-    ::setenv("LANG", "C", 1);
-    SetUpTranslations();
 }
 
 // The report never goes over the workspace file open in the window, under any of its names.
@@ -539,17 +535,7 @@ TEST_F(FlowTestWindow, AReportIsNeverSavedOverTheOpenWorkspace) {
 // writes decimal commas; with PULVANE_SCREENSHOT_DIR set its picture is saved there as
 // flow-test-dialog.png.
 TEST_F(FlowTestWindow, TheWindowFitsTheScreen) {
-    struct Czech {
-        Czech() {
-            ::setenv("LANG", "cs_CZ.UTF-8", 1);
-            ::unsetenv("LANGUAGE");
-            SetUpWindowTranslations();
-        }
-        ~Czech() {
-            ::setenv("LANG", "C", 1);
-            SetUpTranslations();
-        }
-    } czech;
+    CzechWindow czech;
     std::vector<Storage> recordings = ScenarioRecordings(0);
     FlowTestDialog* d = OpenOn(recordings.back()); // "Pamet 1": 606.0 US gal/min, class B
     ASSERT_NE(d, nullptr);

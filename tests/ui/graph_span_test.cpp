@@ -377,17 +377,7 @@ TEST_F(Span, ListShowsPeakFlowAndPressureRange) {
 // The Czech window writes decimal commas in the span box, the status line's figures and the
 // list's columns; its error boxes are titled like its other windows.
 TEST_F(Span, CzechWindowWritesDecimalCommas) {
-    struct Czech {
-        Czech() {
-            ::setenv("LANG", "cs_CZ.UTF-8", 1);
-            ::unsetenv("LANGUAGE");
-            SetUpWindowTranslations();
-        }
-        ~Czech() {
-            ::setenv("LANG", "C", 1);
-            SetUpTranslations();
-        }
-    } czech;
+    CzechWindow czech;
     OpenWithRecording();
     Toggle();
     Paint(); // no cursor yet: the status line shows the visible part's figures

@@ -114,18 +114,28 @@ int List(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o, int m
     return kCliOk;
 }
 
-int History(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o) {
+// The hydrant named on the command line and its tests, oldest first; the exit code of the
+// failure when it is not there or cannot be read, 0 otherwise.
+int LoadHistory(CliContext& c, HydrantRegister& reg, const std::string& identifier,
+                std::optional<Hydrant>& hydrant, std::vector<FiledTest>& tests) {
     std::string error;
-    const std::optional<Hydrant> h = reg.FindHydrant(o.hydrant, error);
-    if (!h) {
+    hydrant = reg.FindHydrant(identifier, error);
+    if (!hydrant) {
         return c.Fail(error.empty() ? wxString::Format(_("there is no hydrant \"%s\" in the "
                                                          "register"),
-                                                       wxString::FromUTF8(o.hydrant))
+                                                       wxString::FromUTF8(identifier))
                                     : wxString::FromUTF8(error));
     }
-    std::vector<FiledTest> tests;
-    if (!reg.History(h->id, tests, error))
+    if (!reg.History(hydrant->id, tests, error))
         return c.Fail(wxString::FromUTF8(error));
+    return 0;
+}
+
+int History(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o) {
+    std::optional<Hydrant> h;
+    std::vector<FiledTest> tests;
+    if (const int failed = LoadHistory(c, reg, o.hydrant, h, tests))
+        return failed;
     if (o.json) {
         Json j;
         j["hydrant"] = HydrantJson(*h);
@@ -208,17 +218,10 @@ int Add(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o) {
 }
 
 int Report(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o) {
-    std::string error;
-    const std::optional<Hydrant> h = reg.FindHydrant(o.hydrant, error);
-    if (!h) {
-        return c.Fail(error.empty() ? wxString::Format(_("there is no hydrant \"%s\" in the "
-                                                         "register"),
-                                                       wxString::FromUTF8(o.hydrant))
-                                    : wxString::FromUTF8(error));
-    }
+    std::optional<Hydrant> h;
     std::vector<FiledTest> tests;
-    if (!reg.History(h->id, tests, error))
-        return c.Fail(wxString::FromUTF8(error));
+    if (const int failed = LoadHistory(c, reg, o.hydrant, h, tests))
+        return failed;
     if (tests.empty())
         return c.Fail(wxString::Format(_("hydrant \"%s\" has no test yet"),
                                        wxString::FromUTF8(o.hydrant)));
