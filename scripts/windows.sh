@@ -28,7 +28,7 @@ done
 
 cache=${PULVANE_WIN_CACHE:-/var/cache/pulvane-win}
 host=x86_64-w64-mingw32
-jobs=$(nproc)
+jobs=${PULVANE_WIN_JOBS:-$(nproc)}
 out=$root/build/windows
 mkdir -p "$cache" "$out"
 
@@ -99,17 +99,16 @@ fetch_sources() {
     [ -n "$(source_version "$pkg")" ] || { echo "cannot fetch the source of $pkg" >&2; exit 1; }
   done
 }
-# Unpacks the Debian source (with Debian's patches) of $1 into a fresh folder, prints it.
+# unpack PKG FOLDER: the Debian source (with Debian's patches) of PKG into FOLDER/src.
 unpack() {
-  local pkg=$1 ver dir
+  local pkg=$1 dir=$2 ver
   ver=$(source_version "$pkg")
-  dir=$(mktemp -d "$cache/work.XXXXXX")
+  mkdir -p "$dir"
   if ! (cd "$dir" && dpkg-source --no-check -x "$src_dir/${pkg}_${ver#*:}.dsc" src >/dev/null 2>&1); then
     local up=${ver#*:}; up=${up%-*}
     rm -rf "$dir/src"; mkdir "$dir/src"
     tar -xf "$src_dir/${pkg}_$up".orig.tar.* -C "$dir/src" --strip-components=1
   fi
-  (cd "$dir" && pwd)
 }
 
 # ---------------------------------------------------------------- library builds
@@ -121,25 +120,34 @@ lib_key() {
   printf '%s\n' "$(source_version "$pkg")" "$compiler_id" "$@" | sha256sum | cut -c1-16
 }
 # build_lib NAME DEBIAN-SOURCE BUILD-FUNCTION FLAGS...: builds once into its cache folder.
+# A run that was stopped half-way leaves no .built mark: the next run starts that library
+# again from a clean folder.
 build_lib() {
   local name=$1 pkg=$2 fn=$3; shift 3
   local key dest work
   key=$(lib_key "$pkg" "$@" "$(declare -f "$fn")")
   dest=$cache/$name-$key
   prefix[$name]=$dest
+  if [ -f "$dest/.built" ]; then
+    echo "-- $name: cached in $dest"
+    return
+  fi
   # One build of a library at a time on this machine: a second run waits for the first.
   local lock_fd
   exec {lock_fd}>"$dest.lock"
   flock "$lock_fd"
   if [ -f "$dest/.built" ]; then
-    echo "-- $name: cached in $dest"
+    echo "-- $name: built meanwhile by another run, in $dest"
     exec {lock_fd}>&-
     return
   fi
   echo "-- $name: building into $dest"
   local t0=$SECONDS
-  work=$(unpack "$pkg")
-  rm -rf "$dest"
+  # Under the lock nobody else uses these folders: whatever is there is left from a run that
+  # was stopped.
+  work=$dest.work
+  rm -rf "$dest" "$work"
+  unpack "$pkg" "$work"
   # Every step of the build must succeed (set -e holds only outside a condition).
   set +e
   (set -e; cd "$work/src"; "$fn" "$dest" "$@") >"$cache/$name.log" 2>&1
@@ -152,6 +160,8 @@ build_lib() {
   fi
   rm -rf "$work"
   touch "$dest/.built"
+  # Finished: a run that waits on this lock finds the mark, so the file can go.
+  rm -f "$dest.lock"
   exec {lock_fd}>&-
   echo "-- $name: built in $((SECONDS - t0)) s"
 }
@@ -218,6 +228,37 @@ build_wx() { # DEST LIBPNG FLAGS...
   msgfmt -o "$dest/locale/cs/LC_MESSAGES/wxstd-3.2.mo" locale/cs.po
 }
 
+# SQLite for the hydrant register: its single-file form made from Debian's source (with the
+# machine's own compiler and tclsh), then compiled for Windows.
+build_sqlite() {
+  local dest=$1; shift
+  ./configure --disable-tcl >/dev/null
+  make sqlite3.c
+  ccache $CC -O2 "$@" -c sqlite3.c -o sqlite3.o
+  mkdir -p "$dest/lib/pkgconfig" "$dest/include"
+  $host-ar rcs "$dest/lib/libsqlite3.a" sqlite3.o
+  cp sqlite3.h sqlite3ext.h "$dest/include/"
+  cat >"$dest/lib/pkgconfig/sqlite3.pc" <<EOF
+prefix=$dest
+Name: SQLite
+Description: SQLite (static, Windows)
+Version: $(cat VERSION)
+Cflags: -I\${prefix}/include
+Libs: -L\${prefix}/lib -lsqlite3
+EOF
+}
+sqlite_flags=(-DSQLITE_THREADSAFE=1 -DSQLITE_ENABLE_MATH_FUNCTIONS -DSQLITE_OMIT_LOAD_EXTENSION)
+# libxlsxwriter for the Excel exports, with its own minizip, on Debian's MinGW zlib.
+build_xlsxwriter() {
+  local dest=$1; shift
+  cmake -S . -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/packaging/windows/mingw-w64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_INSTALL_PREFIX="$dest" \
+    -DZLIB_ROOT=/usr/$host "$@"
+  cmake --build build -j "$jobs"
+  cmake --install build
+}
+xlsxwriter_flags=(-DBUILD_SHARED_LIBS=OFF -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF)
+
 cairo_flags=(--enable-win32=yes --enable-win32-font=yes --enable-png=yes --enable-pdf=yes
   --enable-svg=yes --enable-ps=no --disable-xlib --disable-xcb --disable-ft --disable-fc
   --disable-gobject --disable-trace --disable-interpreter --disable-script --disable-full-testing
@@ -247,11 +288,15 @@ build_wxbase() {
   make install
 }
 
+# Debian's source packages of every library built here.
+sources=(libusb-1.0 libpng1.6 pixman cairo wxwidgets3.2 sqlite3 libxlsxwriter)
 # The headless part: everything but the window.
 build_headless_libraries() {
-  fetch_sources libusb-1.0 libpng1.6 pixman cairo wxwidgets3.2
+  fetch_sources "${sources[@]}"
   build_lib libusb libusb-1.0 build_libusb
   build_lib libpng libpng1.6 build_libpng
+  build_lib sqlite sqlite3 build_sqlite "${sqlite_flags[@]}"
+  build_lib xlsxwriter libxlsxwriter build_xlsxwriter "${xlsxwriter_flags[@]}"
   # cairo and wxWidgets do not depend on each other: built side by side.
   build_cairo_stack &
   local cairo_job=$!
@@ -269,8 +314,8 @@ headless=$out/headless
 version=$(sed -n 's/^project(pulvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 configure_tree() { # configure_tree FOLDER WX-PREFIX GUI(ON/OFF)
   local wx=$2 cairo=${prefix[cairo]} png=${prefix[libpng]}
-  local prefixes="${prefix[libusb]};$png;${prefix[pixman]};$cairo;$wx"
-  PKG_CONFIG_LIBDIR="$cairo/lib/pkgconfig" \
+  local prefixes="${prefix[libusb]};$png;${prefix[pixman]};$cairo;${prefix[sqlite]};${prefix[xlsxwriter]};$wx"
+  PKG_CONFIG_LIBDIR="$cairo/lib/pkgconfig:${prefix[sqlite]}/lib/pkgconfig:${prefix[xlsxwriter]}/lib/pkgconfig" \
   cmake -S . -B "$1" -G Ninja --log-level=WARNING \
     -DCMAKE_TOOLCHAIN_FILE="$root/packaging/windows/mingw-w64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DPULVANE_WIN_PREFIXES="$prefixes" \
@@ -480,13 +525,13 @@ run_tests() {
 # PULVANE_WIN_ONLY=cairo or gui-libraries: only those libraries (to build them beside a run
 # that builds the rest).
 if [ "${PULVANE_WIN_ONLY:-}" = cairo ]; then
-  fetch_sources libusb-1.0 libpng1.6 pixman cairo wxwidgets3.2
+  fetch_sources "${sources[@]}"
   build_lib libpng libpng1.6 build_libpng
   build_cairo_stack
   exit 0
 fi
 if [ "${PULVANE_WIN_ONLY:-}" = gui-libraries ]; then
-  fetch_sources libusb-1.0 libpng1.6 pixman cairo wxwidgets3.2
+  fetch_sources "${sources[@]}"
   build_lib libpng libpng1.6 build_libpng
   build_gui_libraries
   exit 0
