@@ -14,8 +14,6 @@
 
 namespace {
 
-long g_fullDiskAfter = -1;
-
 std::wstring Wide(const std::string& utf8) {
     const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
     if (n <= 0)
@@ -55,31 +53,32 @@ std::string FolderOf(const std::string& path) {
 
 // What Open may write: the path itself when it names a regular file or nothing yet. A folder
 // or a device (NUL, COM1) is refused with the reason.
-bool WritableTarget(const std::string& path, std::string& target, std::string& why) {
+bool WritableTarget(const std::string& path, std::string& target, std::string& why, int& code) {
     const std::wstring wide = Wide(path);
     if (wide.empty()) {
-        why = std::strerror(ENOENT);
+        code = ENOENT;
+        why = std::strerror(code);
         return false;
     }
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
-        const DWORD code = GetLastError();
-        if (code == ERROR_FILE_NOT_FOUND) { // a new name (a missing folder shows later)
+        const DWORD error = GetLastError();
+        // A new name (a missing folder shows when the file is made).
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
             target = path;
             return true;
         }
-        if (code == ERROR_PATH_NOT_FOUND) {
-            target = path;
-            return true;
-        }
-        why = std::strerror(ErrnoOf(code));
+        code = ErrnoOf(error);
+        why = std::strerror(code);
         return false;
     }
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        why = std::strerror(EISDIR);
+        code = EISDIR;
+        why = std::strerror(code);
         return false;
     }
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) {
+        code = SafeFile::kNotRegularFile;
         why = "not a regular file";
         return false;
     }
@@ -88,10 +87,6 @@ bool WritableTarget(const std::string& path, std::string& target, std::string& w
 }
 
 } // namespace
-
-void SafeFile::SimulateFullDiskAfter(long bytes) {
-    g_fullDiskAfter = bytes;
-}
 
 SafeFile::SafeFile(std::string p, Lines l) : path(std::move(p)), lines(l) {}
 
@@ -102,20 +97,11 @@ SafeFile::~SafeFile() {
         DeleteFileW(Wide(tempPath).c_str());
 }
 
-void SafeFile::Fail() {
-    Fail(std::strerror(errno));
-}
-
-void SafeFile::Fail(const std::string& why) {
-    if (!failed)
-        error = why;
-    failed = true;
-}
-
 bool SafeFile::Open() {
     std::string why;
-    if (!WritableTarget(path, target, why)) {
-        Fail(why);
+    int code = 0;
+    if (!WritableTarget(path, target, why, code)) {
+        Fail(why, code);
         return false;
     }
     const std::string folder = FolderOf(target);
@@ -141,11 +127,12 @@ bool SafeFile::Open() {
             break;
     }
     if (h == INVALID_HANDLE_VALUE) {
-        const DWORD code = GetLastError();
-        if (code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND)
-            Fail("the folder " + (folder.empty() ? std::string(".") : folder) + " does not exist");
+        const int code = ErrnoOf(GetLastError());
+        if (code == ENOENT)
+            Fail("the folder " + (folder.empty() ? std::string(".") : folder) + " does not exist",
+                 ENOENT);
         else
-            Fail(std::strerror(ErrnoOf(code)));
+            Fail(std::strerror(code), code);
         return false;
     }
     tempPath = candidate;
@@ -162,36 +149,6 @@ bool SafeFile::Open() {
     static const size_t kBuffer = 1 << 16;
     std::setvbuf(file, nullptr, _IOFBF, kBuffer);
     return true;
-}
-
-void SafeFile::Write(const char* data, size_t size) {
-    if (!file || failed || size == 0)
-        return;
-    if (g_fullDiskAfter >= 0 && written + static_cast<long>(size) > g_fullDiskAfter) {
-        errno = ENOSPC;
-        Fail();
-        return;
-    }
-    if (lines == Lines::Platform) {
-        // Each "\n" as CR LF, as Windows' text mode writes it.
-        size_t start = 0;
-        for (size_t i = 0; i < size; ++i) {
-            if (data[i] != '\n')
-                continue;
-            if (std::fwrite(data + start, 1, i - start, file) != i - start ||
-                std::fwrite("\r\n", 1, 2, file) != 2) {
-                Fail();
-                return;
-            }
-            written += static_cast<long>(i - start + 2);
-            start = i + 1;
-        }
-        data += start;
-        size -= start;
-    }
-    if (std::fwrite(data, 1, size, file) != size)
-        Fail();
-    written += static_cast<long>(size);
 }
 
 namespace {
@@ -232,16 +189,35 @@ bool SafeFile::Commit() {
     file = nullptr;
     // What stands at the target may have changed while the file was written.
     std::string now, why;
-    if (!WritableTarget(target, now, why)) {
-        Fail(why);
+    int code = 0;
+    if (!WritableTarget(target, now, why, code)) {
+        Fail(why, code);
         return false;
     }
     if (!MoveFileExW(Wide(tempPath).c_str(), Wide(target).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        Fail(std::strerror(ErrnoOf(GetLastError())));
+        const int code = ErrnoOf(GetLastError());
+        Fail(std::strerror(code), code);
         return false;
     }
     committed = true;
     tempPath.clear();
+    return true;
+}
+
+// Windows has no handle on a folder to flush: MoveFileEx with MOVEFILE_WRITE_THROUGH has
+// written the folder entry by the time Commit returns, so the file's own data is what is left.
+bool SyncFileAndFolder(const std::string& path, std::string* error) {
+    const HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE || !FlushFileBuffers(h)) {
+        if (error)
+            *error = std::strerror(ErrnoOf(GetLastError()));
+        if (h != INVALID_HANDLE_VALUE)
+            CloseHandle(h);
+        return false;
+    }
+    CloseHandle(h);
     return true;
 }
