@@ -4,6 +4,7 @@
 // far past the end of the note, which other programs can still read.
 #define WIN32_LEAN_AND_MEAN
 #include "device/LoggerLockPlatform.h"
+#include "i18n/WideText.h"
 
 #include <windows.h>
 
@@ -14,39 +15,6 @@ namespace lockfile {
 namespace {
 
 constexpr DWORD kLockOffsetHigh = 0x40000000; // the locked byte: never part of the note
-
-std::wstring Wide(const std::string& utf8) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-    if (n <= 0)
-        return std::wstring();
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &out[0], n);
-    out.resize(static_cast<size_t>(n - 1));
-    return out;
-}
-
-std::string Utf8(const std::wstring& wide) {
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 0)
-        return std::string();
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &out[0], n, nullptr, nullptr);
-    out.resize(static_cast<size_t>(n - 1));
-    return out;
-}
-
-std::string SystemText(DWORD code) {
-    wchar_t* text = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string out = text ? Utf8(text) : "error " + std::to_string(code);
-    if (text)
-        LocalFree(text);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == '.'))
-        out.pop_back();
-    return out;
-}
 
 std::string ReadNote(HANDLE h) {
     char text[257] = {};
@@ -63,21 +31,21 @@ std::string DefaultFolder() {
     // The user's own, not roaming: a lock belongs to this computer.
     const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
     if (local && *local)
-        return Utf8(local) + "/Pulvane";
+        return Utf8FromWide(local) + "/Pulvane";
     wchar_t temp[MAX_PATH + 1];
     const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
-    return (n > 0 ? Utf8(std::wstring(temp, n)) : std::string(".")) + "pulvane";
+    return (n > 0 ? Utf8FromWide(std::wstring(temp, n)) : std::string(".")) + "pulvane";
 }
 
 bool MakeFolder(const std::string& path, std::string& error) {
-    if (CreateDirectoryW(Wide(path).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) {
-        const DWORD a = GetFileAttributesW(Wide(path).c_str());
+    if (CreateDirectoryW(WideFromUtf8(path).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) {
+        const DWORD a = GetFileAttributesW(WideFromUtf8(path).c_str());
         if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY))
             return true;
         error = path + ": not a folder";
         return false;
     }
-    error = path + ": " + SystemText(GetLastError());
+    error = path + ": " + SystemErrorText(GetLastError());
     return false;
 }
 
@@ -87,11 +55,11 @@ long CurrentPid() {
 
 Outcome OpenAndLock(const std::string& path, intptr_t& handle, std::string& note,
                     std::string& error) {
-    HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+    HANDLE h = CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        error = path + ": " + SystemText(GetLastError());
+        error = path + ": " + SystemErrorText(GetLastError());
         return Outcome::Failed;
     }
     OVERLAPPED region = {};
@@ -102,7 +70,7 @@ Outcome OpenAndLock(const std::string& path, intptr_t& handle, std::string& note
         if (busy)
             note = ReadNote(h);
         else
-            error = path + ": " + SystemText(cause);
+            error = path + ": " + SystemErrorText(cause);
         CloseHandle(h);
         return busy ? Outcome::Busy : Outcome::Failed;
     }

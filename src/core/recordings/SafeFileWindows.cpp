@@ -4,6 +4,7 @@
 // for every call, so that Czech names work whatever the ANSI code page is.
 #define WIN32_LEAN_AND_MEAN
 #include "recordings/SafeFile.h"
+#include "i18n/WideText.h"
 
 #include <windows.h>
 
@@ -13,16 +14,6 @@
 #include <io.h>
 
 namespace {
-
-std::wstring Wide(const std::string& utf8) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-    if (n <= 0)
-        return std::wstring();
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &out[0], n);
-    out.resize(static_cast<size_t>(n - 1));
-    return out;
-}
 
 // errno for the last Windows error, so that Error() reads as on Linux.
 int ErrnoOf(DWORD code) {
@@ -54,7 +45,7 @@ std::string FolderOf(const std::string& path) {
 // What Open may write: the path itself when it names a regular file or nothing yet. A folder
 // or a device (NUL, COM1) is refused with the reason.
 bool WritableTarget(const std::string& path, std::string& target, std::string& why, int& code) {
-    const std::wstring wide = Wide(path);
+    const std::wstring wide = WideFromUtf8(path);
     if (wide.empty()) {
         code = ENOENT;
         why = std::strerror(code);
@@ -94,7 +85,7 @@ SafeFile::~SafeFile() {
     if (file)
         std::fclose(file);
     if (!committed && !tempPath.empty())
-        DeleteFileW(Wide(tempPath).c_str());
+        DeleteFileW(WideFromUtf8(tempPath).c_str());
 }
 
 bool SafeFile::Open() {
@@ -121,7 +112,7 @@ bool SafeFile::Open() {
             name += kLetters[(seed >> 33) % (sizeof kLetters - 1)];
         }
         candidate = prefix + name;
-        h = CreateFileW(Wide(candidate).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        h = CreateFileW(WideFromUtf8(candidate).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                         FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
             break;
@@ -194,7 +185,7 @@ bool SafeFile::Commit() {
         Fail(why, code);
         return false;
     }
-    if (!MoveFileExW(Wide(tempPath).c_str(), Wide(target).c_str(),
+    if (!MoveFileExW(WideFromUtf8(tempPath).c_str(), WideFromUtf8(target).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const int code = ErrnoOf(GetLastError());
         Fail(std::strerror(code), code);
@@ -208,7 +199,7 @@ bool SafeFile::Commit() {
 // Windows has no handle on a folder to flush: MoveFileEx with MOVEFILE_WRITE_THROUGH has
 // written the folder entry by the time Commit returns, so the file's own data is what is left.
 bool SyncFileAndFolder(const std::string& path, std::string* error) {
-    const HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_WRITE,
+    const HANDLE h = CreateFileW(WideFromUtf8(path).c_str(), GENERIC_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE || !FlushFileBuffers(h)) {
