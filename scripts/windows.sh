@@ -34,7 +34,8 @@ mkdir -p "$cache" "$out"
 
 # ---------------------------------------------------------------- tools
 packages=(g++-mingw-w64-x86-64-posix wine64 nsis libz-mingw-w64-dev
-          dpkg-dev cmake ninja-build ccache xvfb xauth imagemagick pkg-config)
+          dpkg-dev cmake ninja-build ccache xvfb xauth imagemagick pkg-config tcl gettext
+          librsvg2-bin xdotool x11-utils poppler-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -358,12 +359,13 @@ make_installer() {
 
 # ---------------------------------------------------------------- under Wine
 wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 xvfb_pid=
 prefixes_made=()
 cleanup() {
   for p in "${prefixes_made[@]}"; do
-    WINEPREFIX=$p timeout 30 wineserver -k 2>/dev/null || true
+    WINEPREFIX=$p timeout 30 "$wineserver" -k 2>/dev/null || true
     rm -rf "$p"
   done
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
@@ -374,7 +376,7 @@ new_prefix() {
   export WINEPREFIX
   prefixes_made+=("$WINEPREFIX")
   timeout 300 "$wine" wineboot --init >/dev/null 2>&1
-  timeout 60 wineserver -w || true
+  timeout 60 "$wineserver" -w || true
 }
 start_display() {
   local n
@@ -487,13 +489,13 @@ run_tests() {
   else
     echo "!! no main window"; cat "$work/gui.log"; failures=$((failures + 1))
   fi
-  timeout 30 wineserver -k || true
+  timeout 30 "$wineserver" -k || true
 
   echo "== installer: silent install, run, uninstall"
   new_prefix
   local dest=$WINEPREFIX/drive_c/Pulvane
   timeout 300 "$wine" "$out/pulvane-setup-$version.exe" /S '/D=C:\Pulvane'
-  timeout 120 wineserver -w || true
+  timeout 120 "$wineserver" -w || true
   if [ -f "$dest/pulvane.exe" ] && [ -f "$dest/uninstall.exe" ] &&
      [ -f "$dest/locale/cs/LC_MESSAGES/pulvane.mo" ] &&
      ls "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Pulvane/" | grep -q "Try with the Virtual Logger" &&
@@ -507,7 +509,7 @@ run_tests() {
     failures=$((failures + 1))
   fi
   timeout 120 "$wine" "$dest/uninstall.exe" /S
-  timeout 120 wineserver -w || true
+  timeout 120 "$wineserver" -w || true
   if [ ! -e "$dest/pulvane.exe" ] && [ ! -e "$dest/pulvane-vlog.dll" ] &&
      ! timeout 60 "$wine" reg query 'HKLM\Software\Classes\Pulvane.Workspace' >/dev/null 2>&1; then
     echo "-- uninstalled: the programs, the menu entries and the file type are gone"
@@ -522,29 +524,32 @@ run_tests() {
   echo "== Windows checks: all passed"
 }
 
-# PULVANE_WIN_ONLY=cairo or gui-libraries: only those libraries (to build them beside a run
-# that builds the rest).
-if [ "${PULVANE_WIN_ONLY:-}" = cairo ]; then
-  fetch_sources "${sources[@]}"
-  build_lib libpng libpng1.6 build_libpng
-  build_cairo_stack
-  exit 0
-fi
-if [ "${PULVANE_WIN_ONLY:-}" = gui-libraries ]; then
-  fetch_sources "${sources[@]}"
-  build_lib libpng libpng1.6 build_libpng
+# The whole run is one function, read in full before it starts: editing this file while a
+# run is under way cannot change what that run does next.
+main() {
+  # PULVANE_WIN_ONLY=cairo or gui-libraries: only those libraries (to build them beside a run
+  # that builds the rest).
+  case "${PULVANE_WIN_ONLY:-}" in
+    cairo)
+      fetch_sources "${sources[@]}"
+      build_lib libpng libpng1.6 build_libpng
+      build_cairo_stack
+      return ;;
+    gui-libraries)
+      fetch_sources "${sources[@]}"
+      build_lib libpng libpng1.6 build_libpng
+      build_gui_libraries
+      return ;;
+  esac
+  build_headless_libraries
+  build_headless
+  if [ "$headless_only" = 1 ]; then
+    if [ "$run_tests" = 1 ]; then run_tests; fi
+    return
+  fi
   build_gui_libraries
-  exit 0
-fi
-build_headless_libraries
-build_headless
-if [ "$headless_only" = 1 ]; then
-  [ "$run_tests" = 1 ] && run_tests
-  exit 0
-fi
-build_gui_libraries
-build_gui
-make_installer
-if [ "$run_tests" = 1 ]; then
-  run_tests
-fi
+  build_gui
+  make_installer
+  if [ "$run_tests" = 1 ]; then run_tests; fi
+}
+main; exit
