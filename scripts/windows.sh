@@ -314,6 +314,10 @@ cross=$out/cross
 headless=$out/headless
 version=$(sed -n 's/^project(pulvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 configure_tree() { # configure_tree FOLDER WX-PREFIX GUI(ON/OFF)
+  # Debian's header-only libraries, without the rest of /usr/include.
+  mkdir -p "$out/host-headers"
+  ln -sfn /usr/include/nlohmann "$out/host-headers/nlohmann"
+  ln -sfn /usr/include/CLI "$out/host-headers/CLI"
   local wx=$2 cairo=${prefix[cairo]} png=${prefix[libpng]}
   local prefixes="${prefix[libusb]};$png;${prefix[pixman]};$cairo;${prefix[sqlite]};${prefix[xlsxwriter]};$wx"
   PKG_CONFIG_LIBDIR="$cairo/lib/pkgconfig:${prefix[sqlite]}/lib/pkgconfig:${prefix[xlsxwriter]}/lib/pkgconfig" \
@@ -321,7 +325,8 @@ configure_tree() { # configure_tree FOLDER WX-PREFIX GUI(ON/OFF)
     -DCMAKE_TOOLCHAIN_FILE="$root/packaging/windows/mingw-w64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DPULVANE_WIN_PREFIXES="$prefixes" \
     -DwxWidgets_CONFIG_EXECUTABLE="$wx/bin/wx-config" \
-    -DCLI11_DIR=/usr/share/cmake/CLI11 -Dnlohmann_json_DIR=/usr/share/cmake/nlohmann_json \
+    -DCLI11_DIR="$root/packaging/windows/header-only" \
+    -Dnlohmann_json_DIR="$root/packaging/windows/header-only" -DPULVANE_HOST_HEADERS="$out/host-headers" \
     -DCMAKE_EXE_LINKER_FLAGS="-L$png/lib" -DCMAKE_SHARED_LINKER_FLAGS="-L$png/lib" \
     -DPULVANE_BENCH=OFF -DPULVANE_TESTS=ON -DPULVANE_GUI="$3"
 }
