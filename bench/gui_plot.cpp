@@ -101,15 +101,20 @@ std::vector<wxPoint> ScenePixels(const Scene& scene) {
     return points;
 }
 
-// Every dot drawn in turn over the same background and axis.
+// Every dot drawn in turn over the same background and axis, as the curve draws them: inside
+// the plot area, and with its colour key in the legend (which stays in sample-point mode).
 void PaintEveryDot(Scene& scene, const std::vector<wxPoint>& points) {
     scene.curve.visible = false;
     scene.canvas->PaintOn(scene.dc);
     scene.curve.visible = true;
     scene.dc.SetDeviceOrigin(scene.w >> 1, scene.h >> 1);
     scene.dc.SetPen(scene.curve.pen);
-    for (const wxPoint& p : points)
-        scene.dc.DrawLine(p, p);
+    {
+        wxDCClipper clip(scene.dc, scene.canvas->GetPlotArea());
+        for (const wxPoint& p : points)
+            scene.dc.DrawLine(p, p);
+    }
+    scene.dc.DrawLine(55 - scene.w / 2, 22 - scene.h / 2, 75 - scene.w / 2, 22 - scene.h / 2);
     scene.dc.SetDeviceOrigin(0, 0);
 }
 

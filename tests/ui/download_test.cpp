@@ -502,8 +502,6 @@ TEST_F(DownloadWindow, EraseFailures) {
 // While another program holds the logger, every command of the window that talks to it is
 // refused at once with the holder's name and sends nothing, and the status poll steps aside.
 TEST_F(DownloadWindow, ALoggerInUseByAnotherProgramIsNamedAndLeftAlone) {
-    // Hangs under Xvfb when run beside other window tests; to be mended before it runs again.
-    GTEST_SKIP() << "waits on a dialog that never comes under ctest";
     LoggerLock other;
     ASSERT_EQ(other.Take("001-002", "pulvane-cli"), LoggerLock::Result::Taken);
     const wxString busy = wxString::Format("the logger is in use by pulvane-cli, process %ld",
@@ -513,10 +511,16 @@ TEST_F(DownloadWindow, ALoggerInUseByAnotherProgramIsNamedAndLeftAlone) {
     for (Handler handler : {&MainFrame::OnDownload, &MainFrame::OnEraseMemory,
                             &MainFrame::OnLiveStart, &MainFrame::OnDeviceSettings}) {
         LogCatcher log;
-        wxTestingModalHook hook(__FILE__, __LINE__);
         wxCommandEvent e(wxEVT_BUTTON);
-        (frame->*handler)(e);
-        hook.CheckUnmetExpectations();
+        // The erase is confirmed before the logger is looked for, so that a Cancel sends
+        // nothing; the others are refused without a question.
+        if (handler == &MainFrame::OnEraseMemory) {
+            wxTEST_DIALOG((frame->*handler)(e), wxExpectModal<wxMessageDialog>(wxID_OK));
+        } else {
+            wxTestingModalHook hook(__FILE__, __LINE__);
+            (frame->*handler)(e);
+            hook.CheckUnmetExpectations();
+        }
         EXPECT_EQ(log.errors, std::vector<wxString>{busy});
     }
     EXPECT_FALSE(Inside(frame).m_liveTimer.IsRunning());

@@ -14,6 +14,9 @@
 #include "plot/mpBands.h"
 #include "ui/ModalExpect.h"
 
+#include <fstream>
+#include <iterator>
+
 #include <wx/button.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -503,13 +506,54 @@ TEST_F(FlowTestWindow, ASaveFailureNamesItsCauseInTheWindowsLanguage) {
     SetUpTranslations();
 }
 
-// The whole window with a demand and an earlier test on the curve fits the screen; with
-// PULVANE_SCREENSHOT_DIR set its picture is saved there as flow-test-dialog.png.
+// The report never goes over the workspace file open in the window, under any of its names.
+TEST_F(FlowTestWindow, AReportIsNeverSavedOverTheOpenWorkspace) {
+    FlowTestDialog* d = OpenOn(ScenarioRecordings(0).front());
+    ASSERT_NE(d, nullptr);
+    const wxString dir = wxFileName::GetTempDir() + "/pulvane-report-over-workspace";
+    wxMkdir(dir);
+    const wxString workspace = dir + "/hydrant.zorq";
+    ASSERT_TRUE(frame->Session().SaveAs(workspace));
+    auto bytes = [&] {
+        std::ifstream in(workspace.fn_str(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = bytes();
+    ASSERT_FALSE(before.empty());
+    for (const wxString& path : {workspace, dir + "/../" + wxFileName(dir).GetFullName() +
+                                                 "/hydrant.zorq"}) {
+        SCOPED_TRACE(path);
+        LogCatcher log;
+        EXPECT_FALSE(d->SaveReport(path));
+        ASSERT_EQ(log.errors.size(), 1u);
+        EXPECT_TRUE(log.errors[0].Contains("nothing was written"));
+        EXPECT_EQ(bytes(), before);
+    }
+    EXPECT_TRUE(d->SaveReport(dir + "/hydrant.pdf"));
+    wxRemoveFile(dir + "/hydrant.pdf");
+    wxRemoveFile(workspace);
+    wxRmdir(dir);
+}
+
+// The whole Czech window with a demand and an earlier test on the curve fits the screen and
+// writes decimal commas; with PULVANE_SCREENSHOT_DIR set its picture is saved there as
+// flow-test-dialog.png.
 TEST_F(FlowTestWindow, TheWindowFitsTheScreen) {
+    struct Czech {
+        Czech() {
+            ::setenv("LANG", "cs_CZ.UTF-8", 1);
+            ::unsetenv("LANGUAGE");
+            SetUpWindowTranslations();
+        }
+        ~Czech() {
+            ::setenv("LANG", "C", 1);
+            SetUpTranslations();
+        }
+    } czech;
     std::vector<Storage> recordings = ScenarioRecordings(0);
     FlowTestDialog* d = OpenOn(recordings.back()); // "Pamet 1": 606.0 US gal/min, class B
     ASSERT_NE(d, nullptr);
-    d->m_target->SetValue("2.76");
+    d->m_target->SetValue("2,76");
     d->m_demandFlow->SetValue("1500");
     d->m_demandPressure->SetValue("2");
     d->m_hoseFlow->SetValue("950");
@@ -518,6 +562,10 @@ TEST_F(FlowTestWindow, TheWindowFitsTheScreen) {
     earlier.testFlow *= 1.15;
     d->SetEarlierCurves({{earlier, "2025-04-10"}});
     EXPECT_EQ(d->m_badgeText->GetLabel(), "B");
+    EXPECT_EQ(d->m_staticPressure->GetLabel(), "5,80");
+    EXPECT_EQ(d->m_flowAt20->GetLabel().Find('.'), wxNOT_FOUND) << d->m_flowAt20->GetLabel();
+    EXPECT_NE(d->m_spans->GetLabel().Find(U8("1,0 až 65,0 s")), wxNOT_FOUND)
+        << d->m_spans->GetLabel();
     d->Move(0, 0);
     for (int i = 0; i < 20; ++i) {
         wxYield();

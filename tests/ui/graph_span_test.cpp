@@ -6,9 +6,11 @@
 #include "analysis/RecordingSummaryText.h"
 #include "app/CommandIds.h"
 #include "graph/SpanLayers.h"
+#include "i18n/Language.h"
 #include "output/MyPrintout.h"
 #include "ui/ModalExpect.h"
 #include "ui/graph_fixture.h"
+#include "app/TitledLog.h"
 
 #include <gtk/gtk.h>
 #include <wx/menu.h>
@@ -370,6 +372,40 @@ TEST_F(Span, ListShowsPeakFlowAndPressureRange) {
         EXPECT_EQ(Inside(frame).m_list->GetItemText(row, 5), U8(r.peak)) << row;
         EXPECT_EQ(Inside(frame).m_list->GetItemText(row, 6), U8(r.pressure)) << row;
     }
+}
+
+// The Czech window writes decimal commas in the span box, the status line's figures and the
+// list's columns; its error boxes are titled like its other windows.
+TEST_F(Span, CzechWindowWritesDecimalCommas) {
+    struct Czech {
+        Czech() {
+            ::setenv("LANG", "cs_CZ.UTF-8", 1);
+            ::unsetenv("LANGUAGE");
+            SetUpWindowTranslations();
+        }
+        ~Czech() {
+            ::setenv("LANG", "C", 1);
+            SetUpTranslations();
+        }
+    } czech;
+    OpenWithRecording();
+    Toggle();
+    Paint(); // no cursor yet: the status line shows the visible part's figures
+    EXPECT_NE(Status().Find("Objem: 3,83"), wxNOT_FOUND) << Status();
+    ClickAt(2.2);
+    ClickAt(6.6);
+    const std::vector<std::string> box = Box();
+    ASSERT_EQ(box.size(), 6u);
+    EXPECT_NE(box[3].find("3,17"), std::string::npos) << box[3];
+    EXPECT_NE(box[4].find("3,00 / 3,75 / 4,50"), std::string::npos) << box[4];
+    EXPECT_NE(box[5].find("1,50"), std::string::npos) << box[5];
+    for (const std::string& line : box)
+        EXPECT_EQ(line.find('.'), std::string::npos) << line;
+    EXPECT_EQ(Inside(frame).m_list->GetItemText(shown, 4).Find('.'), wxNOT_FOUND);
+    EXPECT_NE(Inside(frame).m_list->GetItemText(shown, 6).Find(U8("3,00–5,00")), wxNOT_FOUND)
+        << Inside(frame).m_list->GetItemText(shown, 6);
+    EXPECT_EQ(TitledLogGui::TitleFor(wxICON_ERROR), "Chyba");
+    EXPECT_EQ(TitledLogGui::TitleFor(wxICON_WARNING), U8("Upozornění"));
 }
 
 TEST_F(Span, ListColumnsFollowTheFilterAndADeletion) {

@@ -201,6 +201,13 @@ TEST_F(ShownRecording, CurvesCarryTheRecordingsSamplesAndTexts) {
         EXPECT_EQ(curve->subtitle, "Hydrant 7");
         EXPECT_EQ(curve->footnote, "Pulvane Serial No. 1234");
     }
+    // Samples lost from a live run leave a jump in time: a jump wider than one and a half
+    // sample intervals (1 s here) is not bridged by a line.
+    for (mpFXY* curve : {static_cast<mpFXY*>(Inside(frame).m_graph.FlowCurve()),
+                         static_cast<mpFXY*>(Inside(frame).m_graph.VolumeCurve()),
+                         static_cast<mpFXY*>(Inside(frame).m_graph.PressureCurve()),
+                         static_cast<mpFXY*>(Inside(frame).m_graph.PressureCurveRight())})
+        EXPECT_DOUBLE_EQ(curve->gapStep, 1.5);
     EXPECT_EQ(Inside(frame).m_graph.TextBox()->text, "Ulice\nDruhy radek");
     EXPECT_EQ(Inside(frame).m_graph.TextBox()->GetPosition(), wxPoint(-100, 40));
 

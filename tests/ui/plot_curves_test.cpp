@@ -301,6 +301,59 @@ TEST_F(PlotFixture, DeepZoomClipsSegmentsInsteadOfOverflowing) {
     EXPECT_EQ(InkInRect(broken, wxRect(80, 140, 180, 20)), 0); // nothing across the gap
 }
 
+// Samples a whole step apart are joined; where samples are missing (a jump in time wider than
+// gapStep) the line stops and starts again after the gap, whether the curve is read as arrays or
+// point by point, and in a long curve reduced to pixel columns as well.
+TEST_F(PlotFixture, GapInTimeBreaksTheLine) {
+    const int w = 400, h = 300;
+    Paint(w, h);
+    struct Case {
+        const char* name;
+        int samples; // before and after the gap each
+        bool plain;
+        double gapStep;
+        bool joined;
+    };
+    const Case cases[] = {
+        {"arrays", 20, false, 1.5, false},      {"point by point", 20, true, 1.5, false},
+        {"long arrays", 50000, false, 0.003, false}, {"no gap step", 20, false, 0, true},
+        {"step wider than the gap", 20, false, 50, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A flat line from 0 to 10 s, nothing from 10 to 30 s, flat again from 30 to 40 s.
+        std::vector<float> xs, ys;
+        for (int i = 0; i < c.samples; ++i) {
+            xs.push_back(10.0f * i / (c.samples - 1));
+            ys.push_back(5);
+        }
+        for (int i = 0; i < c.samples; ++i) {
+            xs.push_back(30 + 10.0f * i / (c.samples - 1));
+            ys.push_back(5);
+        }
+        mpFXYVector arrays;
+        PlainCurve plain(xs, ys);
+        mpFXY& curve = c.plain ? static_cast<mpFXY&>(plain) : arrays;
+        arrays.SetPointsXY(xs, ys, 0);
+        curve.continuous = true;
+        curve.pen = wxPen(*wxBLUE, 2);
+        curve.gapStep = c.gapStep;
+        canvas->SetScaleX(8); // 40 s over 320 px
+        canvas->SetCenterX(20);
+        canvas->SetScaleY(10);
+        canvas->SetCenterY(5);
+        const wxImage image = Render(w, h, [&](wxDC& dc) { curve.Plot(dc, *canvas); });
+        // Pixel columns: 10 s at 200 - 80 = 120, 30 s at 280; the line runs along row 150.
+        EXPECT_GT(InkInRect(image, wxRect(60, 145, 55, 10)), 50);  // before the gap
+        EXPECT_GT(InkInRect(image, wxRect(285, 145, 50, 10)), 50); // after it
+        const int across = InkInRect(image, wxRect(130, 145, 140, 10));
+        if (c.joined)
+            EXPECT_GT(across, 100);
+        else
+            EXPECT_EQ(across, 0);
+    }
+}
+
 // Dots are the same picture as every sample's dot drawn in turn, antialiased rims darkened by
 // every repeat included: on a white canvas and over what was drawn before them, in pen colours
 // whose blends never settle, with the view moved so that dots are cut by the canvas's edges.

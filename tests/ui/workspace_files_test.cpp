@@ -2,6 +2,7 @@
 #include "settings/AppSettings.h"
 #include "app/Application.h"
 #include "app/CommandIds.h"
+#include "app/FileDialogs.h"
 #include "frame/MainFrame.h"
 #include "ui/FrameAccess.h"
 #include "recordings/CsvExport.h"
@@ -13,6 +14,8 @@
 #include "TestFiles.h"
 #include <gtest/gtest.h>
 #include <wx/filedlg.h>
+#include <wx/filefn.h>
+#include <wx/stdpaths.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -63,6 +66,36 @@ protected:
     MainFrame* frame = nullptr;
     std::string dir;
 };
+
+// File dialogs open in the user's documents folder at first and then in the folder the last
+// answered one was in (never in the program's current directory), whichever command it was.
+TEST_F(WorkspaceFiles, FileDialogsStartInTheLastFolderUsed) {
+    LastFileDialogFolder().clear();
+    frame->Session().Recordings().push_back(Recording("Hydrant A", 5));
+    frame->RefreshRecordingList();
+    wxString seen;
+    auto answer = [&](const wxString& path) {
+        return ExpectModalDo<wxFileDialog>([&seen, path](wxFileDialog* d) {
+            seen = d->GetDirectory();
+            if (path.empty())
+                return static_cast<int>(wxID_CANCEL);
+            d->SetPath(path);
+            return static_cast<int>(wxID_OK);
+        });
+    };
+    wxTEST_DIALOG(Command(ID_SAVE_WORKSPACE_AS), answer(dir + "/run1"));
+    EXPECT_EQ(seen, wxStandardPaths::Get().GetDocumentsDir());
+    EXPECT_NE(seen, wxGetCwd());
+    wxTEST_DIALOG(Command(ID_OPEN_WORKSPACE), answer(""));
+    EXPECT_EQ(seen, dir);
+    // A cancelled dialog leaves the folder as it was.
+    wxTEST_DIALOG(Command(ID_OPEN_WORKSPACE), answer(""));
+    EXPECT_EQ(seen, dir);
+    // A folder that is gone is not offered again.
+    LastFileDialogFolder() = dir + "/gone";
+    wxTEST_DIALOG(Command(ID_OPEN_WORKSPACE), answer(""));
+    EXPECT_EQ(seen, wxStandardPaths::Get().GetDocumentsDir());
+}
 
 TEST_F(WorkspaceFiles, SaveAsAppendsTheExtensionAndOpenReadsItBack) {
     frame->Session().Recordings().push_back(Recording("Hydrant A", 5));

@@ -1,5 +1,7 @@
 #include "report/CairoDraw.h"
 
+#include "i18n/NumberText.h"
+
 #include <cmath>
 
 namespace draw {
@@ -28,7 +30,7 @@ void Text(cairo_t* cr, double x, double y, const wxString& text, int align) {
 }
 
 wxString Fixed(double v, int decimals) {
-    return wxString::FromCDouble(v, decimals);
+    return ShownNumber(v, decimals);
 }
 
 double NiceStep(double range, int count) {

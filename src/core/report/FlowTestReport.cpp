@@ -4,6 +4,7 @@
 #include "analysis/FlowTestText.h"
 #include "recordings/SaveFailure.h"
 #include "report/CairoDraw.h"
+#include "i18n/NumberText.h"
 #include "report/PdfPage.h"
 #include "report/SupplyChart.h"
 #include "units/UnitLabels.h"
@@ -216,8 +217,8 @@ double Field(cairo_t* cr, double y, const wxString& label, const wxString& value
 wxString SpanText(const std::optional<SampleSpan>& span) {
     if (!span)
         return U8("—");
-    return wxString(SpanTimeText(span->startTime)) + U8(" až ") + SpanTimeText(span->endTime) +
-           " s";
+    return ShownDecimals(SpanTimeText(span->startTime)) + U8(" až ") +
+           ShownDecimals(SpanTimeText(span->endTime)) + " s";
 }
 
 void TableRow(cairo_t* cr, double y, const wxString& label, const wxString& symbol,
@@ -409,7 +410,7 @@ void DrawFlowTestReport(cairo_t* cr, const FlowTestReport& r) {
              SpanText(res.flowSpan));
     y += 20;
     Font(cr, 11);
-    Text(cr, kMargin + 6, y, U8("Q = Q_T × ((P_S − P) / (P_S − P_R))^0.54"));
+    Text(cr, kMargin + 6, y, ShownDecimals(U8("Q = Q_T × ((P_S − P) / (P_S − P_R))^0.54")));
     y += 14;
     Font(cr, 8);
     Text(cr, kMargin + 6, y,

@@ -2,6 +2,7 @@
 #include "recordings/FileNameBytes.h"
 
 #include "app/Images.h"
+#include "app/TitledLog.h"
 #include "frame/MainFrame.h"
 #include "i18n/Language.h"
 #include "i18n/Translate.h"
@@ -66,6 +67,7 @@ void Application::SetStart(const ProgramStart& start) {
 
 bool Application::OnInit() {
     SetUpWindowTranslations();
+    delete wxLog::SetActiveTarget(new TitledLogGui);
     MainFrame* frame = StartMainWindow(g_start);
     frame->SetIcons(AppIcons());
     if (std::getenv("PULVANE_EXIT_AFTER_PAINT"))

@@ -1,6 +1,7 @@
 #include "dialogs/FileUnderHydrantDialog.h"
 
 #include "dialogs/HydrantsWindow.h"
+#include "i18n/NumberText.h"
 #include "i18n/Translate.h"
 
 #include <wx/combobox.h>
@@ -18,7 +19,7 @@ std::string U8(const wxString& s) {
 }
 
 wxString Number(const std::optional<double>& v) {
-    return v ? wxString::FromCDouble(*v) : wxString();
+    return v ? ShownDecimals(wxString::FromCDouble(*v)) : wxString();
 }
 
 // A decimal number with either separator, or nothing for an empty field.

@@ -1,11 +1,14 @@
 #include "dialogs/FlowTestDialog.h"
 #include "dialogs/FileUnderHydrantDialog.h"
 #include "recordings/FileNameBytes.h"
+#include "recordings/SameFile.h"
+#include "i18n/Messages.h"
 
 #include "analysis/FlowTestText.h"
 #include "app/FileDialogs.h"
 #include "dialogs/SupplyChartPanel.h"
 #include "graph/GraphView.h"
+#include "i18n/NumberText.h"
 #include "i18n/Translate.h"
 #include "output/FlowTestPrintout.h"
 #include "output/MyPrintout.h"
@@ -52,7 +55,7 @@ const wxColour kAdequateColour(0, 130, 40);
 const wxColour kInadequateColour(190, 0, 0);
 
 wxString Fixed(double v, int decimals) {
-    return wxString::FromCDouble(v, decimals);
+    return ShownNumber(v, decimals);
 }
 
 const wxString kNone = U8("—");
@@ -278,7 +281,8 @@ void FlowTestDialog::SetTarget(double value, PressureScale unit) {
     targetValid = true;
     // Four decimals are plenty to read; the analysis keeps the exact preset.
     const double shown = std::round(ConvertPressure(value, unit, m_pressureScale) * 1e4) / 1e4;
-    m_target->ChangeValue(wxString::FromUTF8(FormatNumberEntry(static_cast<float>(shown))));
+    m_target->ChangeValue(
+        ShownDecimals(wxString::FromUTF8(FormatNumberEntry(static_cast<float>(shown)))));
     Recompute();
 }
 
@@ -402,8 +406,8 @@ void FlowTestDialog::Recompute() {
     place(bands.bands[1], options.flowSpan, result.flowSpan);
     // The text names the samples the figures were taken over, as the report does.
     auto spanText = [](const std::optional<SampleSpan>& s) {
-        return s ? wxString(SpanTimeText(s->startTime)) + _(" až ") + SpanTimeText(s->endTime) +
-                       " s"
+        return s ? ShownDecimals(SpanTimeText(s->startTime)) + _(" až ") +
+                       ShownDecimals(SpanTimeText(s->endTime)) + " s"
                  : kNone;
     };
     m_spans->SetLabel(_("Statický úsek: ") + spanText(result.staticSpan) +
@@ -485,6 +489,10 @@ void FlowTestDialog::OnPrint(wxCommandEvent&) {
 }
 
 bool FlowTestDialog::SaveReport(const wxString& path) {
+    if (workspaceFile && IsSameFile(FileNameBytes(path), FileNameBytes(workspaceFile()))) {
+        wxLogError(_(kMsgOutputIsInput), path);
+        return false;
+    }
     wxString why;
     if (WriteFlowTestReportPdf(Report(), FileNameBytes(path), why))
         return true;

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <optional>
+#include <functional>
 #include <vector>
 
 class mpWindow;
@@ -42,6 +43,9 @@ public:
 
     // Adds a button to the row of buttons, before "Zavrít"; the dialog owns it.
     void AddButton(wxButton* button);
+    // The workspace file open in the window, asked at the time of a save: a report is never
+    // written over it.
+    void SetWorkspaceFile(std::function<wxString()> current) { workspaceFile = std::move(current); }
     // Earlier tests of the same hydrant, drawn paler on the supply curve and the report.
     void SetEarlierCurves(std::vector<EarlierSupplyCurve> curves);
 
@@ -103,6 +107,7 @@ public:
     wxBoxSizer* m_buttonRow = nullptr;
 
 private:
+    std::function<wxString()> workspaceFile;
     void SetTarget(double value, PressureScale unit);
     void DetachBands();
     void ShowDemand();

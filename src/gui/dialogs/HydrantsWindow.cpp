@@ -1,5 +1,6 @@
 #include "dialogs/HydrantsWindow.h"
 
+#include "i18n/NumberText.h"
 #include "i18n/Translate.h"
 #include "register/RegisterSettings.h"
 #include "settings/AppSettings.h"
@@ -247,8 +248,8 @@ void HydrantsWindow::SelectHydrant(long row) {
         const wxString p = " " + PressureUnitLabel(t.pressureUnit);
         const long r = m_tests->InsertItem(static_cast<long>(i), W(t.testedAt.substr(0, 16)));
         m_tests->SetItem(r, 1, W(t.technician));
-        m_tests->SetItem(r, 2, wxString::Format("%.2f", t.staticPressure) + p);
-        m_tests->SetItem(r, 3, wxString::Format("%.2f", t.residualPressure) + p);
+        m_tests->SetItem(r, 2, ShownNumber(t.staticPressure, 2) + p);
+        m_tests->SetItem(r, 3, ShownNumber(t.residualPressure, 2) + p);
         m_tests->SetItem(r, 4, wxString::Format("%.0f ", t.testFlow) +
                                    FlowUnitReportName(t.metric == 0 && t.flowUnit == 0 ? 3
                                                                                        : t.flowUnit));

@@ -56,12 +56,7 @@ public:
     void OnBar(wxCommandEvent& event);
     void OnWriteSettings(wxCommandEvent& event);
     void OnDateChanged(wxDateEvent& event);
-    void OnHoursUp(wxSpinEvent& event);
-    void OnHoursDown(wxSpinEvent& event);
-    void OnMinutesUp(wxSpinEvent& event);
-    void OnMinutesDown(wxSpinEvent& event);
-    void OnSecondsUp(wxSpinEvent& event);
-    void OnSecondsDown(wxSpinEvent& event);
+    void OnClockSpin(wxSpinEvent& event);
     void OnAutoLogging(wxCommandEvent& event);
     void OnThresholdText(wxCommandEvent& event);
     // The period typed into its field (seconds, "2.5" or "2,5").

@@ -115,29 +115,23 @@ void SettingsDialog::StepClock(ClockByteIndex index, int direction) {
     UpdatePreview();
 }
 
-void SettingsDialog::OnHoursUp(wxSpinEvent& event) {
+// One handler for the three clock spinners: the control says which byte, the event which way.
+void SettingsDialog::OnClockSpin(wxSpinEvent& event) {
     event.Veto();
-    StepClock(kClockHours, +1);
-}
-void SettingsDialog::OnHoursDown(wxSpinEvent& event) {
-    event.Veto();
-    StepClock(kClockHours, -1);
-}
-void SettingsDialog::OnMinutesUp(wxSpinEvent& event) {
-    event.Veto();
-    StepClock(kClockMinutes, +1);
-}
-void SettingsDialog::OnMinutesDown(wxSpinEvent& event) {
-    event.Veto();
-    StepClock(kClockMinutes, -1);
-}
-void SettingsDialog::OnSecondsUp(wxSpinEvent& event) {
-    event.Veto();
-    StepClock(kClockSeconds, +1);
-}
-void SettingsDialog::OnSecondsDown(wxSpinEvent& event) {
-    event.Veto();
-    StepClock(kClockSeconds, -1);
+    const int direction = event.GetEventType() == wxEVT_SPIN_UP ? +1 : -1;
+    switch (event.GetId()) {
+    case ID_HOURS_SPIN:
+        StepClock(kClockHours, direction);
+        break;
+    case ID_MINUTES_SPIN:
+        StepClock(kClockMinutes, direction);
+        break;
+    case ID_SECONDS_SPIN:
+        StepClock(kClockSeconds, direction);
+        break;
+    default:
+        break;
+    }
 }
 
 // ---- automatic logging ---------------------------------------------------------------------
@@ -327,12 +321,12 @@ wxBEGIN_EVENT_TABLE(SettingsDialog, wxDialog)
     EVT_CHECKBOX(SettingsDialog::ID_BAR, SettingsDialog::OnBar)
     EVT_BUTTON(SettingsDialog::ID_WRITE, SettingsDialog::OnWriteSettings)
     EVT_DATE_CHANGED(SettingsDialog::ID_DATE, SettingsDialog::OnDateChanged)
-    EVT_SPIN_UP(SettingsDialog::ID_HOURS_SPIN, SettingsDialog::OnHoursUp)
-    EVT_SPIN_DOWN(SettingsDialog::ID_HOURS_SPIN, SettingsDialog::OnHoursDown)
-    EVT_SPIN_UP(SettingsDialog::ID_MINUTES_SPIN, SettingsDialog::OnMinutesUp)
-    EVT_SPIN_DOWN(SettingsDialog::ID_MINUTES_SPIN, SettingsDialog::OnMinutesDown)
-    EVT_SPIN_UP(SettingsDialog::ID_SECONDS_SPIN, SettingsDialog::OnSecondsUp)
-    EVT_SPIN_DOWN(SettingsDialog::ID_SECONDS_SPIN, SettingsDialog::OnSecondsDown)
+    EVT_SPIN_UP(SettingsDialog::ID_HOURS_SPIN, SettingsDialog::OnClockSpin)
+    EVT_SPIN_DOWN(SettingsDialog::ID_HOURS_SPIN, SettingsDialog::OnClockSpin)
+    EVT_SPIN_UP(SettingsDialog::ID_MINUTES_SPIN, SettingsDialog::OnClockSpin)
+    EVT_SPIN_DOWN(SettingsDialog::ID_MINUTES_SPIN, SettingsDialog::OnClockSpin)
+    EVT_SPIN_UP(SettingsDialog::ID_SECONDS_SPIN, SettingsDialog::OnClockSpin)
+    EVT_SPIN_DOWN(SettingsDialog::ID_SECONDS_SPIN, SettingsDialog::OnClockSpin)
     EVT_CHECKBOX(SettingsDialog::ID_AUTO_LOGGING, SettingsDialog::OnAutoLogging)
     EVT_TEXT(SettingsDialog::ID_THRESHOLD, SettingsDialog::OnThresholdText)
     EVT_TEXT(SettingsDialog::ID_PERIOD_FIELD, SettingsDialog::OnPeriodText)

@@ -16,6 +16,7 @@ void MainFrame::OnFlowTest(wxCommandEvent&) {
     const Storage& shown = *m_session.SelectedRecording();
     auto* dialog = new FlowTestDialog(this, *m_plot, shown, shown.flowUnit);
     dialog->KeepBandsOn(m_graph);
+    dialog->SetWorkspaceFile([this] { return m_session.FileName(); });
     dialog->Show();
 }
 

@@ -1,6 +1,7 @@
 // The recordings list and the commands that edit a recording in place.
 #include "analysis/RecordingSummary.h"
 #include "analysis/RecordingSummaryText.h"
+#include "i18n/NumberText.h"
 #include "settings/AppSettings.h"
 #include "app/ArdoButton.h"
 #include "app/CommandIds.h"
@@ -31,8 +32,8 @@ wxString FlowUnitText(const Storage& r) {
 // stand (smoothed while its filter is on).
 void ShowSummaryColumns(wxListView& list, long row, const Storage& r) {
     const RecordingSummary summary = Summarise(r);
-    list.SetItem(row, 5, FormatPeakFlowColumn(summary));
-    list.SetItem(row, 6, FormatPressureRangeColumn(summary));
+    list.SetItem(row, 5, ShownDecimals(FormatPeakFlowColumn(summary)));
+    list.SetItem(row, 6, ShownDecimals(FormatPressureRangeColumn(summary)));
 }
 } // namespace
 
@@ -59,7 +60,7 @@ void MainFrame::RefreshRecordingList() {
         m_list->SetItem(row, 1, blank == wxNOT_FOUND ? start : start.Left(blank));
         m_list->SetItem(row, 2, blank == wxNOT_FOUND ? wxString() : start.Mid(blank + 1));
         m_list->SetItem(row, 3, FormatDuration(DurationSeconds(r)));
-        m_list->SetItem(row, 4, wxString::Format("%.2f", r.GetTotalVolume()));
+        m_list->SetItem(row, 4, ShownNumber(r.GetTotalVolume(), 2));
         ShowSummaryColumns(*m_list, row, r);
     }
 }
@@ -121,7 +122,7 @@ void MainFrame::EditRecording(EditField field) {
         break;
     case EditField::TargetFlow:
         caption = _("Cílová Prutok");
-        value = wxString::FromUTF8(FormatNumberEntry(r.GetTargetFlow()));
+        value = ShownDecimals(wxString::FromUTF8(FormatNumberEntry(r.GetTargetFlow())));
         message = value + " " + FlowUnitText(r);
         break;
     }

@@ -193,9 +193,13 @@ void GraphView::ShowGrownRecording(const Storage& s, int index, bool absoluteTim
 
 void GraphView::ShowRecordingTexts(const Storage& s, int index, bool absoluteTime) {
     const wxString title = s.GetTitle() + " " + s.GetStartText();
+    // Samples lost in a live run leave a jump in time: the curves stop there rather than draw
+    // a straight line over the time nothing was measured.
+    const double gapStep = s.GetInterval() > 0 ? 1.5 * s.GetInterval() / 1000.0 : 0.0;
     for (mpFXYVector* curve : DataCurves()) {
         curve->name = title;
         curve->subtitle = s.note;
+        curve->gapStep = gapStep;
     }
 
     TargetLine()->SetPointsXY(s.GetTargetLineX(), s.GetTargetLineY(), 0);

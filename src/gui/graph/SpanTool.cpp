@@ -8,6 +8,7 @@
 #include "app/Images.h"
 #include "frame/MainFrame.h"
 #include "graph/SpanLayers.h"
+#include "i18n/NumberText.h"
 #include "plot/mpWindow.h"
 
 #include <wx/menu.h>
@@ -20,7 +21,10 @@ namespace {
 constexpr int kGrabDistance = 4;
 
 std::vector<wxString> FiguresOf(const Storage& r, const SpanStatistics& s) {
-    return FormatSpanBox(s, r); // in the units the recording's values are in
+    std::vector<wxString> lines = FormatSpanBox(s, r); // in the units the recording's values are in
+    for (wxString& line : lines)
+        line = ShownDecimals(line);
+    return lines;
 }
 } // namespace
 

@@ -10,6 +10,23 @@
 
 #include <cmath>
 
+// Passes points on to the reducer and breaks its line where the abscissa jumps by more than
+// `gap` (in data units; the points arrive in pixels).
+template <class Sink> struct mpGapBreaker {
+    Sink& sink;
+    double gap, centerX, scaleX;
+    bool havePrevious = false;
+    double previousX = 0;
+    void Add(double px, double py) {
+        const double x = px / scaleX + centerX;
+        if (havePrevious && std::fabs(x - previousX) > gap)
+            sink.Break();
+        havePrevious = true;
+        previousX = x;
+        sink.Add(px, py);
+    }
+};
+
 // Draws the samples: joined by lines when `continuous`, otherwise as dots. Curves stored as
 // arrays with increasing abscissas are visited only where they are in view.
 template <class Curve>
@@ -45,10 +62,24 @@ void mpPaintSamples(Curve& curve, wxDC& dc, const mpWindow& canvas, double cente
     };
     if (curve.continuous) {
         mpPolylineReducer lines(mpPolylineReducer::LimitFor(w, h));
-        if (arrays && increasing && scaleX > 0)
-            mpFeedColumns(lines, xs, ys, first, last, centerX, scaleX, centerY, scaleY);
-        else
+        const double gap = curve.gapStep;
+        if (arrays && increasing && scaleX > 0) {
+            // Each stretch between two gaps is its own polyline.
+            size_t begin = first;
+            for (size_t i = first + 1; gap > 0 && i < last; ++i) {
+                if (static_cast<double>(xs[i]) - static_cast<double>(xs[i - 1]) > gap) {
+                    mpFeedColumns(lines, xs, ys, begin, i, centerX, scaleX, centerY, scaleY);
+                    lines.Break();
+                    begin = i;
+                }
+            }
+            mpFeedColumns(lines, xs, ys, begin, last, centerX, scaleX, centerY, scaleY);
+        } else if (gap > 0) {
+            mpGapBreaker<mpPolylineReducer> breaker{lines, gap, centerX, scaleX};
+            feed(breaker);
+        } else {
             feed(lines);
+        }
         lines.Draw(dc);
     } else {
         mpDotPainter dots(dc, w, h, curve.pen.GetWidth());

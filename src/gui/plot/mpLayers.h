@@ -131,6 +131,9 @@ public:
     bool NearestSample(double x, double& sampleX, double& sampleY, double& sampleZ);
 
     bool referenceLine = false;   // a horizontal line such as the target flow
+    // Neighbouring points farther apart in abscissa than this are not joined: the line stops
+    // where no samples were taken instead of bridging the hole. 0 joins every point.
+    double gapStep = 0;
     bool hideLegendSample = true; // for a reference line: no legend sample
     int cornerFlags;              // & 3: where the title goes
     int markerPx = 0;
