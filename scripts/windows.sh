@@ -291,6 +291,16 @@ build_wxbase() {
 
 # Debian's source packages of every library built here.
 sources=(libusb-1.0 libpng1.6 pixman cairo wxwidgets3.2 sqlite3 libxlsxwriter)
+# wx/init.h includes wx/msw/init.h on Windows, but a base-only install leaves that header out:
+# taken from the same source.
+complete_wxbase() {
+  local include=${prefix[wxbase]}/include/wx-3.2/wx/msw ver up
+  [ -f "$include/init.h" ] && return
+  ver=$(source_version wxwidgets3.2); up=${ver#*:}; up=${up%-*}
+  tar -xOf "$src_dir/wxwidgets3.2_$up".orig.tar.* --wildcards '*/include/wx/msw/init.h' \
+    >"$include/init.h.part"
+  mv "$include/init.h.part" "$include/init.h"
+}
 # The headless part: everything but the window.
 build_headless_libraries() {
   fetch_sources "${sources[@]}"
@@ -302,6 +312,7 @@ build_headless_libraries() {
   build_cairo_stack &
   local cairo_job=$!
   build_lib wxbase wxwidgets3.2 build_wxbase "${wxbase_flags[@]}"
+  complete_wxbase
   wait "$cairo_job"
   build_cairo_stack # cached by now; sets the folders in this shell
 }
