@@ -324,6 +324,8 @@ build_gui_libraries() {
 cross=$out/cross
 headless=$out/headless
 version=$(sed -n 's/^project(pulvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+# cairo is built with the fortified string functions: their checks live in libssp, last on the
+# link line.
 configure_tree() { # configure_tree FOLDER WX-PREFIX GUI(ON/OFF)
   # Debian's header-only libraries, without the rest of /usr/include.
   mkdir -p "$out/host-headers"
@@ -339,7 +341,8 @@ configure_tree() { # configure_tree FOLDER WX-PREFIX GUI(ON/OFF)
     -DCLI11_DIR="$root/packaging/windows/header-only" \
     -Dnlohmann_json_DIR="$root/packaging/windows/header-only" -DPULVANE_HOST_HEADERS="$out/host-headers" \
     -DCMAKE_EXE_LINKER_FLAGS="-L$png/lib" -DCMAKE_SHARED_LINKER_FLAGS="-L$png/lib" \
-    -DPULVANE_BENCH=OFF -DPULVANE_TESTS=ON -DPULVANE_GUI="$3"
+    -DPULVANE_BENCH=OFF -DPULVANE_TESTS=ON -DPULVANE_GUI="$3" \
+    -DCMAKE_CXX_STANDARD_LIBRARIES="-lssp"
 }
 # pulvane-cli.exe, the virtual logger's DLL and the core tests, on wxWidgets' base library.
 build_headless() {
