@@ -332,6 +332,9 @@ configure_tree() { # configure_tree FOLDER WX-PREFIX GUI(ON/OFF)
   ln -sfn /usr/include/nlohmann "$out/host-headers/nlohmann"
   ln -sfn /usr/include/CLI "$out/host-headers/CLI"
   local wx=$2 cairo=${prefix[cairo]} png=${prefix[libpng]}
+  # Given here, the linker flags replace the toolchain's: the programs and the DLL link
+  # statically, so that they run from any folder without MinGW's runtime DLLs.
+  local static="-static -static-libgcc -static-libstdc++"
   local prefixes="${prefix[libusb]};$png;${prefix[pixman]};$cairo;${prefix[sqlite]};${prefix[xlsxwriter]};$wx"
   PKG_CONFIG_LIBDIR="$cairo/lib/pkgconfig:${prefix[sqlite]}/lib/pkgconfig:${prefix[xlsxwriter]}/lib/pkgconfig" \
   cmake -S . -B "$1" -G Ninja --log-level=WARNING \
@@ -340,7 +343,7 @@ configure_tree() { # configure_tree FOLDER WX-PREFIX GUI(ON/OFF)
     -DwxWidgets_CONFIG_EXECUTABLE="$wx/bin/wx-config" \
     -DCLI11_DIR="$root/packaging/windows/header-only" \
     -Dnlohmann_json_DIR="$root/packaging/windows/header-only" -DPULVANE_HOST_HEADERS="$out/host-headers" \
-    -DCMAKE_EXE_LINKER_FLAGS="-L$png/lib" -DCMAKE_SHARED_LINKER_FLAGS="-L$png/lib" \
+    -DCMAKE_EXE_LINKER_FLAGS="$static -L$png/lib" -DCMAKE_SHARED_LINKER_FLAGS="$static -L$png/lib" \
     -DPULVANE_BENCH=OFF -DPULVANE_TESTS=ON -DPULVANE_GUI="$3" \
     -DCMAKE_CXX_STANDARD_LIBRARIES="-lssp"
 }
@@ -445,7 +448,7 @@ run_tests() {
   if (cd "$headless" && timeout 1800 "$wine" tests/core_tests.exe --gtest_brief=1 >"$work/core.log" 2>&1); then
     tail -n 3 "$work/core.log"
   else
-    grep -E "^\[  FAILED|Failure|error" "$work/core.log" | head -n 40; tail -n 5 "$work/core.log"
+    { grep -E "^\[  FAILED|Failure|error" "$work/core.log" | head -n 40; tail -n 5 "$work/core.log"; } || true
     failures=$((failures + 1))
   fi
   echo "-- core tests: $((SECONDS - t0)) s"
