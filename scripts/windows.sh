@@ -463,8 +463,8 @@ run_tests() {
      grep -q $'\r$' "$work/windows.zorq" && tr -d '\r' <"$work/windows.zorq" | cmp -s - "$work/linux.zorq"; then
     echo "-- download: the same file as on Linux, with CR LF line ends"
   else
-    echo "!! download differs from Linux's (or failed):"; cat "$work/download.log"
-    tr -d '\r' <"$work/windows.zorq" | diff - "$work/linux.zorq" | head -n 10
+    echo "!! download differs from Linux's (or failed):"; cat "$work/download.log" || true
+    { tr -d '\r' <"$work/windows.zorq" | diff - "$work/linux.zorq" | head -n 10; } || true
     failures=$((failures + 1))
   fi
   cp "$work/windows.zorq" "$work/$czech"
@@ -474,7 +474,7 @@ run_tests() {
      grep -q "Recordings: *3" "$work/show.txt"; then
     echo "-- convert and show of \"$czech\": ok"
   else
-    echo "!! convert/show of the Czech name failed:"; cat "$work/convert.log" "$work/show.txt"
+    echo "!! convert/show of the Czech name failed:"; cat "$work/convert.log" "$work/show.txt" || true
     failures=$((failures + 1))
   fi
   # The flow test's PDF report made on Windows (cairo built for Windows), read with poppler.
@@ -486,7 +486,7 @@ run_tests() {
      [ "$(pdftotext -layout "$work/Zpráva č. 5.pdf" -)" = "$(pdftotext -layout "$work/linux.pdf" -)" ]; then
     echo "-- flow test report: one PDF page with the same text as the Linux tool's"
   else
-    echo "!! flow test report:"; cat "$work/flowtest.txt"; failures=$((failures + 1))
+    echo "!! flow test report:"; cat "$work/flowtest.txt" || true; failures=$((failures + 1))
   fi
   # Linux reads the file written on Windows.
   if LC_ALL=C "$linux/tools/cli/pulvane-cli" --settings none show "$work/Převedeno č. 5.zorq" |
@@ -509,7 +509,7 @@ run_tests() {
     /usr/bin/import -window root "$out/windows-main-window.png"
     echo "-- main window open: $out/windows-main-window.png"
   else
-    echo "!! no main window"; cat "$work/gui.log"; failures=$((failures + 1))
+    echo "!! no main window"; cat "$work/gui.log" || true; failures=$((failures + 1))
   fi
   timeout 30 "$wineserver" -k || true
 
@@ -527,7 +527,8 @@ run_tests() {
      (LANG=cs_CZ.UTF-8 timeout 60 "$wine" "$dest/pulvane-cli.exe" --help | grep -q "Použití\|Záznamník\|záznamník"); then
     echo "-- installed into C:\\Pulvane; the installed CLI talks to the virtual logger, in Czech too"
   else
-    echo "!! the installed programs are not complete or do not run"; ls -R "$dest" | head -n 30
+    echo "!! the installed programs are not complete or do not run"
+    { ls -R "$dest" | head -n 30; } || true
     failures=$((failures + 1))
   fi
   timeout 120 "$wine" "$dest/uninstall.exe" /S
