@@ -31,7 +31,7 @@ void BM_SpanBoxOfTheWholeRun(benchmark::State& state) {
     const Storage& run = DayLongRun();
     for (auto _ : state) {
         const auto span = ComputeSpanStatistics(run, run.time.front(), run.time.back());
-        benchmark::DoNotOptimize(FormatSpanBox(*span, run.GetMetric(), 0, run.pressureUnit));
+        benchmark::DoNotOptimize(FormatSpanBox(*span, {run.GetMetric(), FlowUnitLitresPerMinute, PressureUnitOfCode(run.pressureUnit)}));
     }
 }
 BENCHMARK(BM_SpanBoxOfTheWholeRun)->Unit(benchmark::kMillisecond);

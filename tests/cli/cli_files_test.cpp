@@ -194,7 +194,7 @@ TEST_F(CliTest, ExportWritesTheProgramsCsvBytes) {
         const Storage& recording = ws[static_cast<size_t>(c.recording - 1)];
         // The first line names the file as a file dialog would: absolute and tidy.
         EXPECT_EQ(ReadAll(out),
-                  FormatCsv(wxString::FromUTF8(Path("export.csv")), recording, c.flowUnit));
+                  FormatCsv(wxString::FromUTF8(Path("export.csv")), recording, FlowUnitOfCode(c.flowUnit)));
     }
 }
 

@@ -106,6 +106,13 @@ TEST_F(CliTest, FlowTestTakesTheFlowUnitTheFileWasSavedIn) {
     EXPECT_EQ(j["flowUnit"], "M³/h");
     EXPECT_NEAR(j["testFlow"].get<double>(), 800 * litresPerGallon * 0.06, 1e-3);
     EXPECT_NEAR(j["availableFlowGpm"].get<double>(), 1447.9, 0.05);
+
+    // The page names the same unit and converts from it, not from the flow unit it opened with.
+    const std::string pdf = Path("m3h.pdf");
+    ASSERT_EQ(Cli({"flowtest", Path("t.zorq"), "--pdf", pdf}).status, kCliOk);
+    const std::string page = pdftools::Text(pdf);
+    EXPECT_NE(page.find("M³/h"), std::string::npos) << page;
+    EXPECT_NE(page.find("(1447.9 US gal/min)"), std::string::npos) << page;
 }
 
 TEST_F(CliTest, FlowTestResidualInEveryUnitAndSpansByHand) {

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -176,6 +177,75 @@ for sheet in book.worksheets:
     EXPECT_NE(table.find("\n\"A \"\"quoted\"\"\",,,49.19,16.61,1,2022-06-03 10:20:40,"),
               std::string::npos)
         << table;
+}
+
+// Every way to a report of a filed test names the hydrant and lists what it gave before.
+TEST_P(CliRegisterTest, ReportsOfFiledTestsNameTheHydrantAndItsEarlierTests) {
+    ASSERT_EQ(Register({"add", workspace, "-r", "1", "--hydrant", "R-1", "--label", "=U mostu",
+                        "--address", "Nádražní 3"})
+                  .status,
+              0);
+    const std::string added = Path("added.pdf");
+    CliRun r = Register({"add", workspace, "-r", "2", "--hydrant", "R-1", "--pdf", added});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Wrote the report of test "), std::string::npos) << r.out;
+    // The history names each test's number, which --test takes.
+    r = Register({"history", "R-1"});
+    EXPECT_NE(r.out.find("2022-06-03 10:20:40  test 1: 70.00 PSI static"), std::string::npos)
+        << r.out;
+    const std::string reported = Path("reported.pdf");
+    r = Register({"report", "R-1", "--test", "2", "--pdf", reported});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Wrote the report of test 2 to "), std::string::npos) << r.out;
+    // flowtest of a recording not filed: the hydrant's tests before it are its history.
+    const std::string later = Path("later.zorq");
+    ASSERT_TRUE(WriteWorkspaceFile(later, {HydrantRecording(70, 52, 2600, "3/06/2024 10:00:00")}));
+    const std::string flowtest = Path("flowtest.pdf");
+    r = Cli({"flowtest", later, "--pdf", flowtest, "--hydrant", "R-1", "--db", db});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    struct Case {
+        std::string pdf;
+        std::vector<std::string> shown, absent;
+    };
+    const Case cases[] = {
+        {added, {"2022-06-03"}, {"2023-06-03"}},
+        {reported, {"2022-06-03"}, {"2023-06-03"}},
+        {flowtest, {"2022-06-03", "2023-06-03"}, {}},
+    };
+    for (const Case& c : cases) {
+        const std::string text = Shell("pdftotext -layout '" + c.pdf + "' -").second;
+        for (const std::string& s : {std::string("R-1 — =U mostu"), std::string("Nádražní 3"),
+                                     std::string("Předchozí zkoušky hydrantu")})
+            EXPECT_NE(text.find(s), std::string::npos) << c.pdf << ": " << s << "\n" << text;
+        for (const std::string& s : c.shown)
+            EXPECT_NE(text.find(s + "   "), std::string::npos) << c.pdf << ": " << s << "\n" << text;
+        for (const std::string& s : c.absent)
+            EXPECT_EQ(text.find(s + "   "), std::string::npos) << c.pdf << ": " << s << "\n" << text;
+    }
+
+    // Refusals name their cause and write nothing.
+    struct Refusal {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const std::string none = Path("none.pdf");
+    const Refusal refusals[] = {
+        {{"register", "--db", db, "report", "NOPE", "--pdf", none}, "no hydrant \"NOPE\""},
+        {{"register", "--db", db, "report", "R-1", "--test", "999", "--pdf", none},
+         "has no test 999"},
+        {{"flowtest", later, "--pdf", none, "--hydrant", "NOPE", "--db", db},
+         "no hydrant \"NOPE\""},
+        {{"register", "--db", db, "add", workspace, "--hydrant", "R-2", "--pdf", workspace},
+         ""},
+    };
+    for (const Refusal& f : refusals) {
+        r = Cli(f.args);
+        EXPECT_NE(r.status, 0) << f.args[3];
+        EXPECT_NE(r.err.find(f.message), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(none));
+    }
+    EXPECT_TRUE(Register({"history", "R-2"}).status != 0) << "nothing filed under R-2";
 }
 
 // Two real processes file into one register at once: both tests are stored.

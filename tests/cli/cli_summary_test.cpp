@@ -83,7 +83,7 @@ TEST_F(CliTest, SummaryJsonHoldsTheFiguresOfEveryRecordingInOrder) {
             const Json& j = rows[at];
             const Storage& s = ws[i];
             const RecordingSummary want = Summarise(s);
-            const CsvUnitLabels labels = CsvLabels(s.metric, read.flowUnit, s.pressureUnit);
+            const CsvUnitLabels labels = CsvLabels({s.metric, FlowUnitOfCode(read.flowUnit), PressureUnitOfCode(s.pressureUnit)});
             EXPECT_EQ(j.size(), 15u);
             EXPECT_EQ(j["file"], file);
             EXPECT_EQ(j["recording"], i + 1);

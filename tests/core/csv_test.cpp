@@ -32,7 +32,7 @@ Storage Small() {
 } // namespace
 
 TEST(CsvExport, WritesTheExactBytes) {
-    EXPECT_EQ(FormatCsv("/home/u/run.csv", Small(), 0),
+    EXPECT_EQ(FormatCsv("/home/u/run.csv", Small(), FlowUnitLitresPerMinute),
               "File Name,/home/u/run.csv\n"
               "Title,Pamet 2 5/06/2023 14:07:09\n"
               "Information,Hydrant \xc4\x8d. 12\n"
@@ -46,7 +46,7 @@ TEST(CsvExport, WritesTheExactBytes) {
 TEST(CsvExport, RecordingWithoutSamplesGivesSixLines) {
     Storage s("", 1000, 1, false, 0, 3);
     s.title = "A,B";
-    EXPECT_EQ(FormatCsv("x.csv", s, 2),
+    EXPECT_EQ(FormatCsv("x.csv", s, FlowUnitCubicMetresPerHour),
               "File Name,x.csv\n"
               "Title,\"A,B \"\n"
               "Information,\n"
@@ -72,7 +72,7 @@ TEST(CsvExport, TextCellsWithSeparatorsAreQuoted) {
         SCOPED_TRACE(c.text);
         Storage s = Small();
         s.note = c.text;
-        const std::string csv = FormatCsv("x.csv", s, 0);
+        const std::string csv = FormatCsv("x.csv", s, FlowUnitLitresPerMinute);
         const std::string line = std::string("\nInformation,") + c.cell + "\nFlow Measurement,";
         EXPECT_NE(csv.find(line), std::string::npos) << csv;
     }
@@ -81,7 +81,7 @@ TEST(CsvExport, TextCellsWithSeparatorsAreQuoted) {
     s.title = "Run \"B\"";
     s.flowMeasurement = "1,5";
     s.pressureMeasurement = "2,5";
-    EXPECT_EQ(FormatCsv("/tmp/a,b.csv", s, 0), "File Name,\"/tmp/a,b.csv\"\n"
+    EXPECT_EQ(FormatCsv("/tmp/a,b.csv", s, FlowUnitLitresPerMinute), "File Name,\"/tmp/a,b.csv\"\n"
                                                "Title,\"Run \"\"B\"\" 1/02/2024 10:00:00\"\n"
                                                "Information,\n"
                                                "Flow Measurement,\"1,5\",L/min\n"
@@ -101,16 +101,16 @@ TEST(CsvExport, FailedWriteLeavesTheExistingFileWhole) {
     const std::string dir = MakeTempDir("pulvane-csv");
     const std::string path = dir + "/run.csv";
     std::string error;
-    ASSERT_TRUE(WriteCsvFile(path, "run.csv", Small(), 0, &error)) << error;
+    ASSERT_TRUE(WriteCsvFile(path, "run.csv", Small(), FlowUnitLitresPerMinute, &error)) << error;
     const std::string before = ReadAll(path);
-    EXPECT_EQ(before, FormatCsv("run.csv", Small(), 0));
+    EXPECT_EQ(before, FormatCsv("run.csv", Small(), FlowUnitLitresPerMinute));
 
     SafeFile::SimulateFullDiskAfter(50);
-    EXPECT_FALSE(WriteCsvFile(path, "run.csv", Small(), 2, &error));
+    EXPECT_FALSE(WriteCsvFile(path, "run.csv", Small(), FlowUnitCubicMetresPerHour, &error));
     SafeFile::SimulateFullDiskAfter(-1);
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(ReadAll(path), before);
-    EXPECT_FALSE(WriteCsvFile("/nonexistent-dir/run.csv", "run.csv", Small(), 0));
+    EXPECT_FALSE(WriteCsvFile("/nonexistent-dir/run.csv", "run.csv", Small(), FlowUnitLitresPerMinute));
     std::remove(path.c_str());
     ::rmdir(dir.c_str());
 }

@@ -123,9 +123,9 @@ TEST(FlowTestReport, OneA4PageWithTheFiguresOrTheReason) {
         SCOPED_TRACE(c.name);
         const std::string path = TempPath(c.name) + ".pdf";
         FlowTestOptions options = c.options;
-        options.flowUnit = 0;
+        options.flowUnit = FlowUnitLitresPerMinute;
         const FlowTestResult r = AnalyseFlowTest(c.recording, options);
-        FlowTestReport report = MakeFlowTestReport(c.recording, r, 0);
+        FlowTestReport report = MakeFlowTestReport(c.recording, r, FlowUnitLitresPerMinute);
         report.demand = c.demand;
         wxString error;
         ASSERT_TRUE(WriteFlowTestReportPdf(report, path, error)) << error;
@@ -151,12 +151,12 @@ TEST(FlowTestReport, OneA4PageWithTheFiguresOrTheReason) {
 TEST(FlowTestReport, SpanTimesAreTheSamplesToTheTenth) {
     Storage s = Example();
     FlowTestOptions o;
-    o.flowUnit = 0;
+    o.flowUnit = FlowUnitLitresPerMinute;
     o.staticSpan = TimeSpan{0.5, 20.96}; // samples at 1 … 20 s
     const std::string path = TempPath("spans") + ".pdf";
     wxString error;
     ASSERT_TRUE(
-        WriteFlowTestReportPdf(MakeFlowTestReport(s, AnalyseFlowTest(s, o), 0), path, error));
+        WriteFlowTestReportPdf(MakeFlowTestReport(s, AnalyseFlowTest(s, o), FlowUnitLitresPerMinute), path, error));
     const std::string text = pdftools::Text(path);
     EXPECT_NE(text.find("Statický úsek: 1.0 až 20.0 s; průtokový úsek: 25.0 až 84.0 s"),
               std::string::npos)
@@ -169,7 +169,7 @@ TEST(FlowTestReport, AFailedWriteLeavesNoFile) {
     const std::string path = folder + "/report.pdf";
     const Storage s = Example();
     wxString error;
-    EXPECT_FALSE(WriteFlowTestReportPdf(MakeFlowTestReport(s, AnalyseFlowTest(s), 0), path, error));
+    EXPECT_FALSE(WriteFlowTestReportPdf(MakeFlowTestReport(s, AnalyseFlowTest(s), FlowUnitLitresPerMinute), path, error));
     EXPECT_EQ(error, "the folder " + folder + " does not exist");
     EXPECT_FALSE(wxFileExists(path));
 }
@@ -203,7 +203,7 @@ TEST(FlowTestReport, SaveFailuresNameTheirCause) {
 
     // Through the writer: a folder in the name's place, a disk that fills up.
     const Storage s = Example();
-    const FlowTestReport report = MakeFlowTestReport(s, AnalyseFlowTest(s), 0);
+    const FlowTestReport report = MakeFlowTestReport(s, AnalyseFlowTest(s), FlowUnitLitresPerMinute);
     wxString error;
     EXPECT_FALSE(WriteFlowTestReportPdf(report, dir + "/report.pdf", error));
     EXPECT_EQ(error, "a folder of that name is there");
@@ -221,6 +221,6 @@ TEST(FlowTestReport, EmptyRecordingRendersAPage) {
     Storage empty = RecordingOf({});
     int stride = 0;
     const std::vector<unsigned char> pixels =
-        RenderFlowTestReport(MakeFlowTestReport(empty, AnalyseFlowTest(empty), 0), 60, 85, stride);
+        RenderFlowTestReport(MakeFlowTestReport(empty, AnalyseFlowTest(empty), FlowUnitLitresPerMinute), 60, 85, stride);
     EXPECT_EQ(pixels.size(), static_cast<size_t>(stride) * 85);
 }

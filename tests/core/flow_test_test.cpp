@@ -136,11 +136,11 @@ TEST(FlowTest, EveryPressureAndFlowUnitGivesTheSameAnswer) {
     // A gallon logger's flow is in US gal/min with flow unit 0; the other units scaled its
     // gallons by litre factors, which leaves values in no unit.
     FlowTestOptions gallons0;
-    gallons0.flowUnit = 0;
+    gallons0.flowUnit = FlowUnitLitresPerMinute;
     const FlowTestResult r = AnalyseFlowTest(Build(Example(), 98, 3, 0), gallons0);
     EXPECT_NEAR(r.availableFlowGpm / gpm, 1, 1e-6);
     FlowTestOptions gallons3;
-    gallons3.flowUnit = 3;
+    gallons3.flowUnit = FlowUnitGallonsPerMinute;
     EXPECT_EQ(AnalyseFlowTest(Build(Example(), 98, 3, 0), gallons3).problem,
               FlowTestProblem::UnknownFlowUnit);
 }
@@ -256,7 +256,7 @@ TEST(FlowTest, EveryReasonWhyThereIsNoAnswer) {
     FlowTestOptions flowSpanWithoutFlow;
     flowSpanWithoutFlow.flowSpan = TimeSpan{1, 20};
     FlowTestOptions unknownUnit;
-    unknownUnit.flowUnit = 7;
+    unknownUnit.flowUnit = FlowUnitOfCode(7);
     FlowTestOptions staticInFlow; // reaches from the static level into the flowing one
     staticInFlow.staticSpan = TimeSpan{1, 40};
     FlowTestOptions flowFromStart; // the flowing span set by hand over the static level

@@ -86,7 +86,7 @@ TEST(ShownNumbers, ReportFollowsTheLanguageAndCsvKeepsItsPoints) {
                         0});
     const Storage s = RecordingOf(rows, 1000, 0, 98);
     FlowTestOptions o;
-    o.flowUnit = 0;
+    o.flowUnit = FlowUnitLitresPerMinute;
     o.staticSpan = TimeSpan{0.5, 20.4};
     o.flowSpan = TimeSpan{21.5, 40.5};
     const std::string path =
@@ -103,7 +103,7 @@ TEST(ShownNumbers, ReportFollowsTheLanguageAndCsvKeepsItsPoints) {
         SCOPED_TRACE(c.language);
         LanguageScope scope(c.language);
         wxString error;
-        ASSERT_TRUE(WriteFlowTestReportPdf(MakeFlowTestReport(s, AnalyseFlowTest(s, o), 0), path,
+        ASSERT_TRUE(WriteFlowTestReportPdf(MakeFlowTestReport(s, AnalyseFlowTest(s, o), FlowUnitLitresPerMinute), path,
                                            error))
             << error;
         const std::string text = pdftools::Text(path);
@@ -111,9 +111,12 @@ TEST(ShownNumbers, ReportFollowsTheLanguageAndCsvKeepsItsPoints) {
             EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
         for (const std::string& piece : c.absent)
             EXPECT_EQ(text.find(piece), std::string::npos) << piece;
-        const std::string csv = FormatCsv("x.csv", s, 0);
+        const std::string csv = FormatCsv("x.csv", s, FlowUnitLitresPerMinute);
         EXPECT_NE(csv.find("3000.50"), std::string::npos);
         EXPECT_EQ(csv.find("3000,50"), std::string::npos);
+        // The header's unit words are the file format's, not the window's ("bar" in Czech).
+        EXPECT_NE(csv.find("Cas (s),Prutok (L/min),Objem (L),Tlak (Bar)\n"), std::string::npos)
+            << csv;
         wxRemoveFile(path);
     }
 }

@@ -84,10 +84,10 @@ TEST(RecordingSummaryText, PeakFlowColumn) {
         };
     for (const Case& c : cases) {
         s.metric = c.metric;
-        EXPECT_EQ(FormatPeakFlowColumn(s, c.flowUnit), wxString::FromUTF8(c.text))
+        EXPECT_EQ(FormatPeakFlowColumn(s, FlowUnitOfCode(c.flowUnit)), wxString::FromUTF8(c.text))
             << c.metric << " " << c.flowUnit;
     }
-    EXPECT_EQ(FormatPeakFlowColumn(RecordingSummary(), 0), "");
+    EXPECT_EQ(FormatPeakFlowColumn(RecordingSummary(), FlowUnitLitresPerMinute), "");
 }
 
 TEST(RecordingSummaryText, PressureRangeColumn) {

@@ -1,17 +1,21 @@
 // The hydrant register on both databases, with the same cases: each test runs once on an
 // SQLite file and once on a database of a throwaway PostgreSQL server.
+#include "PdfTools.h"
 #include "PostgresServer.h"
 #include "RegisterRecordings.h"
 #include "TestFiles.h"
 #include "analysis/FlowTest.h"
 #include "recordings/WorkspaceFile.h"
+#include "register/FiledTestReport.h"
 #include "register/Register.h"
 #include "register/RegisterExport.h"
 #include "register/Schema.h"
+#include "units/Units.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <clocale>
 #include <cmath>
 #include <filesystem>
 #include <thread>
@@ -222,7 +226,7 @@ TEST_P(RegisterTest, ExportsGeoJsonCsvAndXlsx) {
               "identifier,label,address,latitude,longitude,tests,last test,technician,"
               "static pressure,residual pressure,pressure unit,test flow,"
               "available flow at 20 psi,flow unit,available flow at 20 psi (US gal/min),class,"
-              "due");
+              "due,notes");
     EXPECT_NE(csv.find("\n\"G-1, \"\"north\"\"\",,,50.1,14.4,1,2024-06-03 10:20:40,"),
               std::string::npos)
         << csv;
@@ -235,6 +239,95 @@ TEST_P(RegisterTest, ExportsGeoJsonCsvAndXlsx) {
         ASSERT_TRUE(x.ok) << x.error;
         EXPECT_EQ(ReadAll(dir + "/h.xlsx").substr(0, 2), "PK");
     }
+}
+
+// The report of a filed test names its hydrant and lists the tests before it (not those
+// after), in the report's own units, with their supply curves on the chart.
+TEST_P(RegisterTest, ReportOfAFiledTestNamesTheHydrantAndItsEarlierTests) {
+    Open();
+    // The first test was taken by a logger showing bar.
+    Storage inBar = HydrantRecording(70, 50, 3000, "3/06/2022 10:20:40");
+    for (float& p : inBar.pressure)
+        p = static_cast<float>(p / 14.503773773);
+    inBar.pressureUnit = PressureUnitBar;
+    ASSERT_EQ(File("H-R", inBar), "");
+    ASSERT_EQ(File("H-R", HydrantRecording(68, 45, 2900, "5/06/2023 09:00:00")), "");
+    ASSERT_EQ(File("H-R", HydrantRecording(65, 40, 2800, "4/06/2024 09:30:00")), "");
+    std::string error;
+    std::optional<Hydrant> h = reg->FindHydrant("H-R", error);
+    ASSERT_TRUE(h);
+    h->label = "U školy";
+    h->address = "Hlavní 5, Brno";
+    ASSERT_TRUE(reg->UpdateHydrant(*h, error)) << error;
+    std::vector<FiledTest> history;
+    ASSERT_TRUE(reg->History(h->id, history, error));
+    ASSERT_EQ(history.size(), 3u);
+
+    const std::optional<FlowTestReport> middle = FiledTestReport(*reg, history[1].id, error);
+    ASSERT_TRUE(middle) << error;
+    EXPECT_DOUBLE_EQ(middle->result.flowAt20Psi, history[1].availableFlow20);
+    ASSERT_TRUE(middle->hydrant);
+    EXPECT_EQ(middle->hydrant->identifier, "H-R");
+    EXPECT_EQ(middle->hydrant->label, wxString::FromUTF8("U školy"));
+    EXPECT_EQ(middle->hydrant->address, wxString::FromUTF8("Hlavní 5, Brno"));
+    ASSERT_EQ(middle->hydrant->previous.size(), 1u);
+    const ReportHydrant::Result& first = middle->hydrant->previous[0];
+    EXPECT_EQ(first.date, "2022-06-03");
+    EXPECT_NEAR(first.staticPressure, 70, 1e-3); // bar brought to this report's psi
+    EXPECT_NEAR(first.residualPressure, 50, 1e-3);
+    EXPECT_NEAR(first.flowAt20Psi, history[0].availableFlow20, 1e-6 * first.flowAt20Psi);
+    EXPECT_EQ(first.hydrantClass, wxString::FromUTF8(history[0].hydrantClass));
+    ASSERT_EQ(middle->earlierCurves.size(), 1u);
+    EXPECT_EQ(middle->earlierCurves[0].label, "2022-06-03");
+    EXPECT_NEAR(middle->earlierCurves[0].curve.testFlow, 3000, 1e-6);
+
+    const std::optional<FlowTestReport> last = FiledTestReport(*reg, history[2].id, error);
+    ASSERT_TRUE(last) << error;
+    ASSERT_EQ(last->hydrant->previous.size(), 2u);
+    EXPECT_EQ(last->earlierCurves.size(), 2u);
+    const std::string pdf = dir + "/report.pdf";
+    wxString why;
+    ASSERT_TRUE(WriteFlowTestReportPdf(*last, pdf, why)) << why;
+    const std::string text = pdftools::Text(pdf);
+    for (const char* shown : {"H-R — U školy", "Hlavní 5, Brno", "Předchozí zkoušky hydrantu",
+                              "2022-06-03", "2023-06-05", "70.00 PSI", "45.00 PSI"})
+        EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
+
+    const std::optional<FlowTestReport> firstReport = FiledTestReport(*reg, history[0].id, error);
+    ASSERT_TRUE(firstReport) << error;
+    EXPECT_TRUE(firstReport->hydrant->previous.empty());
+    EXPECT_TRUE(firstReport->earlierCurves.empty());
+    EXPECT_FALSE(FiledTestReport(*reg, history[2].id + 100, error));
+    EXPECT_NE(error.find("no test"), std::string::npos) << error;
+}
+
+// A hydrant tested for decades: the page lists the latest tests that fit and says how many
+// older ones it leaves out; the chart draws the latest few curves.
+TEST_P(RegisterTest, ReportOfALongHistoryShowsTheLatestTests) {
+    Open();
+    constexpr int kYears = 24;
+    for (int y = 0; y <= kYears; ++y)
+        ASSERT_EQ(File("OLD", HydrantRecording(70, 50 - y % 7, 3000,
+                                               "1/05/" + std::to_string(2000 + y) + " 08:00:00")),
+                  "");
+    std::string error;
+    const std::optional<Hydrant> h = reg->FindHydrant("OLD", error);
+    std::vector<FiledTest> history;
+    ASSERT_TRUE(h && reg->History(h->id, history, error));
+    const std::optional<FlowTestReport> report = FiledTestReport(*reg, history.back().id, error);
+    ASSERT_TRUE(report) << error;
+    EXPECT_EQ(report->hydrant->previous.size(), static_cast<size_t>(kYears));
+    ASSERT_EQ(report->earlierCurves.size(), kReportEarlierCurves);
+    EXPECT_EQ(report->earlierCurves.back().label, "2023-05-01");
+    const std::string pdf = dir + "/long.pdf";
+    wxString why;
+    ASSERT_TRUE(WriteFlowTestReportPdf(*report, pdf, why)) << why;
+    EXPECT_EQ(pdftools::InfoField(pdftools::Info(pdf), "Pages"), "1");
+    const std::string text = pdftools::Text(pdf);
+    EXPECT_NE(text.find("2023-05-01"), std::string::npos) << text;
+    EXPECT_EQ(text.find("2000-05-01"), std::string::npos) << text;
+    EXPECT_NE(text.find("starších zkoušek"), std::string::npos) << text;
+    EXPECT_NE(text.find("Podpis"), std::string::npos) << "the signature line stays";
 }
 
 TEST_P(RegisterTest, FirstSchemaIsMigratedWithItsData) {
@@ -477,6 +570,85 @@ TEST_F(RegisterFileTest, FullDiskRefusesAndKeepsWhatIsStored) {
     ASSERT_TRUE(reg->ListHydrants({}, list, error));
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].testCount, 1);
+}
+
+// A text that a spreadsheet would run as a formula opens as text: a single quote before it in
+// the CSV, a plain string cell in the xlsx.
+TEST(RegisterExport, TextsThatLookLikeFormulasStayText) {
+    struct Case {
+        std::string text;
+        std::string csv;
+    };
+    const Case cases[] = {
+        {"=HYPERLINK(\"http://x\";\"y\")", "\"'=HYPERLINK(\"\"http://x\"\";\"\"y\"\")\""},
+        {"+420 777 123", "'+420 777 123"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(A1:A9)", "'@SUM(A1:A9)"},
+        {"\t=1+1", "'\t=1+1"},
+        {"\r=1+1", "\"'\r=1+1\""},
+        {"=1,2", "\"'=1,2\""},
+        {"a=b", "a=b"},
+        {"", ""},
+    };
+    std::vector<HydrantStatus> rows;
+    for (const Case& c : cases) {
+        HydrantStatus s;
+        s.hydrant.identifier = "=H";
+        s.hydrant.label = c.text;
+        s.hydrant.notes = c.text;
+        rows.push_back(s);
+    }
+    const std::string csv = FormatHydrantCsv(rows);
+    size_t at = csv.find('\n') + 1;
+    for (const Case& c : cases) {
+        const std::string line = "'=H," + c.csv + ",,,,0" + std::string(11, ',') + "," + c.csv +
+                                 "\n";
+        EXPECT_EQ(csv.compare(at, line.size(), line), 0) << c.text << "\n" << csv.substr(at);
+        at += line.size();
+    }
+
+    if (!XlsxExportAvailable())
+        return;
+    const std::string dir = MakeTempDir("pulvane-register-xlsx");
+    ASSERT_TRUE(ExportRegisterXlsx(rows, {}, dir + "/h.xlsx").ok);
+    WriteAll(dir + "/read.py", R"(import json, sys, openpyxl
+sheet = openpyxl.load_workbook(sys.argv[1])["Hydrants"]
+print(json.dumps([[c.value, c.data_type] for row in sheet.iter_rows(min_row=2)
+                  for c in (row[0], row[1], row[17])]))
+)");
+    const nlohmann::json cells = nlohmann::json::parse(
+        pdftools::Run("/usr/bin/python3 " + dir + "/read.py " + dir + "/h.xlsx"), nullptr, false);
+    ASSERT_TRUE(cells.is_array()) << cells;
+    ASSERT_EQ(cells.size(), 3 * std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(cells[3 * i], nlohmann::json::parse(R"(["=H", "s"])"));
+        if (cases[i].text.empty() || cases[i].text[0] == '\r' || cases[i].text[0] == '\t')
+            continue; // a control character is written escaped; an empty cell is no cell
+        for (size_t k : {1, 2}) {
+            EXPECT_EQ(cells[3 * i + k][0], cases[i].text);
+            EXPECT_EQ(cells[3 * i + k][1], "s") << cases[i].text;
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+// PostgreSQL hands numbers back as text: they read the same whatever the numeric locale, also
+// one with a decimal comma where the machine has it.
+TEST(RegisterSqlValue, NumbersFromTextIgnoreTheLocale) {
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {{"3785.41", 3785.41}, {"-33.9", -33.9}, {"1e-07", 1e-07}, {"49", 49}};
+    std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    const bool comma = std::setlocale(LC_NUMERIC, "cs_CZ.UTF-8") ||
+                       std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(SqlValue(c.text).AsReal(), c.value) << c.text << " comma " << comma;
+        EXPECT_EQ(SqlValue(c.text).AsOptionalReal(), c.value) << c.text;
+    }
+    EXPECT_TRUE(std::isnan(SqlValue("NaN").AsReal()));
+    std::setlocale(LC_NUMERIC, previous.c_str());
 }
 
 TEST(RegisterDueDate, MonthsAfterTheTest) {

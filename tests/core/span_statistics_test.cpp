@@ -107,7 +107,7 @@ TEST(SpanStatisticsText, DurationAsHoursMinutesSeconds) {
 TEST(SpanStatisticsText, BoxLinesCarryTheRecordingsUnits) {
     const std::optional<SpanStatistics> s = ComputeSpanStatistics(Hydrant(), 2, 4);
     ASSERT_TRUE(s);
-    const std::vector<wxString> litres = FormatSpanBox(*s, 1, 0, 98);
+    const std::vector<wxString> litres = FormatSpanBox(*s, {1, FlowUnitLitresPerMinute, PressureUnitBar});
     const std::vector<wxString> expected = {
         wxString::FromUTF8("Δt: 0:00:02"),
         "Vzorky: 3",
@@ -136,7 +136,7 @@ TEST(SpanStatisticsText, BoxLinesCarryTheRecordingsUnits) {
          "Pokles tlaku: 1.00 PSI"},
     };
     for (const UnitCase& u : units) {
-        const std::vector<wxString> lines = FormatSpanBox(*s, u.metric, u.flowUnit, u.pressureCode);
+        const std::vector<wxString> lines = FormatSpanBox(*s, {u.metric, FlowUnitOfCode(u.flowUnit), PressureUnitOfCode(u.pressureCode)});
         ASSERT_EQ(lines.size(), 6u);
         EXPECT_EQ(lines[2], wxString::FromUTF8(u.flowLine));
         EXPECT_EQ(lines[3], wxString::FromUTF8(u.volumeLine));

@@ -11,22 +11,22 @@ TEST(StoredUnits, FlowPressureAndVolumeFactors) {
     EXPECT_EQ(FlowFromLitresPerMinute(90, FlowUnitLitresPerSecond), 1.5);
     EXPECT_DOUBLE_EQ(FlowFromLitresPerMinute(100, FlowUnitCubicMetresPerHour), 6);
     EXPECT_DOUBLE_EQ(FlowFromLitresPerMinute(100, FlowUnitGallonsPerMinute), 26.4172);
-    EXPECT_EQ(FlowFromLitresPerMinute(100, 4), 0); // no unit, no flow
+    EXPECT_EQ(FlowFromLitresPerMinute(100, FlowUnitOfCode(4)), 0); // no unit, no flow
 
     EXPECT_EQ(PressureFromPsi(14.504, PressureUnitBar), 1);
     EXPECT_DOUBLE_EQ(PressureFromPsi(1.42197, PressureUnitMetresOfWater), 1);
     EXPECT_NEAR(PressureFromPsi(10, PressureUnitKilopascal), 68.9, 0.05);
     EXPECT_EQ(PressureFromPsi(12.5, PressureUnitPsi), 12.5);
-    EXPECT_EQ(PressureFromPsi(12.5, 42), 12.5); // another code leaves PSI
+    EXPECT_EQ(PressureFromPsi(12.5, PressureUnitOfCode(42)), 12.5); // another code leaves PSI
 
     EXPECT_EQ(VolumeDivisor(FlowUnitCubicMetresPerHour), 1000);
     for (int code : {0, 1, 3})
-        EXPECT_EQ(VolumeDivisor(code), 1) << code;
-    EXPECT_FALSE(VolumeDivisor(4));
+        EXPECT_EQ(VolumeDivisor(FlowUnitOfCode(code)), 1) << code;
+    EXPECT_FALSE(VolumeDivisor(FlowUnitOfCode(4)));
 
-    EXPECT_EQ(VolumeUnitFor(1, 2), VolumeUnit::CubicMetre);
-    EXPECT_EQ(VolumeUnitFor(1, 3), VolumeUnit::Litre); // GPM converts the flow only
-    EXPECT_EQ(VolumeUnitFor(0, 0), VolumeUnit::Gallon);
+    EXPECT_EQ(VolumeUnitFor(1, FlowUnitCubicMetresPerHour), VolumeUnit::CubicMetre);
+    EXPECT_EQ(VolumeUnitFor(1, FlowUnitGallonsPerMinute), VolumeUnit::Litre); // GPM converts the flow only
+    EXPECT_EQ(VolumeUnitFor(0, FlowUnitLitresPerMinute), VolumeUnit::Gallon);
 }
 
 TEST(StoredUnits, LoggerFlowCodeIsOneBitPerUnit) {
@@ -79,7 +79,7 @@ TEST(ExactUnits, RecordingValuesInPsiAndLitresPerMinute) {
     EXPECT_DOUBLE_EQ(PressureToPsi(4, PressureUnitBar), 4 * 14.503774);
     EXPECT_DOUBLE_EQ(PressureToPsi(100, PressureUnitKilopascal), 14.503774);
     EXPECT_EQ(PressureToPsi(55, PressureUnitPsi), 55);
-    EXPECT_EQ(PressureToPsi(55, 0), 55); // values of an unknown code stayed in PSI
+    EXPECT_EQ(PressureToPsi(55, PressureUnitOfCode(0)), 55); // values of an unknown code stayed in PSI
 
     struct Case {
         int metric, flowUnit;
@@ -93,7 +93,7 @@ TEST(ExactUnits, RecordingValuesInPsiAndLitresPerMinute) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "metric " << c.metric << " unit " << c.flowUnit);
-        const std::optional<double> got = FlowToLitresPerMinute(c.value, c.metric, c.flowUnit);
+        const std::optional<double> got = FlowToLitresPerMinute(c.value, c.metric, FlowUnitOfCode(c.flowUnit));
         ASSERT_EQ(got.has_value(), c.litresPerMinute.has_value());
         if (got) {
             EXPECT_DOUBLE_EQ(*got, *c.litresPerMinute);

@@ -25,7 +25,7 @@ TEST(UnitLabels, CsvLabelsByMetricFlowUnitAndPressureCode) {
         {1, 0, 8, "L/min", "L", "MtrH"},  {1, 0, 42, "L/min", "L", "PSI"},
     };
     for (const Case& c : cases) {
-        CsvUnitLabels l = CsvLabels(c.metric, c.flowUnit, c.pressureUnit);
+        CsvUnitLabels l = CsvLabels({c.metric, FlowUnitOfCode(c.flowUnit), PressureUnitOfCode(c.pressureUnit)});
         SCOPED_TRACE(testing::Message()
                      << c.metric << " " << c.flowUnit << " " << int(c.pressureUnit));
         EXPECT_EQ(l.flow, U8(c.flow));
@@ -36,12 +36,12 @@ TEST(UnitLabels, CsvLabelsByMetricFlowUnitAndPressureCode) {
 
 TEST(UnitLabels, VolumeColumnHeaderFollowsMetricAndFlowUnit) {
     const wxString litres = wxString::FromUTF8("Množství (L)");
-    EXPECT_EQ(VolumeColumnHeader(1, 0), litres);
-    EXPECT_EQ(VolumeColumnHeader(1, 1), litres);
-    EXPECT_EQ(VolumeColumnHeader(1, 2), wxString::FromUTF8("Množství (M³)"));
-    EXPECT_EQ(VolumeColumnHeader(1, 3), litres); // GPM converts the flow only
-    EXPECT_EQ(VolumeColumnHeader(0, 2), wxString::FromUTF8("Množství (G)"));
-    EXPECT_EQ(VolumeColumnHeader(0, 3), wxString::FromUTF8("Množství (G)"));
+    EXPECT_EQ(VolumeColumnHeader(1, FlowUnitOfCode(0)), litres);
+    EXPECT_EQ(VolumeColumnHeader(1, FlowUnitOfCode(1)), litres);
+    EXPECT_EQ(VolumeColumnHeader(1, FlowUnitOfCode(2)), wxString::FromUTF8("Množství (M³)"));
+    EXPECT_EQ(VolumeColumnHeader(1, FlowUnitOfCode(3)), litres); // GPM converts the flow only
+    EXPECT_EQ(VolumeColumnHeader(0, FlowUnitOfCode(2)), wxString::FromUTF8("Množství (G)"));
+    EXPECT_EQ(VolumeColumnHeader(0, FlowUnitOfCode(3)), wxString::FromUTF8("Množství (G)"));
 }
 
 TEST(UnitLabels, CommandLineNamesOfTheFlowUnits) {
@@ -52,29 +52,62 @@ TEST(UnitLabels, CommandLineNamesOfTheFlowUnits) {
         {0, "lmin", "L/min"}, {1, "ls", "L/s"}, {2, "m3h", "m³/h"}, {3, "gpm", "US gal/min"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        EXPECT_STREQ(FlowUnitOptionName(c.code), c.option);
-        EXPECT_EQ(FlowUnitReportName(c.code), U8(c.report));
-        EXPECT_EQ(FlowUnitFromOptionName(c.option), c.code);
+        EXPECT_STREQ(FlowUnitOptionName(FlowUnitOfCode(c.code)), c.option);
+        EXPECT_EQ(FlowUnitReportName(FlowUnitOfCode(c.code)), U8(c.report));
+        EXPECT_EQ(FlowUnitFromOptionName(c.option), FlowUnitOfCode(c.code));
     }
-    EXPECT_EQ(FlowUnitFromOptionName("M3H"), 2);
+    EXPECT_EQ(FlowUnitFromOptionName("M3H"), FlowUnitCubicMetresPerHour);
     for (const char* name : {"", "l/min", "lminx", "m3", "gallons"})
         EXPECT_FALSE(FlowUnitFromOptionName(name)) << name;
-    EXPECT_STREQ(FlowUnitOptionName(4), "?");
-    EXPECT_STREQ(FlowUnitOptionName(-1), "?");
-    EXPECT_EQ(FlowUnitReportName(7), "unknown (7)");
+    EXPECT_STREQ(FlowUnitOptionName(FlowUnitOfCode(4)), "?");
+    EXPECT_STREQ(FlowUnitOptionName(FlowUnitOfCode(-1)), "?");
+    EXPECT_EQ(FlowUnitReportName(FlowUnitOfCode(7)), "unknown (7)");
     EXPECT_EQ(FlowUnitOptionNames(), "lmin, ls, m3h, gpm");
     EXPECT_EQ(U8(FlowUnitOptionHelp().c_str()),
               U8("lmin (L/min), ls (L/s), m3h (m³/h) or gpm (US gal/min)"));
 }
 
 TEST(UnitLabels, PressureAndLoggerFlowLabels) {
-    EXPECT_EQ(PressureUnitLabel(98), "Bar");
-    EXPECT_EQ(PressureUnitLabel(112), "PSI");
-    EXPECT_EQ(PressureUnitLabel(8), "MtrH");
-    EXPECT_EQ(PressureUnitLabel(16), "KPa");
-    EXPECT_EQ(PressureUnitLabel(0), "PSI"); // the values stayed in PSI
+    EXPECT_EQ(PressureUnitLabel(PressureUnitOfCode(98)), "Bar");
+    EXPECT_EQ(PressureUnitLabel(PressureUnitOfCode(112)), "PSI");
+    EXPECT_EQ(PressureUnitLabel(PressureUnitOfCode(8)), "MtrH");
+    EXPECT_EQ(PressureUnitLabel(PressureUnitOfCode(16)), "KPa");
+    EXPECT_EQ(PressureUnitLabel(PressureUnitOfCode(0)), "PSI"); // the values stayed in PSI
     EXPECT_EQ(LoggerFlowLabel(1), "L/min");
     EXPECT_EQ(LoggerFlowLabel(0), "G/min");
+    // The settings dialog's threshold unit keeps its historic leading blank for litres.
+    EXPECT_EQ(ThresholdUnitText(1), " L/min");
+    EXPECT_EQ(ThresholdUnitText(0), "G/min");
+    EXPECT_EQ(PressureUnitSymbol(PressureUnitPsi), "PSI");
+    EXPECT_EQ(PressureUnitSymbol(PressureUnitBar), "bar");
+    EXPECT_EQ(PressureUnitSymbol(PressureUnitOfCode(42)), "");
+}
+
+TEST(UnitLabels, MenuLabelsAndReportedUnits) {
+    const char* menu[] = {"Prutok jednotky L/M", "Prutok jednotky L/S", "Prutok jednotky M³/h",
+                          "Prutok jednotky GPM"};
+    for (FlowUnit unit : kFlowUnits)
+        EXPECT_EQ(FlowUnitMenuLabel(unit), U8(menu[unit])) << unit;
+    EXPECT_EQ(FlowUnitMenuLabel(FlowUnitOfCode(4)), "");
+    // A file's code outside the table is kept whole, not cut to a byte.
+    EXPECT_EQ(FlowUnitReportName(FlowUnitOfCode(300)), "unknown (300)");
+    // A gallon logger's flow unit 0 is US gallons per minute; every other pair stays.
+    EXPECT_EQ(ReportedFlowUnit(0, FlowUnitLitresPerMinute), FlowUnitGallonsPerMinute);
+    EXPECT_EQ(ReportedFlowUnit(1, FlowUnitLitresPerMinute), FlowUnitLitresPerMinute);
+    EXPECT_EQ(ReportedFlowUnit(0, FlowUnitCubicMetresPerHour), FlowUnitCubicMetresPerHour);
+}
+
+TEST(UnitLabels, CommandLineNamesOfThePressureUnits) {
+    EXPECT_EQ(LoggerPressureUnitOptionNames(), (std::vector<std::string>{"psi", "bar"}));
+    EXPECT_EQ(LoggerPressureUnitFromOptionName("BAR"), PressureUnitBar);
+    EXPECT_EQ(LoggerPressureUnitFromOptionName("psi"), PressureUnitPsi);
+    EXPECT_FALSE(LoggerPressureUnitFromOptionName("kpa"));
+    EXPECT_EQ(LoggerPressureUnitOptionName(PressureUnitBar), "bar");
+    EXPECT_EQ(LoggerPressureUnitOptionName(PressureUnitKilopascal), "16");
+    EXPECT_EQ(PressureScaleOptionNames(), "psi, bar, kpa, mpa, mh2o");
+    for (PressureScale scale : {PressureScale::Psi, PressureScale::Bar, PressureScale::Kilopascal,
+                                PressureScale::Megapascal, PressureScale::MetreOfWater})
+        EXPECT_EQ(PressureScaleFromOptionName(PressureScaleOptionName(scale)), scale);
 }
 
 } // namespace

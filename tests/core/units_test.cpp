@@ -29,7 +29,7 @@ TEST(UnitTables, FlowUnitsHaveTheirFactorsAndTexts) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.code);
-        const std::optional<FlowUnitInfo> info = LookUpFlowUnit(r.code);
+        const std::optional<FlowUnitInfo> info = LookUpFlowUnit(FlowUnitOfCode(r.code));
         ASSERT_TRUE(info);
         EXPECT_DOUBLE_EQ(info->factorFromLitresPerMinute, r.factor);
         EXPECT_EQ(info->flowAxisTitle, U8(r.flowAxis));
@@ -37,11 +37,11 @@ TEST(UnitTables, FlowUnitsHaveTheirFactorsAndTexts) {
         EXPECT_EQ(info->flowUnitText, U8(r.flowText));
         EXPECT_EQ(info->volumeUnitText, U8(r.volumeText));
     }
-    EXPECT_FALSE(LookUpFlowUnit(4));
-    EXPECT_FALSE(LookUpFlowUnit(-1));
-    EXPECT_FALSE(LookUpFlowUnit(44));
+    EXPECT_FALSE(LookUpFlowUnit(FlowUnitOfCode(4)));
+    EXPECT_FALSE(LookUpFlowUnit(FlowUnitOfCode(-1)));
+    EXPECT_FALSE(LookUpFlowUnit(FlowUnitOfCode(44)));
     // 100 L/min in cubic metres per hour.
-    EXPECT_NEAR(100 * LookUpFlowUnit(2)->factorFromLitresPerMinute, 6.0, 1e-12);
+    EXPECT_NEAR(100 * LookUpFlowUnit(FlowUnitOfCode(2))->factorFromLitresPerMinute, 6.0, 1e-12);
 }
 
 TEST(UnitTables, PressureUnitsHaveTheirDivisorsAndTexts) {
@@ -57,16 +57,16 @@ TEST(UnitTables, PressureUnitsHaveTheirDivisorsAndTexts) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.code);
-        const std::optional<PressureUnitInfo> info = LookUpPressureUnit(r.code);
+        const std::optional<PressureUnitInfo> info = LookUpPressureUnit(PressureUnitOfCode(r.code));
         ASSERT_TRUE(info);
         EXPECT_DOUBLE_EQ(info->divisorFromPsi, r.divisor);
         EXPECT_EQ(info->axisTitle, r.axis);
         EXPECT_EQ(info->unitText, r.unit);
     }
     for (int code : {0, 1, 97, 99, 111, 113, 255})
-        EXPECT_FALSE(LookUpPressureUnit(code)) << code;
+        EXPECT_FALSE(LookUpPressureUnit(PressureUnitOfCode(code))) << code;
     // 10 PSI in kilopascal.
-    EXPECT_NEAR(10 / LookUpPressureUnit(16)->divisorFromPsi, 68.9, 0.05);
+    EXPECT_NEAR(10 / LookUpPressureUnit(PressureUnitOfCode(16))->divisorFromPsi, 68.9, 0.05);
 }
 
 // The flow-side texts for each unit system, flow unit and graph mode.
@@ -102,7 +102,7 @@ TEST(UnitTexts, FlowSideByUnitSystemFlowUnitAndGraph) {
         SCOPED_TRACE(testing::Message() << "metric " << c.metric << " flow unit " << c.flowUnit
                                         << " graph " << c.graph);
         const UnitTexts t =
-            ComputeUnitTexts(c.metric, 98, c.flowUnit, c.graph == 'F', c.graph == 'V');
+            ComputeUnitTexts({c.metric, FlowUnitOfCode(c.flowUnit), PressureUnitBar}, c.graph == 'F', c.graph == 'V');
         EXPECT_EQ(Shown(t.flowAxisTitle), U8(c.expected[0]));
         EXPECT_EQ(Shown(t.volumeAxisTitle), U8(c.expected[1]));
         EXPECT_EQ(Shown(t.flowUnitLabel), U8(c.expected[2]));
@@ -128,7 +128,7 @@ TEST(UnitTexts, PressureSideByCode) {
     for (int metric : {0, 1})
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "metric " << metric << " code " << c.code);
-            const UnitTexts t = ComputeUnitTexts(metric, c.code, 0, true, false);
+            const UnitTexts t = ComputeUnitTexts({metric, FlowUnitLitresPerMinute, PressureUnitOfCode(c.code)}, true, false);
             EXPECT_EQ(Shown(t.pressureAxisTitle), c.axis);
             EXPECT_EQ(Shown(t.pressureUnit), c.unit);
         }
@@ -145,7 +145,7 @@ TEST(FlowReading, FormatFollowsTheFlowUnit) {
         {12.6, 7, "13"},    {-1.5, 1, "-1.50"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FormatFlowReading(c.value, c.flowUnit), c.text)
+        EXPECT_EQ(FormatFlowReading(c.value, FlowUnitOfCode(c.flowUnit)), c.text)
             << c.value << " in unit " << c.flowUnit;
 }
 

@@ -2,13 +2,25 @@
 // The main window's inside for the window tests: its controls, graph, timers and the live
 // run's read-outs, by reference. Only tests reach them; the program goes through its handlers.
 
+#include "app/CommandIds.h"
 #include "frame/MainFrame.h"
+#include "graph/GraphModes.h"
 
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 struct MainFrameTestAccess {
+    // The button of graph mode `id`, by its place in the mode table.
+    static wxArdoButton* ModeButton(MainFrame& f, int id) {
+        const std::vector<GraphModeEntry>& modes = GraphModes();
+        for (size_t i = 0; i < modes.size() && i < f.m_modeButtons.size(); ++i)
+            if (modes[i].id == id)
+                return f.m_modeButtons[i];
+        return nullptr;
+    }
+
     explicit MainFrameTestAccess(MainFrame& f)
         : m_flowUnitItems(f.m_flowUnitItems),
           m_absoluteTimeItem(f.m_absoluteTimeItem),
@@ -29,9 +41,10 @@ struct MainFrameTestAccess {
           m_previewButton(f.m_previewButton),
           m_captureButton(f.m_captureButton),
           m_logoButton(f.m_logoButton),
-          m_flowButton(f.m_flowButton),
-          m_volumeButton(f.m_volumeButton),
-          m_pressureButton(f.m_pressureButton),
+          m_modeButtons(f.m_modeButtons),
+          m_flowButton(ModeButton(f, ID_SHOW_FLOW)),
+          m_volumeButton(ModeButton(f, ID_SHOW_VOLUME)),
+          m_pressureButton(ModeButton(f, ID_SHOW_PRESSURE)),
           m_zoomInButton(f.m_zoomInButton),
           m_zoomOutButton(f.m_zoomOutButton),
           m_measureFlowButton(f.m_measureFlowButton),
@@ -85,9 +98,11 @@ struct MainFrameTestAccess {
     wxArdoButton*& m_previewButton;
     wxArdoButton*& m_captureButton;
     wxArdoButton*& m_logoButton;
-    wxArdoButton*& m_flowButton;
-    wxArdoButton*& m_volumeButton;
-    wxArdoButton*& m_pressureButton;
+    std::vector<wxArdoButton*>& m_modeButtons;
+    // The buttons of the three modes the program starts with.
+    wxArdoButton* m_flowButton;
+    wxArdoButton* m_volumeButton;
+    wxArdoButton* m_pressureButton;
     wxArdoButton*& m_zoomInButton;
     wxArdoButton*& m_zoomOutButton;
     wxArdoButton*& m_measureFlowButton;

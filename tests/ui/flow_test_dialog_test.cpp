@@ -224,7 +224,7 @@ TEST_F(FlowTestWindow, DraggingASpanEdgeChangesTheFigures) {
     EXPECT_NEAR(d->result.flowSpan->startTime, 150, 1.5);
     FlowTestOptions byHand;
     byHand.flowSpan = d->options.flowSpan;
-    byHand.flowUnit = 0;
+    byHand.flowUnit = FlowUnitLitresPerMinute;
     const FlowTestResult expected = AnalyseFlowTest(s, byHand);
     EXPECT_EQ(Shown(d->m_testFlow), wxString::FromCDouble(expected.testFlow, 1));
     EXPECT_EQ(Shown(d->m_residualPressure), wxString::FromCDouble(expected.residualPressure, 2));
@@ -277,14 +277,14 @@ TEST_F(FlowTestWindow, BandsStayWhenAnotherGraphIsShownAndGoWithZavrit) {
     FlowTestDialog* d = OpenOn(ScenarioRecordings(0).front());
     ASSERT_NE(d, nullptr);
     // The pressures are read on the pressure graph: the bands go with the user there.
-    Command(&MainFrame::OnShowPressure, ID_SHOW_PRESSURE);
+    Command(&MainFrame::OnGraphMode, ID_SHOW_PRESSURE);
     EXPECT_GE(FindLayerKey(Plot(), &d->bands), 0);
     const size_t withBands = Plot().GetLayers().size();
     Press(d, "Zavrít");
     wxTheApp->ProcessIdle();
     EXPECT_EQ(wxWindow::FindWindowByName(kFlowTestDialogName, frame), nullptr);
     EXPECT_EQ(Plot().GetLayers().size(), withBands - 1);
-    Command(&MainFrame::OnShowFlow, ID_SHOW_FLOW); // and a rebuilt graph does not bring them back
+    Command(&MainFrame::OnGraphMode, ID_SHOW_FLOW); // and a rebuilt graph does not bring them back
     for (mpLayer* layer : Layers())
         EXPECT_EQ(dynamic_cast<mpBands*>(layer), nullptr);
     Paint(); // and the canvas paints without them

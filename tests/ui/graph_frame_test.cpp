@@ -60,10 +60,7 @@ TEST_F(GraphFrame, ZoomedCurvesAndTargetLineStayInsideTheAxes) {
     };
     for (const auto& mode : modes) {
         for (int id : mode.buttons)
-            Command(id == ID_SHOW_PRESSURE ? &MainFrame::OnShowPressure
-                    : id == ID_SHOW_VOLUME ? &MainFrame::OnShowVolume
-                                           : &MainFrame::OnShowFlow,
-                    id);
+            Command(&MainFrame::OnGraphMode, id);
         frame->ShowRecording(shown);
         const wxImage fitted = Paint();
         // Fitted, everything was inside already.
@@ -196,7 +193,7 @@ namespace {
 
 TEST_F(GraphFrame, ZoomedGraphPicture) {
     OpenWithTest();
-    Command(&MainFrame::OnShowPressure, ID_SHOW_PRESSURE);
+    Command(&MainFrame::OnGraphMode, ID_SHOW_PRESSURE);
     frame->ShowRecording(shown);
     for (int i = 0; i < 8; ++i)
         Plot().ZoomIn();

@@ -121,7 +121,7 @@ TEST_F(Measuring, FlowReadOutFollowsTheFlowUnit) {
 
 TEST_F(Measuring, VolumeGraphShowsTheVolumeButKeepsNothing) {
     OpenWith("1");
-    Command(&MainFrame::OnShowVolume, ID_SHOW_VOLUME);
+    Command(&MainFrame::OnGraphMode, ID_SHOW_VOLUME);
     Command(&MainFrame::OnMeasureFlow, ID_MEASURE_FLOW);
     FixView();
     ClickAt(5, MiddleY());
@@ -133,8 +133,8 @@ TEST_F(Measuring, VolumeGraphShowsTheVolumeButKeepsNothing) {
 
 TEST_F(Measuring, PressureAloneIsMeasuredByTheFlowTool) {
     OpenWith();
-    Command(&MainFrame::OnShowFlow, ID_SHOW_FLOW);         // flow off
-    Command(&MainFrame::OnShowPressure, ID_SHOW_PRESSURE); // pressure alone
+    Command(&MainFrame::OnGraphMode, ID_SHOW_FLOW);         // flow off
+    Command(&MainFrame::OnGraphMode, ID_SHOW_PRESSURE); // pressure alone
     FixView();
     // The pressure tool has nothing to act on here.
     Command(&MainFrame::OnMeasurePressure, ID_MEASURE_PRESSURE);
@@ -156,7 +156,7 @@ TEST_F(Measuring, PressureAloneIsMeasuredByTheFlowTool) {
 
 TEST_F(Measuring, PressureToolReadsTheRightHandCurve) {
     OpenWith();
-    Command(&MainFrame::OnShowPressure, ID_SHOW_PRESSURE); // flow with pressure
+    Command(&MainFrame::OnGraphMode, ID_SHOW_PRESSURE); // flow with pressure
     Command(&MainFrame::OnMeasurePressure, ID_MEASURE_PRESSURE);
     FixView();
     ClickAt(WindowX(4), MiddleY());
@@ -198,9 +198,9 @@ TEST_F(Measuring, NothingIsShownOrStoredWithoutAShownRecording) {
     OpenWith();
     frame->Session().Select(-1);
     for (int curve : {1, 2}) {
-        wxCommandEvent event(mpEVT_MEASUREMENT, wxID_ANY);
-        event.SetString("3.000000 12.600000");
-        event.SetInt(curve);
+        mpMeasurementEvent event(3.0, 12.6,
+                                 curve == 1 ? mpMeasurementEvent::Axis::Primary
+                                            : mpMeasurementEvent::Axis::Secondary);
         frame->OnMeasurement(event);
     }
     EXPECT_EQ(FlowShown(), "0.0");
@@ -215,7 +215,7 @@ TEST_F(Measuring, NothingIsShownOrStoredWithoutAShownRecording) {
 // another recording shown clears them rather than pass them off as its own.
 TEST_F(Measuring, ReadOutsSayWhichRecordingAndInstantAndGoWithIt) {
     OpenWith();
-    Command(&MainFrame::OnShowPressure, ID_SHOW_PRESSURE);
+    Command(&MainFrame::OnGraphMode, ID_SHOW_PRESSURE);
     Command(&MainFrame::OnMeasureFlow, ID_MEASURE_FLOW);
     FixView();
     ClickAt(WindowX(3), MiddleY());

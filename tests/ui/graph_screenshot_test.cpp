@@ -51,7 +51,7 @@ TEST_F(GraphWindow, MainWindowShowsAHydrantTest) {
     Inside(frame).m_list->Select(0);
     Inside(frame).m_list->Focus(0);
     ASSERT_EQ(frame->Session().Selected(), 0);
-    Command(&MainFrame::OnShowPressure, ID_SHOW_PRESSURE);
+    Command(&MainFrame::OnGraphMode, ID_SHOW_PRESSURE);
     Paint();
 
     // A pressure reading early in the flowing phase, then a flow reading late in it.

@@ -418,7 +418,7 @@ TEST_F(Span, ListColumnsFollowTheFilterAndADeletion) {
     Command(&MainFrame::OnFilter, ID_FILTER); // smoothing on lowers the peak
     ASSERT_TRUE(Inside(frame).m_filterOn);
     EXPECT_EQ(Inside(frame).m_list->GetItemText(0, 5),
-              FormatPeakFlowColumn(Summarise(frame->Session().Recordings()[0]), 0));
+              FormatPeakFlowColumn(Summarise(frame->Session().Recordings()[0]), FlowUnitLitresPerMinute));
     EXPECT_NE(Inside(frame).m_list->GetItemText(0, 5), "100 l/min");
     Command(&MainFrame::OnFilter, ID_FILTER);
     EXPECT_EQ(Inside(frame).m_list->GetItemText(0, 5), "100 l/min");
@@ -448,7 +448,7 @@ TEST_F(Span, MainWindowShowsASpanWithItsBox) {
     Inside(frame).m_list->Select(0);
     Inside(frame).m_list->Focus(0);
     ASSERT_EQ(frame->Session().Selected(), 0);
-    Command(&MainFrame::OnShowPressure, ID_SHOW_PRESSURE);
+    Command(&MainFrame::OnGraphMode, ID_SHOW_PRESSURE);
     Paint();
     const float peak = *std::max_element(test.flow.begin(), test.flow.end());
     const size_t open =

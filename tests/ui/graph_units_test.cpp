@@ -53,16 +53,16 @@ TEST_F(Units, FlowTextsFollowTheFlowUnitAndTheGraph) {
         EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->yUnit, U8(c.flowUnitText));
         EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->zUnit, U8(c.volumeUnitText));
 
-        Command(&MainFrame::OnShowVolume, ID_SHOW_VOLUME);
+        Command(&MainFrame::OnGraphMode, ID_SHOW_VOLUME);
         EXPECT_EQ(FlowLabel(), U8(c.volumeLabel));
         EXPECT_EQ(Inside(frame).m_graph.VolumeCurve()->yUnit, U8(c.volumeLabel));
         EXPECT_EQ(Inside(frame).m_graph.VolumeCurve()->zUnit, U8(c.volumeAssociated));
 
         // Pressure alone leaves the flow label as it was.
-        Command(&MainFrame::OnShowFlow, ID_SHOW_FLOW);
-        Command(&MainFrame::OnShowFlow, ID_SHOW_FLOW);
+        Command(&MainFrame::OnGraphMode, ID_SHOW_FLOW);
+        Command(&MainFrame::OnGraphMode, ID_SHOW_FLOW);
         const wxString before = FlowLabel();
-        Command(&MainFrame::OnShowPressure, ID_SHOW_PRESSURE);
+        Command(&MainFrame::OnGraphMode, ID_SHOW_PRESSURE);
         EXPECT_EQ(FlowLabel(), before);
         TearDown();
         frame = nullptr;
@@ -83,7 +83,7 @@ TEST_F(Units, AUsLoggerShowsGallonsWhateverTheFlowUnit) {
     EXPECT_EQ(Inside(frame).m_graph.VolumeCurve()->yUnit, "Galony");
 
     // The graph commands take the unit system of the settings (metric here).
-    Command(&MainFrame::OnShowVolume, ID_SHOW_VOLUME);
+    Command(&MainFrame::OnGraphMode, ID_SHOW_VOLUME);
     EXPECT_EQ(FlowLabel(), U8("Metru³"));
     EXPECT_EQ(Inside(frame).m_graph.FlowAxis()->name, U8("Prutok (M³/h)"));
     // Shown again: gallons.
@@ -120,7 +120,7 @@ TEST_F(Units, PressureTextsComeFromTheRecordingOrTheSettings) {
     const int index = Add(std::move(kpa));
     frame->ShowRecording(index);
     EXPECT_EQ(PressureLabel(), "KPa");
-    Command(&MainFrame::OnShowPressure, ID_SHOW_PRESSURE);
+    Command(&MainFrame::OnGraphMode, ID_SHOW_PRESSURE);
     EXPECT_EQ(Inside(frame).m_graph.PressureAxisRight()->name, "Tlak (Bar)");
     EXPECT_EQ(PressureLabel(), "Bar");
     frame->ShowRecording(index);

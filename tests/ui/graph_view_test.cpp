@@ -4,11 +4,64 @@
 #include "ui/FrameAccess.h"
 #include "ui/graph_fixture.h"
 
+#include "app/ArdoButton.h"
+#include "graph/GraphModes.h"
+#include "i18n/Translate.h"
+
+#include <wx/menu.h>
 #include <wx/menuitem.h>
 
 using namespace graphtest;
 
 namespace {
+
+// The mode table is all a mode needs: each row has its button in the row and its item in the
+// "Graf" menu, both reach the handler and choose the mode, and every button and item shows the
+// state afterwards.
+TEST_F(GraphWindow, EveryGraphModeHasAButtonAndAMenuItemThatChooseIt) {
+    Open();
+    wxMenuBar* bar = frame->GetMenuBar();
+    ASSERT_TRUE(bar);
+    const std::vector<GraphModeEntry>& modes = GraphModes();
+    ASSERT_EQ(Inside(frame).m_modeButtons.size(), modes.size());
+    auto showsState = [&](const char* how) {
+        const GraphState& state = Inside(frame).m_graph.State();
+        for (size_t i = 0; i < modes.size(); ++i) {
+            EXPECT_EQ(LooksPressed(Inside(frame).m_modeButtons[i]), modes[i].shown(state))
+                << how << ": " << modes[i].label;
+            EXPECT_EQ(bar->FindItem(modes[i].id)->IsChecked(), modes[i].shown(state))
+                << how << ": " << modes[i].label;
+        }
+    };
+    for (const GraphModeEntry& mode : modes) {
+        SCOPED_TRACE(mode.label);
+        auto* button = dynamic_cast<wxArdoButton*>(wxWindow::FindWindowById(mode.id, frame));
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button, Inside(frame).ModeButton(*frame, mode.id));
+        EXPECT_EQ(button->GetButtonLabel(), _(mode.label));
+        EXPECT_EQ(button->GetToolTipText(), _(mode.help));
+        wxMenuItem* item = bar->FindItem(mode.id);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->GetItemLabelText(), _(mode.label));
+        EXPECT_EQ(item->GetHelp(), _(mode.help));
+        EXPECT_TRUE(item->IsCheckable());
+    }
+    // Through the window's own event routing: a toggling mode that was on goes off at the
+    // first press and comes back at the second.
+    for (wxEventType type : {wxEVT_BUTTON, wxEVT_MENU}) {
+        const char* how = type == wxEVT_BUTTON ? "button" : "menu";
+        for (const GraphModeEntry& mode : modes) {
+            for (int press = 0; press < 2 && (press == 0 || !mode.shown(Inside(frame).m_graph.State()));
+                 ++press) {
+                wxCommandEvent event(type, mode.id);
+                event.SetEventObject(frame);
+                frame->ProcessWindowEvent(event);
+            }
+            EXPECT_TRUE(mode.shown(Inside(frame).m_graph.State())) << how << ": " << mode.label;
+            showsState(how);
+        }
+    }
+}
 
 TEST_F(GraphWindow, StartsWithTheEmptyFlowGraph) {
     Open();
@@ -55,16 +108,16 @@ TEST_F(GraphWindow, EachGraphModePutsItsLayersOnTheCanvas) {
     auto show = [&](bool flow, bool volume, bool pressure) {
         // From the start-up state (flow on) through the commands only.
         if (Inside(f).m_graph.Mode().ShowsPressure() != pressure)
-            Command(&MainFrame::OnShowPressure, ID_SHOW_PRESSURE);
+            Command(&MainFrame::OnGraphMode, ID_SHOW_PRESSURE);
         if (volume && !Inside(f).m_graph.Mode().ShowsVolume())
-            Command(&MainFrame::OnShowVolume, ID_SHOW_VOLUME);
+            Command(&MainFrame::OnGraphMode, ID_SHOW_VOLUME);
         if (flow && !Inside(f).m_graph.Mode().ShowsFlow())
-            Command(&MainFrame::OnShowFlow, ID_SHOW_FLOW);
+            Command(&MainFrame::OnGraphMode, ID_SHOW_FLOW);
         if (!flow && !volume &&
             (Inside(f).m_graph.Mode().ShowsFlow() || Inside(f).m_graph.Mode().ShowsVolume())) {
             if (!Inside(f).m_graph.Mode().ShowsFlow())
-                Command(&MainFrame::OnShowFlow, ID_SHOW_FLOW);
-            Command(&MainFrame::OnShowFlow, ID_SHOW_FLOW);
+                Command(&MainFrame::OnGraphMode, ID_SHOW_FLOW);
+            Command(&MainFrame::OnGraphMode, ID_SHOW_FLOW);
         }
         ASSERT_EQ(Inside(f).m_graph.Mode().ShowsFlow(), flow);
         ASSERT_EQ(Inside(f).m_graph.Mode().ShowsVolume(), volume);
@@ -97,7 +150,7 @@ TEST_F(GraphWindow, EachGraphModePutsItsLayersOnTheCanvas) {
     EXPECT_EQ(Inside(f).m_measureFlowButton->GetButtonLabel(), U8("Zmerit objemu"));
 
     // The volume button does not switch the volume graph off.
-    Command(&MainFrame::OnShowVolume, ID_SHOW_VOLUME);
+    Command(&MainFrame::OnGraphMode, ID_SHOW_VOLUME);
     EXPECT_TRUE(Inside(f).m_graph.Mode().ShowsVolume());
 
     show(false, true, false);
@@ -133,7 +186,7 @@ TEST_F(GraphWindow, ADownloadedRecordingIsShownWithItsSerialAndUnits) {
         Add(std::move(s));
     ASSERT_EQ(frame->Session().Recordings().size(), 3u);
     Paint();
-    Command(&MainFrame::OnShowPressure, ID_SHOW_PRESSURE);
+    Command(&MainFrame::OnGraphMode, ID_SHOW_PRESSURE);
     frame->ShowRecording(0);
     const Storage& s = frame->Session().Recordings()[0];
     EXPECT_EQ(s.GetSerial(), 2317);
@@ -323,7 +376,7 @@ TEST_F(ShownRecording, AnEmptyRecordingGivesTheDefaultRangeEvenWithATarget) {
 
 TEST_F(ShownRecording, GridAndSamplePointsSwitchTheAxesAndPens) {
     frame->ShowRecording(firstIndex);
-    Command(&MainFrame::OnShowPressure, ID_SHOW_PRESSURE);
+    Command(&MainFrame::OnGraphMode, ID_SHOW_PRESSURE);
     Command(&MainFrame::OnGrid, ID_GRID);
     EXPECT_TRUE(Inside(frame).m_graph.State().grid);
     EXPECT_TRUE(LooksPressed(Inside(frame).m_gridButton));

@@ -1,6 +1,7 @@
 // The Hydrants window on a small register: the list with its filters, one hydrant's tests and
 // its plot of available flow over the years, a test reopened as a recording; and the fields of
 // "File under hydrant".
+#include "PdfTools.h"
 #include "RegisterRecordings.h"
 #include "TestFiles.h"
 #include "dialogs/FileUnderHydrantDialog.h"
@@ -14,8 +15,10 @@
 #include <wx/dcmemory.h>
 #include <wx/listctrl.h>
 #include <wx/log.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -128,6 +131,36 @@ TEST_F(HydrantsWindowTest, ListFiltersHistoryAndReopen) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].pressure, HydrantRecording(70, 52, 2900).pressure);
     EXPECT_EQ(opened[0].GetStartText(), "5/06/2021 10:00:00");
+
+    // Its report names the hydrant and lists the one test before it, not the one after.
+    const std::string pdf = dir + "/middle.pdf";
+    ASSERT_TRUE(window->SaveSelectedTestReport(pdf));
+    const std::string text = pdftools::Text(pdf);
+    EXPECT_NE(text.find("Předchozí zkoušky hydrantu"), std::string::npos) << text;
+    EXPECT_NE(text.find("2019-06-03"), std::string::npos) << text;
+    EXPECT_EQ(text.find("2023-06-02"), std::string::npos) << text;
+
+    // Neither is written over the workspace open in the main window.
+    const std::string workspace = dir + "/site.zorq";
+    WriteAll(workspace, "workspace");
+    window->SetWorkspaceFile([&] { return wxString(workspace); });
+    {
+        wxLogNull quiet;
+        EXPECT_FALSE(window->SaveSelectedTestReport(workspace));
+        EXPECT_FALSE(window->ExportRegister(workspace, HydrantsWindow::ExportFormat::Csv));
+    }
+    EXPECT_EQ(ReadAll(workspace), "workspace");
+
+    // The export takes every hydrant, whatever the filter shows.
+    window->m_filter->SetSelection(2);
+    window->Reload();
+    ASSERT_TRUE(window->ExportRegister(dir + "/all.csv", HydrantsWindow::ExportFormat::Csv));
+    const std::string csv = ReadAll(dir + "/all.csv");
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 4) << csv;
+    ASSERT_TRUE(
+        window->ExportRegister(dir + "/all.geojson", HydrantsWindow::ExportFormat::GeoJson));
+    EXPECT_EQ(window->m_status->GetLabel(),
+              "Wrote 2 hydrants to " + dir + "/all.geojson (1 without coordinates left out)");
 
     // Pictures for the documentation, when asked for.
     if (const char* shots = std::getenv("PULVANE_SHOT_DIR")) {

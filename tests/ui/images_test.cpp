@@ -1,12 +1,15 @@
 // The program's pictures: every one loads from its XPM at the size the windows expect, and
 // the button pictures leave room for the labels drawn over them.
 #include "app/Images.h"
+#include "graph/GraphModes.h"
 
 #include <gtest/gtest.h>
 #include <wx/image.h>
 
+#include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -20,9 +23,6 @@ const struct {
     {Art::Print, 55, 60, true},
     {Art::Capture, 55, 60, true},
     {Art::Logo, 98, 60, true},
-    {Art::FlowGraph, 55, 60, true},
-    {Art::VolumeGraph, 55, 60, true},
-    {Art::PressureGraph, 55, 60, true},
     {Art::ZoomIn, 70, 50, true},
     {Art::ZoomOut, 70, 50, true},
     {Art::MeasureFlow, 70, 50, true},
@@ -38,6 +38,25 @@ const struct {
     {Art::Erase, 50, 50, false},
     {Art::Download, 50, 50, false},
 };
+
+// Every button picture: the program's own and the graph modes' (55 x 60, labelled).
+struct Picture {
+    std::string name;
+    std::function<wxBitmap(ArtState)> image;
+    int w, h;
+    bool labelled;
+};
+std::vector<Picture> AllButtons() {
+    std::vector<Picture> all;
+    for (const auto& b : kButtons)
+        all.push_back({"art " + std::to_string(static_cast<int>(b.art)),
+                       [art = b.art](ArtState s) { return ButtonImage(art, s); }, b.w, b.h,
+                       b.labelled});
+    for (const GraphModeEntry& mode : GraphModes())
+        all.push_back({mode.label, [xpm = mode.picture](ArtState s) { return ButtonImage(xpm, s); },
+                       55, 60, true});
+    return all;
+}
 
 // Pixels as a string, to tell pictures apart.
 std::string Pixels(const wxBitmap& bmp) {
@@ -59,37 +78,37 @@ bool Transparent(const wxImage& img, int x, int y) {
 }
 
 TEST(Images, ButtonPicturesHaveTheirSizesInEveryState) {
-    for (const auto& b : kButtons) {
+    for (const Picture& b : AllButtons()) {
         for (ArtState s : {ArtState::Normal, ArtState::Raised, ArtState::Pressed}) {
-            const wxBitmap bmp = ButtonImage(b.art, s);
-            ASSERT_TRUE(bmp.IsOk()) << static_cast<int>(b.art);
-            EXPECT_EQ(bmp.GetWidth(), b.w) << static_cast<int>(b.art);
-            EXPECT_EQ(bmp.GetHeight(), b.h) << static_cast<int>(b.art);
+            const wxBitmap bmp = b.image(s);
+            ASSERT_TRUE(bmp.IsOk()) << b.name;
+            EXPECT_EQ(bmp.GetWidth(), b.w) << b.name;
+            EXPECT_EQ(bmp.GetHeight(), b.h) << b.name;
         }
     }
 }
 
 TEST(Images, EverySubjectHasItsOwnPictureAndThreeDistinctStates) {
     std::set<std::string> seen;
-    for (const auto& b : kButtons) {
-        const std::string normal = Pixels(ButtonImage(b.art, ArtState::Normal));
+    for (const Picture& b : AllButtons()) {
+        const std::string normal = Pixels(b.image(ArtState::Normal));
         EXPECT_TRUE(seen.insert(normal).second)
-            << "same picture twice: " << static_cast<int>(b.art);
-        const std::string raised = Pixels(ButtonImage(b.art, ArtState::Raised));
-        const std::string pressed = Pixels(ButtonImage(b.art, ArtState::Pressed));
-        EXPECT_NE(normal, raised) << static_cast<int>(b.art);
-        EXPECT_NE(normal, pressed) << static_cast<int>(b.art);
-        EXPECT_NE(raised, pressed) << static_cast<int>(b.art);
+            << "same picture twice: " << b.name;
+        const std::string raised = Pixels(b.image(ArtState::Raised));
+        const std::string pressed = Pixels(b.image(ArtState::Pressed));
+        EXPECT_NE(normal, raised) << b.name;
+        EXPECT_NE(normal, pressed) << b.name;
+        EXPECT_NE(raised, pressed) << b.name;
         // A real drawing, not a plain tile.
-        EXPECT_GT(ColourCount(ButtonImage(b.art, ArtState::Normal).ConvertToImage()), 12)
-            << static_cast<int>(b.art);
+        EXPECT_GT(ColourCount(b.image(ArtState::Normal).ConvertToImage()), 12)
+            << b.name;
     }
 }
 
 TEST(Images, FlatPicturesSitOnThePanelAndLeaveRoomForTheLabel) {
-    for (const auto& b : kButtons) {
-        const wxImage img = ButtonImage(b.art, ArtState::Normal).ConvertToImage();
-        EXPECT_TRUE(Transparent(img, 0, 0)) << static_cast<int>(b.art);
+    for (const Picture& b : AllButtons()) {
+        const wxImage img = b.image(ArtState::Normal).ConvertToImage();
+        EXPECT_TRUE(Transparent(img, 0, 0)) << b.name;
         if (!b.labelled)
             continue;
         // The label (8 pt, about 13 pixels) rests on the bottom edge.
@@ -97,7 +116,7 @@ TEST(Images, FlatPicturesSitOnThePanelAndLeaveRoomForTheLabel) {
         for (int y = b.h - 14; y < b.h; ++y)
             for (int x = 0; x < b.w; ++x)
                 drawn += !Transparent(img, x, y);
-        EXPECT_EQ(drawn, 0) << static_cast<int>(b.art);
+        EXPECT_EQ(drawn, 0) << b.name;
     }
     // The raised and pressed looks are opaque: their face and frame are the button's look.
     const wxImage pressed = ButtonImage(Art::Open, ArtState::Pressed).ConvertToImage();

@@ -160,7 +160,7 @@ TEST_F(LiveWindow, StartAppliesTheBlockAndPutsTheRecordingAtTheFront) {
     EXPECT_EQ(Inside(frame).m_list->GetItemText(0, 0), U8("Žive 2"));
 
     // The displays' unit labels follow the block's units.
-    const UnitTexts units = ComputeUnitTexts(1, 112, 1, true, false);
+    const UnitTexts units = ComputeUnitTexts({1, FlowUnitLitresPerSecond, PressureUnitPsi}, true, false);
     ASSERT_TRUE(units.pressureUnit && units.flowUnitLabel);
     EXPECT_EQ(Inside(frame).m_pressureUnitLabel->GetLabel(), *units.pressureUnit);
     EXPECT_NE(Inside(frame).m_pressureUnitLabel->GetLabel(), barLabel);
@@ -196,7 +196,7 @@ TEST_F(LiveWindow, TicksAppendEverySampleOnceAndShowTheNewest) {
     EXPECT_EQ(Inside(frame).m_pressureDisplay->GetValue(), wxString::Format("%.1f", r.pressure.back()));
     EXPECT_EQ(Inside(frame).m_list->GetItemText(0, 3), "00:40");
     // The summary columns follow the run's growth.
-    EXPECT_EQ(Inside(frame).m_list->GetItemText(0, 5), FormatPeakFlowColumn(Summarise(r), 0));
+    EXPECT_EQ(Inside(frame).m_list->GetItemText(0, 5), FormatPeakFlowColumn(Summarise(r), FlowUnitLitresPerMinute));
     EXPECT_EQ(Inside(frame).m_list->GetItemText(0, 6), FormatPressureRangeColumn(Summarise(r)));
 }
 
@@ -207,7 +207,7 @@ TEST_F(LiveWindow, TickedGraphHasThePixelsOfTheRecordingDrawnWhole) {
     frame->SetSize(wxSize(1000, 700));
     frame->Show();
     wxCommandEvent pressure(wxEVT_BUTTON, ID_SHOW_PRESSURE);
-    frame->OnShowPressure(pressure);
+    frame->OnGraphMode(pressure);
     Start();
     Tick(1000);
     frame->Session().Recordings()[0].SetTargetFlow(20000); // above every flow: it sets the range's top
@@ -261,7 +261,7 @@ TEST_F(LiveWindow, FlowDisplayFollowsTheFlowUnit) {
         Tick(2000);
         EXPECT_EQ(Inside(frame).m_flowDisplay->GetValue(), c.flow);
         EXPECT_EQ(Inside(frame).m_flowDisplay->GetValue(),
-                  FormatFlowReading(frame->Session().Recordings()[0].flow.back(), TheSettings().flowUnit));
+                  FormatFlowReading(frame->Session().Recordings()[0].flow.back(), TheSettings().Units().flow));
         // (600 - 102) / 4.09 PSI in bar
         EXPECT_EQ(Inside(frame).m_pressureDisplay->GetValue(), "8.4");
         Stop();

@@ -3,6 +3,7 @@
 #include "settings/AppSettings.h"
 #include "app/Application.h"
 #include "app/CommandIds.h"
+#include "graph/GraphModes.h"
 #include "frame/MainFrame.h"
 #include "ui/FrameAccess.h"
 #include "recordings/SafeFile.h"
@@ -121,7 +122,8 @@ TEST_F(MainWindow, MenuItemsHaveTheirIdsLabelsAndHelp) {
     EXPECT_TRUE(data->FindItemByPosition(0)->IsCheckable());
     EXPECT_EQ(Inside(frame).m_dataMenu, data);
     wxMenu* graph = bar->GetMenu(1);
-    ASSERT_EQ(graph->GetMenuItemCount(), 3u);
+    // Colours, line styles, the span tool, then a separator and the graph modes.
+    ASSERT_EQ(graph->GetMenuItemCount(), 4u + GraphModes().size());
     EXPECT_EQ(graph->FindItemByPosition(0)->GetItemLabelText(), "Barva grafu");
     EXPECT_EQ(graph->FindItemByPosition(1)->GetItemLabelText(), U8("Styl Cáry"));
     EXPECT_EQ(graph->FindItemByPosition(0)->GetHelp(), "Zmena barvy grafu");

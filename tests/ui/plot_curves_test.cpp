@@ -428,9 +428,10 @@ class MeasurementTest : public PlotFixture {
 protected:
     void SetUp() override {
         PlotFixture::SetUp();
-        frame->Bind(mpEVT_MEASUREMENT, [this](wxCommandEvent& e) {
-            texts.push_back(e.GetString());
-            axes.push_back(e.GetInt());
+        frame->Bind(mpEVT_MEASUREMENT, [this](mpMeasurementEvent& e) {
+            // The numbers, written out here to compare them with the samples' at a glance.
+            texts.push_back(wxString::Format("%f %f", e.time, e.value));
+            axes.push_back(e.axis == mpMeasurementEvent::Axis::Primary ? 1 : 2);
             ids.push_back(e.GetId());
         });
         canvas->SetScaleX(20);

@@ -77,9 +77,7 @@ protected:
             if (nearest < shown->flow.size())
                 shown->flow[nearest] = static_cast<float>(y);
         }
-        wxCommandEvent e(wxEVT_COMMAND_BUTTON_CLICKED);
-        e.SetInt(1);
-        e.SetString(wxString::Format("5.000000 %f", y));
+        mpMeasurementEvent e(5.0, y, mpMeasurementEvent::Axis::Primary);
         frame->OnMeasurement(e);
     }
     MainFrame* frame = nullptr;
@@ -139,7 +137,7 @@ TEST_F(RecordingUnits, ALaterFlowUnitChangeRelabelsNoLoadedRecording) {
             vlog::AdvanceTime(1000);
             frame->OnLiveTick(tick);
             EXPECT_EQ(Inside(frame).m_flowDisplay->GetValue(),
-                      FormatFlowReading(Inside(frame).m_lastLiveFlow, c.recorded));
+                      FormatFlowReading(Inside(frame).m_lastLiveFlow, FlowUnitOfCode(c.recorded)));
             Command(&MainFrame::OnLiveStop, ID_LIVE_STOP);
             break;
         }
@@ -163,8 +161,8 @@ TEST_F(RecordingUnits, ALaterFlowUnitChangeRelabelsNoLoadedRecording) {
         EXPECT_EQ(frame->Session().Selected(), 0);
         EXPECT_EQ(Inside(frame).m_graph.FlowAxis()->name, U8(c.axis));
         // Switching graphs names the shown recording's unit too.
-        Command(&MainFrame::OnShowVolume, ID_SHOW_VOLUME);
-        Command(&MainFrame::OnShowFlow, ID_SHOW_FLOW);
+        Command(&MainFrame::OnGraphMode, ID_SHOW_VOLUME);
+        Command(&MainFrame::OnGraphMode, ID_SHOW_FLOW);
         EXPECT_EQ(Inside(frame).m_graph.FlowAxis()->name, U8(c.axis));
         Measure(12.3);
         EXPECT_EQ(Inside(frame).m_flowDisplay->GetValue(), c.reading);

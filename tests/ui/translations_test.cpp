@@ -198,7 +198,7 @@ TEST_F(Language, NoTextOfAWindowMissesTheCatalogue) {
     // The dialogs.
     wxWindow* dialogs[] = {new SettingsDialog(frame, *Inside(frame).m_usb), new FilterDialog(frame, 2),
                            new PenDialog(frame, 1),
-                           new FlowTestDialog(frame, *Inside(frame).m_plot, frame->Session().Recordings()[0], 0)};
+                           new FlowTestDialog(frame, *Inside(frame).m_plot, frame->Session().Recordings()[0], FlowUnitLitresPerMinute)};
     for (wxWindow* dialog : dialogs) {
         texts.Window(dialog);
         dialog->Destroy();

@@ -303,7 +303,7 @@ TEST_F(WorkspaceFiles, CsvExportOfTheFocusedRecording) {
     };
     const std::string path = dir + "/data.CSV";
     wxTEST_DIALOG(Command(ID_EXPORT_CSV), expectName("5_06_2023 14_07_09", path));
-    EXPECT_EQ(ReadAll(path + ".csv"), FormatCsv(wxString(path + ".csv"), frame->Session().Recordings()[0], 0));
+    EXPECT_EQ(ReadAll(path + ".csv"), FormatCsv(wxString(path + ".csv"), frame->Session().Recordings()[0], FlowUnitLitresPerMinute));
 
     // A folder that cannot be written.
     wxTEST_DIALOG(Command(ID_EXPORT_CSV),

@@ -58,7 +58,9 @@ mkdir -p "$out"
 # Button pictures. The owner-drawn buttons draw their label over the bottom of the picture,
 # so the drawing keeps to the upper part: 38 px in the 55 x 60 pictures, 34 px in the
 # 70 x 50 tool pictures. The device row buttons have no label.
-for n in open save print capture flowgraph volumegraph pressuregraph; do
+# Every graph mode's picture is svg/<name>graph.svg.
+graph_modes=$(cd "$svg" && ls *graph.svg | sed 's/\.svg$//')
+for n in open save print capture $graph_modes; do
     render "btn_$n" "$n" 55 60 38 38 8 4
     write_masked "btn_$n"
 done

@@ -67,14 +67,12 @@ void TranslateCommandHeadings(CLI::App& app) {
     }
 }
 
-// --flow-unit's names become the settings' codes 0 to 3.
+// --flow-unit takes the units module's names of the flow units.
 const CLI::Validator kFlowUnitName(
     [](std::string& value) {
-        const std::optional<int> code = FlowUnitFromOptionName(value);
-        if (!code)
+        if (!FlowUnitFromOptionName(value))
             return Utf8(wxString::Format(_("\"%s\" is none of %s"), wxString::FromUTF8(value),
                                          wxString::FromUTF8(FlowUnitOptionNames())));
-        value = std::to_string(*code);
         return std::string();
     },
     "", "flow unit");
@@ -113,8 +111,8 @@ double DemandNumber(const char* option, const std::string& text) {
     return *value;
 }
 
-int DemandFlowUnit(const char* option, const std::string& text) {
-    const std::optional<int> code = FlowUnitFromOptionName(text);
+FlowUnit DemandFlowUnit(const char* option, const std::string& text) {
+    const std::optional<FlowUnit> code = FlowUnitFromOptionName(text);
     if (!code)
         throw CLI::ValidationError(
             option, Utf8(wxString::Format(_("\"%s\" is none of %s"), wxString::FromUTF8(text),
@@ -131,8 +129,9 @@ FlowTestCliOptions::DemandInput ParseDemand(const std::vector<std::string>& dema
     const std::optional<PressureScale> unit = PressureScaleFromOptionName(demand[3]);
     if (!unit)
         throw CLI::ValidationError(
-            "--demand", Utf8(wxString::Format(_("\"%s\" is none of psi, bar, kpa, mpa, mh2o"),
-                                              wxString::FromUTF8(demand[3]))));
+            "--demand", Utf8(wxString::Format(_("\"%s\" is none of %s"),
+                                              wxString::FromUTF8(demand[3]),
+                                              wxString::FromUTF8(PressureScaleOptionNames()))));
     d.pressureUnit = *unit;
     if (!hose.empty()) {
         d.hose = DemandNumber("--hose", hose[0]);
@@ -141,10 +140,14 @@ FlowTestCliOptions::DemandInput ParseDemand(const std::vector<std::string>& dema
     return d;
 }
 
-CLI::Option* AddFlowUnit(CLI::App* cmd, int& target, const char* what) {
-    return cmd->add_option("--flow-unit", target, Utf8(_(what)))
+CLI::Option* AddFlowUnit(CLI::App* cmd, std::optional<FlowUnit>& target, const char* what) {
+    return cmd
+        ->add_option_function<std::string>(
+            "--flow-unit",
+            [&target](const std::string& name) { target = FlowUnitFromOptionName(name); },
+            Utf8(_(what)))
         ->option_text("UNIT")
-        ->transform(kFlowUnitName);
+        ->check(kFlowUnitName);
 }
 
 // Results that did not reach standard output (a full disk, a closed pipe) are a failure of
@@ -310,11 +313,19 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
             ->add_option("--rate", rateSeconds, Utf8(_("Sample interval, 0.1 to 15.9 seconds")))
             ->option_text("SECONDS")
             ->check(CLI::Range(0.1, 15.9));
+    const std::vector<std::string> loggerPressureUnits = LoggerPressureUnitOptionNames();
+    std::string pressureUnitText;
+    for (const std::string& name : loggerPressureUnits)
+        pressureUnitText += (pressureUnitText.empty() ? "" : "|") + name;
     settingsCmd
-        ->add_option("--pressure-unit", settingsOpts.pressureUnit,
-                     Utf8(_("Pressure unit the logger records in (default: the logger's)")))
-        ->option_text("psi|bar")
-        ->check(CLI::IsMember({"psi", "bar"}, CLI::ignore_case));
+        ->add_option_function<std::string>(
+            "--pressure-unit",
+            [&settingsOpts](const std::string& name) {
+                settingsOpts.pressureUnit = LoggerPressureUnitFromOptionName(name);
+            },
+            Utf8(_("Pressure unit the logger records in (default: the logger's)")))
+        ->option_text(pressureUnitText)
+        ->check(CLI::IsMember(loggerPressureUnits, CLI::ignore_case));
     settingsCmd->add_flag("--force", settingsOpts.force,
                           Utf8(_("Change the interval even over recordings the logger holds")));
     settingsCmd->footer(
@@ -387,9 +398,21 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         ->expected(2);
     flowTestCmd->add_flag("--json", flowTest.json,
                           Utf8(_("Print one JSON object instead of text")));
+    CLI::Option* flowTestPdf =
+        flowTestCmd
+            ->add_option("--pdf", flowTest.pdf, Utf8(_("Also write the one-page A4 report as PDF")))
+            ->option_text("OUT.pdf");
+    CLI::Option* flowTestHydrant =
+        flowTestCmd
+            ->add_option("--hydrant", flowTest.hydrant,
+                         Utf8(_("The report names this register hydrant and its earlier tests")))
+            ->option_text("ID")
+            ->needs(flowTestPdf);
     flowTestCmd
-        ->add_option("--pdf", flowTest.pdf, Utf8(_("Also write the one-page A4 report as PDF")))
-        ->option_text("OUT.pdf");
+        ->add_option("--db", flowTest.db,
+                     Utf8(_("The register for --hydrant (default: the one of the settings)")))
+        ->option_text("PATH|URI")
+        ->needs(flowTestHydrant);
     flowTestCmd->footer(Utf8(
         _("UNIT: psi, bar, kpa, mpa or mh2o for pressures; lmin, ls, m3h or gpm for flows.\n"
           "\n"
@@ -455,6 +478,18 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                      Utf8(_("The residual pressure wanted besides 20 psi")))
         ->expected(2)
         ->option_text("VALUE UNIT");
+    regAdd->add_option("--pdf", reg.pdf, Utf8(_("Also write the filed test's report as PDF")))
+        ->option_text("OUT.pdf");
+    CLI::App* regReport = registerCmd->add_subcommand(
+        "report", Utf8(_("The PDF report of a hydrant's filed test, with its earlier tests")));
+    regReport->add_option("ID", reg.hydrant, Utf8(_("The hydrant's identifier")))
+        ->option_text(" ")
+        ->required();
+    regReport->add_option("--test", reg.test, Utf8(_("The test's number (default: the last)")))
+        ->option_text("N");
+    regReport->add_option("--pdf", reg.pdf, Utf8(_("The report as PDF")))
+        ->option_text("OUT.pdf")
+        ->required();
     CLI::App* regExport = registerCmd->add_subcommand(
         "export", Utf8(_("Export the register as GeoJSON, CSV or xlsx")));
     regExport->add_option("--geojson", reg.geojson, Utf8(_("GeoJSON points for a map")))
@@ -484,8 +519,9 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                 if (!unit)
                     throw CLI::ValidationError(
                         "--residual",
-                        Utf8(wxString::Format(_("\"%s\" is none of psi, bar, kpa, mpa, mh2o"),
-                                              wxString::FromUTF8(residual[1]))));
+                        Utf8(wxString::Format(_("\"%s\" is none of %s"),
+                                              wxString::FromUTF8(residual[1]),
+                                              wxString::FromUTF8(PressureScaleOptionNames()))));
                 flowTest.residual = *value;
                 flowTest.residualUnit = *unit;
             }
@@ -511,6 +547,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                 reg.action = RegisterCliOptions::Action::Export;
             else if (registerCmd->got_subcommand(regCheck))
                 reg.action = RegisterCliOptions::Action::Check;
+            else if (registerCmd->got_subcommand(regReport))
+                reg.action = RegisterCliOptions::Action::Report;
             if (reg.action == RegisterCliOptions::Action::Export && reg.geojson.empty() &&
                 reg.csv.empty() && reg.xlsx.empty())
                 throw CLI::ValidationError("export",

@@ -35,9 +35,6 @@ struct CliContext {
     wxDateTime Now() const;
 };
 
-// No flow unit given on the command line.
-constexpr int kNoFlowUnit = -1;
-
 struct ShowOptions {
     std::string file;
     bool json = false;
@@ -46,7 +43,7 @@ struct ExportOptions {
     std::string file;
     std::string output;
     int recording = 1; // 1-based
-    int flowUnit = kNoFlowUnit;
+    std::optional<FlowUnit> flowUnit; // nothing: the recording's
     bool xlsx = false; // an Excel workbook of every recording instead of one CSV
 };
 struct ConvertOptions {
@@ -58,7 +55,7 @@ struct InfoOptions {
 };
 struct DownloadOptions {
     std::string output;
-    int flowUnit = kNoFlowUnit;
+    std::optional<FlowUnit> flowUnit; // nothing: the settings file's
     bool erase = false;
     // Erase also a logger that is not calibrated for pressure (after its warning).
     bool eraseUncalibrated = false;
@@ -66,14 +63,14 @@ struct DownloadOptions {
 struct LiveOptions {
     std::string output;
     int64_t durationSeconds = 0;
-    int flowUnit = kNoFlowUnit;
+    std::optional<FlowUnit> flowUnit; // nothing: the settings file's
 };
 struct SetClockOptions {
     std::string time; // "YYYY-MM-DD HH:MM:SS"; empty means now
 };
 struct SettingsOptions {
     std::optional<double> rateSeconds; // 0.1 to 15.9
-    std::string pressureUnit;          // "psi" or "bar"; empty keeps the logger's
+    std::optional<PressureUnit> pressureUnit; // nothing keeps the logger's
     bool force = false;                // change the rate over recordings the logger holds
 };
 struct EraseOptions {
@@ -95,21 +92,24 @@ struct FlowTestCliOptions {
     std::optional<TimeSpan> flowSpan;
     bool json = false;
     std::string pdf; // the one-page report as PDF, when given
-    // A demand to check against the supply curve: a flow (flow unit code 0–3) needed at a
-    // pressure, and a hose allowance drawn with it, each in the unit given.
+    // The hydrant of the register the report names, with its earlier tests; db as in register.
+    std::string hydrant;
+    std::string db;
+    // A demand to check against the supply curve: a flow needed at a pressure, and a hose
+    // allowance drawn with it, each in the unit given.
     struct DemandInput {
         double flow = 0;
-        int flowUnit = 0;
+        FlowUnit flowUnit = FlowUnitLitresPerMinute;
         double pressure = 0;
         PressureScale pressureUnit = PressureScale::Psi;
         double hose = 0;
-        int hoseUnit = 0;
+        FlowUnit hoseUnit = FlowUnitLitresPerMinute;
     };
     std::optional<DemandInput> demand;
 };
 
 struct RegisterCliOptions {
-    enum class Action { List, History, Add, Export, Check };
+    enum class Action { List, History, Add, Export, Check, Report };
     Action action = Action::List;
     std::string db; // empty: the register of the settings
     bool json = false;
@@ -123,6 +123,8 @@ struct RegisterCliOptions {
     double residual = 20.0;
     PressureScale residualUnit = PressureScale::Psi;
     std::string geojson, csv, xlsx;
+    std::string pdf;             // add, report: the filed test's report
+    std::optional<int64_t> test; // report: this test of the hydrant, not its last
 };
 
 int RunShow(CliContext& c, const ShowOptions& o);
@@ -170,7 +172,7 @@ struct LoadedWorkspace {
     Workspace recordings;
     WorkspaceReadResult result;
     // The program's flow-unit setting after the open: the file's, when it carries one.
-    int flowUnit = 0;
+    FlowUnit flowUnit = FlowUnitLitresPerMinute;
 };
 bool LoadWorkspace(CliContext& c, const std::string& path, bool acceptDamaged,
                    LoadedWorkspace& loaded);
@@ -181,7 +183,7 @@ const Storage* PickRecording(CliContext& c, const std::string& file, const Loade
 // The same without writing anything: the failure message, or nothing when the file opened. It
 // touches nothing shared, so several files can be opened at once on several threads.
 std::optional<wxString> OpenWorkspace(const std::string& path, bool acceptDamaged,
-                                      int settingsFlowUnit, LoadedWorkspace& loaded);
+                                      FlowUnit settingsFlowUnit, LoadedWorkspace& loaded);
 wxString DamageText(const std::string& path, const WorkspaceReadResult& result);
 // The warning that a file's huge text fields were cut when read; nothing when none was.
 void WarnOfCutTexts(CliContext& c, const std::string& path, const WorkspaceReadResult& result);

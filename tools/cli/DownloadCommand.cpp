@@ -43,8 +43,8 @@ void ShowPhase(TerminalProgress& bar, DownloadPhase phase, uint32_t count) {
 
 int RunDownload(CliContext& c, const DownloadOptions& o) {
     AppSettings settings = c.settings;
-    if (o.flowUnit != kNoFlowUnit)
-        settings.flowUnit = static_cast<uint8_t>(o.flowUnit);
+    if (o.flowUnit)
+        settings.flowUnit = static_cast<uint8_t>(*o.flowUnit);
     ArdoUSB usb;
     LoggerHold hold;
     if (!HoldForCommand(c, usb, hold))
@@ -65,9 +65,9 @@ int RunDownload(CliContext& c, const DownloadOptions& o) {
     }
     if (r.pressureUncalibrated)
         c.Warn(_(kMsgLoggerUncalibrated));
-    if (o.flowUnit != kNoFlowUnit && settings.flowUnit != o.flowUnit) {
+    if (o.flowUnit && settings.Units().flow != *o.flowUnit) {
         c.Warn(wxString::Format(_("The logger fixes its flow unit: the recordings are in %s"),
-                                FlowUnitReportName(settings.flowUnit)));
+                                FlowUnitReportName(settings.Units().flow)));
     }
     if (r.decoded.recordings.empty() && ExistingFile(o.output)) {
         // Nothing was downloaded: the file keeps what it held.
@@ -91,7 +91,7 @@ int RunDownload(CliContext& c, const DownloadOptions& o) {
         samples += s.GetSampleCount();
     c.out << "Wrote " << o.output << ": " << recordings.size() << " recording"
           << (recordings.size() == 1 ? "" : "s") << ", " << samples << " samples, "
-          << Utf8(FlowUnitReportName(settings.flowUnit)) << "\n";
+          << Utf8(FlowUnitReportName(settings.Units().flow)) << "\n";
 
     if (!o.erase && !o.eraseUncalibrated)
         return kCliOk;

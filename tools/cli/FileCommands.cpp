@@ -32,7 +32,7 @@ std::optional<wxString> NotOpenedText(const std::string& path, const WorkspaceRe
 }
 
 std::optional<wxString> OpenWorkspace(const std::string& path, bool acceptDamaged,
-                                      int settingsFlowUnit, LoadedWorkspace& loaded) {
+                                      FlowUnit settingsFlowUnit, LoadedWorkspace& loaded) {
     WorkspaceOpening opening = OpenWorkspaceFile(path);
     loaded.result = opening.read;
     loaded.recordings = std::move(opening.recordings);
@@ -44,9 +44,9 @@ std::optional<wxString> OpenWorkspace(const std::string& path, bool acceptDamage
         return DamageText(path, r) + "; nothing was written";
     }
     AppSettings opened;
-    opened.flowUnit = settingsFlowUnit;
+    opened.flowUnit = static_cast<uint8_t>(settingsFlowUnit);
     ApplyOpenedSettings(r, opened);
-    loaded.flowUnit = opened.flowUnit;
+    loaded.flowUnit = opened.Units().flow;
     return std::nullopt;
 }
 
@@ -63,7 +63,7 @@ void WarnOfCutTexts(CliContext& c, const std::string& path, const WorkspaceReadR
 bool LoadWorkspace(CliContext& c, const std::string& path, bool acceptDamaged,
                    LoadedWorkspace& loaded) {
     if (const std::optional<wxString> failure =
-            OpenWorkspace(path, acceptDamaged, c.settings.flowUnit, loaded)) {
+            OpenWorkspace(path, acceptDamaged, c.settings.Units().flow, loaded)) {
         c.Fail(*failure);
         return false;
     }
@@ -152,7 +152,7 @@ int RunExport(CliContext& c, const ExportOptions& o) {
         return NoSuchRecording(c, o.file, count, o.recording);
     const Storage& recording = *picked;
     // The labels follow the unit the recording's flow values were saved in.
-    const int flowUnit = o.flowUnit != kNoFlowUnit ? o.flowUnit : recording.flowUnit;
+    const FlowUnit flowUnit = o.flowUnit.value_or(recording.Units().flow);
     const std::string target = AbsolutePath(o.output);
     std::string error;
     if (!WriteCsvFile(o.output, PathText(target), recording, flowUnit, &error)) {

@@ -1,10 +1,12 @@
 // flowtest: the hydrant flow test of one recording of a workspace file, as text or JSON.
 #include "Commands.h"
 #include "i18n/Translate.h"
-#include "analysis/AnalysisUnits.h"
+#include "units/UnitTexts.h"
 #include "analysis/FlowTestText.h"
 #include "analysis/SupplyCurve.h"
 #include "i18n/Messages.h"
+#include "register/FiledTestReport.h"
+#include "register/RegisterSettings.h"
 #include "report/FlowTestReport.h"
 #include "units/UnitLabels.h"
 
@@ -39,8 +41,8 @@ std::string SpanText(const SampleSpan& span, const char* how) {
 // The demand in the recording's units: its flow scale and pressure scale.
 std::optional<Demand> DemandIn(const FlowTestCliOptions::DemandInput& in, FlowScale flow,
                                PressureScale pressure) {
-    auto flowIn = [&](double value, int code) -> std::optional<double> {
-        const std::optional<FlowScale> from = FlowScaleOfRecording(1, code);
+    auto flowIn = [&](double value, FlowUnit unit) -> std::optional<double> {
+        const std::optional<FlowScale> from = FlowScaleOfRecording(1, unit);
         if (!from)
             return std::nullopt;
         return ConvertFlow(value, *from, flow);
@@ -50,6 +52,32 @@ std::optional<Demand> DemandIn(const FlowTestCliOptions::DemandInput& in, FlowSc
     if (!q || !hose)
         return std::nullopt;
     return Demand{*q, ConvertPressure(in.pressure, in.pressureUnit, pressure), *hose};
+}
+
+// The hydrant's section of the report, from the register of the settings or --db.
+bool AddRegisterHydrant(CliContext& c, const FlowTestCliOptions& o, const Storage& recording,
+                        FlowUnit flowUnit, FlowTestReport& report) {
+    const std::string location =
+        o.db.empty() ? RegisterLocation(LoadRegisterSettings(RegisterSettingsPathBeside(c.settingsPath)))
+                     : o.db;
+    std::string error;
+    std::unique_ptr<HydrantRegister> reg = HydrantRegister::Open(location, error);
+    if (!reg) {
+        c.Fail(wxString::FromUTF8(error));
+        return false;
+    }
+    const std::optional<Hydrant> hydrant = reg->FindHydrant(o.hydrant, error);
+    if (!hydrant) {
+        c.Fail(error.empty() ? wxString::Format(_("there is no hydrant \"%s\" in the register"),
+                                                wxString::FromUTF8(o.hydrant))
+                             : wxString::FromUTF8(error));
+        return false;
+    }
+    if (!AddHydrantToReport(*reg, *hydrant, recording, flowUnit, report, error)) {
+        c.Fail(wxString::FromUTF8(error));
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -81,15 +109,19 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
     if (o.demand) {
         // The analysis knew the flow unit, so the recording has a flow scale.
         demand =
-            DemandIn(*o.demand, *FlowScaleOfRecording(recording.GetMetric(), recording.flowUnit),
-                     PressureScaleOfCode(recording.pressureUnit));
+            DemandIn(*o.demand, *FlowScaleOfRecording(recording.GetMetric(), recording.Units().flow),
+                     PressureScaleOfCode(recording.Units().pressure));
         if (demand)
             check = CheckDemand(SupplyCurveOf(r), *demand);
     }
     // The report first: a command that fails prints its failure and nothing else.
     if (!o.pdf.empty()) {
-        FlowTestReport report = MakeFlowTestReport(recording, r, loaded.flowUnit);
+        // The analysis read the values in the recording's own unit: the page names that one.
+        FlowTestReport report = MakeFlowTestReport(recording, r, recording.Units().flow);
         report.demand = demand;
+        if (!o.hydrant.empty() &&
+            !AddRegisterHydrant(c, o, recording, recording.Units().flow, report))
+            return kCliFailure;
         if (report.textsCut)
             c.Warn(wxString::Format(_("the recording's texts are longer than the report shows "
                                       "(%zu characters, %zu lines): they were cut"),
@@ -98,9 +130,8 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
         if (!WriteFlowTestReportPdf(report, o.pdf, error))
             return c.Fail(wxString::Format(_(kMsgCannotWriteFile), PathText(o.pdf), error));
     }
-    const CsvUnitLabels units =
-        CsvLabels(recording.GetMetric(), recording.flowUnit, recording.pressureUnit);
-    const double toGpm = *FlowToGallonsPerMinute(recording.GetMetric(), recording.flowUnit);
+    const CsvUnitLabels units = CsvLabels(recording.Units());
+    const double toGpm = *FlowToGallonsPerMinute(recording.GetMetric(), recording.Units().flow);
     if (o.json) {
         auto number = [](double v) { return FloatForJson(static_cast<float>(v)); };
         Json j;
@@ -134,7 +165,8 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
         const std::string p = " " + Utf8(units.pressure);
         const std::string q = " " + Utf8(units.flow);
         auto flow = [&](double v) {
-            return Fixed(v, 1) + q + " (" + Fixed(v * toGpm, 1) + " US gal/min)";
+            return Fixed(v, 1) + q + " (" + Fixed(v * toGpm, 1) + " " +
+                   Utf8(FlowUnitReportName(FlowUnitGallonsPerMinute)) + ")";
         };
         c.out << "File:                     " << Utf8(PathText(o.file)) << "\n";
         c.out << "Recording:                " << o.recording << " \"" << Utf8(recording.GetTitle())

@@ -42,8 +42,10 @@ bool Exists(const std::string& path) {
     return std::filesystem::exists(path, ec);
 }
 
-std::string ReadOut(const Storage& s, const LiveTickResult& t, int flowUnit) {
-    const CsvUnitLabels labels = CsvLabels(s.metric, flowUnit, s.pressureUnit);
+std::string ReadOut(const Storage& s, const LiveTickResult& t, FlowUnit flowUnit) {
+    RecordingUnits units = s.Units();
+    units.flow = flowUnit;
+    const CsvUnitLabels labels = CsvLabels(units);
     const int64_t seconds = static_cast<int64_t>(t.time);
     const wxString clock =
         wxString::Format("%02d:%02d:%02d", static_cast<int>(seconds / 3600 % 24),
@@ -76,8 +78,8 @@ private:
 
 int RunLive(CliContext& c, const LiveOptions& o) {
     AppSettings settings = c.settings;
-    if (o.flowUnit != kNoFlowUnit)
-        settings.flowUnit = static_cast<uint8_t>(o.flowUnit);
+    if (o.flowUnit)
+        settings.flowUnit = static_cast<uint8_t>(*o.flowUnit);
 
     // Once logging is on, a file that cannot be written would lose the whole run: find out
     // before anything is sent to the logger.
@@ -132,7 +134,7 @@ int RunLive(CliContext& c, const LiveOptions& o) {
             if (tick.waiting)
                 line.Line(Utf8(_(kMsgLiveLoggerAway)));
             else if (tick.added > 0)
-                line.Line(ReadOut(recording, tick, settings.flowUnit));
+                line.Line(ReadOut(recording, tick, settings.Units().flow));
             else if (tick.reconnected)
                 line.Line(Utf8(_(kMsgLiveLoggerBack)));
             const int64_t now = c.MonotonicMs();
@@ -176,7 +178,7 @@ int RunLive(CliContext& c, const LiveOptions& o) {
     }
     c.out << "Wrote " << o.output << ": recording \"" << Utf8(recording.GetTitle()) << "\", "
           << recording.GetSampleCount() << " samples, "
-          << Utf8(FlowUnitReportName(settings.flowUnit))
+          << Utf8(FlowUnitReportName(settings.Units().flow))
           << (interrupted ? " (stopped by Ctrl-C)" : "") << "\n";
     if (lost)
         return c.Fail(_(kMsgUsbConnectionLost));

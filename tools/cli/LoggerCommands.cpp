@@ -109,7 +109,8 @@ void PrintInfoText(std::ostream& out, const LoggerFacts& f) {
     const SettingsBlock& b = f.block;
     const bool longBlock = b.length == 41;
     const uint32_t interval = RateWordToIntervalMs(b.rateWord);
-    const std::string levelUnit = Utf8(LoggerFlowLabel(b.litreLogger ? 1 : 0));
+    const int32_t metric = b.litreLogger ? 1 : 0;
+    const std::string levelUnit = Utf8(LoggerFlowLabel(metric));
     const std::string none = "- (not in the 21-byte settings block)";
     out << "Firmware version:   " << Utf8(wxString::Format("%x", f.firmware)) << " (" << f.firmware
         << ")\n";
@@ -122,14 +123,16 @@ void PrintInfoText(std::ostream& out, const LoggerFacts& f) {
         << "\n";
     out << "Sample interval:    " << interval << " ms\n";
     out << "Logger:             "
-        << (b.litreLogger ? "litre (L/min, litres)" : "gallon (US gal/min, gallons)") << "\n";
+        << (b.litreLogger ? "litre (" : "gallon (")
+        << Utf8(FlowUnitReportName(ReportedFlowUnit(metric, FlowUnitLitresPerMinute)))
+        << (b.litreLogger ? ", litres)" : ", gallons)") << "\n";
     out << "Flow unit:          "
         << (f.applied.loggerFixesFlowUnit
-                ? "fixed by the logger: " + Utf8(FlowUnitReportName(f.applied.flowUnit))
+                ? "fixed by the logger: " + Utf8(FlowUnitReportName(f.applied.Units().flow))
                 : std::string("not fixed by the logger"))
         << "\n";
     out << "Pressure unit:      " << static_cast<int>(b.pressureUnit) << " ("
-        << Utf8(PressureUnitLabel(b.pressureUnit)) << ")\n";
+        << Utf8(PressureUnitLabel(PressureUnitOfCode(b.pressureUnit))) << ")\n";
     out << "Automatic logging:  " << (b.autoLogging ? "on" : "off") << "\n";
     out << "  starts above:     " << b.onLevel << " " << levelUnit << " for " << b.onDelay
         << " samples\n";
@@ -276,14 +279,7 @@ int RunSettings(CliContext& c, const SettingsOptions& o) {
         o.rateSeconds ? static_cast<int>(std::lround(*o.rateSeconds * 10)) : heldTenths;
     // Without --rate the logger's own word is written back unchanged, off the grid or not.
     const uint16_t rateWord = o.rateSeconds ? TenthsToRateWord(tenths) : held.rateWord;
-    int pressureUnit = held.pressureUnit;
-    std::string unitName = o.pressureUnit;
-    for (char& ch : unitName)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    if (unitName == "psi")
-        pressureUnit = PressureUnitPsi;
-    else if (unitName == "bar")
-        pressureUnit = PressureUnitBar;
+    const PressureUnit pressureUnit = o.pressureUnit.value_or(PressureUnitOfCode(held.pressureUnit));
 
     if (RateChangeRetimesRecordings(held.incidentCount, held.rateWord, rateWord) && !o.force) {
         return c.Fail(wxString::Format(
@@ -318,9 +314,7 @@ int RunSettings(CliContext& c, const SettingsOptions& o) {
 
     c.out << "Writing: sample interval " << Utf8(wxString::Format("%.1f", tenths / 10.0))
           << " s, pressure unit "
-          << (pressureUnit == PressureUnitPsi   ? "psi"
-              : pressureUnit == PressureUnitBar ? "bar"
-                                                : std::to_string(pressureUnit));
+          << LoggerPressureUnitOptionName(pressureUnit);
     if (plan) {
         c.out << ", start delay " << plan->onDelayShown << " s (" << plan->onDelay
               << " samples, was " << DelaySecondsShown(held.onDelay, heldTenths)

@@ -1,6 +1,8 @@
 // register: the hydrant register from scripts: list, history, file a test, export, check.
 #include "Commands.h"
 #include "i18n/Translate.h"
+#include "i18n/Messages.h"
+#include "register/FiledTestReport.h"
 #include "register/Register.h"
 #include "register/RegisterExport.h"
 #include "register/RegisterSettings.h"
@@ -8,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <ostream>
 
@@ -19,8 +22,13 @@ Json Optional(const std::optional<double>& v) {
     return v ? Json(*v) : Json(nullptr);
 }
 
+// The unit the register keeps every available flow in as well.
+std::string Gpm() {
+    return Utf8(FlowUnitReportName(FlowUnitGallonsPerMinute));
+}
+
 std::string FlowUnitName(const FiledTest& t) {
-    return Utf8(FlowUnitReportName(t.metric == 0 && t.flowUnit == 0 ? 3 : t.flowUnit));
+    return Utf8(FlowUnitReportName(ReportedFlowUnit(t.metric, t.Units().flow)));
 }
 
 std::string Fixed(double v, int decimals) {
@@ -46,7 +54,7 @@ Json TestJson(const FiledTest& t) {
     j["technician"] = t.technician;
     j["staticPressure"] = t.staticPressure;
     j["residualPressure"] = t.residualPressure;
-    j["pressureUnit"] = Utf8(PressureUnitLabel(t.pressureUnit));
+    j["pressureUnit"] = Utf8(PressureUnitFileLabel(t.Units().pressure));
     j["testFlow"] = t.testFlow;
     j["availableFlow20"] = t.availableFlow20;
     j["availableFlow20Gpm"] = t.availableFlow20Gpm;
@@ -96,7 +104,7 @@ int List(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o, int m
         c.out << OneLine(s.hydrant.identifier);
         if (s.lastTest) {
             c.out << "\t" << s.lastTest->testedAt << "\t" << s.lastTest->hydrantClass << "\t"
-                  << Fixed(s.lastTest->availableFlow20Gpm, 1) << " US gal/min\tdue "
+                  << Fixed(s.lastTest->availableFlow20Gpm, 1) << " " << Gpm() << "\tdue "
                   << s.dueDate << (s.due ? " (due now)" : "");
         } else {
             c.out << "\tnever tested";
@@ -138,11 +146,13 @@ int History(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o) {
         c.out << "Position:  " << *h->latitude << ", " << *h->longitude << "\n";
     c.out << "Tests:     " << tests.size() << "\n";
     for (const FiledTest& t : tests) {
-        const std::string p = " " + Utf8(PressureUnitLabel(t.pressureUnit));
-        c.out << "  " << t.testedAt << "  " << Fixed(t.staticPressure, 2) << p << " static, "
-              << Fixed(t.residualPressure, 2) << p << " residual at " << Fixed(t.testFlow, 1)
+        const std::string p = " " + Utf8(PressureUnitLabel(t.Units().pressure));
+        // The test's number is what report --test takes.
+        c.out << "  " << t.testedAt << "  test " << t.id << ": " << Fixed(t.staticPressure, 2)
+              << p << " static, " << Fixed(t.residualPressure, 2) << p << " residual at "
+              << Fixed(t.testFlow, 1)
               << " " << FlowUnitName(t) << ", available at 20 psi "
-              << Fixed(t.availableFlow20Gpm, 1) << " US gal/min, class " << t.hydrantClass;
+              << Fixed(t.availableFlow20Gpm, 1) << " " << Gpm() << ", class " << t.hydrantClass;
         if (!t.technician.empty())
             c.out << ", " << OneLine(t.technician);
         c.out << "\n";
@@ -150,7 +160,21 @@ int History(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o) {
     return kCliOk;
 }
 
+int WriteReport(CliContext& c, HydrantRegister& reg, int64_t testId, const std::string& path) {
+    std::string error;
+    const std::optional<FlowTestReport> report = FiledTestReport(reg, testId, error);
+    if (!report)
+        return c.Fail(wxString::FromUTF8(error));
+    wxString why;
+    if (!WriteFlowTestReportPdf(*report, path, why))
+        return c.Fail(wxString::Format(_(kMsgCannotWriteFile), PathText(path), why));
+    c.out << "Wrote the report of test " << testId << " to " << Utf8(PathText(path)) << "\n";
+    return kCliOk;
+}
+
 int Add(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o) {
+    if (!o.pdf.empty() && OutputIsInput(c, o.file, o.pdf))
+        return kCliFailure;
     LoadedWorkspace loaded;
     if (!LoadWorkspace(c, o.file, false, loaded))
         return kCliFailure;
@@ -176,14 +200,46 @@ int Add(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o) {
                       wxString::FromUTF8(error));
     c.out << "Filed test " << t->id << " of " << t->testedAt << " under hydrant "
           << OneLine(o.hydrant) << ": " << Fixed(t->availableFlow20Gpm, 1)
-          << " US gal/min at 20 psi, class " << t->hydrantClass << "\n";
+          << " " << Gpm() << " at 20 psi, class " << t->hydrantClass << "\n";
+    // The test stays filed when its report cannot be written: the failure says so.
+    if (!o.pdf.empty())
+        return WriteReport(c, reg, t->id, o.pdf);
     return kCliOk;
+}
+
+int Report(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o) {
+    std::string error;
+    const std::optional<Hydrant> h = reg.FindHydrant(o.hydrant, error);
+    if (!h) {
+        return c.Fail(error.empty() ? wxString::Format(_("there is no hydrant \"%s\" in the "
+                                                         "register"),
+                                                       wxString::FromUTF8(o.hydrant))
+                                    : wxString::FromUTF8(error));
+    }
+    std::vector<FiledTest> tests;
+    if (!reg.History(h->id, tests, error))
+        return c.Fail(wxString::FromUTF8(error));
+    if (tests.empty())
+        return c.Fail(wxString::Format(_("hydrant \"%s\" has no test yet"),
+                                       wxString::FromUTF8(o.hydrant)));
+    int64_t testId = tests.back().id;
+    if (o.test) {
+        const bool ours = std::any_of(tests.begin(), tests.end(),
+                                      [&](const FiledTest& t) { return t.id == *o.test; });
+        if (!ours)
+            return c.Fail(wxString::Format(_("hydrant \"%s\" has no test %lld"),
+                                           wxString::FromUTF8(o.hydrant),
+                                           static_cast<long long>(*o.test)));
+        testId = *o.test;
+    }
+    return WriteReport(c, reg, testId, o.pdf);
 }
 
 int Export(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o, int months) {
     HydrantQuery query;
     query.today = c.Now();
     query.intervalMonths = months;
+    query.withNotes = true;
     std::vector<HydrantStatus> rows;
     std::string error;
     if (!reg.ListHydrants(query, rows, error))
@@ -244,6 +300,8 @@ int RunRegister(CliContext& c, const RegisterCliOptions& o) {
         return Export(c, *reg, o, settings.dueIntervalMonths);
     case RegisterCliOptions::Action::Check:
         return Check(c, *reg);
+    case RegisterCliOptions::Action::Report:
+        return Report(c, *reg, o);
     }
     return kCliUsage;
 }

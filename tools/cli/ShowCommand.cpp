@@ -89,14 +89,14 @@ void PrintTextStart(std::ostream& out, const ShowHeader& h) {
     out << "Format:          " << r.format << (r.format == 0 ? " (no mark)" : "") << "\n";
     out << "Flow unit:       ";
     if (r.applySettings)
-        out << r.flowUnit << " (" << Utf8(FlowUnitReportName(r.flowUnit)) << ")\n";
+        out << r.flowUnit << " (" << Utf8(FlowUnitReportName(FlowUnitOfCode(r.flowUnit))) << ")\n";
     else
         out << "none (the file holds no recording)\n";
     out << "Recordings:      " << h.recordings << "\n";
 }
 
 void PrintTextRecording(std::ostream& out, const Storage& s, int number) {
-    const CsvUnitLabels labels = CsvLabels(s.metric, s.flowUnit, s.pressureUnit);
+    const CsvUnitLabels labels = CsvLabels(s.Units());
     out << "\nRecording " << number << "\n";
     out << "  Title:           " << OneLine(Utf8(s.title)) << "\n";
     out << "  Start:           " << OneLine(Utf8(s.startText)) << "\n";

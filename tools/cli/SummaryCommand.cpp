@@ -33,7 +33,7 @@ struct FileSummary {
     std::optional<wxString> failure;
 };
 
-FileSummary SummariseFile(const std::string& path, int settingsFlowUnit) {
+FileSummary SummariseFile(const std::string& path, FlowUnit settingsFlowUnit) {
     FileSummary out;
     LoadedWorkspace loaded;
     out.failure = OpenWorkspace(path, true, settingsFlowUnit, loaded);
@@ -54,7 +54,7 @@ FileSummary SummariseFile(const std::string& path, int settingsFlowUnit) {
         row.title = Utf8(s.GetTitle());
         row.startText = Utf8(s.GetStartText());
         row.summary = Summarise(s);
-        row.units = CsvLabels(s.GetMetric(), s.flowUnit, s.pressureUnit);
+        row.units = CsvLabels(s.Units());
         out.rows.push_back(std::move(row));
     }
     return out;
@@ -62,7 +62,7 @@ FileSummary SummariseFile(const std::string& path, int settingsFlowUnit) {
 
 // Every file on `jobs` threads; each result lands in its own slot.
 std::vector<FileSummary> SummariseFiles(const std::vector<std::string>& files, unsigned jobs,
-                                        int settingsFlowUnit) {
+                                        FlowUnit settingsFlowUnit) {
     std::vector<FileSummary> results(files.size());
     std::atomic<size_t> next{0};
     auto work = [&] {
@@ -226,7 +226,7 @@ int RunSummary(CliContext& c, const SummaryOptions& o) {
     unsigned jobs = o.jobs;
     if (jobs == 0)
         jobs = std::max(1u, std::thread::hardware_concurrency());
-    const std::vector<FileSummary> files = SummariseFiles(o.files, jobs, c.settings.flowUnit);
+    const std::vector<FileSummary> files = SummariseFiles(o.files, jobs, c.settings.Units().flow);
 
     bool skipped = false;
     for (const FileSummary& f : files) {

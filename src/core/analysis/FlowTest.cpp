@@ -1,6 +1,6 @@
 #include "analysis/FlowTest.h"
 
-#include "analysis/AnalysisUnits.h"
+#include "units/UnitTexts.h"
 #include "analysis/SupplyCurve.h"
 
 #include <algorithm>
@@ -138,7 +138,7 @@ HydrantClass HydrantClassOf(double gallonsPerMinute) {
 
 FlowTestResult AnalyseFlowTest(const Storage& recording, const FlowTestOptions& options) {
     FlowTestResult result;
-    const PressureScale pressureScale = PressureScaleOfCode(recording.pressureUnit);
+    const PressureScale pressureScale = PressureScaleOfCode(recording.Units().pressure);
     result.targetResidual =
         ConvertPressure(options.targetResidual, options.targetResidualUnit, pressureScale);
 
@@ -187,7 +187,7 @@ FlowTestResult AnalyseFlowTest(const Storage& recording, const FlowTestOptions& 
         return result;
     }
     const std::optional<double> toGpm = FlowToGallonsPerMinute(
-        recording.GetMetric(), options.flowUnit.value_or(recording.flowUnit));
+        recording.GetMetric(), options.flowUnit.value_or(recording.Units().flow));
     if (!toGpm) {
         result.problem = FlowTestProblem::UnknownFlowUnit;
         return result;

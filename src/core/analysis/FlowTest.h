@@ -29,7 +29,7 @@ struct FlowTestOptions {
     // The unit the recording's flow values are in (0 L/min, 1 L/s, 2 m³/h, 3 US gal/min): the
     // recording's own flowUnit unless given. A gallon logger's values are US gal/min with flow
     // unit 0 and in no unit with the others.
-    std::optional<int> flowUnit;
+    std::optional<FlowUnit> flowUnit;
 };
 
 // Why no available flow could be worked out.

@@ -4,6 +4,8 @@
 
 #include "recordings/Storage.h"
 
+#include "units/Units.h"
+
 #include <cstdint>
 
 struct RecordingSummary {
@@ -22,6 +24,10 @@ struct RecordingSummary {
     int32_t metric = 1;
     int32_t flowUnit = 0;
     int32_t pressureUnit = 0;
+
+    RecordingUnits Units() const {
+        return {metric, FlowUnitOfCode(flowUnit), PressureUnitOfCode(pressureUnit)};
+    }
 
     bool HasSamples() const { return samples > 0; }
 };

@@ -1,22 +1,25 @@
 #include "analysis/RecordingSummaryText.h"
 
-#include "analysis/AnalysisUnits.h"
+#include "units/UnitTexts.h"
 
-wxString FormatPeakFlowColumn(const RecordingSummary& s, int flowUnit) {
+wxString FormatPeakFlowColumn(const RecordingSummary& s, FlowUnit unit) {
     if (!s.HasSamples())
         return wxString();
-    const RecordingUnitTexts units = GraphUnitTextsOf(s.metric, flowUnit, s.pressureUnit);
-    return FormatFlowValue(s.peakFlow, s.metric, flowUnit) + " " + units.flow;
+    RecordingUnits units = s.Units();
+    units.flow = unit;
+    return FormatFlowValue(s.peakFlow, s.metric, unit) + " " + GraphUnitTextsOf(units).flow;
 }
 
 wxString FormatPeakFlowColumn(const RecordingSummary& s) {
-    return FormatPeakFlowColumn(s, s.flowUnit);
+    return FormatPeakFlowColumn(s, s.Units().flow);
 }
 
 wxString FormatPressureRangeColumn(const RecordingSummary& s) {
     if (!s.HasSamples())
         return wxString();
-    const RecordingUnitTexts units = GraphUnitTextsOf(s.metric, 0, s.pressureUnit);
+    RecordingUnits units = s.Units();
+    units.flow = FlowUnitLitresPerMinute; // only the pressure is named
+    const RecordingUnitTexts names = GraphUnitTextsOf(units);
     return wxString::Format("%.2f", s.minPressure) + wxString::FromUTF8("–") +
-           wxString::Format("%.2f", s.maxPressure) + " " + units.pressure;
+           wxString::Format("%.2f", s.maxPressure) + " " + names.pressure;
 }

@@ -1,6 +1,6 @@
 #include "analysis/SpanStatisticsText.h"
 
-#include "analysis/AnalysisUnits.h"
+#include "units/UnitTexts.h"
 
 #include "i18n/Translate.h"
 
@@ -23,10 +23,11 @@ wxString FormatSpanDuration(double seconds) {
     return text;
 }
 
-std::vector<wxString> FormatSpanBox(const SpanStatistics& s, int metric, int flowUnit,
-                                    int pressureCode) {
-    const RecordingUnitTexts units = GraphUnitTextsOf(metric, flowUnit, pressureCode);
-    auto flow = [&](double v) { return FormatFlowValue(v, metric, flowUnit); };
+std::vector<wxString> FormatSpanBox(const SpanStatistics& s, const RecordingUnits& recordingUnits) {
+    const RecordingUnitTexts units = GraphUnitTextsOf(recordingUnits);
+    auto flow = [&](double v) {
+        return FormatFlowValue(v, recordingUnits.metric, recordingUnits.flow);
+    };
     auto pressure = [&](double v) { return wxString::Format("%.2f", v); };
     std::vector<wxString> lines;
     lines.push_back(wxString::FromUTF8("Δt: ") + FormatSpanDuration(s.duration));
@@ -42,5 +43,5 @@ std::vector<wxString> FormatSpanBox(const SpanStatistics& s, int metric, int flo
 }
 
 std::vector<wxString> FormatSpanBox(const SpanStatistics& s, const Storage& recording) {
-    return FormatSpanBox(s, recording.GetMetric(), recording.flowUnit, recording.pressureUnit);
+    return FormatSpanBox(s, recording.Units());
 }

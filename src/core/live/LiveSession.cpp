@@ -15,7 +15,7 @@ wxString LiveTitle(size_t count) {
     return wxString::FromUTF8("Žive") + wxString::Format(" %zu", count);
 }
 
-Storage MakeLiveRecording(const SettingsBlock& block, int flowUnit, const wxString& startText,
+Storage MakeLiveRecording(const SettingsBlock& block, FlowUnit flowUnit, const wxString& startText,
                           size_t workspaceCountAfterInsert) {
     Storage recording(startText, static_cast<int32_t>(RateWordToIntervalMs(block.rateWord)),
                       block.litreLogger ? 1 : 0, false, flowUnit, 0);
@@ -90,7 +90,7 @@ LiveStartResult StartLiveRun(ArdoUSB& usb, AppSettings& settings, size_t workspa
     const int64_t startMs = clock ? clock() : 0;
     if (result.block.length == 41)
         settings.serialNumber = result.block.serial;
-    result.recording = MakeLiveRecording(result.block, settings.flowUnit,
+    result.recording = MakeLiveRecording(result.block, settings.Units().flow,
                                          LiveStartText(utcNow ? utcNow() : wxDateTime::UNow()),
                                          workspaceCount + 1);
     result.run.emplace(result.intervalMs, clock, startMs);

@@ -26,7 +26,7 @@ wxString LiveTitle(size_t count);
 
 // The recording a live run fills: interval from the block's RateWord, litre flag, the
 // calibration bytes, the serial number (41-byte block only) and the given flow unit.
-Storage MakeLiveRecording(const SettingsBlock& block, int flowUnit, const wxString& startText,
+Storage MakeLiveRecording(const SettingsBlock& block, FlowUnit flowUnit, const wxString& startText,
                           size_t workspaceCountAfterInsert);
 
 enum class LiveStartStatus {

@@ -43,8 +43,10 @@ wxString ProposedCsvName(const wxString& startText) {
     return name;
 }
 
-std::string FormatCsv(const wxString& shownPath, const Storage& s, int32_t flowUnit) {
-    const CsvUnitLabels labels = CsvLabels(s.metric, flowUnit, s.pressureUnit);
+std::string FormatCsv(const wxString& shownPath, const Storage& s, FlowUnit flowUnit) {
+    RecordingUnits units = s.Units();
+    units.flow = flowUnit;
+    const CsvUnitLabels labels = CsvLabels(units);
     const std::string flowLabel = EncodeTextField(labels.flow);
     const std::string volumeLabel = EncodeTextField(labels.volume);
     const std::string pressureLabel = EncodeTextField(labels.pressure);
@@ -76,7 +78,7 @@ std::string FormatCsv(const wxString& shownPath, const Storage& s, int32_t flowU
 }
 
 bool WriteCsvFile(const std::string& nativePath, const wxString& shownPath,
-                  const Storage& recording, int32_t flowUnit, std::string* error) {
+                  const Storage& recording, FlowUnit flowUnit, std::string* error) {
     return WriteFileSafely(nativePath, FormatCsv(shownPath, recording, flowUnit), error, nullptr,
                            SafeFile::Lines::Platform);
 }

@@ -13,8 +13,8 @@ wxString ProposedCsvName(const wxString& startText);
 
 // The file's bytes; shownPath is the path written on the first line. flowUnit is the unit the
 // flow and volume labels name: the recording's own flowUnit, in which its values are.
-std::string FormatCsv(const wxString& shownPath, const Storage& recording, int32_t flowUnit);
+std::string FormatCsv(const wxString& shownPath, const Storage& recording, FlowUnit flowUnit);
 // Writes the file at nativePath through a temporary file that replaces it only when all was
 // written. Returns false (and the reason in *error) when the file was not written.
 bool WriteCsvFile(const std::string& nativePath, const wxString& shownPath,
-                  const Storage& recording, int32_t flowUnit, std::string* error = nullptr);
+                  const Storage& recording, FlowUnit flowUnit, std::string* error = nullptr);

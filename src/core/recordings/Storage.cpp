@@ -83,7 +83,7 @@ void Storage::SetPressureCalibration(uint8_t offset, uint8_t gain, uint8_t gainH
 void Storage::AddRawSample(int32_t rawFlowValue, int32_t rawPressureValue) {
     ++sampleCount;
     const double t = static_cast<double>(sampleCount) * interval / 1000.0;
-    const double f = FlowFromLitresPerMinute(rawFlowValue, flowUnit);
+    const double f = FlowFromLitresPerMinute(rawFlowValue, Units().flow);
 
     int64_t counts = static_cast<int64_t>(rawPressureValue) - pressureOffset;
     if (counts < 5)
@@ -93,11 +93,11 @@ void Storage::AddRawSample(int32_t rawFlowValue, int32_t rawPressureValue) {
     // A logger without calibration (divisor 0) has no known pressure scale; 0 keeps the
     // recording finite instead of filling graph and files with infinities.
     if (divisor != 0.0f) {
-        p = PressureFromPsi(static_cast<double>(counts) / divisor, pressureUnit);
+        p = PressureFromPsi(static_cast<double>(counts) / divisor, Units().pressure);
     }
 
     double step = 0.0;
-    if (const std::optional<double> litresPerUnit = VolumeDivisor(flowUnit))
+    if (const std::optional<double> litresPerUnit = VolumeDivisor(Units().flow))
         step = static_cast<double>(rawFlowValue) * interval / (60000.0 * *litresPerUnit);
     volumeTotal = static_cast<float>(volumeTotal + step);
 
@@ -108,10 +108,10 @@ void Storage::AddRawSample(int32_t rawFlowValue, int32_t rawPressureValue) {
 }
 
 void Storage::AddSample(float t, float f, float p, float v) {
-    const std::optional<double> litresPerUnit = VolumeDivisor(flowUnit);
+    const std::optional<double> litresPerUnit = VolumeDivisor(Units().flow);
     const double vol = litresPerUnit ? v / *litresPerUnit : 0.0;
     time.push_back(t);
-    flow.push_back(static_cast<float>(FlowFromLitresPerMinute(f, flowUnit)));
+    flow.push_back(static_cast<float>(FlowFromLitresPerMinute(f, Units().flow)));
     pressure.push_back(p);
     volume.push_back(static_cast<float>(vol));
 }

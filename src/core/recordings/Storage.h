@@ -2,6 +2,8 @@
 // One recording: samples of flow, cumulative volume and pressure against time, with its start,
 // the logger's calibration and units, and the texts the user attaches to it.
 
+#include "units/Units.h"
+
 #include <wx/datetime.h>
 #include <wx/string.h>
 
@@ -37,6 +39,10 @@ public:
     const wxString& GetStartText() const { return startText; }
     int32_t GetInterval() const { return interval; }
     int32_t GetMetric() const { return metric; }
+    // The units the samples are in, as the units module takes them.
+    RecordingUnits Units() const {
+        return {metric, FlowUnitOfCode(flowUnit), PressureUnitOfCode(pressureUnit)};
+    }
     int32_t GetSerial() const { return serial; }
     void SetSerial(int32_t s) { serial = s; }
     float GetTargetFlow() const { return targetFlow; }

@@ -117,7 +117,7 @@ bool WriteXlsxFile(const std::string& nativePath, const std::vector<Storage>& re
             workbook_close(book);
             return fail("a sheet could not be added");
         }
-        const CsvUnitLabels labels = CsvLabels(s.metric, s.flowUnit, s.pressureUnit);
+        const CsvUnitLabels labels = CsvLabels(s.Units());
         worksheet_write_string(sheet, 0, 0, "Title", bold);
         worksheet_write_string(sheet, 0, 1, Utf8(s.GetTitle()).c_str(), nullptr);
         worksheet_write_string(sheet, 1, 0, "Start", bold);

@@ -418,7 +418,7 @@ std::optional<FiledTest> HydrantRegister::FileTest(const FilingRequest& request,
     t.testedAt = DateTimeText(recording.start);
     t.technician = request.technician;
     t.pressureUnit = recording.pressureUnit;
-    t.flowUnit = request.analysis.flowUnit.value_or(recording.flowUnit);
+    t.flowUnit = request.analysis.flowUnit.value_or(recording.Units().flow);
     t.metric = recording.GetMetric();
     t.staticPressure = r20.staticPressure;
     t.residualPressure = r20.residualPressure;
@@ -522,19 +522,41 @@ std::optional<FiledTest> HydrantRegister::FileTest(const FilingRequest& request,
 bool HydrantRegister::ListHydrants(const HydrantQuery& query, std::vector<HydrantStatus>& out,
                                    std::string& error) {
     std::vector<SqlRow> rows;
-    const std::string sql = std::string("SELECT ") + kHydrantColumns + ", h.test_count, " +
-                            kTestColumns +
-                            " FROM hydrants h LEFT JOIN tests t ON t.id = h.last_test_id";
-    if (!db->Execute(sql, {}, &rows, error))
-        return false;
     const wxDateTime today = query.today.IsValid() ? query.today : wxDateTime::Now();
     const std::string todayText = U8(today.Format("%Y-%m-%d"));
+    // Each hydrant's last test found by its id: SQLite does that by itself; PostgreSQL would
+    // rather read every test of the register to hash them, which grows with the years, so
+    // there the lookup is a subquery it keeps (OFFSET 0) and runs once per hydrant.
+    const char* const lastTest =
+        db->Dialect() == SqlDialect::PostgreSQL
+            ? " FROM hydrants h LEFT JOIN LATERAL (SELECT * FROM tests l WHERE l.id = "
+              "h.last_test_id OFFSET 0) t ON TRUE"
+            : " FROM hydrants h LEFT JOIN tests t ON t.id = h.last_test_id";
+    std::string sql = std::string("SELECT ") + kHydrantColumns + ", h.test_count, " +
+                      kTestColumns + (query.withNotes ? ", h.notes" : "") + lastTest;
+    std::vector<SqlValue> params;
+    if (query.filter == HydrantFilter::NeverTested) {
+        sql += " WHERE h.last_test_id IS NULL";
+    } else if (query.filter == HydrantFilter::Due) {
+        // Only rows that may be due come back: tested no later than the interval before today,
+        // plus the few days a month's end adds (the due date below decides).
+        wxDateTime latest;
+        if (latest.ParseISODate(DueDateAfter(todayText, -query.intervalMonths))) {
+            latest += wxDateSpan::Days(4);
+            sql += " WHERE t.tested_at < ?";
+            params.push_back(U8(latest.FormatISODate()));
+        }
+    }
+    if (!db->Execute(sql, params, &rows, error))
+        return false;
     out.clear();
     out.reserve(rows.size());
     for (const SqlRow& row : rows) {
         HydrantStatus s;
         s.hydrant = HydrantFrom(row);
         s.testCount = static_cast<int>(row[8].AsInteger());
+        if (query.withNotes)
+            s.hydrant.notes = row[25].AsText();
         if (!row[9].IsNull()) {
             s.lastTest = FiledTestFrom(row, 9);
             s.dueDate = DueDateAfter(s.lastTest->testedAt, query.intervalMonths);
@@ -601,6 +623,33 @@ bool HydrantRegister::LoadRecording(int64_t testId, Storage& recording, std::str
         return false;
     }
     recording = std::move(ws[0]);
+    return true;
+}
+
+bool HydrantRegister::LoadTest(int64_t testId, FiledTest& test, FlowTestOptions& analysis,
+                               std::string& error) {
+    std::vector<SqlRow> rows;
+    if (!db->Execute(std::string("SELECT ") + kTestColumns +
+                         ", t.notes, t.static_from, t.static_to, t.flow_from, t.flow_to FROM "
+                         "tests t WHERE t.id = ?",
+                     {testId}, &rows, error))
+        return false;
+    if (rows.empty()) {
+        error = U8(wxString::Format(_("There is no test %lld in the register."),
+                                    static_cast<long long>(testId)));
+        return false;
+    }
+    const SqlRow& row = rows[0];
+    test = FiledTestFrom(row, 0);
+    test.notes = row[16].AsText();
+    analysis = FlowTestOptions();
+    if (!row[17].IsNull() && !row[18].IsNull())
+        analysis.staticSpan = TimeSpan{row[17].AsReal(), row[18].AsReal()};
+    if (!row[19].IsNull() && !row[20].IsNull())
+        analysis.flowSpan = TimeSpan{row[19].AsReal(), row[20].AsReal()};
+    analysis.flowUnit = test.Units().flow;
+    analysis.targetResidual = test.targetResidual;
+    analysis.targetResidualUnit = PressureScaleOfCode(test.Units().pressure);
     return true;
 }
 
@@ -685,7 +734,7 @@ bool HydrantRegister::Check(std::vector<std::string>& report, std::string& error
                 options.staticSpan = TimeSpan{r[4].AsReal(), r[5].AsReal()};
             if (!r[6].IsNull() && !r[7].IsNull())
                 options.flowSpan = TimeSpan{r[6].AsReal(), r[7].AsReal()};
-            options.flowUnit = static_cast<int>(r[8].AsInteger());
+            options.flowUnit = FlowUnitOfCode(static_cast<int32_t>(r[8].AsInteger()));
             const FlowTestResult again = AnalyseFlowTest(ws[0], options);
             if (!again.Ok() || !Near(again.availableFlow, r[3].AsReal())) {
                 report.push_back(where + U8(_("its samples no longer give the flow filed")));

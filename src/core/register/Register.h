@@ -44,6 +44,9 @@ struct FiledTest {
     int pressureUnit = 0; // the recording's pressure unit code: the pressures below are in it
     int flowUnit = 0;     // the recording's flow unit code and metric flag: the flows are in it
     int metric = 1;
+    RecordingUnits Units() const {
+        return {metric, FlowUnitOfCode(flowUnit), PressureUnitOfCode(pressureUnit)};
+    }
     double staticPressure = 0;
     double residualPressure = 0;
     double testFlow = 0;
@@ -71,6 +74,7 @@ struct HydrantQuery {
     HydrantFilter filter = HydrantFilter::All;
     wxDateTime today;         // invalid means now
     int intervalMonths = 12; // a test is due this long after the last one
+    bool withNotes = false;  // the hydrants' notes too (exports; the list shows none)
 };
 
 // What filing a test takes: the hydrant (found by its identifier, created when new with the
@@ -118,6 +122,9 @@ public:
     bool AllTests(std::vector<FiledTest>& tests, std::string& error);
     // The recording a test was filed with, as it was.
     bool LoadRecording(int64_t testId, Storage& recording, std::string& error);
+    // One test (with its notes) and the analysis it was filed with: its spans, its flow unit
+    // and its chosen residual, so that its recording analysed again gives its figures.
+    bool LoadTest(int64_t testId, FiledTest& test, FlowTestOptions& analysis, std::string& error);
 
     // Looks the register over: the database's own check, then every test's samples read back
     // and analysed again against the figures filed. Lines for the user; false when something

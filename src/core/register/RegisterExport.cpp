@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -32,10 +33,19 @@ std::string Number(double v) {
 
 std::string FlowUnitName(const FiledTest& t) {
     // A gallon logger's flow unit 0 is US gal/min.
-    return U8(FlowUnitReportName(t.metric == 0 && t.flowUnit == 0 ? 3 : t.flowUnit));
+    return U8(FlowUnitReportName(ReportedFlowUnit(t.metric, t.Units().flow)));
 }
 
-std::string CsvField(const std::string& s) {
+// A text a spreadsheet would read as a formula (= + - @ first, or a tab or carriage return
+// that some of them skip) starts with a single quote, so that it opens as the text it is.
+std::string SpreadsheetSafe(const std::string& s) {
+    if (!s.empty() && std::strchr("=+-@\t\r", s[0]) != nullptr)
+        return "'" + s;
+    return s;
+}
+
+std::string CsvField(const std::string& text) {
+    const std::string s = SpreadsheetSafe(text);
     if (s.find_first_of(",\"\r\n") == std::string::npos)
         return s;
     std::string q = "\"";
@@ -52,7 +62,7 @@ const char* const kColumns[] = {
     "longitude",         "tests",         "last test",       "technician",
     "static pressure",   "residual pressure", "pressure unit", "test flow",
     "available flow at 20 psi", "flow unit", "available flow at 20 psi (US gal/min)",
-    "class",             "due",
+    "class",             "due",           "notes",
 };
 
 // One hydrant's row of the table: text or number per column, empty where there is none.
@@ -69,7 +79,7 @@ std::vector<Cell> RowOf(const HydrantStatus& s) {
                                {t->technician, {}},
                                {"", t->staticPressure},
                                {"", t->residualPressure},
-                               {U8(PressureUnitLabel(t->pressureUnit)), {}},
+                               {U8(PressureUnitFileLabel(t->Units().pressure)), {}},
                                {"", t->testFlow},
                                {"", t->availableFlow20},
                                {FlowUnitName(*t), {}},
@@ -77,8 +87,9 @@ std::vector<Cell> RowOf(const HydrantStatus& s) {
                                {t->hydrantClass, {}},
                                {s.dueDate, {}}});
     } else {
-        row.resize(std::size(kColumns));
+        row.resize(std::size(kColumns) - 1);
     }
+    row.push_back({h.notes, {}});
     return row;
 }
 
@@ -240,7 +251,7 @@ RegisterExportResult ExportRegisterXlsx(const std::vector<HydrantStatus>& hydran
         worksheet_write_string(testSheet, r, 2, CellText(t.technician).c_str(), nullptr);
         worksheet_write_number(testSheet, r, 3, t.staticPressure, nullptr);
         worksheet_write_number(testSheet, r, 4, t.residualPressure, nullptr);
-        worksheet_write_string(testSheet, r, 5, U8(PressureUnitLabel(t.pressureUnit)).c_str(),
+        worksheet_write_string(testSheet, r, 5, U8(PressureUnitFileLabel(t.Units().pressure)).c_str(),
                                nullptr);
         worksheet_write_number(testSheet, r, 6, t.testFlow, nullptr);
         worksheet_write_number(testSheet, r, 7, t.availableFlow20, nullptr);

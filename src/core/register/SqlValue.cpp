@@ -1,7 +1,6 @@
 #include "register/SqlConnection.h"
 
 #include <charconv>
-#include <cstdlib>
 
 int64_t SqlValue::AsInteger() const {
     switch (kind) {
@@ -26,9 +25,13 @@ double SqlValue::AsReal() const {
         return static_cast<double>(integer);
     case Kind::Real:
         return real;
-    case Kind::Text:
-        // strtod reads PostgreSQL's "NaN"/"Infinity" too; the register never stores them.
-        return std::strtod(text.c_str(), nullptr);
+    case Kind::Text: {
+        // Not strtod: under a desktop's numeric locale with a decimal comma it would read
+        // PostgreSQL's "3785.41" as 3785. from_chars reads "NaN" and "Infinity" too.
+        double v = 0;
+        std::from_chars(text.data(), text.data() + text.size(), v);
+        return v;
+    }
     case Kind::Null:
         break;
     }

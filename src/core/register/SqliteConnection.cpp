@@ -142,5 +142,8 @@ std::unique_ptr<SqlConnection> OpenSqlite(const std::string& path, std::string& 
     connection->Execute("PRAGMA journal_mode=WAL", {}, nullptr, ignored);
     if (!connection->Execute("PRAGMA foreign_keys=ON", {}, nullptr, error))
         return nullptr;
+    // The list reads each hydrant's last test, spread over the whole tests table: a cache
+    // that holds a city's register keeps it in memory.
+    connection->Execute("PRAGMA cache_size=-65536", {}, nullptr, ignored);
     return connection;
 }

@@ -1,6 +1,6 @@
 #include "report/FlowTestReport.h"
 
-#include "analysis/AnalysisUnits.h"
+#include "units/UnitTexts.h"
 #include "analysis/FlowTestText.h"
 #include "recordings/SaveFailure.h"
 #include "report/CairoDraw.h"
@@ -257,7 +257,7 @@ wxString CutForPage(const wxString& text, bool& cut) {
 wxString FlowText(const FlowTestReport& r, double v) {
     wxString text = Fixed(v, 1) + " " + r.flowUnit;
     if (r.toGpm > 0)
-        text += " (" + Fixed(v * r.toGpm, 1) + " US gal/min)";
+        text += " (" + Fixed(v * r.toGpm, 1) + " " + FlowUnitReportName(FlowUnitGallonsPerMinute) + ")";
     return text;
 }
 
@@ -285,10 +285,85 @@ SupplyChart ReportSupplyChart(const FlowTestReport& r) {
     return chart;
 }
 
+// A hydrant's text on one line of the page: line breaks become spaces, a long text is cut.
+wxString OneLineForPage(const wxString& text, size_t limit) {
+    wxString line = text;
+    line.Replace("\r", " ");
+    line.Replace("\n", " ");
+    line.Replace("\t", " ");
+    if (line.length() <= limit)
+        return line;
+    return line.Left(limit) + wxString::FromUTF8("\xE2\x80\xA6");
+}
+
+HydrantClass ClassOfText(const wxString& text) {
+    if (text == "AA")
+        return HydrantClass::AA;
+    if (text == "A")
+        return HydrantClass::A;
+    if (text == "B")
+        return HydrantClass::B;
+    return HydrantClass::C;
+}
+
+// The hydrant's earlier results between top and bottom; the latest ones when not all fit.
+void DrawPreviousResults(cairo_t* cr, double top, double bottom, const FlowTestReport& r) {
+    const std::vector<ReportHydrant::Result>& previous = r.hydrant->previous;
+    constexpr double kRow = 12;
+    double y = top;
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    Font(cr, 11, true);
+    Text(cr, kMargin, y, U8("Předchozí zkoušky hydrantu"));
+    y += 15;
+    if (previous.empty()) {
+        Font(cr, 9);
+        Text(cr, kMargin + 6, y, U8("Žádné, toto je první zkouška hydrantu v registru."));
+        return;
+    }
+    const double columns[] = {kMargin + 6, kMargin + 80, kMargin + 165, kMargin + 250,
+                              kMargin + 440};
+    Font(cr, 8, true);
+    Text(cr, columns[0], y, U8("Datum"));
+    Text(cr, columns[1], y, U8("Statický tlak P_S"));
+    Text(cr, columns[2], y, U8("Zbytkový tlak P_R"));
+    Text(cr, columns[3], y, U8("Dostupný průtok Q_A při 20 psi"));
+    Text(cr, columns[4], y, U8("Třída"));
+    y += kRow;
+    const size_t room = static_cast<size_t>(std::max(0.0, (bottom - y) / kRow));
+    size_t first = 0;
+    if (previous.size() > room) {
+        // One line says how many older ones are left out.
+        first = previous.size() - (room > 0 ? room - 1 : 0);
+        Font(cr, 8);
+        cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
+        Text(cr, columns[0], y,
+             wxString::Format(U8("… a %zu starších zkoušek (celá historie v registru)"), first));
+        y += kRow;
+    }
+    const wxString p = " " + r.pressureUnit;
+    for (size_t i = first; i < previous.size(); ++i) {
+        const ReportHydrant::Result& e = previous[i];
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        Font(cr, 9);
+        Text(cr, columns[0], y, e.date);
+        Text(cr, columns[1], y, Fixed(e.staticPressure, 2) + p);
+        Text(cr, columns[2], y, Fixed(e.residualPressure, 2) + p);
+        Text(cr, columns[3], y, FlowText(r, e.flowAt20Psi));
+        const ClassColour c = HydrantClassColour(ClassOfText(e.hydrantClass));
+        cairo_set_source_rgb(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0);
+        cairo_rectangle(cr, columns[4], y - 8, 24, 10);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        Font(cr, 8, true);
+        Text(cr, columns[4] + 12, y, e.hydrantClass, 1);
+        y += kRow;
+    }
+}
+
 } // namespace
 
 FlowTestReport MakeFlowTestReport(const Storage& recording, const FlowTestResult& result,
-                                  int flowUnit) {
+                                  FlowUnit flowUnit) {
     FlowTestReport r;
     r.title = CutForPage(recording.GetTitle(), r.textsCut);
     r.startText = CutForPage(recording.GetStartText(), r.textsCut);
@@ -299,7 +374,9 @@ FlowTestReport MakeFlowTestReport(const Storage& recording, const FlowTestResult
     r.flow = recording.flow;
     r.pressure = recording.pressure;
     r.result = result;
-    const CsvUnitLabels labels = CsvLabels(recording.GetMetric(), flowUnit, recording.pressureUnit);
+    RecordingUnits units = recording.Units();
+    units.flow = flowUnit;
+    const CsvUnitLabels labels = CsvLabels(units);
     r.flowUnit = labels.flow;
     r.pressureUnit = labels.pressure;
     r.toGpm = FlowToGallonsPerMinute(recording.GetMetric(), flowUnit).value_or(0.0);
@@ -329,6 +406,13 @@ void DrawFlowTestReport(cairo_t* cr, const FlowTestReport& r) {
               r.serial != 0 ? wxString::Format("%d", static_cast<int>(r.serial)) : wxString());
     y = Field(cr, y, U8("Poznámka"), r.note);
     y = Field(cr, y, U8("Text"), r.textBox);
+    if (r.hydrant) {
+        wxString name = r.hydrant->identifier;
+        if (!r.hydrant->label.empty())
+            name += U8(" — ") + r.hydrant->label;
+        y = Field(cr, y, U8("Hydrant"), OneLineForPage(name, 70));
+        y = Field(cr, y, U8("Adresa"), OneLineForPage(r.hydrant->address, 70));
+    }
 
     // The recording and the supply curve side by side; they keep their place when the texts
     // above are short, long texts push them down.
@@ -419,6 +503,8 @@ void DrawFlowTestReport(cairo_t* cr, const FlowTestReport& r) {
 
     // The tester's line sits at the foot of the page.
     const double foot = kReportPageHeight - 70;
+    if (r.hydrant)
+        DrawPreviousResults(cr, y + 24, foot - 22, r);
     Font(cr, 10);
     Text(cr, kMargin, foot, U8("Zkoušku provedl (jméno):"));
     Text(cr, kMargin + 300, foot, U8("Podpis:"));

@@ -14,6 +14,7 @@
 
 #include <cairo.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,21 @@ constexpr double kReportPageHeight = 841.8898;
 
 constexpr size_t kReportTextLength = 200;
 constexpr size_t kReportTextLines = 3;
+
+// The hydrant a filed test belongs to, and its results before this test, in the report's units.
+struct ReportHydrant {
+    wxString identifier;
+    wxString label;
+    wxString address;
+    struct Result {
+        wxString date; // "YYYY-MM-DD"
+        double staticPressure = 0;
+        double residualPressure = 0;
+        double flowAt20Psi = 0;
+        wxString hydrantClass; // "AA", "A", "B", "C"
+    };
+    std::vector<Result> previous; // oldest first
+};
 
 struct FlowTestReport {
     wxString title;
@@ -42,11 +58,14 @@ struct FlowTestReport {
     std::optional<Demand> demand;
     // Earlier tests of the same hydrant, drawn paler on the supply curve.
     std::vector<EarlierSupplyCurve> earlierCurves;
+    // The hydrant of a filed test: named under the recording's texts, its previous results
+    // listed under the figures.
+    std::optional<ReportHydrant> hydrant;
 };
 
 // The report of `recording` analysed in flow unit `flowUnit` (the unit its values are in).
 FlowTestReport MakeFlowTestReport(const Storage& recording, const FlowTestResult& result,
-                                  int flowUnit);
+                                  FlowUnit flowUnit);
 
 // Draws the page on cr, whose user space is the page in points (0, 0 top left).
 void DrawFlowTestReport(cairo_t* cr, const FlowTestReport& report);

@@ -16,6 +16,11 @@ struct AppSettings {
     uint8_t flowUnit = FlowUnitLitresPerMinute; // a FlowUnit code
     bool loggerFixesFlowUnit = false;
     bool absoluteTime = false;
+
+    // The units of the settings, as the units module takes them.
+    RecordingUnits Units() const {
+        return {metric, FlowUnitOfCode(flowUnit), PressureUnitOfCode(pressureUnit)};
+    }
 };
 
 // How far a settings file was read: the number of lines taken and, when reading stopped

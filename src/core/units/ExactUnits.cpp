@@ -76,8 +76,8 @@ double ConvertVolume(double value, VolumeUnit from, VolumeUnit to) {
     return from == to ? value : value * LitresIn(from) / LitresIn(to);
 }
 
-PressureScale PressureScaleOfCode(int pressureUnit) {
-    switch (pressureUnit) {
+PressureScale PressureScaleOfCode(PressureUnit unit) {
+    switch (unit) {
     case PressureUnitBar:
         return PressureScale::Bar;
     case PressureUnitMetresOfWater:
@@ -89,7 +89,7 @@ PressureScale PressureScaleOfCode(int pressureUnit) {
     }
 }
 
-std::optional<FlowScale> FlowScaleOfRecording(int32_t metric, int32_t flowUnit) {
+std::optional<FlowScale> FlowScaleOfRecording(int32_t metric, FlowUnit flowUnit) {
     if (metric != 1) {
         if (flowUnit == FlowUnitLitresPerMinute)
             return FlowScale::UsGallonsPerMinute;
@@ -109,12 +109,12 @@ std::optional<FlowScale> FlowScaleOfRecording(int32_t metric, int32_t flowUnit) 
     }
 }
 
-double PressureToPsi(double value, int pressureUnit) {
-    return ConvertPressure(value, PressureScaleOfCode(pressureUnit), PressureScale::Psi);
+double PressureToPsi(double value, PressureUnit unit) {
+    return ConvertPressure(value, PressureScaleOfCode(unit), PressureScale::Psi);
 }
 
-std::optional<double> FlowToLitresPerMinute(double value, int32_t metric, int32_t flowUnit) {
-    const std::optional<FlowScale> scale = FlowScaleOfRecording(metric, flowUnit);
+std::optional<double> FlowToLitresPerMinute(double value, int32_t metric, FlowUnit unit) {
+    const std::optional<FlowScale> scale = FlowScaleOfRecording(metric, unit);
     if (!scale)
         return std::nullopt;
     return ConvertFlow(value, *scale, FlowScale::LitresPerMinute);

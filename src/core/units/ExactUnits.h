@@ -24,13 +24,13 @@ double ConvertFlow(double value, FlowScale from, FlowScale to);
 double ConvertVolume(double value, VolumeUnit from, VolumeUnit to);
 
 // The scale of a recording's pressure values; a code that names no unit left them in PSI.
-PressureScale PressureScaleOfCode(int pressureUnit);
+PressureScale PressureScaleOfCode(PressureUnit unit);
 // The scale of a recording's flow values, from its logger's metric flag and its flow unit.
 // A US logger's flow is in gallons per minute only with flow unit 0: the other units scale
 // its gallons by litre factors, and like an unknown code give values no scale describes.
-std::optional<FlowScale> FlowScaleOfRecording(int32_t metric, int32_t flowUnit);
+std::optional<FlowScale> FlowScaleOfRecording(int32_t metric, FlowUnit unit);
 
 // A recording's pressure value in PSI.
-double PressureToPsi(double value, int pressureUnit);
+double PressureToPsi(double value, PressureUnit unit);
 // A recording's flow value in litres per minute; nothing where no scale describes it.
-std::optional<double> FlowToLitresPerMinute(double value, int32_t metric, int32_t flowUnit);
+std::optional<double> FlowToLitresPerMinute(double value, int32_t metric, FlowUnit unit);

@@ -2,17 +2,20 @@
 
 #include <cctype>
 
+namespace {
+const struct {
+    const char* name;
+    PressureScale scale;
+} kNames[] = {
+    {"psi", PressureScale::Psi},
+    {"bar", PressureScale::Bar},
+    {"kpa", PressureScale::Kilopascal},
+    {"mpa", PressureScale::Megapascal},
+    {"mh2o", PressureScale::MetreOfWater},
+};
+} // namespace
+
 std::optional<PressureScale> PressureScaleFromOptionName(const std::string& name) {
-    static const struct {
-        const char* name;
-        PressureScale scale;
-    } kNames[] = {
-        {"psi", PressureScale::Psi},
-        {"bar", PressureScale::Bar},
-        {"kpa", PressureScale::Kilopascal},
-        {"mpa", PressureScale::Megapascal},
-        {"mh2o", PressureScale::MetreOfWater},
-    };
     std::string key;
     for (char ch : name)
         key += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -20,4 +23,18 @@ std::optional<PressureScale> PressureScaleFromOptionName(const std::string& name
         if (key == n.name)
             return n.scale;
     return std::nullopt;
+}
+
+const char* PressureScaleOptionName(PressureScale scale) {
+    for (const auto& n : kNames)
+        if (n.scale == scale)
+            return n.name;
+    return "?";
+}
+
+std::string PressureScaleOptionNames() {
+    std::string text;
+    for (const auto& n : kNames)
+        text += std::string(text.empty() ? "" : ", ") + n.name;
+    return text;
 }

@@ -8,3 +8,7 @@
 
 // The scale a name gives, in any letter case; nothing for another name.
 std::optional<PressureScale> PressureScaleFromOptionName(const std::string& name);
+// The command line's name of a pressure scale ("psi", "bar", "kpa", "mpa", "mh2o").
+const char* PressureScaleOptionName(PressureScale scale);
+// "psi, bar, kpa, mpa, mh2o"
+std::string PressureScaleOptionNames();

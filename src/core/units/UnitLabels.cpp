@@ -11,20 +11,37 @@ struct FlowUnitNames {
     const char* option;
     const char* report; // UTF-8
     const char* csv;    // UTF-8, a metric logger's
+    const char* menu;   // UTF-8 message id
 };
 
 // Indexed by the flow unit code.
 const FlowUnitNames kFlowUnitNames[kFlowUnitCount] = {
-    {"lmin", "L/min", "L/min"},
-    {"ls", "L/s", "L/s"},
-    {"m3h", "m³/h", "M³/h"},
+    {"lmin", "L/min", "L/min", wxTRANSLATE("Prutok jednotky L/M")},
+    {"ls", "L/s", "L/s", wxTRANSLATE("Prutok jednotky L/S")},
+    {"m3h", "m³/h", "M³/h", wxTRANSLATE("Prutok jednotky M³/h")},
     // A metric logger in GPM: the flow is converted to US gallons per minute, the volume
     // stays in litres.
-    {"gpm", "US gal/min", "G/min"},
+    {"gpm", "US gal/min", "G/min", wxTRANSLATE("Prutok jednotky GPM")},
 };
 
-const FlowUnitNames* NamesOf(int code) {
-    return code >= 0 && code < kFlowUnitCount ? &kFlowUnitNames[code] : nullptr;
+const FlowUnitNames* NamesOf(FlowUnit unit) {
+    return unit >= 0 && unit < kFlowUnitCount ? &kFlowUnitNames[unit] : nullptr;
+}
+
+// The pressure units a logger can be set to record in, with their command-line names.
+const struct {
+    const char* option;
+    PressureUnit unit;
+} kLoggerPressureUnits[] = {
+    {"psi", PressureUnitPsi},
+    {"bar", PressureUnitBar},
+};
+
+std::string Lower(const std::string& text) {
+    std::string key;
+    for (char ch : text)
+        key += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return key;
 }
 
 wxString VolumeLabel(VolumeUnit unit) {
@@ -41,43 +58,78 @@ wxString VolumeLabel(VolumeUnit unit) {
 
 } // namespace
 
-CsvUnitLabels CsvLabels(int32_t metric, int32_t flowUnit, uint8_t pressureUnit) {
+CsvUnitLabels CsvLabels(const RecordingUnits& units) {
     CsvUnitLabels labels;
-    const FlowUnitNames* names = NamesOf(flowUnit);
-    if (metric == 1 && names)
+    const FlowUnitNames* names = NamesOf(units.flow);
+    if (units.metric == 1 && names)
         labels.flow = wxString::FromUTF8(names->csv);
     else
-        labels.flow = LoggerFlowLabel(metric);
-    labels.volume = VolumeLabel(VolumeUnitFor(metric, flowUnit));
-    labels.pressure = PressureUnitLabel(pressureUnit);
+        labels.flow = LoggerFlowLabel(units.metric);
+    labels.volume = VolumeLabel(VolumeUnitFor(units.metric, units.flow));
+    labels.pressure = PressureUnitFileLabel(units.pressure);
     return labels;
 }
 
-wxString PressureUnitLabel(int pressureUnit) {
-    const std::optional<PressureUnitInfo> pressure = LookUpPressureUnit(pressureUnit);
+wxString PressureUnitLabel(PressureUnit unit) {
+    const std::optional<PressureUnitInfo> pressure = LookUpPressureUnit(unit);
     return pressure ? pressure->unitText : wxString(_("PSI"));
+}
+
+wxString PressureUnitFileLabel(PressureUnit unit) {
+    switch (unit) {
+    case PressureUnitBar:
+        return "Bar";
+    case PressureUnitMetresOfWater:
+        return "MtrH";
+    case PressureUnitKilopascal:
+        return "KPa";
+    default:
+        return "PSI";
+    }
+}
+
+wxString PressureUnitSymbol(PressureUnit unit) {
+    switch (unit) {
+    case PressureUnitPsi:
+        return "PSI";
+    case PressureUnitBar:
+        return "bar";
+    case PressureUnitKilopascal:
+        return "kPa";
+    case PressureUnitMetresOfWater:
+        return "mH2O";
+    default:
+        return wxString();
+    }
 }
 
 wxString LoggerFlowLabel(int32_t metric) {
     return metric == 1 ? "L/min" : "G/min";
 }
 
-wxString VolumeColumnHeader(int32_t metric, int32_t flowUnit) {
-    return wxString::Format(_("Množství (%s)"), VolumeLabel(VolumeUnitFor(metric, flowUnit)));
+wxString ThresholdUnitText(int32_t metric) {
+    return metric == 1 ? " " + LoggerFlowLabel(metric) : LoggerFlowLabel(metric);
 }
 
-const char* FlowUnitOptionName(int code) {
-    const FlowUnitNames* names = NamesOf(code);
+wxString VolumeColumnHeader(int32_t metric, FlowUnit unit) {
+    return wxString::Format(_("Množství (%s)"), VolumeLabel(VolumeUnitFor(metric, unit)));
+}
+
+wxString FlowUnitMenuLabel(FlowUnit unit) {
+    const FlowUnitNames* names = NamesOf(unit);
+    return names ? _(names->menu) : wxString();
+}
+
+const char* FlowUnitOptionName(FlowUnit unit) {
+    const FlowUnitNames* names = NamesOf(unit);
     return names ? names->option : "?";
 }
 
-std::optional<int> FlowUnitFromOptionName(const std::string& name) {
-    std::string key;
-    for (char ch : name)
-        key += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    for (int code = 0; code < kFlowUnitCount; ++code)
-        if (key == kFlowUnitNames[code].option)
-            return code;
+std::optional<FlowUnit> FlowUnitFromOptionName(const std::string& name) {
+    const std::string key = Lower(name);
+    for (FlowUnit unit : kFlowUnits)
+        if (key == kFlowUnitNames[unit].option)
+            return unit;
     return std::nullopt;
 }
 
@@ -98,7 +150,34 @@ std::string FlowUnitOptionHelp() {
     return text;
 }
 
-wxString FlowUnitReportName(int code) {
-    const FlowUnitNames* names = NamesOf(code);
-    return names ? wxString::FromUTF8(names->report) : wxString::Format("unknown (%d)", code);
+wxString FlowUnitReportName(FlowUnit unit) {
+    const FlowUnitNames* names = NamesOf(unit);
+    return names ? wxString::FromUTF8(names->report)
+                 : wxString::Format("unknown (%d)", static_cast<int>(unit));
+}
+
+FlowUnit ReportedFlowUnit(int32_t metric, FlowUnit unit) {
+    return metric == 0 && unit == FlowUnitLitresPerMinute ? FlowUnitGallonsPerMinute : unit;
+}
+
+std::vector<std::string> LoggerPressureUnitOptionNames() {
+    std::vector<std::string> names;
+    for (const auto& u : kLoggerPressureUnits)
+        names.push_back(u.option);
+    return names;
+}
+
+std::optional<PressureUnit> LoggerPressureUnitFromOptionName(const std::string& name) {
+    const std::string key = Lower(name);
+    for (const auto& u : kLoggerPressureUnits)
+        if (key == u.option)
+            return u.unit;
+    return std::nullopt;
+}
+
+std::string LoggerPressureUnitOptionName(PressureUnit unit) {
+    for (const auto& u : kLoggerPressureUnits)
+        if (u.unit == unit)
+            return u.option;
+    return std::to_string(static_cast<int>(unit));
 }

@@ -1,7 +1,9 @@
 #pragma once
-// Short unit labels for files and the command line: the CSV header's labels, the recordings
-// list's volume column, and the names of the flow units on the command line and in its reports.
+// Unit names and labels for files, menus, dialogs and the command line: the CSV header's labels,
+// the recordings list's volume column, the flow unit menu, the names of the units on the
+// command line and in its reports, and the parsing of those names.
 
+#include "units/PressureUnitNames.h"
 #include "units/Units.h"
 
 #include <wx/string.h>
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct CsvUnitLabels {
     wxString flow;
@@ -17,24 +20,47 @@ struct CsvUnitLabels {
 };
 // Flow and volume labels follow the recording's metric flag and the flow unit its values are
 // in; the pressure label follows the recording's pressure unit.
-CsvUnitLabels CsvLabels(int32_t metric, int32_t flowUnit, uint8_t pressureUnit);
+CsvUnitLabels CsvLabels(const RecordingUnits& units);
 
-// A pressure unit code's label: "Bar", "MtrH", "KPa", and "PSI" for 112 and for every code
-// that left the values in PSI.
-wxString PressureUnitLabel(int pressureUnit);
+// A pressure unit's label: "Bar", "MtrH", "KPa", and "PSI" for PSI and for every code that
+// left the values in PSI.
+wxString PressureUnitLabel(PressureUnit unit);
+// The same words untranslated, for files whose format does not change with the window's
+// language (the CSV header, the register's tables).
+wxString PressureUnitFileLabel(PressureUnit unit);
+// The symbol a sentence names a logger's pressure unit with: "PSI", "bar", "kPa", "mH2O";
+// empty for a code that names no unit.
+wxString PressureUnitSymbol(PressureUnit unit);
 // The flow a logger measures in by itself: "L/min" for a metric logger, else "G/min".
 wxString LoggerFlowLabel(int32_t metric);
+// The unit beside the settings dialog's flow thresholds: " L/min" (with its leading blank) for
+// a metric logger, else "G/min".
+wxString ThresholdUnitText(int32_t metric);
 
 // Header of the list's volume column: "Množství (L)", "Množství (M³)" or "Množství (G)".
-wxString VolumeColumnHeader(int32_t metric, int32_t flowUnit);
+wxString VolumeColumnHeader(int32_t metric, FlowUnit unit);
 
-// The command line's name of a flow unit code ("lmin", "ls", "m3h", "gpm"; "?" for another).
-const char* FlowUnitOptionName(int code);
-// The code of a command-line name, in any letter case; nothing for another name.
-std::optional<int> FlowUnitFromOptionName(const std::string& name);
+// The label (and help text) of a flow unit's menu item: "Prutok jednotky L/M", "… L/S",
+// "… M³/h", "… GPM"; empty for a code that names no unit.
+wxString FlowUnitMenuLabel(FlowUnit unit);
+
+// The command line's name of a flow unit ("lmin", "ls", "m3h", "gpm"; "?" for another code).
+const char* FlowUnitOptionName(FlowUnit unit);
+// The flow unit of a command-line name, in any letter case; nothing for another name.
+std::optional<FlowUnit> FlowUnitFromOptionName(const std::string& name);
 // "lmin, ls, m3h, gpm"
 std::string FlowUnitOptionNames();
 // "lmin (L/min), ls (L/s), m3h (m³/h) or gpm (US gal/min)"
 std::string FlowUnitOptionHelp();
-// A flow unit code as reports name it: "L/min", "L/s", "m³/h", "US gal/min", "unknown (7)".
-wxString FlowUnitReportName(int code);
+// A flow unit as reports name it: "L/min", "L/s", "m³/h", "US gal/min", "unknown (7)".
+wxString FlowUnitReportName(FlowUnit unit);
+// The flow unit a recording's flow values are in as reports name them: a US logger's values
+// with flow unit 0 are US gallons per minute; otherwise the recording's flow unit.
+FlowUnit ReportedFlowUnit(int32_t metric, FlowUnit unit);
+
+// The command line's names of the two pressure units a logger records in ("psi", "bar").
+std::vector<std::string> LoggerPressureUnitOptionNames();
+// The logger's pressure unit of such a name, in any letter case; nothing for another name.
+std::optional<PressureUnit> LoggerPressureUnitFromOptionName(const std::string& name);
+// "psi" or "bar"; the code in decimal for another unit.
+std::string LoggerPressureUnitOptionName(PressureUnit unit);

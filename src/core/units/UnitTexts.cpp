@@ -7,30 +7,54 @@ wxString U8(const char* text) {
 }
 
 // The row of a flow unit code, litres per minute for a code the table does not list.
-FlowUnitInfo FlowUnitOrLitres(int code) {
-    return LookUpFlowUnit(code).value_or(*LookUpFlowUnit(FlowUnitLitresPerMinute));
+FlowUnitInfo FlowUnitOrLitres(FlowUnit unit) {
+    return LookUpFlowUnit(unit).value_or(*LookUpFlowUnit(FlowUnitLitresPerMinute));
 }
+
+// The translated word of a volume unit.
+wxString VolumeWord(VolumeUnit unit) {
+    return _(VolumeUnitWord(unit));
+}
+
+// A US logger's flow: gallons per minute whatever the flow unit setting says.
+const char* const kGallonFlowText = "GPM";
 } // namespace
 
-std::optional<FlowUnitInfo> LookUpFlowUnit(int code) {
-    const double factor = FlowFromLitresPerMinute(1.0, code);
-    switch (code) {
+const char* VolumeUnitWord(VolumeUnit unit) {
+    switch (unit) {
+    case VolumeUnit::CubicMetre:
+        return wxTRANSLATE("Metru³");
+    case VolumeUnit::Gallon:
+        return wxTRANSLATE("Galony");
+    case VolumeUnit::Litre:
+        break;
+    }
+    return wxTRANSLATE("Litry");
+}
+
+std::optional<FlowUnitInfo> LookUpFlowUnit(FlowUnit unit) {
+    const double factor = FlowFromLitresPerMinute(1.0, unit);
+    const wxString litres = VolumeWord(VolumeUnit::Litre);
+    const wxString cubicMetres = VolumeWord(VolumeUnit::CubicMetre);
+    const wxString gallons = VolumeWord(VolumeUnit::Gallon);
+    switch (unit) {
     case FlowUnitLitresPerMinute:
-        return FlowUnitInfo{factor, _("Prutok (litr/min)"), _("Litry"), "l/min", _("Litry")};
+        return FlowUnitInfo{factor, _("Prutok (litr/min)"), litres, "l/min", litres};
     case FlowUnitLitresPerSecond:
-        return FlowUnitInfo{factor, _("Prutok (litr/sec)"), _("Litry"), "l/s ", _("Litry")};
+        return FlowUnitInfo{factor, _("Prutok (litr/sec)"), litres, "l/s ", litres};
     case FlowUnitCubicMetresPerHour:
-        return FlowUnitInfo{factor, _("Prutok (M³/h)"), _("Metru³"), U8("M³/h "), _("Metru³")};
+        return FlowUnitInfo{factor, _("Prutok (M³/h)"), cubicMetres, U8("M³/h "), cubicMetres};
     case FlowUnitGallonsPerMinute:
-        return FlowUnitInfo{factor, _("Prutok (galon/min)"), _("Galony"), "GPM ", _("Galony")};
+        return FlowUnitInfo{factor, _("Prutok (galon/min)"), gallons, U8(kGallonFlowText) + " ",
+                            gallons};
     default:
         return std::nullopt;
     }
 }
 
-std::optional<PressureUnitInfo> LookUpPressureUnit(int code) {
-    const double divisor = PsiDivisor(code);
-    switch (code) {
+std::optional<PressureUnitInfo> LookUpPressureUnit(PressureUnit unit) {
+    const double divisor = PsiDivisor(unit);
+    switch (unit) {
     case PressureUnitPsi:
         return PressureUnitInfo{divisor, _("Tlak (PSI)"), _("PSI")};
     case PressureUnitBar:
@@ -44,11 +68,10 @@ std::optional<PressureUnitInfo> LookUpPressureUnit(int code) {
     }
 }
 
-UnitTexts ComputeUnitTexts(int metric, int pressureCode, int flowUnit, bool showFlow,
-                           bool showVolume) {
+UnitTexts ComputeUnitTexts(const RecordingUnits& units, bool showFlow, bool showVolume) {
     UnitTexts t;
-    const std::optional<FlowUnitInfo> flow = LookUpFlowUnit(flowUnit);
-    if (metric == 1) {
+    const std::optional<FlowUnitInfo> flow = LookUpFlowUnit(units.flow);
+    if (units.metric == 1) {
         if (flow) {
             t.flowAxisTitle = flow->flowAxisTitle;
             t.volumeAxisTitle = flow->volumeAxisTitle;
@@ -58,7 +81,7 @@ UnitTexts ComputeUnitTexts(int metric, int pressureCode, int flowUnit, bool show
         if (showVolume) {
             // The volume graph names the volume beside the flow display, and the flow beside
             // a marked volume.
-            const FlowUnitInfo row = FlowUnitOrLitres(flowUnit);
+            const FlowUnitInfo row = FlowUnitOrLitres(units.flow);
             t.flowUnitLabel = t.volumeCurveUnit = row.volumeUnitText;
             t.volumeCurveAssociatedUnit = row.flowUnitText;
         }
@@ -68,28 +91,29 @@ UnitTexts ComputeUnitTexts(int metric, int pressureCode, int flowUnit, bool show
         }
     } else {
         // A US logger measures in gallons whatever the flow unit setting says.
-        t.flowAxisTitle = wxString(_("Prutok (galon/min)"));
-        t.volumeAxisTitle = wxString(_("Galony"));
+        const FlowUnitInfo gallons = *LookUpFlowUnit(FlowUnitGallonsPerMinute);
+        t.flowAxisTitle = gallons.flowAxisTitle;
+        t.volumeAxisTitle = gallons.volumeAxisTitle;
         if (showFlow)
-            t.flowUnitLabel = wxString("GPM");
+            t.flowUnitLabel = U8(kGallonFlowText);
         if (showVolume)
-            t.flowUnitLabel = wxString(_("Galony"));
-        t.flowCurveUnit = wxString("GPM");
-        t.volumeCurveUnit = wxString(_("Galony"));
+            t.flowUnitLabel = gallons.volumeUnitText;
+        t.flowCurveUnit = U8(kGallonFlowText);
+        t.volumeCurveUnit = gallons.volumeUnitText;
     }
-    if (const std::optional<PressureUnitInfo> pressure = LookUpPressureUnit(pressureCode)) {
+    if (const std::optional<PressureUnitInfo> pressure = LookUpPressureUnit(units.pressure)) {
         t.pressureAxisTitle = pressure->axisTitle;
         t.pressureUnit = pressure->unitText;
     }
     return t;
 }
 
-wxString FlowDisplayUnitText(int flowUnit) {
-    return FlowUnitOrLitres(flowUnit).flowUnitText;
+wxString FlowDisplayUnitText(FlowUnit unit) {
+    return FlowUnitOrLitres(unit).flowUnitText;
 }
 
-wxString FormatFlowReading(double value, int flowUnit) {
-    switch (flowUnit) {
+wxString FormatFlowReading(double value, FlowUnit unit) {
+    switch (unit) {
     case FlowUnitLitresPerSecond:
     case FlowUnitCubicMetresPerHour:
         return wxString::Format("%.2f", value);
@@ -98,4 +122,29 @@ wxString FormatFlowReading(double value, int flowUnit) {
     default:
         return wxString::Format("%.0f", value);
     }
+}
+
+std::optional<double> FlowToGallonsPerMinute(int32_t metric, FlowUnit unit) {
+    const std::optional<FlowScale> scale = FlowScaleOfRecording(metric, unit);
+    if (!scale)
+        return std::nullopt;
+    return ConvertFlow(1.0, *scale, FlowScale::UsGallonsPerMinute);
+}
+
+RecordingUnitTexts GraphUnitTextsOf(const RecordingUnits& units) {
+    const UnitTexts texts = ComputeUnitTexts(units, true, false);
+    RecordingUnitTexts names;
+    names.flow = texts.flowCurveUnit.value_or(FlowDisplayUnitText(FlowUnitLitresPerMinute));
+    // The word itself, as the figures have always named it.
+    names.volume = U8(VolumeUnitWord(VolumeUnitFor(units.metric, units.flow)));
+    // Values of an unknown pressure code stay in PSI.
+    names.pressure = texts.pressureUnit.value_or("PSI");
+    names.flow.Trim();
+    names.volume.Trim();
+    names.pressure.Trim();
+    return names;
+}
+
+wxString FormatFlowValue(double value, int32_t metric, FlowUnit unit) {
+    return FormatFlowReading(value, metric == 1 ? unit : FlowUnitGallonsPerMinute);
 }

@@ -2,6 +2,7 @@
 // The texts the graph and the read-outs show for the units: axis titles, unit texts, the
 // flow read-out's format. Pure functions; the graph view applies their results to its layers.
 
+#include "units/ExactUnits.h"
 #include "units/Units.h"
 
 #include <wx/string.h>
@@ -25,9 +26,9 @@ struct PressureUnitInfo {
 };
 
 // The row of a flow unit code; nothing for a code the table does not list.
-std::optional<FlowUnitInfo> LookUpFlowUnit(int code);
+std::optional<FlowUnitInfo> LookUpFlowUnit(FlowUnit unit);
 // The row of a pressure unit code; nothing for a code the table does not list.
-std::optional<PressureUnitInfo> LookUpPressureUnit(int code);
+std::optional<PressureUnitInfo> LookUpPressureUnit(PressureUnit unit);
 
 // Every text the unit setting decides on the graph and beside the read-outs. A field left
 // empty (nullopt) keeps whatever its target shows.
@@ -43,16 +44,38 @@ struct UnitTexts {
     std::optional<wxString> pressureUnit;              // label and both pressure curves
 };
 
-// The texts for a logger's unit system (metric 1, otherwise US gallons), its pressure code
+// The texts for a logger's unit system (metric 1, otherwise US gallons), its pressure unit
 // and the flow unit setting, in the graph mode given.
-UnitTexts ComputeUnitTexts(int metric, int pressureCode, int flowUnit, bool showFlow,
-                           bool showVolume);
+UnitTexts ComputeUnitTexts(const RecordingUnits& units, bool showFlow, bool showVolume);
 
 // The unit beside the flow display for a flow unit setting; an unknown code reads as litres
 // per minute.
-wxString FlowDisplayUnitText(int flowUnit);
+wxString FlowDisplayUnitText(FlowUnit unit);
 
 // The text a flow read-out shows (flow display and the stored flow measurement): whole litres
 // per minute, hundredths of litres per second and of cubic metres per hour, tenths of US
 // gallons per minute. An unknown code reads like litres per minute, as its label does.
-wxString FormatFlowReading(double value, int flowUnit);
+wxString FormatFlowReading(double value, FlowUnit unit);
+
+// The word a volume unit is named with, untranslated (the message id): "Litry", "Metru³",
+// "Galony".
+const char* VolumeUnitWord(VolumeUnit unit);
+
+// The factor that turns a recording's flow values into US gallons per minute, by its metric
+// flag and the flow unit its values are in. Nothing where no unit describes the values.
+std::optional<double> FlowToGallonsPerMinute(int32_t metric, FlowUnit unit);
+
+// A recording's units as the graph names them beside its curves ("l/min", "Litry", "Bar"),
+// without the trailing blanks some of them carry there, for the figures the analysis shows.
+// The volume is named by what its values are in: a metric logger in GPM counts litres,
+// although the graph's volume axis says "Galony".
+struct RecordingUnitTexts {
+    wxString flow;
+    wxString volume;
+    wxString pressure;
+};
+RecordingUnitTexts GraphUnitTextsOf(const RecordingUnits& units);
+
+// A flow value as the flow read-out shows it (whole L/min, hundredths of L/s and m³/h, tenths
+// of US gal/min); a gallon logger's values are US gal/min.
+wxString FormatFlowValue(double value, int32_t metric, FlowUnit unit);

@@ -1,7 +1,7 @@
 #include "units/Units.h"
 
-double FlowFromLitresPerMinute(double perMinute, int flowUnit) {
-    switch (flowUnit) {
+double FlowFromLitresPerMinute(double perMinute, FlowUnit unit) {
+    switch (unit) {
     case FlowUnitLitresPerMinute:
         return perMinute;
     case FlowUnitLitresPerSecond:
@@ -15,8 +15,8 @@ double FlowFromLitresPerMinute(double perMinute, int flowUnit) {
     }
 }
 
-double PsiDivisor(int pressureUnit) {
-    switch (pressureUnit) {
+double PsiDivisor(PressureUnit unit) {
+    switch (unit) {
     case PressureUnitBar:
         return 14.504;
     case PressureUnitMetresOfWater:
@@ -28,12 +28,12 @@ double PsiDivisor(int pressureUnit) {
     }
 }
 
-double PressureFromPsi(double psi, int pressureUnit) {
-    return psi / PsiDivisor(pressureUnit);
+double PressureFromPsi(double psi, PressureUnit unit) {
+    return psi / PsiDivisor(unit);
 }
 
-std::optional<double> VolumeDivisor(int flowUnit) {
-    switch (flowUnit) {
+std::optional<double> VolumeDivisor(FlowUnit unit) {
+    switch (unit) {
     case FlowUnitCubicMetresPerHour:
         return 1000.0;
     case FlowUnitLitresPerMinute:
@@ -45,7 +45,7 @@ std::optional<double> VolumeDivisor(int flowUnit) {
     }
 }
 
-VolumeUnit VolumeUnitFor(int32_t metric, int32_t flowUnit) {
+VolumeUnit VolumeUnitFor(int32_t metric, FlowUnit flowUnit) {
     if (metric != 1)
         return VolumeUnit::Gallon;
     return flowUnit == FlowUnitCubicMetresPerHour ? VolumeUnit::CubicMetre : VolumeUnit::Litre;

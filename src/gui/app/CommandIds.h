@@ -1,6 +1,10 @@
 #pragma once
 // Identifiers of the main window's commands and timers.
 
+#include "units/Units.h"
+
+#include <optional>
+
 enum CommandId {
     ID_QUIT = 1,
     ID_OPEN_WORKSPACE = 3,
@@ -54,3 +58,24 @@ enum CommandId {
     ID_SPAN_TOOL = 70,
     ID_HELP = 71,
 };
+
+// The flow unit menu's command of each flow unit (their ids do not follow the units' order).
+constexpr int FlowUnitCommand(FlowUnit unit) {
+    switch (unit) {
+    case FlowUnitLitresPerSecond:
+        return ID_FLOW_UNIT_LS;
+    case FlowUnitCubicMetresPerHour:
+        return ID_FLOW_UNIT_M3H;
+    case FlowUnitGallonsPerMinute:
+        return ID_FLOW_UNIT_GPM;
+    default:
+        return ID_FLOW_UNIT_LMIN;
+    }
+}
+// The flow unit a command of that menu chooses; nothing for another command.
+inline std::optional<FlowUnit> FlowUnitOfCommand(int id) {
+    for (FlowUnit unit : kFlowUnits)
+        if (FlowUnitCommand(unit) == id)
+            return unit;
+    return std::nullopt;
+}

@@ -16,19 +16,16 @@
 #include "../../resources/btn_erase.xpm"
 #include "../../resources/btn_filter.xpm"
 #include "../../resources/btn_filteron.xpm"
-#include "../../resources/btn_flowgraph.xpm"
 #include "../../resources/btn_grid.xpm"
 #include "../../resources/btn_livestart.xpm"
 #include "../../resources/btn_livestop.xpm"
 #include "../../resources/btn_measureflow.xpm"
 #include "../../resources/btn_measurepressure.xpm"
 #include "../../resources/btn_open.xpm"
-#include "../../resources/btn_pressuregraph.xpm"
 #include "../../resources/btn_print.xpm"
 #include "../../resources/btn_samples.xpm"
 #include "../../resources/btn_save.xpm"
 #include "../../resources/btn_span.xpm"
-#include "../../resources/btn_volumegraph.xpm"
 #include "../../resources/btn_zoomin.xpm"
 #include "../../resources/btn_zoomout.xpm"
 #include "../../resources/icon32.xpm"
@@ -64,12 +61,6 @@ Xpm ButtonXpm(Art art) {
         return btn_capture;
     case Art::Logo:
         return logo;
-    case Art::FlowGraph:
-        return btn_flowgraph;
-    case Art::VolumeGraph:
-        return btn_volumegraph;
-    case Art::PressureGraph:
-        return btn_pressuregraph;
     case Art::ZoomIn:
         return btn_zoomin;
     case Art::ZoomOut:
@@ -156,7 +147,10 @@ wxBitmap Framed(const wxBitmap& picture, ArtState state) {
 } // namespace
 
 wxBitmap ButtonImage(Art art, ArtState state) {
-    const Xpm xpm = ButtonXpm(art);
+    return ButtonImage(ButtonXpm(art), state);
+}
+
+wxBitmap ButtonImage(const char* const* xpm, ArtState state) {
     if (!xpm)
         return wxNullBitmap;
     const wxBitmap picture(Decoded(xpm));

@@ -9,8 +9,7 @@ enum class Art {
     // Owner-drawn buttons of the button row (55 x 60) and the logo (98 x 60, on a 100 x 70
     // button).
     Open, Save, Print, Capture, Logo,
-    // Graph buttons (55 x 60).
-    FlowGraph, VolumeGraph, PressureGraph,
+    // The graph mode buttons' pictures come with their modes (graph/GraphModes).
     // Tool column (70 x 50).
     ZoomIn, ZoomOut, MeasureFlow, MeasurePressure, Span, Grid, Samples, Filter, FilterOn,
     // Device row bitmap buttons (50 x 50; the device settings button 70 x 50).
@@ -24,6 +23,8 @@ enum class ArtState { Normal, Raised, Pressed };
 // The image of a button in the given state, at the button's size. The owner-drawn buttons'
 // pictures leave their lowest 15 pixels free for the label drawn over them.
 wxBitmap ButtonImage(Art art, ArtState state);
+// The same for a picture given by its XPM data.
+wxBitmap ButtonImage(const char* const* picture, ArtState state);
 // 16 x 15 menu pictures: Open (folder with a green arrow), Save (disk), Print (printer); no
 // picture (an invalid bitmap) for other arts.
 wxBitmap MenuImage(Art art);

@@ -3,6 +3,7 @@
 #include "dialogs/HydrantsWindow.h"
 #include "i18n/NumberText.h"
 #include "i18n/Translate.h"
+#include "register/FiledTestReport.h"
 
 #include <wx/combobox.h>
 #include <wx/log.h>
@@ -104,7 +105,7 @@ bool FileUnderHydrantDialog::TransferFrom(FilingRequest& request, wxString& prob
 }
 
 bool FileFlowTestUnderHydrant(wxWindow* parent, const Storage& recording,
-                              const FlowTestOptions& options) {
+                              const FlowTestOptions& options, FlowTestReport* report) {
     std::string error;
     std::unique_ptr<HydrantRegister> reg =
         HydrantRegister::Open(ProgramRegisterLocation(), error);
@@ -122,6 +123,13 @@ bool FileFlowTestUnderHydrant(wxWindow* parent, const Storage& recording,
         wxString problem;
         if (dialog.TransferFrom(request, problem)) {
             if (const std::optional<FiledTest> t = reg->FileTest(request, error)) {
+                // The test is filed; a report without its hydrant is only a lesser report.
+                const std::optional<Hydrant> hydrant = reg->GetHydrant(t->hydrantId, error);
+                if (report && hydrant &&
+                    !AddHydrantToReport(*reg, *hydrant, recording,
+                                        options.flowUnit.value_or(recording.Units().flow), *report,
+                                        error))
+                    wxLogWarning("%s", wxString::FromUTF8(error));
                 wxMessageBox(wxString::Format(_("The test of %s is filed under hydrant %s: "
                                                 "%.0f US gal/min at 20 psi, class %s."),
                                               wxString::FromUTF8(t->testedAt),

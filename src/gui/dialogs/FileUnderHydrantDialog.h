@@ -4,6 +4,7 @@
 // recording's samples.
 
 #include "register/Register.h"
+#include "report/FlowTestReport.h"
 
 #include <wx/dialog.h>
 
@@ -32,6 +33,7 @@ private:
 };
 
 // Asks for the hydrant and files the test of recording (analysed with options) in the
-// program's register; reports the outcome. True when it was filed.
+// program's register; reports the outcome. True when it was filed; then `report` (when given,
+// a report of this recording) gains the hydrant's section: its name and earlier tests.
 bool FileFlowTestUnderHydrant(wxWindow* parent, const Storage& recording,
-                              const FlowTestOptions& options);
+                              const FlowTestOptions& options, FlowTestReport* report = nullptr);

@@ -16,6 +16,7 @@
 #include "recordings/WorkspaceFile.h"
 #include "settings/NumberEntry.h"
 #include "units/ExactUnits.h"
+#include "units/UnitLabels.h"
 
 #include <wx/button.h>
 #include <wx/filedlg.h>
@@ -75,12 +76,13 @@ bool ReadDemandField(const wxTextCtrl* field, std::optional<double>& value) {
 
 } // namespace
 
-FlowTestDialog::FlowTestDialog(wxWindow* parent, mpWindow& canvas, const Storage& r, int unit)
+FlowTestDialog::FlowTestDialog(wxWindow* parent, mpWindow& canvas, const Storage& r,
+                               FlowUnit unit)
     : wxDialog(parent, wxID_ANY, _("Zkouška hydrantu"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE, kFlowTestDialogName),
       recording(r), flowUnit(unit), m_canvas(&canvas) {
     SetName(kFlowTestDialogName);
-    m_pressureScale = PressureScaleOfCode(recording.pressureUnit);
+    m_pressureScale = PressureScaleOfCode(recording.Units().pressure);
     const FlowTestReport labels = MakeFlowTestReport(recording, FlowTestResult(), flowUnit);
     m_pressureLabel = labels.pressureUnit;
     m_flowLabel = labels.flowUnit;
@@ -351,7 +353,9 @@ void FlowTestDialog::Recompute() {
 
     const bool haveStatic = result.staticSpan.has_value();
     const bool haveFlow = result.flowSpan.has_value();
-    auto gpm = [&](double v) { return "(" + Fixed(v, 1) + " US gal/min)"; };
+    auto gpm = [&](double v) {
+        return "(" + Fixed(v, 1) + " " + FlowUnitReportName(FlowUnitGallonsPerMinute) + ")";
+    };
     m_staticPressure->SetLabel(haveStatic ? Fixed(result.staticPressure, 2) : kNone);
     m_residualPressure->SetLabel(haveFlow ? Fixed(result.residualPressure, 2) : kNone);
     m_testFlow->SetLabel(haveFlow ? Fixed(result.testFlow, 1) : kNone);
@@ -477,6 +481,7 @@ FlowTestReport FlowTestDialog::Report() const {
     if (demandCheck)
         report.demand = demand;
     report.earlierCurves = earlierCurves;
+    report.hydrant = hydrant;
     return report;
 }
 
@@ -535,5 +540,9 @@ wxEND_EVENT_TABLE()
     // clang-format on
 
 void FlowTestDialog::OnFileUnderHydrant(wxCommandEvent&) {
-    FileFlowTestUnderHydrant(this, recording, options);
+    FlowTestReport filed = Report();
+    if (!FileFlowTestUnderHydrant(this, recording, options, &filed) || !filed.hydrant)
+        return;
+    hydrant = filed.hydrant;
+    SetEarlierCurves(filed.earlierCurves);
 }

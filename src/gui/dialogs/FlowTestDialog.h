@@ -35,7 +35,8 @@ class GraphView;
 class FlowTestDialog : public wxDialog {
 public:
     // `flowUnit` is the unit the recording's flow values are in.
-    FlowTestDialog(wxWindow* parent, mpWindow& canvas, const Storage& recording, int flowUnit);
+    FlowTestDialog(wxWindow* parent, mpWindow& canvas, const Storage& recording,
+                   FlowUnit flowUnit);
     ~FlowTestDialog() override;
     // Keeps the bands on the graph when it is built anew (another graph shown); the view must
     // outlive the dialog.
@@ -70,7 +71,7 @@ public:
     FlowTestReport Report() const;
 
     Storage recording;
-    int flowUnit;
+    FlowUnit flowUnit;
     FlowTestOptions options;
     FlowTestResult result;
     bool targetValid = true;
@@ -78,6 +79,8 @@ public:
     std::optional<Demand> demand;
     std::optional<DemandCheck> demandCheck;
     std::vector<EarlierSupplyCurve> earlierCurves;
+    // Once filed under a hydrant: the report names it and lists its earlier tests.
+    std::optional<ReportHydrant> hydrant;
     mpBands bands;
 
     wxStaticText* m_staticPressure = nullptr;

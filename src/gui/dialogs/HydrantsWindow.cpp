@@ -1,7 +1,14 @@
 #include "dialogs/HydrantsWindow.h"
 
+#include "app/FileDialogs.h"
+#include "i18n/Messages.h"
 #include "i18n/NumberText.h"
 #include "i18n/Translate.h"
+#include "recordings/FileNameBytes.h"
+#include "recordings/SameFile.h"
+#include "recordings/WorkspaceFile.h"
+#include "register/FiledTestReport.h"
+#include "register/RegisterExport.h"
 #include "register/RegisterSettings.h"
 #include "settings/AppSettings.h"
 #include "units/UnitLabels.h"
@@ -9,6 +16,7 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/dcbuffer.h>
+#include <wx/filedlg.h>
 #include <wx/listctrl.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
@@ -129,11 +137,11 @@ void HydrantHistoryPlot::Draw(wxDC& dc, const wxSize& size) const {
     }
 }
 
-enum { ID_HY_FILTER = wxID_HIGHEST + 300, ID_HY_LIST, ID_HY_TESTS, ID_HY_OPEN };
+enum { ID_HY_FILTER = wxID_HIGHEST + 300, ID_HY_LIST, ID_HY_TESTS, ID_HY_OPEN, ID_HY_REPORT, ID_HY_EXPORT };
 
 HydrantsWindow::HydrantsWindow(wxWindow* parent, const std::string& location, int intervalMonths,
                                OpenRecording open)
-    : wxFrame(parent, wxID_ANY, _("Hydrants"), wxDefaultPosition, wxSize(900, 640),
+    : wxFrame(parent, wxID_ANY, _("Hydrants"), wxDefaultPosition, wxSize(980, 640),
               wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT, kHydrantsWindowName),
       m_intervalMonths(intervalMonths), m_openRecording(std::move(open)) {
     auto* panel = new wxPanel(this);
@@ -155,7 +163,7 @@ HydrantsWindow::HydrantsWindow(wxWindow* parent, const std::string& location, in
                                 wxLC_REPORT | wxLC_SINGLE_SEL);
     const wxString hydrantColumns[] = {_("Hydrant"), _("Label"), _("Last test"), _("Class"),
                                        _("Available flow at 20 psi (US gal/min)"), _("Due")};
-    const int hydrantWidths[] = {110, 200, 140, 60, 230, 100};
+    const int hydrantWidths[] = {100, 190, 130, 50, 250, 200};
     for (int c = 0; c < 6; ++c)
         m_hydrants->AppendColumn(hydrantColumns[c], wxLIST_FORMAT_LEFT, hydrantWidths[c]);
     top->Add(m_hydrants, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
@@ -175,16 +183,23 @@ HydrantsWindow::HydrantsWindow(wxWindow* parent, const std::string& location, in
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     m_open = new wxButton(panel, ID_HY_OPEN, _("Open as recording"));
-    m_open->Enable(false);
-    buttons->Add(m_open);
-    top->Add(buttons, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    buttons->Add(m_open, 0, wxRIGHT, 6);
+    m_report = new wxButton(panel, ID_HY_REPORT, _("Report (PDF)…"));
+    buttons->Add(m_report);
+    buttons->AddStretchSpacer();
+    m_export = new wxButton(panel, ID_HY_EXPORT, _("Export…"));
+    buttons->Add(m_export);
+    EnableTestButtons(false);
+    top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     panel->SetSizer(top);
 
     m_filter->Bind(wxEVT_CHOICE, &HydrantsWindow::OnFilter, this);
     m_hydrants->Bind(wxEVT_LIST_ITEM_SELECTED, &HydrantsWindow::OnHydrantSelected, this);
-    m_tests->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { m_open->Enable(true); });
+    m_tests->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { EnableTestButtons(true); });
     m_tests->Bind(wxEVT_LIST_ITEM_ACTIVATED, &HydrantsWindow::OnTestActivated, this);
     m_open->Bind(wxEVT_BUTTON, &HydrantsWindow::OnOpen, this);
+    m_report->Bind(wxEVT_BUTTON, &HydrantsWindow::OnReport, this);
+    m_export->Bind(wxEVT_BUTTON, &HydrantsWindow::OnExport, this);
 
     std::string error;
     m_register = HydrantRegister::Open(location, error);
@@ -230,7 +245,7 @@ void HydrantsWindow::Reload() {
     m_tests->DeleteAllItems();
     m_history.clear();
     m_plot->SetTests(m_history);
-    m_open->Enable(false);
+    EnableTestButtons(false);
 }
 
 void HydrantsWindow::SelectHydrant(long row) {
@@ -245,20 +260,19 @@ void HydrantsWindow::SelectHydrant(long row) {
     m_tests->DeleteAllItems();
     for (size_t i = 0; i < m_history.size(); ++i) {
         const FiledTest& t = m_history[i];
-        const wxString p = " " + PressureUnitLabel(t.pressureUnit);
+        const wxString p = " " + PressureUnitLabel(t.Units().pressure);
         const long r = m_tests->InsertItem(static_cast<long>(i), W(t.testedAt.substr(0, 16)));
         m_tests->SetItem(r, 1, W(t.technician));
         m_tests->SetItem(r, 2, ShownNumber(t.staticPressure, 2) + p);
         m_tests->SetItem(r, 3, ShownNumber(t.residualPressure, 2) + p);
         m_tests->SetItem(r, 4, wxString::Format("%.0f ", t.testFlow) +
-                                   FlowUnitReportName(t.metric == 0 && t.flowUnit == 0 ? 3
-                                                                                       : t.flowUnit));
+                                   FlowUnitReportName(ReportedFlowUnit(t.metric, t.Units().flow)));
         m_tests->SetItem(r, 5, Flow(t.availableFlow20Gpm));
         m_tests->SetItem(r, 6, W(t.hydrantClass));
     }
     m_tests->Thaw();
     m_plot->SetTests(m_history);
-    m_open->Enable(false);
+    EnableTestButtons(false);
 }
 
 void HydrantsWindow::OpenSelectedTest() {
@@ -289,4 +303,89 @@ void HydrantsWindow::OnTestActivated(wxListEvent&) {
 
 void HydrantsWindow::OnOpen(wxCommandEvent&) {
     OpenSelectedTest();
+}
+
+void HydrantsWindow::EnableTestButtons(bool enable) {
+    m_open->Enable(enable);
+    m_report->Enable(enable);
+}
+
+bool HydrantsWindow::IsWorkspaceFile(const wxString& path) const {
+    if (!m_workspaceFile || !IsSameFile(FileNameBytes(path), FileNameBytes(m_workspaceFile())))
+        return false;
+    wxLogError(_(kMsgOutputIsInput), path);
+    return true;
+}
+
+bool HydrantsWindow::SaveSelectedTestReport(const wxString& path) {
+    if (IsWorkspaceFile(path))
+        return false;
+    const long row = m_tests->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    if (!m_register || row < 0 || row >= static_cast<long>(m_history.size()))
+        return false;
+    std::string error;
+    const std::optional<FlowTestReport> report =
+        FiledTestReport(*m_register, m_history[static_cast<size_t>(row)].id, error);
+    wxString why = W(error);
+    if (report && WriteFlowTestReportPdf(*report, FileNameBytes(path), why))
+        return true;
+    wxLogError("%s", wxString::Format(_("The report cannot be saved to %s: %s"), path, why));
+    return false;
+}
+
+void HydrantsWindow::OnReport(wxCommandEvent&) {
+    wxFileDialog dialog(this, _("Save the report as"), FileDialogStartFolder(), "",
+                        _("PDF (*.pdf)|*.pdf"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
+                        wxDefaultPosition, wxDefaultSize, "filedlg");
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    RememberFileDialogFolder(dialog);
+    SaveSelectedTestReport(AppendExtensionIfMissing(ChosenPath(dialog), ".pdf"));
+}
+
+bool HydrantsWindow::ExportRegister(const wxString& path, ExportFormat format) {
+    if (!m_register || IsWorkspaceFile(path))
+        return false;
+    HydrantQuery query;
+    query.intervalMonths = m_intervalMonths;
+    query.withNotes = true;
+    std::vector<HydrantStatus> rows;
+    std::vector<FiledTest> tests;
+    std::string error;
+    if (!m_register->ListHydrants(query, rows, error) ||
+        (format == ExportFormat::Xlsx && !m_register->AllTests(tests, error))) {
+        wxLogError("%s", W(error));
+        return false;
+    }
+    const std::string file = FileNameBytes(path);
+    const RegisterExportResult r = format == ExportFormat::GeoJson ? ExportGeoJson(rows, file)
+                                   : format == ExportFormat::Csv   ? ExportHydrantCsv(rows, file)
+                                                                   : ExportRegisterXlsx(rows, tests, file);
+    if (!r.ok) {
+        wxLogError("%s", W(r.error));
+        return false;
+    }
+    wxString done = wxString::Format(wxPLURAL("Wrote %zu hydrant to %s", "Wrote %zu hydrants to %s",
+                                              r.written),
+                                     r.written, path);
+    if (r.skipped)
+        done += wxString::Format(_(" (%zu without coordinates left out)"), r.skipped);
+    m_status->SetLabel(done);
+    return true;
+}
+
+void HydrantsWindow::OnExport(wxCommandEvent&) {
+    wxString wildcard = _("GeoJSON points (*.geojson)|*.geojson|CSV table (*.csv)|*.csv");
+    if (XlsxExportAvailable())
+        wildcard += _("|Excel workbook (*.xlsx)|*.xlsx");
+    wxFileDialog dialog(this, _("Export the register"), FileDialogStartFolder(), "", wildcard,
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
+                        "filedlg");
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    RememberFileDialogFolder(dialog);
+    static const char* const kExtensions[] = {".geojson", ".csv", ".xlsx"};
+    const int format = std::clamp(dialog.GetFilterIndex(), 0, 2);
+    ExportRegister(AppendExtensionIfMissing(ChosenPath(dialog), kExtensions[format]),
+                   static_cast<ExportFormat>(format));
 }

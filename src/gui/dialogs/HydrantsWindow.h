@@ -43,11 +43,21 @@ public:
     HydrantsWindow(wxWindow* parent, const std::string& location, int intervalMonths,
                    OpenRecording open);
     bool IsOpen() const { return m_register != nullptr; }
+    // The workspace file open in the main window, asked at the time of a save: neither a
+    // report nor an export is ever written over it.
+    void SetWorkspaceFile(std::function<wxString()> current) { m_workspaceFile = std::move(current); }
 
     // Reads the list again (after a filing, a filter change).
     void Reload();
     void SelectHydrant(long row);
     void OpenSelectedTest();
+    // The report of the selected test, naming the hydrant with its earlier tests, as PDF at
+    // path; false after telling the user why not.
+    bool SaveSelectedTestReport(const wxString& path);
+    enum class ExportFormat { GeoJson, Csv, Xlsx };
+    // Every hydrant of the register (whatever the filter shows) to path; false after telling
+    // the user why not.
+    bool ExportRegister(const wxString& path, ExportFormat format);
 
     wxChoice* m_filter = nullptr;
     wxListCtrl* m_hydrants = nullptr;
@@ -55,6 +65,8 @@ public:
     HydrantHistoryPlot* m_plot = nullptr;
     wxStaticText* m_status = nullptr;
     wxButton* m_open = nullptr;
+    wxButton* m_report = nullptr;
+    wxButton* m_export = nullptr;
     std::vector<HydrantStatus> m_rows;
     std::vector<FiledTest> m_history;
 
@@ -63,10 +75,15 @@ private:
     void OnHydrantSelected(wxListEvent& event);
     void OnTestActivated(wxListEvent& event);
     void OnOpen(wxCommandEvent& event);
+    void OnReport(wxCommandEvent& event);
+    void OnExport(wxCommandEvent& event);
+    void EnableTestButtons(bool enable);
 
     std::unique_ptr<HydrantRegister> m_register;
     int m_intervalMonths;
     OpenRecording m_openRecording;
+    std::function<wxString()> m_workspaceFile;
+    bool IsWorkspaceFile(const wxString& path) const;
 };
 
 // The register of the program's settings and its interval.

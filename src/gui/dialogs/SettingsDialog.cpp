@@ -8,6 +8,7 @@
 #include "device/ArdoUSB.h"
 #include "device/Codec.h"
 #include "device/SettingsBlockRead.h"
+#include "units/UnitLabels.h"
 #include "units/Units.h"
 #include "i18n/Translate.h"
 #include "i18n/NumberText.h"
@@ -141,9 +142,9 @@ void SettingsDialog::BuildControls() {
     // ---- pressure unit and buttons ----
     auto* unitRow = new wxBoxSizer(wxHORIZONTAL);
     auto* pressureBox = new wxStaticBoxSizer(wxHORIZONTAL, this, _("Tlakové jednotky"));
-    m_psiBox = new wxCheckBox(pressureBox->GetStaticBox(), ID_PSI, _("PSI"));
+    m_psiBox = new wxCheckBox(pressureBox->GetStaticBox(), ID_PSI, PressureUnitLabel(PressureUnitPsi));
     m_psiBox->SetBackgroundColour(kPanelColour);
-    m_barBox = new wxCheckBox(pressureBox->GetStaticBox(), ID_BAR, _("Bar"));
+    m_barBox = new wxCheckBox(pressureBox->GetStaticBox(), ID_BAR, PressureUnitLabel(PressureUnitBar));
     pressureBox->Add(m_psiBox, 0, wxALL, 3);
     pressureBox->Add(m_barBox, 0, wxALL, 3);
     unitRow->Add(pressureBox, 0, wxALIGN_CENTER_VERTICAL);
@@ -167,13 +168,13 @@ void SettingsDialog::BuildControls() {
     autoBox->Add(m_autoLoggingBox, 0, wxALL, 5);
     std::vector<wxStaticText*> rowLabels;
     auto addThresholdGroup = [&](const char* title, const char* levelText, wxTextCtrl** level,
-                                 wxStaticText** unit, const char* unitText, wxTextCtrl** delay) {
+                                 wxStaticText** unit, const wxString& unitText, wxTextCtrl** delay) {
         auto* group = new wxStaticBoxSizer(wxVERTICAL, autoParent, Translated(title));
         wxWindow* gp = group->GetStaticBox();
         auto* grid = new wxFlexGridSizer(3, 5, 5);
         *level = new wxTextCtrl(gp, ID_THRESHOLD, wxEmptyString, wxDefaultPosition, wxSize(60, -1),
                                 wxTE_RIGHT);
-        *unit = new wxStaticText(gp, wxID_ANY, Translated(unitText));
+        *unit = new wxStaticText(gp, wxID_ANY, unitText);
         *delay = new wxTextCtrl(gp, ID_THRESHOLD, wxEmptyString, wxDefaultPosition, wxSize(60, -1),
                                 wxTE_RIGHT);
         rowLabels.push_back(new wxStaticText(gp, wxID_ANY, Translated(levelText)));
@@ -189,10 +190,10 @@ void SettingsDialog::BuildControls() {
     };
     addThresholdGroup(wxTRANSLATE("Zapnout záznam dat, pokud:"),
                       wxTRANSLATE("Prutok je vetší než:"), &m_onLevelField, &m_onUnitLabel,
-                      " L/min", &m_onDelayField);
+                      ThresholdUnitText(1), &m_onDelayField);
     addThresholdGroup(wxTRANSLATE("Vypnout záznam dat, pokud:"),
                       wxTRANSLATE("Prutok je menší než:"), &m_offLevelField, &m_offUnitLabel,
-                      "L/min", &m_offDelayField);
+                      LoggerFlowLabel(1), &m_offDelayField);
     // One label column for both groups, so that their fields line up.
     int labelWidth = 0;
     for (wxStaticText* label : rowLabels)
@@ -297,7 +298,7 @@ void SettingsDialog::ShowLoggerSettings(const SettingsBlock& block) {
     m_onDelayField->SetValue(wxString::Format("%d", DelaySecondsShown(m_onDelay, m_period)));
     m_offDelayField->SetValue(wxString::Format("%d", DelaySecondsShown(m_offDelay, m_period)));
 
-    const wxString unit = settings.metric == 1 ? " L/min" : "G/min";
+    const wxString unit = ThresholdUnitText(settings.metric);
     m_onUnitLabel->SetLabel(unit);
     m_offUnitLabel->SetLabel(unit);
 

@@ -9,6 +9,7 @@
 #include "device/LoggerClock.h"
 #include "device/Thresholds.h"
 #include "device/RateChange.h"
+#include "units/UnitLabels.h"
 #include "units/Units.h"
 #include "i18n/Translate.h"
 #include "i18n/NumberText.h"
@@ -150,10 +151,9 @@ void SettingsDialog::OnThresholdText(wxCommandEvent&) {
 wxString SettingsDialog::WritePreview() const {
     wxString text = _("Will be written:") + " ";
     text += wxString::Format(_("sample interval %s s"), ShownNumber(m_period / 10.0, 1));
-    if (m_pressureUnit == PressureUnitPsi)
-        text += ", " + wxString::Format(_("pressure unit %s"), "PSI");
-    else if (m_pressureUnit == PressureUnitBar)
-        text += ", " + wxString::Format(_("pressure unit %s"), "bar");
+    if (m_pressureUnit == PressureUnitPsi || m_pressureUnit == PressureUnitBar)
+        text += ", " + wxString::Format(_("pressure unit %s"),
+                                        PressureUnitSymbol(PressureUnitOfCode(m_pressureUnit)));
     if (m_timeChanged)
         text += ", " + wxString::Format(_("time %x:%02x:%02x"), m_clockBytes[kClockHours] & 0x3F,
                                         m_clockBytes[kClockMinutes] & 0x7F,

@@ -181,7 +181,7 @@ void MainFrame::OnExportCsv(wxCommandEvent&) {
     }
     std::string reason;
     const bool written = workbook ? WriteXlsxFile(Native(path), m_session.Recordings(), &reason)
-                                  : WriteCsvFile(Native(path), path, recording, recording.flowUnit);
+                                  : WriteCsvFile(Native(path), path, recording, recording.Units().flow);
     if (!written) {
         wxString text = _(kMsgCannotWriteCsv);
         if (!reason.empty())

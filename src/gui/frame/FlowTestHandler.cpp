@@ -14,7 +14,7 @@ void MainFrame::OnFlowTest(wxCommandEvent&) {
     if (wxWindow* open = wxWindow::FindWindowByName(kFlowTestDialogName, this))
         open->Close(true);
     const Storage& shown = *m_session.SelectedRecording();
-    auto* dialog = new FlowTestDialog(this, *m_plot, shown, shown.flowUnit);
+    auto* dialog = new FlowTestDialog(this, *m_plot, shown, shown.Units().flow);
     dialog->KeepBandsOn(m_graph);
     dialog->SetWorkspaceFile([this] { return m_session.FileName(); });
     dialog->Show();

@@ -13,6 +13,7 @@
 #include "i18n/Translate.h"
 
 #include <wx/listctrl.h>
+#include <wx/menu.h>
 #include <wx/menuitem.h>
 #include <wx/stattext.h>
 
@@ -38,10 +39,9 @@ void MainFrame::ShowRecording(int index) {
     m_graph.ShowRecording(shown, index, TheSettings().absoluteTime);
 }
 
-void MainFrame::ShowUnitTexts(int metric, int pressureCode, int flowUnit) {
+void MainFrame::ShowUnitTexts(const RecordingUnits& units) {
     const GraphMode mode = m_graph.Mode();
-    const UnitTexts texts =
-        ComputeUnitTexts(metric, pressureCode, flowUnit, mode.ShowsFlow(), mode.ShowsVolume());
+    const UnitTexts texts = ComputeUnitTexts(units, mode.ShowsFlow(), mode.ShowsVolume());
     m_graph.ApplyUnits(texts);
     if (texts.flowUnitLabel)
         m_flowUnitLabel->SetLabel(*texts.flowUnitLabel);
@@ -51,30 +51,34 @@ void MainFrame::ShowUnitTexts(int metric, int pressureCode, int flowUnit) {
 
 void MainFrame::ApplyUnits(int index) {
     if (m_session.Has(index)) {
-        const Storage& s = m_session.Recordings()[static_cast<size_t>(index)];
-        ShowUnitTexts(s.GetMetric(), s.pressureUnit, s.flowUnit);
+        ShowUnitTexts(m_session.Recordings()[static_cast<size_t>(index)].Units());
         return;
     }
-    const AppSettings& settings = TheSettings();
-    ShowUnitTexts(settings.metric, settings.pressureUnit, settings.flowUnit);
+    ShowUnitTexts(TheSettings().Units());
 }
 
 // A toggle button shows its state by its resting picture: the pressed one while on.
 void MainFrame::ShowGraphButtons() {
+    const GraphState& state = m_graph.State();
+    const std::vector<GraphModeEntry>& modes = GraphModes();
+    for (size_t i = 0; i < modes.size() && i < m_modeButtons.size(); ++i) {
+        const bool shown = modes[i].shown(state);
+        m_modeButtons[i]->SetNormalImage(
+            ButtonImage(modes[i].picture, shown ? ArtState::Pressed : ArtState::Normal));
+        if (wxMenuBar* bar = GetMenuBar())
+            if (wxMenuItem* item = bar->FindItem(modes[i].id))
+                item->Check(shown);
+    }
     const struct {
         GraphButton button;
         wxArdoButton* control;
         Art art;
     } buttons[] = {
-        {GraphButton::Flow, m_flowButton, Art::FlowGraph},
-        {GraphButton::Volume, m_volumeButton, Art::VolumeGraph},
-        {GraphButton::Pressure, m_pressureButton, Art::PressureGraph},
         {GraphButton::Grid, m_gridButton, Art::Grid},
         {GraphButton::Samples, m_samplesButton, Art::Samples},
         {GraphButton::MeasureFlow, m_measureFlowButton, Art::MeasureFlow},
         {GraphButton::MeasurePressure, m_measurePressureButton, Art::MeasurePressure},
     };
-    const GraphState& state = m_graph.State();
     for (const auto& b : buttons)
         b.control->SetNormalImage(
             ButtonImage(b.art, state.IsPressed(b.button) ? ArtState::Pressed : ArtState::Normal));
@@ -87,27 +91,20 @@ void MainFrame::ShowGraphButtons() {
 
 // Graph selection: the units of the program settings, except that the flow is named in the
 // unit the shown recording's values are in; then the mode's layers and a view of all data.
-void MainFrame::SelectGraph(GraphButton button) {
-    m_graph.Press(button);
+void MainFrame::SelectGraph(const GraphModeEntry& mode) {
+    m_graph.ChooseMode(mode.choose);
     ShowGraphButtons();
-    const AppSettings& settings = TheSettings();
-    const Storage* shown = m_session.SelectedRecording();
-    ShowUnitTexts(settings.metric, settings.pressureUnit,
-                  shown ? shown->flowUnit : settings.flowUnit);
+    RecordingUnits units = TheSettings().Units();
+    if (const Storage* shown = m_session.SelectedRecording())
+        units.flow = shown->Units().flow;
+    ShowUnitTexts(units);
     m_graph.RebuildGraph();
     m_plot->FitToData();
 }
 
-void MainFrame::OnShowFlow(wxCommandEvent&) {
-    SelectGraph(GraphButton::Flow);
-}
-
-void MainFrame::OnShowVolume(wxCommandEvent&) {
-    SelectGraph(GraphButton::Volume);
-}
-
-void MainFrame::OnShowPressure(wxCommandEvent&) {
-    SelectGraph(GraphButton::Pressure);
+void MainFrame::OnGraphMode(wxCommandEvent& event) {
+    if (const GraphModeEntry* mode = FindGraphMode(event.GetId()))
+        SelectGraph(*mode);
 }
 
 void MainFrame::OnGrid(wxCommandEvent&) {

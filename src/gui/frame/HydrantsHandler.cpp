@@ -14,6 +14,7 @@ void MainFrame::OnHydrants(wxCommandEvent&) {
     const std::string location = ProgramRegisterLocation(&months);
     auto* window = new HydrantsWindow(this, location, months,
                                       [this](Storage&& recording) { AddRecording(std::move(recording)); });
+    window->SetWorkspaceFile([this] { return m_session.FileName(); });
     window->Show();
 }
 

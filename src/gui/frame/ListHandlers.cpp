@@ -24,7 +24,7 @@
 namespace {
 // The flow unit the graph shows this recording's flow in, for the text beside a flow value.
 wxString FlowUnitText(const Storage& r) {
-    const UnitTexts t = ComputeUnitTexts(r.GetMetric(), r.pressureUnit, r.flowUnit, true, false);
+    const UnitTexts t = ComputeUnitTexts(r.Units(), true, false);
     return t.flowCurveUnit ? wxString(*t.flowCurveUnit).Strip(wxString::both) : wxString();
 }
 
@@ -43,7 +43,7 @@ void MainFrame::SetUpRecordingList() {
     m_list->InsertColumn(1, _("Datum"), wxLIST_FORMAT_LEFT, 80);
     m_list->InsertColumn(2, _("Čas"), wxLIST_FORMAT_LEFT, 80);
     m_list->InsertColumn(3, _("Trvání"), wxLIST_FORMAT_LEFT, 80);
-    m_list->InsertColumn(4, VolumeColumnHeader(s.metric, s.flowUnit), wxLIST_FORMAT_LEFT, 150);
+    m_list->InsertColumn(4, VolumeColumnHeader(s.metric, s.Units().flow), wxLIST_FORMAT_LEFT, 150);
     m_list->InsertColumn(5, _("Špicka"), wxLIST_FORMAT_LEFT, 80);
     m_list->InsertColumn(6, _("Tlak min–max"), wxLIST_FORMAT_LEFT, 110);
     m_list->SetFont(wxFont(9, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));

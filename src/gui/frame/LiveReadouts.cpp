@@ -30,8 +30,9 @@ void MainFrame::ShowLiveReadouts() {
     m_clock->SetSeconds(static_cast<long>(std::trunc(m_lastLiveTime)));
     // The run's flow is in the unit its recording was made in, whatever the setting says now.
     const int index = FindRecordingByUid(m_session.Recordings(), m_liveRecordingUid);
-    const int flowUnit =
-        index >= 0 ? m_session.Recordings()[static_cast<size_t>(index)].flowUnit : TheSettings().flowUnit;
+    const FlowUnit flowUnit = index >= 0
+                                  ? m_session.Recordings()[static_cast<size_t>(index)].Units().flow
+                                  : TheSettings().Units().flow;
     m_flowDisplay->SetValue(ShownDecimals(FormatFlowReading(m_lastLiveFlow, flowUnit)));
     m_pressureDisplay->SetValue(ShownDecimals(wxString::Format("%.1f", m_lastLivePressure)));
 }
@@ -47,7 +48,7 @@ void MainFrame::ForgetLiveReadouts() {
     m_readoutsLiveUid = 0;
 }
 
-void MainFrame::OnMeasurementNotice(wxCommandEvent& event) {
+void MainFrame::OnMeasurementNotice(mpMeasurementEvent& event) {
     // The measurement is kept in the recording either way; the read-outs stay with the run.
     OnMeasurement(event);
     if (LiveRunOn())

@@ -43,9 +43,6 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_BUTTON(ID_ZOOM_OUT, MainFrame::OnZoomOut)
     EVT_MENU(ID_ZOOM_IN, MainFrame::OnZoomIn)   // Ctrl+Plus
     EVT_MENU(ID_ZOOM_OUT, MainFrame::OnZoomOut) // Ctrl+Minus
-    EVT_BUTTON(ID_SHOW_FLOW, MainFrame::OnShowFlow)
-    EVT_BUTTON(ID_SHOW_VOLUME, MainFrame::OnShowVolume)
-    EVT_BUTTON(ID_SHOW_PRESSURE, MainFrame::OnShowPressure)
     EVT_BUTTON(ID_MEASURE_FLOW, MainFrame::OnMeasureFlow)
     EVT_BUTTON(ID_MEASURE_PRESSURE, MainFrame::OnMeasurePressure)
     EVT_BUTTON(ID_SPAN_TOOL, MainFrame::OnSpanTool)
@@ -87,7 +84,7 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_BUTTON(ID_TARGET_FLOW, MainFrame::OnTargetFlow)
     EVT_MENU(ID_ABSOLUTE_TIME, MainFrame::OnAbsoluteTime)
     EVT_COMMAND(wxID_ANY, wxEVT_TIPS_FLAG, MainFrame::OnTipsFlag)
-    EVT_COMMAND(wxID_ANY, mpEVT_MEASUREMENT, MainFrame::OnMeasurementNotice)
+    EVT_MP_MEASUREMENT(MainFrame::OnMeasurementNotice)
     EVT_COMMAND(wxID_ANY, mpEVT_NOTE_MOVED, MainFrame::OnNoteMoved)
 wxEND_EVENT_TABLE()
     // clang-format on
@@ -96,6 +93,11 @@ wxEND_EVENT_TABLE()
     : wxFrame(nullptr, wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE, "frame"),
       m_liveTimer(this, ID_LIVE_TIMER), m_statusTimer(this, ID_STATUS_TIMER) {
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
+    // Each graph mode's button and menu item.
+    for (const GraphModeEntry& mode : GraphModes()) {
+        Bind(wxEVT_BUTTON, &MainFrame::OnGraphMode, this, mode.id);
+        Bind(wxEVT_MENU, &MainFrame::OnGraphMode, this, mode.id);
+    }
     LoadSettingsFile(SettingsFilePath(), TheSettings());
     BuildMenuBar();
     InstallShortcuts();
@@ -136,7 +138,7 @@ void MainFrame::InitState() {
     SetGaugeColours(m_memoryGauge, wxColour(255, 255, 255), wxColour(40, 110, 200));
     // The graph view starts with no graph and every button off; then the flow graph.
     wxCommandEvent showFlow(wxEVT_BUTTON, ID_SHOW_FLOW);
-    OnShowFlow(showFlow);
+    OnGraphMode(showFlow);
     m_liveStartButton->Enable(true);
     m_liveStopButton->Enable(false);
     m_deleteButton->Enable(false);
@@ -197,22 +199,10 @@ void MainFrame::UpdateFlowUnitChecks() {
 }
 
 void MainFrame::OnFlowUnit(wxCommandEvent& event) {
-    switch (event.GetId()) {
-    case ID_FLOW_UNIT_LMIN:
-        TheSettings().flowUnit = FlowUnitLitresPerMinute;
-        break;
-    case ID_FLOW_UNIT_LS:
-        TheSettings().flowUnit = FlowUnitLitresPerSecond;
-        break;
-    case ID_FLOW_UNIT_M3H:
-        TheSettings().flowUnit = FlowUnitCubicMetresPerHour;
-        break;
-    case ID_FLOW_UNIT_GPM:
-        TheSettings().flowUnit = FlowUnitGallonsPerMinute;
-        break;
-    default:
+    const std::optional<FlowUnit> unit = FlowUnitOfCommand(event.GetId());
+    if (!unit)
         return;
-    }
+    TheSettings().flowUnit = static_cast<uint8_t>(*unit);
     UpdateFlowUnitChecks();
     wxMessageBox(_("Restart Application to effect flow units change"), _("Message"),
                  wxOK | wxCENTRE, nullptr);

@@ -3,9 +3,11 @@
 // selection are the session's (WorkspaceSession); the window holds its controls, the graph and
 // the live run's read-outs. Its handler files live beside it in frame/.
 
+#include "graph/GraphModes.h"
 #include "graph/GraphView.h"
 #include "graph/SpanTool.h"
 #include "live/LiveSession.h"
+#include "plot/PlotEvents.h"
 #include "recordings/WorkspaceSession.h"
 
 #include <wx/colour.h>
@@ -15,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class wxMenu;
 class wxMenuItem;
@@ -57,9 +60,8 @@ public:
     void OnExportCsv(wxCommandEvent& event);
     void OnDownload(wxCommandEvent& event);
     void OnEraseMemory(wxCommandEvent& event);
-    void OnShowFlow(wxCommandEvent& event);
-    void OnShowVolume(wxCommandEvent& event);
-    void OnShowPressure(wxCommandEvent& event);
+    // A graph mode's button or menu item (graph/GraphModes).
+    void OnGraphMode(wxCommandEvent& event);
     void OnGrid(wxCommandEvent& event);
     void OnSamples(wxCommandEvent& event);
     void OnZoomIn(wxCommandEvent& event);
@@ -67,7 +69,7 @@ public:
     void OnAbsoluteTime(wxCommandEvent& event);
     void OnMeasureFlow(wxCommandEvent& event);
     void OnMeasurePressure(wxCommandEvent& event);
-    void OnMeasurement(wxCommandEvent& event);
+    void OnMeasurement(mpMeasurementEvent& event);
     void OnSpanTool(wxCommandEvent& event);
     void OnColour(wxCommandEvent& event);
     void OnLineWidth(wxCommandEvent& event);
@@ -123,7 +125,7 @@ private:
     void ShowLiveReadouts();
     // Read-outs left from a finished run are cleared once another recording is shown.
     void ForgetLiveReadouts();
-    void OnMeasurementNotice(wxCommandEvent& event);
+    void OnMeasurementNotice(mpMeasurementEvent& event);
 
     // ---- recordings ----------------------------------------------------------------------
     enum class EditField { Title, Note, TextBox, TargetFlow };
@@ -151,8 +153,8 @@ private:
     // ---- graph ---------------------------------------------------------------------------
     void ShowGraphButtons();
     // Graph selection: the mode's layers, units and a view of all data.
-    void SelectGraph(GraphButton button);
-    void ShowUnitTexts(int metric, int pressureCode, int flowUnit);
+    void SelectGraph(const GraphModeEntry& mode);
+    void ShowUnitTexts(const RecordingUnits& units);
     void OnNoteMoved(wxCommandEvent& event);
     bool ChooseColour();
 
@@ -192,9 +194,8 @@ private:
     wxArdoButton* m_previewButton = nullptr;
     wxArdoButton* m_captureButton = nullptr;
     wxArdoButton* m_logoButton = nullptr;
-    wxArdoButton* m_flowButton = nullptr;
-    wxArdoButton* m_volumeButton = nullptr;
-    wxArdoButton* m_pressureButton = nullptr;
+    // The graph modes' buttons, in the order of GraphModes().
+    std::vector<wxArdoButton*> m_modeButtons;
     wxArdoButton* m_zoomInButton = nullptr;
     wxArdoButton* m_zoomOutButton = nullptr;
     wxArdoButton* m_measureFlowButton = nullptr;

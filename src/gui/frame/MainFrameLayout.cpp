@@ -6,6 +6,7 @@
 #include "frame/MainFrame.h"
 #include "lcd/LCDDisplay.h"
 #include "plot/mpWindow.h"
+#include "units/UnitLabels.h"
 #include "units/UnitTexts.h"
 #include "i18n/Translate.h"
 
@@ -25,7 +26,8 @@
 namespace {
 const wxColour kPanelColour(236, 233, 216);
 
-wxArdoButton* MakeArdoButton(wxWindow* parent, int id, Art art, const wxString& label,
+template <typename Picture>
+wxArdoButton* MakeArdoButton(wxWindow* parent, int id, Picture art, const wxString& label,
                              const wxString& tooltip, const wxSize& size) {
     auto* button =
         new wxArdoButton(parent, id, ButtonImage(art, ArtState::Normal), label, wxDefaultPosition,
@@ -71,20 +73,19 @@ void MainFrame::BuildControls() {
     m_logoButton = new wxArdoButton(p, 0, ButtonImage(Art::Logo, ArtState::Normal),
                                     wxString::Format(_("KTX Verze %.1f"), 4.8), wxDefaultPosition,
                                     wxSize(100, 70), wxBORDER_NONE, wxDefaultValidator, "button");
-    m_flowButton = MakeArdoButton(p, ID_SHOW_FLOW, Art::FlowGraph, _("Graf prutoku"),
-                                  _("Zobrazit nebo skrýt údaje o prutoku"), rowButton);
-    m_volumeButton = MakeArdoButton(p, ID_SHOW_VOLUME, Art::VolumeGraph, _("Graf objemu"),
-                                    _("Zobrazit nebo skrýt údaje o množství"), rowButton);
-    m_pressureButton = MakeArdoButton(p, ID_SHOW_PRESSURE, Art::PressureGraph, _("Graf tlaku"),
-                                      _("Zobrazit nebo skrýt údaje o tlaku"), rowButton);
     buttonRow->Add(m_openButton, 0);
     buttonRow->Add(m_saveButton, 1);
     buttonRow->Add(m_previewButton, 1);
     buttonRow->Add(m_captureButton, 0);
     buttonRow->Add(m_logoButton, 2, wxLEFT, 20);
-    buttonRow->Add(m_flowButton, 1);
-    buttonRow->Add(m_volumeButton, 1, wxRIGHT, 10);
-    buttonRow->Add(m_pressureButton, 1, wxRIGHT, 10);
+    m_modeButtons.clear();
+    for (const GraphModeEntry& mode : GraphModes()) {
+        auto* button = MakeArdoButton(p, mode.id, mode.picture, _(mode.label), _(mode.help),
+                                      rowButton);
+        // The first sits against the logo, the others keep a gap after them.
+        buttonRow->Add(button, 1, m_modeButtons.empty() ? 0 : wxRIGHT, 10);
+        m_modeButtons.push_back(button);
+    }
     left->Add(buttonRow, 0, wxEXPAND | wxBOTTOM, 5);
 
     auto* graphRow = new wxBoxSizer(wxHORIZONTAL);
@@ -167,7 +168,7 @@ void MainFrame::BuildControls() {
     m_flowDisplay = new kwxLCDDisplay(p, wxDefaultPosition, wxSize(100, 40));
     m_flowDisplay->SetNumberDigits(6);
     m_flowDisplay->SetValue("0.0");
-    m_flowUnitLabel = new wxStaticText(p, wxID_ANY, FlowDisplayUnitText(TheSettings().flowUnit));
+    m_flowUnitLabel = new wxStaticText(p, wxID_ANY, FlowDisplayUnitText(TheSettings().Units().flow));
     m_flowUnitLabel->SetFont(unitFont);
     flowRow->Add(m_flowDisplay, 4, wxEXPAND | wxLEFT | wxRIGHT, 2);
     flowRow->Add(m_flowUnitLabel, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
@@ -175,9 +176,10 @@ void MainFrame::BuildControls() {
     m_pressureDisplay = new kwxLCDDisplay(p, wxDefaultPosition, wxSize(60, 35));
     m_pressureDisplay->SetNumberDigits(6);
     m_pressureDisplay->SetValue("0.0");
-    m_pressureUnitLabel = new wxStaticText(p, wxID_ANY, _("PSI"));
+    m_pressureUnitLabel =
+        new wxStaticText(p, wxID_ANY, PressureUnitLabel(PressureUnitPsi));
     const std::optional<PressureUnitInfo> pressureUnit =
-        LookUpPressureUnit(TheSettings().pressureUnit);
+        LookUpPressureUnit(TheSettings().Units().pressure);
     if (pressureUnit)
         m_pressureUnitLabel->SetLabel(wxGetTranslation(pressureUnit->unitText));
     m_pressureUnitLabel->SetFont(unitFont);

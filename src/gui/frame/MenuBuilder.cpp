@@ -2,6 +2,7 @@
 #include "app/CommandIds.h"
 #include "app/Images.h"
 #include "frame/MainFrame.h"
+#include "units/UnitLabels.h"
 #include "i18n/Translate.h"
 
 #include <wx/menu.h>
@@ -41,21 +42,20 @@ void MainFrame::BuildMenuBar() {
     graph->AppendSubMenu(colours, _("Barva grafu"), _("Zmena barvy grafu"));
     graph->AppendSubMenu(widths, _("Styl Cáry"), _("Zmena Cáry grafu"));
     graph->AppendCheckItem(ID_SPAN_TOOL, _("Úsek"), _("Statistika mezi dvema kurzory"));
+    // The graph modes, as the button row offers them.
+    graph->AppendSeparator();
+    for (const GraphModeEntry& mode : GraphModes())
+        graph->AppendCheckItem(mode.id, _(mode.label), _(mode.help));
     bar->Append(graph, _("Graf"));
 
     m_dataMenu = new wxMenu;
-    m_flowUnitItems[0] = new wxMenuItem(m_dataMenu, ID_FLOW_UNIT_LMIN, _("Prutok jednotky L/M"),
-                                        _("Prutok jednotky L/M"), wxITEM_CHECK);
-    m_flowUnitItems[1] = new wxMenuItem(m_dataMenu, ID_FLOW_UNIT_LS, _("Prutok jednotky L/S"),
-                                        _("Prutok jednotky L/S"), wxITEM_CHECK);
-    m_flowUnitItems[2] = new wxMenuItem(m_dataMenu, ID_FLOW_UNIT_M3H, _("Prutok jednotky M³/h"),
-                                        _("Prutok jednotky M³/h"), wxITEM_CHECK);
-    m_dataMenu->Append(m_flowUnitItems[0]);
-    m_dataMenu->Append(m_flowUnitItems[1]);
-    m_dataMenu->Append(m_flowUnitItems[2]);
-    m_flowUnitItems[3] = new wxMenuItem(m_dataMenu, ID_FLOW_UNIT_GPM, _("Prutok jednotky GPM"),
-                                        _("Prutok jednotky GPM"), wxITEM_CHECK);
-    m_dataMenu->Append(m_flowUnitItems[3]);
+    // One check item per flow unit, in the units' order; the label is also the help text.
+    for (FlowUnit unit : kFlowUnits) {
+        const wxString label = FlowUnitMenuLabel(unit);
+        m_flowUnitItems[unit] =
+            new wxMenuItem(m_dataMenu, FlowUnitCommand(unit), label, label, wxITEM_CHECK);
+        m_dataMenu->Append(m_flowUnitItems[unit]);
+    }
     m_absoluteTimeItem = new wxMenuItem(m_dataMenu, ID_ABSOLUTE_TIME, _("Absolutní čas"),
                                         _("Absolutní čas"), wxITEM_CHECK);
     m_dataMenu->Append(m_absoluteTimeItem);

@@ -57,6 +57,9 @@ public:
     // A graph button: the state changes and the layers and canvas cursors follow it. The
     // caller rebuilds the graph.
     void Press(GraphButton button);
+    // A graph mode chosen: `choose` changes the state (graph/GraphModes). The caller rebuilds
+    // the graph.
+    void ChooseMode(void (*choose)(GraphState& state)) { choose(m_state); }
     const GraphState& State() const { return m_state; }
     GraphMode Mode() const { return m_state.mode; }
 

@@ -142,10 +142,10 @@ template <class Curve> void mpCursorStep(Curve& curve, wxDC& dc, mpWindow& canva
     wxWindow* parent = canvas.GetParent();
     if (!parent)
         return;
-    wxCommandEvent event(mpEVT_MEASUREMENT, wxID_ANY);
-    event.SetEventObject(&canvas);
     // Both curves send the sample's time too: the read-outs show one instant.
-    event.SetString(wxString::Format("%f %f", sampleX, sampleY));
-    event.SetInt(secondary ? 2 : 1);
+    mpMeasurementEvent event(sampleX, sampleY,
+                             secondary ? mpMeasurementEvent::Axis::Secondary
+                                       : mpMeasurementEvent::Axis::Primary);
+    event.SetEventObject(&canvas);
     parent->GetEventHandler()->ProcessEvent(event);
 }

@@ -1,4 +1,8 @@
 #include "plot/PlotEvents.h"
 
-wxDEFINE_EVENT(mpEVT_MEASUREMENT, wxCommandEvent);
+wxDEFINE_EVENT(mpEVT_MEASUREMENT, mpMeasurementEvent);
 wxDEFINE_EVENT(mpEVT_NOTE_MOVED, wxCommandEvent);
+
+mpMeasurementEvent::mpMeasurementEvent(double sampleTime, double sampleValue, Axis sampleAxis)
+    : wxCommandEvent(mpEVT_MEASUREMENT, wxID_ANY), time(sampleTime), value(sampleValue),
+      axis(sampleAxis) {}
