@@ -28,13 +28,14 @@ done
 
 cache=${PULVANE_WIN_CACHE:-/var/cache/pulvane-win}
 host=x86_64-w64-mingw32
-jobs=$(nproc)
+jobs=${PULVANE_WIN_JOBS:-$(nproc)}
 out=$root/build/windows
 mkdir -p "$cache" "$out"
 
 # ---------------------------------------------------------------- tools
 packages=(g++-mingw-w64-x86-64-posix wine64 nsis libz-mingw-w64-dev
-          dpkg-dev cmake ninja-build ccache xvfb xauth imagemagick pkg-config)
+          dpkg-dev cmake ninja-build ccache xvfb xauth imagemagick pkg-config tcl gettext
+          librsvg2-bin xdotool x11-utils poppler-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -99,17 +100,16 @@ fetch_sources() {
     [ -n "$(source_version "$pkg")" ] || { echo "cannot fetch the source of $pkg" >&2; exit 1; }
   done
 }
-# Unpacks the Debian source (with Debian's patches) of $1 into a fresh folder, prints it.
+# unpack PKG FOLDER: the Debian source (with Debian's patches) of PKG into FOLDER/src.
 unpack() {
-  local pkg=$1 ver dir
+  local pkg=$1 dir=$2 ver
   ver=$(source_version "$pkg")
-  dir=$(mktemp -d "$cache/work.XXXXXX")
+  mkdir -p "$dir"
   if ! (cd "$dir" && dpkg-source --no-check -x "$src_dir/${pkg}_${ver#*:}.dsc" src >/dev/null 2>&1); then
     local up=${ver#*:}; up=${up%-*}
     rm -rf "$dir/src"; mkdir "$dir/src"
     tar -xf "$src_dir/${pkg}_$up".orig.tar.* -C "$dir/src" --strip-components=1
   fi
-  (cd "$dir" && pwd)
 }
 
 # ---------------------------------------------------------------- library builds
@@ -121,25 +121,34 @@ lib_key() {
   printf '%s\n' "$(source_version "$pkg")" "$compiler_id" "$@" | sha256sum | cut -c1-16
 }
 # build_lib NAME DEBIAN-SOURCE BUILD-FUNCTION FLAGS...: builds once into its cache folder.
+# A run that was stopped half-way leaves no .built mark: the next run starts that library
+# again from a clean folder.
 build_lib() {
   local name=$1 pkg=$2 fn=$3; shift 3
   local key dest work
   key=$(lib_key "$pkg" "$@" "$(declare -f "$fn")")
   dest=$cache/$name-$key
   prefix[$name]=$dest
+  if [ -f "$dest/.built" ]; then
+    echo "-- $name: cached in $dest"
+    return
+  fi
   # One build of a library at a time on this machine: a second run waits for the first.
   local lock_fd
   exec {lock_fd}>"$dest.lock"
   flock "$lock_fd"
   if [ -f "$dest/.built" ]; then
-    echo "-- $name: cached in $dest"
+    echo "-- $name: built meanwhile by another run, in $dest"
     exec {lock_fd}>&-
     return
   fi
   echo "-- $name: building into $dest"
   local t0=$SECONDS
-  work=$(unpack "$pkg")
-  rm -rf "$dest"
+  # Under the lock nobody else uses these folders: whatever is there is left from a run that
+  # was stopped.
+  work=$dest.work
+  rm -rf "$dest" "$work"
+  unpack "$pkg" "$work"
   # Every step of the build must succeed (set -e holds only outside a condition).
   set +e
   (set -e; cd "$work/src"; "$fn" "$dest" "$@") >"$cache/$name.log" 2>&1
@@ -152,6 +161,8 @@ build_lib() {
   fi
   rm -rf "$work"
   touch "$dest/.built"
+  # Finished: a run that waits on this lock finds the mark, so the file can go.
+  rm -f "$dest.lock"
   exec {lock_fd}>&-
   echo "-- $name: built in $((SECONDS - t0)) s"
 }
@@ -218,6 +229,37 @@ build_wx() { # DEST LIBPNG FLAGS...
   msgfmt -o "$dest/locale/cs/LC_MESSAGES/wxstd-3.2.mo" locale/cs.po
 }
 
+# SQLite for the hydrant register: its single-file form made from Debian's source (with the
+# machine's own compiler and tclsh), then compiled for Windows.
+build_sqlite() {
+  local dest=$1; shift
+  ./configure --disable-tcl >/dev/null
+  make sqlite3.c
+  ccache $CC -O2 "$@" -c sqlite3.c -o sqlite3.o
+  mkdir -p "$dest/lib/pkgconfig" "$dest/include"
+  $host-ar rcs "$dest/lib/libsqlite3.a" sqlite3.o
+  cp sqlite3.h sqlite3ext.h "$dest/include/"
+  cat >"$dest/lib/pkgconfig/sqlite3.pc" <<EOF
+prefix=$dest
+Name: SQLite
+Description: SQLite (static, Windows)
+Version: $(cat VERSION)
+Cflags: -I\${prefix}/include
+Libs: -L\${prefix}/lib -lsqlite3
+EOF
+}
+sqlite_flags=(-DSQLITE_THREADSAFE=1 -DSQLITE_ENABLE_MATH_FUNCTIONS -DSQLITE_OMIT_LOAD_EXTENSION)
+# libxlsxwriter for the Excel exports, with its own minizip, on Debian's MinGW zlib.
+build_xlsxwriter() {
+  local dest=$1; shift
+  cmake -S . -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/packaging/windows/mingw-w64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_INSTALL_PREFIX="$dest" \
+    -DZLIB_ROOT=/usr/$host "$@"
+  cmake --build build -j "$jobs"
+  cmake --install build
+}
+xlsxwriter_flags=(-DBUILD_SHARED_LIBS=OFF -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF)
+
 cairo_flags=(--enable-win32=yes --enable-win32-font=yes --enable-png=yes --enable-pdf=yes
   --enable-svg=yes --enable-ps=no --disable-xlib --disable-xcb --disable-ft --disable-fc
   --disable-gobject --disable-trace --disable-interpreter --disable-script --disable-full-testing
@@ -247,15 +289,30 @@ build_wxbase() {
   make install
 }
 
+# Debian's source packages of every library built here.
+sources=(libusb-1.0 libpng1.6 pixman cairo wxwidgets3.2 sqlite3 libxlsxwriter)
+# wx/init.h includes wx/msw/init.h on Windows, but a base-only install leaves that header out:
+# taken from the same source.
+complete_wxbase() {
+  local include=${prefix[wxbase]}/include/wx-3.2/wx/msw ver up
+  [ -f "$include/init.h" ] && return
+  ver=$(source_version wxwidgets3.2); up=${ver#*:}; up=${up%-*}
+  tar -xOf "$src_dir/wxwidgets3.2_$up".orig.tar.* --wildcards '*/include/wx/msw/init.h' \
+    >"$include/init.h.part"
+  mv "$include/init.h.part" "$include/init.h"
+}
 # The headless part: everything but the window.
 build_headless_libraries() {
-  fetch_sources libusb-1.0 libpng1.6 pixman cairo wxwidgets3.2
+  fetch_sources "${sources[@]}"
   build_lib libusb libusb-1.0 build_libusb
   build_lib libpng libpng1.6 build_libpng
+  build_lib sqlite sqlite3 build_sqlite "${sqlite_flags[@]}"
+  build_lib xlsxwriter libxlsxwriter build_xlsxwriter "${xlsxwriter_flags[@]}"
   # cairo and wxWidgets do not depend on each other: built side by side.
   build_cairo_stack &
   local cairo_job=$!
   build_lib wxbase wxwidgets3.2 build_wxbase "${wxbase_flags[@]}"
+  complete_wxbase
   wait "$cairo_job"
   build_cairo_stack # cached by now; sets the folders in this shell
 }
@@ -267,17 +324,28 @@ build_gui_libraries() {
 cross=$out/cross
 headless=$out/headless
 version=$(sed -n 's/^project(pulvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+# cairo is built with the fortified string functions: their checks live in libssp, last on the
+# link line.
 configure_tree() { # configure_tree FOLDER WX-PREFIX GUI(ON/OFF)
+  # Debian's header-only libraries, without the rest of /usr/include.
+  mkdir -p "$out/host-headers"
+  ln -sfn /usr/include/nlohmann "$out/host-headers/nlohmann"
+  ln -sfn /usr/include/CLI "$out/host-headers/CLI"
   local wx=$2 cairo=${prefix[cairo]} png=${prefix[libpng]}
-  local prefixes="${prefix[libusb]};$png;${prefix[pixman]};$cairo;$wx"
-  PKG_CONFIG_LIBDIR="$cairo/lib/pkgconfig" \
+  # Given here, the linker flags replace the toolchain's: the programs and the DLL link
+  # statically, so that they run from any folder without MinGW's runtime DLLs.
+  local static="-static -static-libgcc -static-libstdc++"
+  local prefixes="${prefix[libusb]};$png;${prefix[pixman]};$cairo;${prefix[sqlite]};${prefix[xlsxwriter]};$wx"
+  PKG_CONFIG_LIBDIR="$cairo/lib/pkgconfig:${prefix[sqlite]}/lib/pkgconfig:${prefix[xlsxwriter]}/lib/pkgconfig" \
   cmake -S . -B "$1" -G Ninja --log-level=WARNING \
     -DCMAKE_TOOLCHAIN_FILE="$root/packaging/windows/mingw-w64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DPULVANE_WIN_PREFIXES="$prefixes" \
     -DwxWidgets_CONFIG_EXECUTABLE="$wx/bin/wx-config" \
-    -DCLI11_DIR=/usr/share/cmake/CLI11 -Dnlohmann_json_DIR=/usr/share/cmake/nlohmann_json \
-    -DCMAKE_EXE_LINKER_FLAGS="-L$png/lib" -DCMAKE_SHARED_LINKER_FLAGS="-L$png/lib" \
-    -DPULVANE_BENCH=OFF -DPULVANE_TESTS=ON -DPULVANE_GUI="$3"
+    -DCLI11_DIR="$root/packaging/windows/header-only" \
+    -Dnlohmann_json_DIR="$root/packaging/windows/header-only" -DPULVANE_HOST_HEADERS="$out/host-headers" \
+    -DCMAKE_EXE_LINKER_FLAGS="$static -L$png/lib" -DCMAKE_SHARED_LINKER_FLAGS="$static -L$png/lib" \
+    -DPULVANE_BENCH=OFF -DPULVANE_TESTS=ON -DPULVANE_GUI="$3" \
+    -DCMAKE_CXX_STANDARD_LIBRARIES="-lssp"
 }
 # pulvane-cli.exe, the virtual logger's DLL and the core tests, on wxWidgets' base library.
 build_headless() {
@@ -313,12 +381,13 @@ make_installer() {
 
 # ---------------------------------------------------------------- under Wine
 wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 xvfb_pid=
 prefixes_made=()
 cleanup() {
   for p in "${prefixes_made[@]}"; do
-    WINEPREFIX=$p timeout 30 wineserver -k 2>/dev/null || true
+    WINEPREFIX=$p timeout 30 "$wineserver" -k 2>/dev/null || true
     rm -rf "$p"
   done
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
@@ -329,7 +398,7 @@ new_prefix() {
   export WINEPREFIX
   prefixes_made+=("$WINEPREFIX")
   timeout 300 "$wine" wineboot --init >/dev/null 2>&1
-  timeout 60 wineserver -w || true
+  timeout 60 "$wineserver" -w || true
 }
 start_display() {
   local n
@@ -379,7 +448,7 @@ run_tests() {
   if (cd "$headless" && timeout 1800 "$wine" tests/core_tests.exe --gtest_brief=1 >"$work/core.log" 2>&1); then
     tail -n 3 "$work/core.log"
   else
-    grep -E "^\[  FAILED|Failure|error" "$work/core.log" | head -n 40; tail -n 5 "$work/core.log"
+    { grep -E "^\[  FAILED|Failure|error" "$work/core.log" | head -n 40; tail -n 5 "$work/core.log"; } || true
     failures=$((failures + 1))
   fi
   echo "-- core tests: $((SECONDS - t0)) s"
@@ -394,8 +463,8 @@ run_tests() {
      grep -q $'\r$' "$work/windows.zorq" && tr -d '\r' <"$work/windows.zorq" | cmp -s - "$work/linux.zorq"; then
     echo "-- download: the same file as on Linux, with CR LF line ends"
   else
-    echo "!! download differs from Linux's (or failed):"; cat "$work/download.log"
-    tr -d '\r' <"$work/windows.zorq" | diff - "$work/linux.zorq" | head -n 10
+    echo "!! download differs from Linux's (or failed):"; cat "$work/download.log" || true
+    { tr -d '\r' <"$work/windows.zorq" | diff - "$work/linux.zorq" | head -n 10; } || true
     failures=$((failures + 1))
   fi
   cp "$work/windows.zorq" "$work/$czech"
@@ -405,7 +474,7 @@ run_tests() {
      grep -q "Recordings: *3" "$work/show.txt"; then
     echo "-- convert and show of \"$czech\": ok"
   else
-    echo "!! convert/show of the Czech name failed:"; cat "$work/convert.log" "$work/show.txt"
+    echo "!! convert/show of the Czech name failed:"; cat "$work/convert.log" "$work/show.txt" || true
     failures=$((failures + 1))
   fi
   # The flow test's PDF report made on Windows (cairo built for Windows), read with poppler.
@@ -417,7 +486,7 @@ run_tests() {
      [ "$(pdftotext -layout "$work/Zpráva č. 5.pdf" -)" = "$(pdftotext -layout "$work/linux.pdf" -)" ]; then
     echo "-- flow test report: one PDF page with the same text as the Linux tool's"
   else
-    echo "!! flow test report:"; cat "$work/flowtest.txt"; failures=$((failures + 1))
+    echo "!! flow test report:"; cat "$work/flowtest.txt" || true; failures=$((failures + 1))
   fi
   # Linux reads the file written on Windows.
   if LC_ALL=C "$linux/tools/cli/pulvane-cli" --settings none show "$work/Převedeno č. 5.zorq" |
@@ -440,15 +509,15 @@ run_tests() {
     /usr/bin/import -window root "$out/windows-main-window.png"
     echo "-- main window open: $out/windows-main-window.png"
   else
-    echo "!! no main window"; cat "$work/gui.log"; failures=$((failures + 1))
+    echo "!! no main window"; cat "$work/gui.log" || true; failures=$((failures + 1))
   fi
-  timeout 30 wineserver -k || true
+  timeout 30 "$wineserver" -k || true
 
   echo "== installer: silent install, run, uninstall"
   new_prefix
   local dest=$WINEPREFIX/drive_c/Pulvane
   timeout 300 "$wine" "$out/pulvane-setup-$version.exe" /S '/D=C:\Pulvane'
-  timeout 120 wineserver -w || true
+  timeout 120 "$wineserver" -w || true
   if [ -f "$dest/pulvane.exe" ] && [ -f "$dest/uninstall.exe" ] &&
      [ -f "$dest/locale/cs/LC_MESSAGES/pulvane.mo" ] &&
      ls "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Pulvane/" | grep -q "Try with the Virtual Logger" &&
@@ -458,11 +527,12 @@ run_tests() {
      (LANG=cs_CZ.UTF-8 timeout 60 "$wine" "$dest/pulvane-cli.exe" --help | grep -q "Použití\|Záznamník\|záznamník"); then
     echo "-- installed into C:\\Pulvane; the installed CLI talks to the virtual logger, in Czech too"
   else
-    echo "!! the installed programs are not complete or do not run"; ls -R "$dest" | head -n 30
+    echo "!! the installed programs are not complete or do not run"
+    { ls -R "$dest" | head -n 30; } || true
     failures=$((failures + 1))
   fi
   timeout 120 "$wine" "$dest/uninstall.exe" /S
-  timeout 120 wineserver -w || true
+  timeout 120 "$wineserver" -w || true
   if [ ! -e "$dest/pulvane.exe" ] && [ ! -e "$dest/pulvane-vlog.dll" ] &&
      ! timeout 60 "$wine" reg query 'HKLM\Software\Classes\Pulvane.Workspace' >/dev/null 2>&1; then
     echo "-- uninstalled: the programs, the menu entries and the file type are gone"
@@ -477,29 +547,32 @@ run_tests() {
   echo "== Windows checks: all passed"
 }
 
-# PULVANE_WIN_ONLY=cairo or gui-libraries: only those libraries (to build them beside a run
-# that builds the rest).
-if [ "${PULVANE_WIN_ONLY:-}" = cairo ]; then
-  fetch_sources libusb-1.0 libpng1.6 pixman cairo wxwidgets3.2
-  build_lib libpng libpng1.6 build_libpng
-  build_cairo_stack
-  exit 0
-fi
-if [ "${PULVANE_WIN_ONLY:-}" = gui-libraries ]; then
-  fetch_sources libusb-1.0 libpng1.6 pixman cairo wxwidgets3.2
-  build_lib libpng libpng1.6 build_libpng
+# The whole run is one function, read in full before it starts: editing this file while a
+# run is under way cannot change what that run does next.
+main() {
+  # PULVANE_WIN_ONLY=cairo or gui-libraries: only those libraries (to build them beside a run
+  # that builds the rest).
+  case "${PULVANE_WIN_ONLY:-}" in
+    cairo)
+      fetch_sources "${sources[@]}"
+      build_lib libpng libpng1.6 build_libpng
+      build_cairo_stack
+      return ;;
+    gui-libraries)
+      fetch_sources "${sources[@]}"
+      build_lib libpng libpng1.6 build_libpng
+      build_gui_libraries
+      return ;;
+  esac
+  build_headless_libraries
+  build_headless
+  if [ "$headless_only" = 1 ]; then
+    if [ "$run_tests" = 1 ]; then run_tests; fi
+    return
+  fi
   build_gui_libraries
-  exit 0
-fi
-build_headless_libraries
-build_headless
-if [ "$headless_only" = 1 ]; then
-  [ "$run_tests" = 1 ] && run_tests
-  exit 0
-fi
-build_gui_libraries
-build_gui
-make_installer
-if [ "$run_tests" = 1 ]; then
-  run_tests
-fi
+  build_gui
+  make_installer
+  if [ "$run_tests" = 1 ]; then run_tests; fi
+}
+main; exit

@@ -10,6 +10,27 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+
+#ifdef _WIN32
+namespace pgtest {
+// The Windows build has no PostgreSQL client (nor server programs to start): the PostgreSQL
+// cases skip with this reason and the SQLite ones run.
+class Server {
+public:
+    static Server& Get() {
+        static Server server;
+        return server;
+    }
+    bool Running() const { return false; }
+    const std::string& Why() const { return why; }
+    std::string NewDatabase(const std::string&) { return {}; }
+    std::string Uri(const std::string&) const { return {}; }
+
+private:
+    std::string why = "the Windows build has no PostgreSQL client";
+};
+} // namespace pgtest
+#else
 #include <unistd.h>
 
 namespace pgtest {
@@ -107,3 +128,4 @@ private:
 };
 
 } // namespace pgtest
+#endif

@@ -145,7 +145,7 @@ TEST_F(SessionTest, ADownloadIsANewUntitledWorkspace) {
     ASSERT_TRUE(session.SaveAs(Path("dl.zorq")));
     EXPECT_TRUE(session.EraseAllowed());
     EXPECT_EQ(session.FileName(), Path("dl.zorq"));
-    EXPECT_EQ(ReadAll(dir + "/dl.zorq"), ReadAll(TestDataFile("reference/dl.zorq")));
+    EXPECT_EQ(ReadAll(dir + "/dl.zorq"), PlatformLines(ReadAll(TestDataFile("reference/dl.zorq"))));
 
     // Another workspace takes the permission away.
     ASSERT_EQ(session.Open(Path("three.zorq")).outcome, OpenOutcome::Opened);

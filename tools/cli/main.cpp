@@ -19,6 +19,11 @@
 
 #ifdef _WIN32
 #include <wx/msw/wrapwin.h>
+
+#include <shellapi.h>
+#include <vector>
+
+#include "i18n/WideText.h"
 #endif
 
 namespace {
@@ -111,6 +116,24 @@ bool WantsVirtualLogger(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // The arguments as Windows holds them, in wide characters, turned into UTF-8: the C
+    // library's narrow argv is in the ANSI code page wherever the manifest's UTF-8 code page is
+    // not honoured (older Windows, Wine), and would mangle a Czech file name.
+    std::vector<std::string> utf8Args;
+    std::vector<char*> utf8Argv;
+    int wideCount = 0;
+    if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &wideCount)) {
+        for (int i = 0; i < wideCount; ++i)
+            utf8Args.push_back(Utf8FromWide(wide[i]));
+        LocalFree(wide);
+        for (std::string& a : utf8Args)
+            utf8Argv.push_back(a.data());
+        utf8Argv.push_back(nullptr);
+        argc = wideCount;
+        argv = utf8Argv.data();
+    }
+#endif
     // In front of the virtual logger the program runs again with it preloaded before libusb.
     if (WantsVirtualLogger(argc, argv)) {
         if (!vlog::PreloadLibraryLoaded()) {

@@ -1,21 +1,17 @@
-// One logger for several processes: its state in a file, taken under flock for each transfer,
-// and the pause that lets a test catch a program in the middle of its command.
+// One logger for several processes: its state in a file, taken under an exclusive lock for each
+// transfer, and the pause that lets a test catch a program in the middle of its command.
 #include "WorldInternal.h"
 
-#include <cerrno>
+#include "SharedFile.h"
+
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vlog {
 
 namespace {
 struct Sharing {
-    int fd = -1;
+    detail::StateFile file = -1;
     uint64_t pauseAt = 0;
     int readyFd = -1;
     int goFd = -1;
@@ -25,54 +21,19 @@ Sharing& S() {
     static Sharing s;
     return s;
 }
-
-std::vector<uint8_t> ReadState(int fd) {
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    off_t at = 0;
-    for (;;) {
-        const ssize_t n = ::pread(fd, chunk, sizeof chunk, at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        bytes.insert(bytes.end(), chunk, chunk + n);
-        at += n;
-    }
-    return bytes;
-}
-
-void WriteState(int fd, const std::vector<uint8_t>& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n =
-            ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        done += static_cast<size_t>(n);
-    }
-    if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0)
-        return;
-}
-
-void Flock(int fd, int op) {
-    while (::flock(fd, op) != 0 && errno == EINTR) {
-    }
-}
 } // namespace
 
 bool ShareStateThrough(const std::string& stateFile, std::string& message) {
-    const int fd = ::open(stateFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        message = "virtual logger: cannot open the shared state '" + stateFile +
-                  "': " + std::strerror(errno) + "\n";
+    std::string why;
+    const detail::StateFile file = detail::OpenStateFile(stateFile, why);
+    if (file == -1) {
+        message = "virtual logger: cannot open the shared state '" + stateFile + "': " + why +
+                  "\n";
         return false;
     }
-    if (S().fd >= 0)
-        ::close(S().fd);
-    S().fd = fd;
+    if (S().file != -1)
+        detail::CloseStateFile(S().file);
+    S().file = file;
     return true;
 }
 
@@ -108,17 +69,12 @@ SharedTransfer::SharedTransfer(VirtualDevice& device) : device(device) {
     Sharing& s = S();
     if (s.pauseAt != 0 && ++s.transfers == s.pauseAt) {
         // Told before the pause, answered after it; a test that went away lets it run on.
-        const char byte = 'r';
-        if (::write(s.readyFd, &byte, 1) == 1) {
-            char go = 0;
-            while (::read(s.goFd, &go, 1) < 0 && errno == EINTR) {
-            }
-        }
+        detail::SignalAndWait(s.readyFd, s.goFd);
     }
-    if (s.fd < 0)
+    if (s.file == -1)
         return;
-    Flock(s.fd, LOCK_EX);
-    const std::vector<uint8_t> state = ReadState(s.fd);
+    detail::LockStateFile(s.file);
+    const std::vector<uint8_t> state = detail::ReadStateFile(s.file);
     if (!state.empty())
         device.logger().LoadState(state);
     shared = true;
@@ -127,8 +83,8 @@ SharedTransfer::SharedTransfer(VirtualDevice& device) : device(device) {
 SharedTransfer::~SharedTransfer() {
     if (!shared)
         return;
-    WriteState(S().fd, device.logger().SaveState());
-    Flock(S().fd, LOCK_UN);
+    detail::WriteStateFile(S().file, device.logger().SaveState());
+    detail::UnlockStateFile(S().file);
 }
 
 } // namespace detail

@@ -23,6 +23,7 @@
 //   EXPECT_EQ(vlog::Log().back().index, (41 << 8) | 0);  // wIndex of the last transfer
 
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -60,11 +61,12 @@ inline int HeaderLengthFor(int firmware) {
     return firmware == 1027 ? kLongHeader : kShortHeader;
 }
 
-// Negative transfer results, as libusb 0.1 reports them (-errno).
-constexpr int kStall = -32;     // EPIPE: the logger refused the request
-constexpr int kTimedOut = -110; // ETIMEDOUT
-constexpr int kNoDevice = -19;  // ENODEV: the device went away under an open handle
-constexpr int kBadHandle = -9;  // EBADF: a handle opened on a node that was already gone
+// Negative transfer results, as libusb 0.1 reports them (-errno, with the platform's numbers:
+// ETIMEDOUT is 110 on Linux, 138 on Windows).
+constexpr int kStall = -EPIPE;         // the logger refused the request
+constexpr int kTimedOut = -ETIMEDOUT;  // no answer in time
+constexpr int kNoDevice = -ENODEV;     // the device went away under an open handle
+constexpr int kBadHandle = -EBADF;     // a handle opened on a node that was already gone
 
 // bmRequestType values
 constexpr uint8_t kVendorIn = 0xC0;

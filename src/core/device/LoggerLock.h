@@ -5,8 +5,8 @@
 // is simply taken over. The holder writes its name and process id into the file, so that the
 // program that finds the logger taken can say who has it.
 //
-// The platform's calls live in one source file (LoggerLockPosix.cpp); this interface holds no
-// platform type.
+// The platform's calls live in LoggerLockPosix.cpp and LoggerLockWindows.cpp; this interface
+// holds no platform type.
 
 #include <cstdint>
 #include <string>

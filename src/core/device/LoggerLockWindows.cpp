@@ -3,78 +3,18 @@
 // each other too, and Windows drops it when the holder's process ends. The locked byte lies
 // far past the end of the note, which other programs can still read.
 #define WIN32_LEAN_AND_MEAN
-#include "device/LoggerLock.h"
+#include "device/LoggerLockPlatform.h"
+#include "i18n/WideText.h"
 
 #include <windows.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <mutex>
+
+namespace lockfile {
 
 namespace {
 
-std::mutex g_folderMutex;
-std::string g_folder; // set by tests; empty means the default
-
 constexpr DWORD kLockOffsetHigh = 0x40000000; // the locked byte: never part of the note
-
-std::wstring Wide(const std::string& utf8) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-    if (n <= 0)
-        return std::wstring();
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &out[0], n);
-    out.resize(static_cast<size_t>(n - 1));
-    return out;
-}
-
-std::string Utf8(const std::wstring& wide) {
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 0)
-        return std::string();
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &out[0], n, nullptr, nullptr);
-    out.resize(static_cast<size_t>(n - 1));
-    return out;
-}
-
-std::string SystemText(DWORD code) {
-    wchar_t* text = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string out = text ? Utf8(text) : "error " + std::to_string(code);
-    if (text)
-        LocalFree(text);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == '.'))
-        out.pop_back();
-    return out;
-}
-
-bool MakeFolder(const std::string& path, std::string& error) {
-    if (CreateDirectoryW(Wide(path).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) {
-        const DWORD a = GetFileAttributesW(Wide(path).c_str());
-        if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY))
-            return true;
-        error = path + ": not a folder";
-        return false;
-    }
-    error = path + ": " + SystemText(GetLastError());
-    return false;
-}
-
-LoggerHolder ParseHolder(const std::string& text) {
-    LoggerHolder h;
-    char name[64] = {};
-    long pid = 0;
-    int brief = 0;
-    if (std::sscanf(text.c_str(), "%63s %ld %d", name, &pid, &brief) >= 2 && pid > 0) {
-        h.program = name;
-        h.pid = pid;
-        h.brief = brief != 0;
-    }
-    return h;
-}
 
 std::string ReadNote(HANDLE h) {
     char text[257] = {};
@@ -85,7 +25,61 @@ std::string ReadNote(HANDLE h) {
     return std::string(text, n);
 }
 
-void WriteNote(HANDLE h, const std::string& text) {
+} // namespace
+
+std::string DefaultFolder() {
+    // The user's own, not roaming: a lock belongs to this computer.
+    const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
+    if (local && *local)
+        return Utf8FromWide(local) + "/Pulvane";
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+    return (n > 0 ? Utf8FromWide(std::wstring(temp, n)) : std::string(".")) + "pulvane";
+}
+
+bool MakeFolder(const std::string& path, std::string& error) {
+    if (CreateDirectoryW(WideFromUtf8(path).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) {
+        const DWORD a = GetFileAttributesW(WideFromUtf8(path).c_str());
+        if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY))
+            return true;
+        error = path + ": not a folder";
+        return false;
+    }
+    error = path + ": " + SystemErrorText(GetLastError());
+    return false;
+}
+
+long CurrentPid() {
+    return static_cast<long>(GetCurrentProcessId());
+}
+
+Outcome OpenAndLock(const std::string& path, intptr_t& handle, std::string& note,
+                    std::string& error) {
+    HANDLE h = CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        error = path + ": " + SystemErrorText(GetLastError());
+        return Outcome::Failed;
+    }
+    OVERLAPPED region = {};
+    region.OffsetHigh = kLockOffsetHigh;
+    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &region)) {
+        const DWORD cause = GetLastError();
+        const bool busy = cause == ERROR_LOCK_VIOLATION || cause == ERROR_IO_PENDING;
+        if (busy)
+            note = ReadNote(h);
+        else
+            error = path + ": " + SystemErrorText(cause);
+        CloseHandle(h);
+        return busy ? Outcome::Busy : Outcome::Failed;
+    }
+    handle = reinterpret_cast<intptr_t>(h);
+    return Outcome::Locked;
+}
+
+void WriteNote(intptr_t handle, const std::string& text) {
+    const HANDLE h = reinterpret_cast<HANDLE>(handle);
     OVERLAPPED at = {};
     DWORD n = 0;
     WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &n, &at);
@@ -95,102 +89,8 @@ void WriteNote(HANDLE h, const std::string& text) {
         SetEndOfFile(h);
 }
 
-} // namespace
-
-std::string LoggerLock::Folder() {
-    {
-        std::lock_guard<std::mutex> lock(g_folderMutex);
-        if (!g_folder.empty())
-            return g_folder;
-    }
-    // The user's own, not roaming: a lock belongs to this computer.
-    const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
-    if (local && *local)
-        return Utf8(local) + "/Pulvane";
-    wchar_t temp[MAX_PATH + 1];
-    const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
-    return (n > 0 ? Utf8(std::wstring(temp, n)) : std::string(".")) + "pulvane";
+void Close(intptr_t handle) {
+    CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
 
-void LoggerLock::SetFolder(const std::string& folder) {
-    std::lock_guard<std::mutex> lock(g_folderMutex);
-    g_folder = folder;
-}
-
-std::string LoggerLock::FileFor(const std::string& key) {
-    std::string name;
-    for (char ch : key) {
-        const bool plain = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
-                           (ch >= '0' && ch <= '9') || ch == '-' || ch == '_' || ch == '.';
-        name += plain ? ch : '_';
-    }
-    return Folder() + "/logger-" + name + ".lock";
-}
-
-LoggerLock::~LoggerLock() {
-    Release();
-}
-
-LoggerLock::LoggerLock(LoggerLock&& other) noexcept
-    : handle(other.handle), holder(std::move(other.holder)), error(std::move(other.error)) {
-    other.handle = kNoHandle;
-}
-
-LoggerLock& LoggerLock::operator=(LoggerLock&& other) noexcept {
-    if (this != &other) {
-        Release();
-        handle = other.handle;
-        holder = std::move(other.holder);
-        error = std::move(other.error);
-        other.handle = kNoHandle;
-    }
-    return *this;
-}
-
-LoggerLock::Result LoggerLock::Take(const std::string& key, const std::string& program,
-                                    bool brief) {
-    Release();
-    holder = LoggerHolder();
-    error.clear();
-    if (!MakeFolder(Folder(), error))
-        return Result::Failed;
-    const std::string path = FileFor(key);
-    HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        error = path + ": " + SystemText(GetLastError());
-        return Result::Failed;
-    }
-    OVERLAPPED region = {};
-    region.OffsetHigh = kLockOffsetHigh;
-    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &region)) {
-        const DWORD cause = GetLastError();
-        const bool busy = cause == ERROR_LOCK_VIOLATION || cause == ERROR_IO_PENDING;
-        if (busy)
-            holder = ParseHolder(ReadNote(h));
-        else
-            error = path + ": " + SystemText(cause);
-        CloseHandle(h);
-        return busy ? Result::Busy : Result::Failed;
-    }
-    // Ours now: whatever a dead holder left in the file goes.
-    char text[96];
-    const long pid = static_cast<long>(GetCurrentProcessId());
-    std::snprintf(text, sizeof text, "%s %ld %d\n", program.c_str(), pid, brief ? 1 : 0);
-    WriteNote(h, text);
-    handle = reinterpret_cast<intptr_t>(h);
-    holder.program = program;
-    holder.pid = pid;
-    holder.brief = brief;
-    return Result::Taken;
-}
-
-void LoggerLock::Release() {
-    if (handle == kNoHandle)
-        return;
-    HANDLE h = reinterpret_cast<HANDLE>(handle);
-    WriteNote(h, std::string()); // an old note in an unlocked file is never read as a holder
-    CloseHandle(h); // drops the lock
-    handle = kNoHandle;
-}
+} // namespace lockfile

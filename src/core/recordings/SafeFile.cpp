@@ -16,8 +16,6 @@
 
 namespace {
 
-long g_fullDiskAfter = -1;
-
 // ---- Temporary files an interrupt must not leave behind
 
 // The handler may only read what is complete: a slot's path is written before it is armed
@@ -183,10 +181,6 @@ void RemoveAbandonedTemporaryFiles(const std::string& folder) {
 
 } // namespace
 
-void SafeFile::SimulateFullDiskAfter(long bytes) {
-    g_fullDiskAfter = bytes;
-}
-
 SafeFile::SafeFile(std::string p, Lines l) : path(std::move(p)), lines(l) {}
 
 SafeFile::~SafeFile() {
@@ -197,19 +191,6 @@ SafeFile::~SafeFile() {
     if (lockFd >= 0)
         ::close(lockFd);
     FreeSlot(tempSlot);
-}
-
-void SafeFile::Fail() {
-    const int code = errno;
-    Fail(std::strerror(code), code);
-}
-
-void SafeFile::Fail(const std::string& why, int code) {
-    if (!failed) {
-        error = why;
-        errorCode = code;
-    }
-    failed = true;
 }
 
 bool SafeFile::Open() {
@@ -261,19 +242,6 @@ bool SafeFile::Open() {
     static const size_t kBuffer = 1 << 16;
     std::setvbuf(file, nullptr, _IOFBF, kBuffer);
     return true;
-}
-
-void SafeFile::Write(const char* data, size_t size) {
-    if (!file || failed || size == 0)
-        return;
-    if (g_fullDiskAfter >= 0 && written + static_cast<long>(size) > g_fullDiskAfter) {
-        errno = ENOSPC;
-        Fail();
-        return;
-    }
-    if (std::fwrite(data, 1, size, file) != size)
-        Fail();
-    written += static_cast<long>(size);
 }
 
 bool SafeFile::Flush() {

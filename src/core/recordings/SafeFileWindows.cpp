@@ -4,6 +4,7 @@
 // for every call, so that Czech names work whatever the ANSI code page is.
 #define WIN32_LEAN_AND_MEAN
 #include "recordings/SafeFile.h"
+#include "i18n/WideText.h"
 
 #include <windows.h>
 
@@ -13,18 +14,6 @@
 #include <io.h>
 
 namespace {
-
-long g_fullDiskAfter = -1;
-
-std::wstring Wide(const std::string& utf8) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-    if (n <= 0)
-        return std::wstring();
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &out[0], n);
-    out.resize(static_cast<size_t>(n - 1));
-    return out;
-}
 
 // errno for the last Windows error, so that Error() reads as on Linux.
 int ErrnoOf(DWORD code) {
@@ -55,31 +44,32 @@ std::string FolderOf(const std::string& path) {
 
 // What Open may write: the path itself when it names a regular file or nothing yet. A folder
 // or a device (NUL, COM1) is refused with the reason.
-bool WritableTarget(const std::string& path, std::string& target, std::string& why) {
-    const std::wstring wide = Wide(path);
+bool WritableTarget(const std::string& path, std::string& target, std::string& why, int& code) {
+    const std::wstring wide = WideFromUtf8(path);
     if (wide.empty()) {
-        why = std::strerror(ENOENT);
+        code = ENOENT;
+        why = std::strerror(code);
         return false;
     }
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
-        const DWORD code = GetLastError();
-        if (code == ERROR_FILE_NOT_FOUND) { // a new name (a missing folder shows later)
+        const DWORD error = GetLastError();
+        // A new name (a missing folder shows when the file is made).
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
             target = path;
             return true;
         }
-        if (code == ERROR_PATH_NOT_FOUND) {
-            target = path;
-            return true;
-        }
-        why = std::strerror(ErrnoOf(code));
+        code = ErrnoOf(error);
+        why = std::strerror(code);
         return false;
     }
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        why = std::strerror(EISDIR);
+        code = EISDIR;
+        why = std::strerror(code);
         return false;
     }
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) {
+        code = SafeFile::kNotRegularFile;
         why = "not a regular file";
         return false;
     }
@@ -89,33 +79,20 @@ bool WritableTarget(const std::string& path, std::string& target, std::string& w
 
 } // namespace
 
-void SafeFile::SimulateFullDiskAfter(long bytes) {
-    g_fullDiskAfter = bytes;
-}
-
 SafeFile::SafeFile(std::string p, Lines l) : path(std::move(p)), lines(l) {}
 
 SafeFile::~SafeFile() {
     if (file)
         std::fclose(file);
     if (!committed && !tempPath.empty())
-        DeleteFileW(Wide(tempPath).c_str());
-}
-
-void SafeFile::Fail() {
-    Fail(std::strerror(errno));
-}
-
-void SafeFile::Fail(const std::string& why) {
-    if (!failed)
-        error = why;
-    failed = true;
+        DeleteFileW(WideFromUtf8(tempPath).c_str());
 }
 
 bool SafeFile::Open() {
     std::string why;
-    if (!WritableTarget(path, target, why)) {
-        Fail(why);
+    int code = 0;
+    if (!WritableTarget(path, target, why, code)) {
+        Fail(why, code);
         return false;
     }
     const std::string folder = FolderOf(target);
@@ -135,17 +112,18 @@ bool SafeFile::Open() {
             name += kLetters[(seed >> 33) % (sizeof kLetters - 1)];
         }
         candidate = prefix + name;
-        h = CreateFileW(Wide(candidate).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        h = CreateFileW(WideFromUtf8(candidate).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                         FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
             break;
     }
     if (h == INVALID_HANDLE_VALUE) {
-        const DWORD code = GetLastError();
-        if (code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND)
-            Fail("the folder " + (folder.empty() ? std::string(".") : folder) + " does not exist");
+        const int code = ErrnoOf(GetLastError());
+        if (code == ENOENT)
+            Fail("the folder " + (folder.empty() ? std::string(".") : folder) + " does not exist",
+                 ENOENT);
         else
-            Fail(std::strerror(ErrnoOf(code)));
+            Fail(std::strerror(code), code);
         return false;
     }
     tempPath = candidate;
@@ -162,36 +140,6 @@ bool SafeFile::Open() {
     static const size_t kBuffer = 1 << 16;
     std::setvbuf(file, nullptr, _IOFBF, kBuffer);
     return true;
-}
-
-void SafeFile::Write(const char* data, size_t size) {
-    if (!file || failed || size == 0)
-        return;
-    if (g_fullDiskAfter >= 0 && written + static_cast<long>(size) > g_fullDiskAfter) {
-        errno = ENOSPC;
-        Fail();
-        return;
-    }
-    if (lines == Lines::Platform) {
-        // Each "\n" as CR LF, as Windows' text mode writes it.
-        size_t start = 0;
-        for (size_t i = 0; i < size; ++i) {
-            if (data[i] != '\n')
-                continue;
-            if (std::fwrite(data + start, 1, i - start, file) != i - start ||
-                std::fwrite("\r\n", 1, 2, file) != 2) {
-                Fail();
-                return;
-            }
-            written += static_cast<long>(i - start + 2);
-            start = i + 1;
-        }
-        data += start;
-        size -= start;
-    }
-    if (std::fwrite(data, 1, size, file) != size)
-        Fail();
-    written += static_cast<long>(size);
 }
 
 namespace {
@@ -232,16 +180,35 @@ bool SafeFile::Commit() {
     file = nullptr;
     // What stands at the target may have changed while the file was written.
     std::string now, why;
-    if (!WritableTarget(target, now, why)) {
-        Fail(why);
+    int code = 0;
+    if (!WritableTarget(target, now, why, code)) {
+        Fail(why, code);
         return false;
     }
-    if (!MoveFileExW(Wide(tempPath).c_str(), Wide(target).c_str(),
+    if (!MoveFileExW(WideFromUtf8(tempPath).c_str(), WideFromUtf8(target).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        Fail(std::strerror(ErrnoOf(GetLastError())));
+        const int code = ErrnoOf(GetLastError());
+        Fail(std::strerror(code), code);
         return false;
     }
     committed = true;
     tempPath.clear();
+    return true;
+}
+
+// Windows has no handle on a folder to flush: MoveFileEx with MOVEFILE_WRITE_THROUGH has
+// written the folder entry by the time Commit returns, so the file's own data is what is left.
+bool SyncFileAndFolder(const std::string& path, std::string* error) {
+    const HANDLE h = CreateFileW(WideFromUtf8(path).c_str(), GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE || !FlushFileBuffers(h)) {
+        if (error)
+            *error = std::strerror(ErrnoOf(GetLastError()));
+        if (h != INVALID_HANDLE_VALUE)
+            CloseHandle(h);
+        return false;
+    }
+    CloseHandle(h);
     return true;
 }

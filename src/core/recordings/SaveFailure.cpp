@@ -40,7 +40,9 @@ wxString SaveFailureText(int code, const std::string& path) {
     case EROFS:
         return _("the disk is read-only");
     case ENOSPC:
+#ifdef EDQUOT // not on Windows
     case EDQUOT:
+#endif
         return _("the disk is full");
     case ENAMETOOLONG:
         return _("the file name is too long");

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <link.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vlog {
@@ -16,18 +15,6 @@ namespace {
 // Set on the restart to the LD_PRELOAD from before it, so that a library the loader ignored
 // cannot start an endless loop.
 constexpr const char* kRestartMark = "PULVANE_VLOG_RESTARTED";
-
-bool IsFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string Folder(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::string SelfPath() {
     char buf[PATH_MAX];
@@ -39,19 +26,6 @@ std::string SelfPath() {
 
 } // namespace
 
-std::string FindPreloadLibrary(const std::string& exePath, const std::string& installDir) {
-    const std::string dir = Folder(exePath);
-    std::string candidates[] = {
-        installDir.empty() ? std::string() : dir + "/" + installDir + "/" + kPreloadLibraryName,
-        dir + "/tools/virtual-logger/" + kPreloadLibraryName,
-        dir + "/../virtual-logger/" + kPreloadLibraryName,
-    };
-    for (const std::string& path : candidates)
-        if (!path.empty() && IsFile(path))
-            return path;
-    return std::string();
-}
-
 bool PreloadLibraryLoaded() {
     auto visit = [](struct dl_phdr_info* info, size_t, void*) -> int {
         const char* name = info->dlpi_name ? std::strrchr(info->dlpi_name, '/') : nullptr;
@@ -59,12 +33,6 @@ bool PreloadLibraryLoaded() {
         return name && std::strcmp(name, kPreloadLibraryName) == 0 ? 1 : 0;
     };
     return ::dl_iterate_phdr(visit, nullptr) != 0;
-}
-
-std::string PreloadValue(const std::string& library, const char* current) {
-    if (current == nullptr || *current == '\0')
-        return library;
-    return library + ":" + current;
 }
 
 std::string RestartWithPreload(char** argv) {

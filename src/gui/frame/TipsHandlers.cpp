@@ -36,6 +36,13 @@ wxString HelpText() {
          << "  Ctrl+Q\t" << _("quit") << "\n\n"
          << _("To try the program without a logger, start it as \"pulvane --virtual-logger\": "
               "a simulated logger with recordings in its memory answers instead.");
+#ifdef _WIN32
+    text << "\n\n"
+         << _("On Windows the logger needs Microsoft's WinUSB driver, bound to it once on each "
+              "computer: plug the logger in, start Zadig (zadig.akeo.ie) as administrator, tick "
+              "Options > List All Devices, choose the logger (USB ID 04D8 FFFD), choose WinUSB, "
+              "press Install Driver, then unplug the logger and plug it in again.");
+#endif
     return text;
 }
 } // namespace
