@@ -7,6 +7,7 @@
 #include "i18n/Messages.h"
 #include "device/ArdoUSB.h"
 #include "device/LoggerAccess.h"
+#include "recordings/FileNameBytes.h"
 #include "recordings/LoggerDownload.h"
 #include "recordings/SafeFile.h"
 #include "recordings/WorkspaceSession.h"
@@ -98,7 +99,7 @@ void MainFrame::OnDownload(wxCommandEvent&) {
     }
     // The erase destroys the only other copy: the saved file must be on the disk first.
     std::string error;
-    if (!SyncFileAndFolder(std::string(m_session.FileName().fn_str()), &error)) {
+    if (!SyncFileAndFolder(FileNameBytes(m_session.FileName()), &error)) {
         wxLogError("%s", wxString::Format(_(kMsgNotErasedNotDurable), m_session.FileName(),
                                           wxString::FromUTF8(error)));
         return;

@@ -1,5 +1,6 @@
 // Printing, the print preview and saving the graph as a picture.
 #include "app/FileDialogs.h"
+#include "recordings/FileNameBytes.h"
 #include "recordings/SameFile.h"
 #include "i18n/Messages.h"
 #include "frame/MainFrame.h"
@@ -49,7 +50,7 @@ void MainFrame::OnCapture(wxCommandEvent&) {
     const wxString ext = PictureExtension(format);
     // "graf.PNG" keeps its name.
     const wxString path = chosen.Lower().Contains(ext) ? chosen : chosen + ext;
-    if (IsSameFile(std::string(path.fn_str()), std::string(m_session.FileName().fn_str()))) {
+    if (IsSameFile(FileNameBytes(path), FileNameBytes(m_session.FileName()))) {
         wxLogError(_(kMsgOutputIsInput), path);
         return;
     }
