@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds from scratch and runs every test: the window tests under
 # Xvfb, the headless tests again under AddressSanitizer and UndefinedBehaviorSanitizer, each
-# fuzz target for about a minute, and the Debian package: built, checked, installed on this
-# machine, started, and purged again (scripts/check-package.sh).
+# fuzz target for about a minute, the Debian package: built, checked, installed on this
+# machine, started, and purged again (scripts/check-package.sh), and the Windows build with its
+# checks under Wine (scripts/windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -12,7 +13,7 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
 jobs=$(nproc)
 
-rm -rf build/ci build/asan build/fuzz
+rm -rf build/ci build/asan build/fuzz build/windows/cross
 
 echo "== build"
 cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -54,3 +55,6 @@ echo "== all tests"
 # connects during that reset fails to open the display.
 xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
   ctest --test-dir build/ci --output-on-failure -j "$jobs"
+
+echo "== Windows: cross-built, checked under Wine, installed and uninstalled"
+PULVANE_LINUX_BUILD=build/ci bash scripts/windows.sh --test

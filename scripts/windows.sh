@@ -5,7 +5,6 @@
 #   bash scripts/windows.sh           cross-build pulvane.exe, pulvane-cli.exe and the installer
 #   bash scripts/windows.sh --test    the same, then the core tests, the CLI, the window and
 #                                     the installer under Wine
-#   --headless                        only pulvane-cli.exe and the core tests (no toolkit)
 #
 # Debian ships no Windows build of wxWidgets, libusb-1.0, cairo or libpng, so they are built
 # here from Debian's own source packages (fetched with a private apt configuration; the
@@ -16,13 +15,10 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 run_tests=0
-headless_only=0
 for arg in "$@"; do
   case "$arg" in
     --test) run_tests=1 ;;
-    # Only the command-line tool and the core tests: no toolkit, window or installer.
-    --headless) headless_only=1 ;;
-    *) echo "usage: $0 [--test] [--headless]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--test]" >&2; exit 2 ;;
   esac
 done
 
@@ -33,7 +29,7 @@ out=$root/build/windows
 mkdir -p "$cache" "$out"
 
 # ---------------------------------------------------------------- tools
-packages=(g++-mingw-w64-x86-64-posix wine64 nsis libz-mingw-w64-dev
+packages=(g++-mingw-w64-x86-64-posix wine64 fonts-wine nsis libz-mingw-w64-dev
           dpkg-dev cmake ninja-build ccache xvfb xauth imagemagick pkg-config tcl gettext
           librsvg2-bin xdotool x11-utils poppler-utils)
 missing=()
@@ -276,33 +272,9 @@ build_cairo_stack() {
   build_lib cairo cairo build_cairo "${prefix[libpng]}" "${prefix[pixman]}" "${cairo_flags[@]}"
 }
 
-# wxWidgets' base library alone, for the headless programs (pulvane-cli.exe, the tests): it
-# builds in a fraction of the time of the whole toolkit, so they are ready long before it.
-wxbase_flags=(--disable-gui --disable-shared --enable-unicode --disable-debug_info
-  --with-zlib=sys --without-expat --without-liblzma --without-libcurl --with-regex=builtin
-  --disable-sockets --disable-webrequest)
-build_wxbase() {
-  local dest=$1; shift
-  ./configure --host=$host --build="$(gcc -dumpmachine)" --prefix="$dest" "$@" \
-    CC="ccache $CC" CXX="ccache $CXX" CPPFLAGS="$zlib_cflags"
-  make -j"$jobs"
-  make install
-}
-
 # Debian's source packages of every library built here.
 sources=(libusb-1.0 libpng1.6 pixman cairo wxwidgets3.2 sqlite3 libxlsxwriter)
-# wx/init.h includes wx/msw/init.h on Windows, but a base-only install leaves that header out:
-# taken from the same source.
-complete_wxbase() {
-  local include=${prefix[wxbase]}/include/wx-3.2/wx/msw ver up
-  [ -f "$include/init.h" ] && return
-  ver=$(source_version wxwidgets3.2); up=${ver#*:}; up=${up%-*}
-  tar -xOf "$src_dir/wxwidgets3.2_$up".orig.tar.* --wildcards '*/include/wx/msw/init.h' \
-    >"$include/init.h.part"
-  mv "$include/init.h.part" "$include/init.h"
-}
-# The headless part: everything but the window.
-build_headless_libraries() {
+build_libraries() {
   fetch_sources "${sources[@]}"
   build_lib libusb libusb-1.0 build_libusb
   build_lib libpng libpng1.6 build_libpng
@@ -311,22 +283,17 @@ build_headless_libraries() {
   # cairo and wxWidgets do not depend on each other: built side by side.
   build_cairo_stack &
   local cairo_job=$!
-  build_lib wxbase wxwidgets3.2 build_wxbase "${wxbase_flags[@]}"
-  complete_wxbase
+  build_lib wx wxwidgets3.2 build_wx "${prefix[libpng]}" "${wx_flags[@]}"
   wait "$cairo_job"
   build_cairo_stack # cached by now; sets the folders in this shell
-}
-build_gui_libraries() {
-  build_lib wx wxwidgets3.2 build_wx "${prefix[libpng]}" "${wx_flags[@]}"
 }
 
 # ---------------------------------------------------------------- the programs
 cross=$out/cross
-headless=$out/headless
 version=$(sed -n 's/^project(pulvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 # cairo is built with the fortified string functions: their checks live in libssp, last on the
 # link line.
-configure_tree() { # configure_tree FOLDER WX-PREFIX GUI(ON/OFF)
+configure_tree() { # configure_tree FOLDER WX-PREFIX
   # Debian's header-only libraries, without the rest of /usr/include.
   mkdir -p "$out/host-headers"
   ln -sfn /usr/include/nlohmann "$out/host-headers/nlohmann"
@@ -344,20 +311,16 @@ configure_tree() { # configure_tree FOLDER WX-PREFIX GUI(ON/OFF)
     -DCLI11_DIR="$root/packaging/windows/header-only" \
     -Dnlohmann_json_DIR="$root/packaging/windows/header-only" -DPULVANE_HOST_HEADERS="$out/host-headers" \
     -DCMAKE_EXE_LINKER_FLAGS="$static -L$png/lib" -DCMAKE_SHARED_LINKER_FLAGS="$static -L$png/lib" \
-    -DPULVANE_BENCH=OFF -DPULVANE_TESTS=ON -DPULVANE_GUI="$3" \
+    -DPULVANE_BENCH=OFF -DPULVANE_TESTS=ON -DPULVANE_GUI=ON \
     -DCMAKE_CXX_STANDARD_LIBRARIES="-lssp"
 }
-# pulvane-cli.exe, the virtual logger's DLL and the core tests, on wxWidgets' base library.
-build_headless() {
-  echo "== Windows command-line tool and core tests"
-  configure_tree "$headless" "${prefix[wxbase]}" OFF
-  cmake --build "$headless" -j "$jobs" --target pulvane-cli pulvane-vlog core_tests translations
-}
-# pulvane.exe on the whole toolkit.
-build_gui() {
-  echo "== Windows program"
-  configure_tree "$cross" "${prefix[wx]}" ON
-  cmake --build "$cross" -j "$jobs" --target pulvane pulvane-vlog translations
+# Every program in one tree: pulvane-cli.exe takes only the base library from the static
+# toolkit, so the window program and the headless ones share every object of the core.
+build_programs() {
+  echo "== Windows programs and core tests"
+  rm -rf "$out/headless" # the separate headless tree of earlier runs
+  configure_tree "$cross" "${prefix[wx]}"
+  cmake --build "$cross" -j "$jobs" --target pulvane pulvane-cli pulvane-vlog core_tests translations
 }
 
 # ---------------------------------------------------------------- the installer
@@ -367,7 +330,7 @@ make_installer() {
   echo "== installer"
   rm -rf "$stage"
   mkdir -p "$stage/locale"
-  cp "$cross/pulvane.exe" "$headless/tools/cli/pulvane-cli.exe" \
+  cp "$cross/pulvane.exe" "$cross/tools/cli/pulvane-cli.exe" \
      "$cross/tools/virtual-logger/pulvane-vlog.dll" "$cross/packaging/windows/pulvane.ico" "$stage/"
   # The programs carry no debugging symbols.
   $host-strip "$stage"/*.exe "$stage"/*.dll
@@ -411,11 +374,11 @@ start_display() {
   done
   echo "no display" >&2; exit 1
 }
-# The program under Wine until its window shows (or a minute has passed).
+# The program's main window under Wine, by its title (or nothing after a minute).
 wait_for_window() {
-  local name=$1
+  local title=$1
   for _ in $(seq 120); do
-    xdotool search --name "$name" >/dev/null 2>&1 && return 0
+    xdotool search --name "^$title\$" >/dev/null 2>&1 && return 0
     sleep 0.5
   done
   return 1
@@ -445,7 +408,7 @@ run_tests() {
   echo "== core tests under Wine"
   t0=$SECONDS
   new_prefix
-  if (cd "$headless" && timeout 1800 "$wine" tests/core_tests.exe --gtest_brief=1 >"$work/core.log" 2>&1); then
+  if (cd "$cross" && timeout 1800 "$wine" tests/core_tests.exe --gtest_brief=1 >"$work/core.log" 2>&1); then
     tail -n 3 "$work/core.log"
   else
     { grep -E "^\[  FAILED|Failure|error" "$work/core.log" | head -n 40; tail -n 5 "$work/core.log"; } || true
@@ -457,8 +420,8 @@ run_tests() {
   linux=$(linux_cli)
   (cd "$work" && LD_PRELOAD="$linux/tools/virtual-logger/libpulvane-vlog.so" LC_ALL=C \
      "$linux/tools/cli/pulvane-cli" --settings none download -o linux.zorq >/dev/null)
-  local cli=$headless/tools/cli/pulvane-cli.exe
-  if (cd "$work" && LC_ALL=C timeout 120 "$wine" "$cli" --settings none --virtual-logger \
+  local cli=$cross/tools/cli/pulvane-cli.exe
+  if (cd "$work" && LC_ALL=C.UTF-8 timeout 120 "$wine" "$cli" --settings none --virtual-logger \
         download -o windows.zorq >download.log 2>&1) &&
      grep -q $'\r$' "$work/windows.zorq" && tr -d '\r' <"$work/windows.zorq" | cmp -s - "$work/linux.zorq"; then
     echo "-- download: the same file as on Linux, with CR LF line ends"
@@ -468,9 +431,9 @@ run_tests() {
     failures=$((failures + 1))
   fi
   cp "$work/windows.zorq" "$work/$czech"
-  if (cd "$work" && LC_ALL=C timeout 120 "$wine" "$cli" --settings none convert "$czech" \
+  if (cd "$work" && LC_ALL=C.UTF-8 timeout 120 "$wine" "$cli" --settings none convert "$czech" \
         -o "Převedeno č. 5.zorq" >convert.log 2>&1 &&
-      LC_ALL=C timeout 120 "$wine" "$cli" --settings none show "Převedeno č. 5.zorq" >show.txt 2>&1) &&
+      LC_ALL=C.UTF-8 timeout 120 "$wine" "$cli" --settings none show "Převedeno č. 5.zorq" >show.txt 2>&1) &&
      grep -q "Recordings: *3" "$work/show.txt"; then
     echo "-- convert and show of \"$czech\": ok"
   else
@@ -478,7 +441,7 @@ run_tests() {
     failures=$((failures + 1))
   fi
   # The flow test's PDF report made on Windows (cairo built for Windows), read with poppler.
-  if (cd "$work" && LC_ALL=C timeout 120 "$wine" "$cli" --settings none flowtest windows.zorq \
+  if (cd "$work" && LC_ALL=C.UTF-8 timeout 120 "$wine" "$cli" --settings none flowtest windows.zorq \
         --pdf "Zpráva č. 5.pdf" >flowtest.txt 2>&1; [ -s "Zpráva č. 5.pdf" ]) &&
      [ "$(pdfinfo "$work/Zpráva č. 5.pdf" | sed -n 's/^Pages: *//p')" = 1 ] &&
      (cd "$work" && LC_ALL=C "$linux/tools/cli/pulvane-cli" --settings none flowtest \
@@ -496,22 +459,42 @@ run_tests() {
     echo "!! Linux cannot read the file written on Windows"; failures=$((failures + 1))
   fi
 
-  if [ "$headless_only" = 1 ]; then
-    rm -rf "$work"
-    [ "$failures" = 0 ] && echo "== Windows checks (headless part): all passed" && return 0
-    echo "== Windows checks (headless part): $failures failed"; return 1
-  fi
-
-  echo "== pulvane.exe --virtual-logger"
-  (cd "$work" && timeout 300 "$wine" "$cross/pulvane.exe" --virtual-logger >gui.log 2>&1 &)
-  if wait_for_window "Pulvane"; then
-    sleep 3 # let it finish painting for the picture
-    /usr/bin/import -window root "$out/windows-main-window.png"
-    echo "-- main window open: $out/windows-main-window.png"
-  else
-    echo "!! no main window"; cat "$work/gui.log" || true; failures=$((failures + 1))
-  fi
-  timeout 30 "$wineserver" -k || true
+  echo "== pulvane.exe --virtual-logger, in both languages"
+  # The settings as the program keeps them in the roaming application data, with the tips at
+  # start switched off: their window would hide the graph.
+  local appdata
+  appdata=$(ls -d "$WINEPREFIX"/drive_c/users/*/AppData/Roaming | head -n 1)
+  printf '1\r\n98\r\n0\r\n0\r\n0\r\n0\r\n0\r\n' >"$appdata/ktxv48.ini"
+  local lang picture locale
+  for lang in en cs; do
+    picture=$out/windows-main-window.png locale=C.UTF-8
+    [ "$lang" = cs ] && picture=$out/windows-main-window-cs.png locale=cs_CZ.UTF-8
+    # From the staged folder, laid out as installed: the virtual logger's DLL and the
+    # catalogues beside the program. It opens the file downloaded above. Wine takes its
+    # Windows language from the locale; the program then sees no LANG or LC_ALL, as on
+    # Windows, and follows Windows' language.
+    (cd "$work" && LC_ALL=$locale timeout 300 "$wine" cmd /c \
+       "set LC_ALL=& set LANG=& set LANGUAGE=& Z:${stage//\//\\}\\pulvane.exe --virtual-logger windows.zorq" \
+       >gui.log 2>&1 &)
+    if wait_for_window "windows.zorq"; then
+      # A click on the first recording of the list draws its graph (no window manager: the
+      # window's own geometry places the click).
+      local x y X Y WIDTH
+      eval "$(xdotool search --name "^windows.zorq\$" getwindowgeometry --shell | sed -n 's/^\(X\|Y\|WIDTH\)=/\1=/p')"
+      x=$((X + WIDTH - 300)) y=$((Y + 230))
+      # The first click brings the window forward, the second selects.
+      xdotool mousemove "$x" "$y" click 1 sleep 1 click 1
+      sleep 5 # let it finish painting for the picture
+      /usr/bin/import -window root "$picture"
+      if xdotool search --name "^(Help tips|Tipy pro nápovědu)\$" >/dev/null 2>&1; then
+        echo "!! the settings in %APPDATA% were not read: the tips opened"; failures=$((failures + 1))
+      fi
+      echo "-- main window ($lang) with the file open: $picture"
+    else
+      echo "!! no main window ($lang)"; cat "$work/gui.log" || true; failures=$((failures + 1))
+    fi
+    timeout 30 "$wineserver" -k || true
+  done
 
   echo "== installer: silent install, run, uninstall"
   new_prefix
@@ -522,7 +505,7 @@ run_tests() {
      [ -f "$dest/locale/cs/LC_MESSAGES/pulvane.mo" ] &&
      ls "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Pulvane/" | grep -q "Try with the Virtual Logger" &&
      timeout 60 "$wine" reg query 'HKLM\Software\Classes\Pulvane.Workspace\shell\open\command' >/dev/null 2>&1 &&
-     (cd "$work" && LC_ALL=C timeout 120 "$wine" "$dest/pulvane-cli.exe" --settings none --virtual-logger info |
+     (cd "$work" && LC_ALL=C.UTF-8 timeout 120 "$wine" "$dest/pulvane-cli.exe" --settings none --virtual-logger info |
         grep -q "Firmware version") &&
      (LANG=cs_CZ.UTF-8 timeout 60 "$wine" "$dest/pulvane-cli.exe" --help | grep -q "Použití\|Záznamník\|záznamník"); then
     echo "-- installed into C:\\Pulvane; the installed CLI talks to the virtual logger, in Czech too"
@@ -550,28 +533,8 @@ run_tests() {
 # The whole run is one function, read in full before it starts: editing this file while a
 # run is under way cannot change what that run does next.
 main() {
-  # PULVANE_WIN_ONLY=cairo or gui-libraries: only those libraries (to build them beside a run
-  # that builds the rest).
-  case "${PULVANE_WIN_ONLY:-}" in
-    cairo)
-      fetch_sources "${sources[@]}"
-      build_lib libpng libpng1.6 build_libpng
-      build_cairo_stack
-      return ;;
-    gui-libraries)
-      fetch_sources "${sources[@]}"
-      build_lib libpng libpng1.6 build_libpng
-      build_gui_libraries
-      return ;;
-  esac
-  build_headless_libraries
-  build_headless
-  if [ "$headless_only" = 1 ]; then
-    if [ "$run_tests" = 1 ]; then run_tests; fi
-    return
-  fi
-  build_gui_libraries
-  build_gui
+  build_libraries
+  build_programs
   make_installer
   if [ "$run_tests" = 1 ]; then run_tests; fi
 }

@@ -7,6 +7,25 @@
 
 namespace pdftools {
 
+// poppler's tools and Python are Linux programs, which a test run under Wine cannot start:
+// there the tests check that a PDF was written, and scripts/windows.sh reads the reports made
+// on Windows with poppler.
+#ifdef _WIN32
+constexpr bool kCanRead = false;
+#else
+constexpr bool kCanRead = true;
+#endif
+
+inline bool IsPdf(const std::string& path) {
+    char head[5] = {};
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    const size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    return n == sizeof head && std::string(head, sizeof head) == "%PDF-";
+}
+
 // Standard output of a shell command (its standard error discarded).
 inline std::string Run(const std::string& command) {
     std::string out;

@@ -1,7 +1,9 @@
 ; The Windows installer: makensis -DVERSION=<version> -DSTAGE=<folder of the files>
 ; -DOUTFILE=<setup.exe> pulvane.nsi (scripts/windows.sh runs it). Administrators install
 ; silently with /S, and choose the folder with /D=<folder> (last on the command line).
-Unicode true
+; A 64-bit installer for a 64-bit program: it also runs where only 64-bit programs can (a
+; 64-bit Wine).
+Target amd64-unicode
 !include "MUI2.nsh"
 
 !ifndef VERSION

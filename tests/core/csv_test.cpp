@@ -103,7 +103,7 @@ TEST(CsvExport, FailedWriteLeavesTheExistingFileWhole) {
     std::string error;
     ASSERT_TRUE(WriteCsvFile(path, "run.csv", Small(), FlowUnitLitresPerMinute, &error)) << error;
     const std::string before = ReadAll(path);
-    EXPECT_EQ(before, FormatCsv("run.csv", Small(), FlowUnitLitresPerMinute));
+    EXPECT_EQ(before, PlatformLines(FormatCsv("run.csv", Small(), FlowUnitLitresPerMinute)));
 
     SafeFile::SimulateFullDiskAfter(50);
     EXPECT_FALSE(WriteCsvFile(path, "run.csv", Small(), FlowUnitCubicMetresPerHour, &error));

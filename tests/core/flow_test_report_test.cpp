@@ -130,10 +130,11 @@ TEST(FlowTestReport, OneA4PageWithTheFiguresOrTheReason) {
         wxString error;
         ASSERT_TRUE(WriteFlowTestReportPdf(report, path, error)) << error;
 
-#ifdef _WIN32
-        // poppler is a Linux program: scripts/windows.sh reads a report made on Windows with it.
-        EXPECT_EQ(ReadAll(path).rfind("%PDF-", 0), 0u);
-#else
+        if (!pdftools::kCanRead) {
+            EXPECT_TRUE(pdftools::IsPdf(path));
+            wxRemoveFile(path);
+            continue;
+        }
         const std::string info = pdftools::Info(path);
         EXPECT_EQ(pdftools::InfoField(info, "Pages"), "1") << info;
         EXPECT_EQ(pdftools::InfoField(info, "Page size"), "595.276 x 841.89 pts (A4)");
@@ -142,7 +143,6 @@ TEST(FlowTestReport, OneA4PageWithTheFiguresOrTheReason) {
             EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
         for (const std::string& piece : c.absent)
             EXPECT_EQ(text.find(piece), std::string::npos) << piece << "\n" << text;
-#endif
         wxRemoveFile(path);
     }
 }
@@ -157,6 +157,8 @@ TEST(FlowTestReport, SpanTimesAreTheSamplesToTheTenth) {
     wxString error;
     ASSERT_TRUE(
         WriteFlowTestReportPdf(MakeFlowTestReport(s, AnalyseFlowTest(s, o), FlowUnitLitresPerMinute), path, error));
+    if (!pdftools::kCanRead)
+        GTEST_SKIP() << "poppler cannot run here";
     const std::string text = pdftools::Text(path);
     EXPECT_NE(text.find("Statický úsek: 1.0 až 20.0 s; průtokový úsek: 25.0 až 84.0 s"),
               std::string::npos)

@@ -66,6 +66,12 @@ namespace {
 TEST(Language, CataloguesAreLookedForBesideTheProgramAndInTheBuildTree) {
     const std::vector<std::string> folders = CatalogueFolders();
     ASSERT_GE(folders.size(), 2u);
+#ifdef _WIN32
+    // Installed on Windows, the catalogues are in a folder beside the program; the cross-built
+    // tests run from a Windows path, which is never the build tree's.
+    EXPECT_EQ(folders.front().substr(folders.front().size() - 6), "locale") << folders.front();
+    return;
+#endif
     EXPECT_NE(folders.front().find("/share/locale"), std::string::npos) << folders.front();
     bool buildTree = false;
     for (const std::string& folder : folders)

@@ -146,11 +146,17 @@ TEST(WorkspaceFile, NumbersAreTheBytesPrintfWrites) {
     char line[512];
     std::snprintf(line, sizeof line, "%d\n", s.GetSampleCount());
     expected += line;
-    for (int i = 0; i < s.GetSampleCount(); ++i) {
-        std::snprintf(line, sizeof line, "%f %f %f %f\n", s.time[i], s.flow[i], s.pressure[i],
-                      s.volume[i]);
-        expected += line;
-    }
+    // A NaN is written as glibc's printf writes it ("nan", "-nan") on every platform; other
+    // C libraries spell it their own way.
+    auto fixed = [&line](float v) -> std::string {
+        if (std::isnan(v))
+            return std::signbit(v) ? "-nan" : "nan";
+        std::snprintf(line, sizeof line, "%f", v);
+        return line;
+    };
+    for (int i = 0; i < s.GetSampleCount(); ++i)
+        expected += fixed(s.time[i]) + ' ' + fixed(s.flow[i]) + ' ' + fixed(s.pressure[i]) + ' ' +
+                    fixed(s.volume[i]) + '\n';
     EXPECT_TRUE(FormatWorkspace({s}) == expected);
 }
 

@@ -127,10 +127,12 @@ std::string CurrentLanguage() {
     return g_language;
 }
 
+namespace {
+// The language the user asked for, empty for the program's own texts.
+std::string UserLanguage() {
 #ifdef _WIN32
-// Windows users choose their language in Windows, not in the environment: its display
-// language decides unless LANG or LC_ALL says otherwise (as the tests do).
-std::string WindowsLanguage() {
+    // Windows users choose their language in Windows, not in the environment: its display
+    // language decides unless LANG or LC_ALL says otherwise (as the tests do).
     if (std::getenv("LC_ALL") || std::getenv("LC_MESSAGES") || std::getenv("LANG"))
         return LanguageFromEnvironment(std::getenv);
     const wxString name = wxLocale::GetLanguageCanonicalName(wxLocale::GetSystemLanguage());
@@ -138,15 +140,14 @@ std::string WindowsLanguage() {
     const auto& available = CatalogueLanguages();
     return std::find(available.begin(), available.end(), code) != available.end() ? code
                                                                                    : std::string();
-}
+#else
+    return LanguageFromEnvironment(std::getenv);
 #endif
+}
+} // namespace
 
 std::string SetUpTranslations() {
-#ifdef _WIN32
-    const std::string language = WindowsLanguage();
-#else
-    const std::string language = LanguageFromEnvironment(std::getenv);
-#endif
+    const std::string language = UserLanguage();
     UseLanguage(language);
     return language;
 }
@@ -159,7 +160,7 @@ std::string WindowLanguage(const std::string& fromEnvironment) {
 }
 
 std::string SetUpWindowTranslations() {
-    const std::string language = WindowLanguage(LanguageFromEnvironment(std::getenv));
+    const std::string language = WindowLanguage(UserLanguage());
     UseLanguage(language);
     return language;
 }

@@ -33,6 +33,16 @@ public:
 protected:
     wxSize DoGetBestSize() const override;
 
+#ifdef __WXMSW__
+    // On Windows the toolkit's picker base is the native control; this field is not one, so
+    // its hooks into that control do nothing.
+#if wxUSE_INTL
+    wxLocaleInfo MSWGetFormat() const override { return wxLOCALE_SHORT_DATE_FMT; }
+#endif
+    bool MSWAllowsNone() const override { return false; }
+    bool MSWOnDateTimeChange(const tagNMDATETIMECHANGE&) override { return false; }
+#endif
+
 private:
     void OnTextDone();
 

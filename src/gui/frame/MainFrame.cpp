@@ -101,9 +101,11 @@ wxEND_EVENT_TABLE()
     LoadSettingsFile(SettingsFilePath(), TheSettings());
     BuildMenuBar();
     InstallShortcuts();
+    // The status line comes before the controls are fitted: on Windows one added later takes
+    // its height from the fitted window and hides the bottom of the tool column.
+    CreateStatusBar(2, wxSTB_DEFAULT_STYLE, 0, "status_line");
     BuildControls();
     InitState();
-    CreateStatusBar(2, wxSTB_DEFAULT_STYLE, 0, "status_line");
     SetStatusText(_("Vítejte ve KTX-4.8 Hydrovista"), 0);
     // The settings are written at exit; a folder that cannot be made is told now, while the
     // user can still see it.
