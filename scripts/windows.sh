@@ -479,13 +479,13 @@ run_tests() {
     if wait_for_window "windows.zorq"; then
       # A click on the first recording of the list draws its graph (no window manager: the
       # window's own geometry places the click).
-      local x y X Y WIDTH
-      eval "$(xdotool search --name "^windows.zorq\$" getwindowgeometry --shell | sed -n 's/^\(X\|Y\|WIDTH\)=/\1=/p')"
+      local x y X Y WIDTH HEIGHT
+      eval "$(xdotool search --name "^windows.zorq\$" getwindowgeometry --shell | sed -n 's/^\(X\|Y\|WIDTH\|HEIGHT\)=/\1=/p')"
       x=$((X + WIDTH - 300)) y=$((Y + 230))
       # The first click brings the window forward, the second selects.
       xdotool mousemove "$x" "$y" click 1 sleep 1 click 1
       sleep 5 # let it finish painting for the picture
-      /usr/bin/import -window root "$picture"
+      /usr/bin/import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage "$picture"
       if xdotool search --name "^(Help tips|Tipy pro nápovědu)\$" >/dev/null 2>&1; then
         echo "!! the settings in %APPDATA% were not read: the tips opened"; failures=$((failures + 1))
       fi
