@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "app/CommandIds.h"
 #include "frame/MainFrame.h"
+#include "output/PictureFile.h"
 #include "ui/FrameAccess.h"
 #include "plot/mpWindow.h"
 #include "recordings/SafeFile.h"
@@ -357,11 +358,18 @@ TEST_F(Capture, EveryFormatHoldsWhatTheGraphShows) {
     };
     const auto want = cells(shown);
     const char* kept = std::getenv("PULVANE_SCREENSHOT_DIR");
-    for (const char* name : {"graph.bmp", "graph.png", "graph.svg", "graph.pdf"}) {
+    // "pixels.pdf": the PDF as the Windows build writes it, the captured pixels on the page.
+    for (const char* name : {"graph.bmp", "graph.png", "graph.svg", "graph.pdf", "pixels.pdf"}) {
         SCOPED_TRACE(name);
         DialogSeen seen;
         const wxString path = dir + "/" + name;
-        PressCapture(seen, path);
+        if (std::string(name) == "pixels.pdf") {
+            std::string error;
+            ASSERT_TRUE(WritePdfPicture(Inside(frame).m_plot->CaptureImage(), path, error))
+                << error;
+        } else {
+            PressCapture(seen, path);
+        }
         ASSERT_TRUE(wxFileExists(path));
         const std::string file = path.utf8_string();
         std::string png = file;

@@ -1,4 +1,5 @@
 #include "recordings/SafeFile.h"
+#include "recordings/SafeFilePlatform.h"
 
 #include <atomic>
 #include <cerrno>
@@ -103,6 +104,47 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+
+// ---- Temporary files of killed saves
+
+// A file is taken for a save by mkstemp and locked a moment later: one that young is left
+// alone even when unlocked.
+constexpr time_t kAbandonedAfterSeconds = 2;
+
+bool IsTemporaryName(const char* name) {
+    static const char kPrefix[] = ".pulvane-";
+    const size_t prefix = sizeof kPrefix - 1;
+    return std::strncmp(name, kPrefix, prefix) == 0 && std::strlen(name) == prefix + 6;
+}
+
+// Removes the temporary files in folder that no save holds: each is locked while written, and
+// the lock goes with the process that wrote it.
+void RemoveAbandonedTemporaryFiles(const std::string& folder) {
+    const std::string dir = folder.empty() ? std::string(".") : folder;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    const time_t now = std::time(nullptr);
+    while (struct dirent* e = ::readdir(d)) {
+        if (!IsTemporaryName(e->d_name))
+            continue;
+        const std::string path = (dir == "/" ? "" : dir) + "/" + e->d_name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            now - st.st_mtime >= kAbandonedAfterSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(d);
+}
+
+} // namespace
+
+namespace safefile {
+
 // What Open may write: the path itself when it names a regular file or nothing yet, the file a
 // symbolic link names when that is a regular file. Anything else is refused with the reason.
 bool WritableTarget(const std::string& path, std::string& target, std::string& why, int& code) {
@@ -143,43 +185,9 @@ bool WritableTarget(const std::string& path, std::string& target, std::string& w
     return true;
 }
 
-// ---- Temporary files of killed saves
+} // namespace safefile
 
-// A file is taken for a save by mkstemp and locked a moment later: one that young is left
-// alone even when unlocked.
-constexpr time_t kAbandonedAfterSeconds = 2;
-
-bool IsTemporaryName(const char* name) {
-    static const char kPrefix[] = ".pulvane-";
-    const size_t prefix = sizeof kPrefix - 1;
-    return std::strncmp(name, kPrefix, prefix) == 0 && std::strlen(name) == prefix + 6;
-}
-
-// Removes the temporary files in folder that no save holds: each is locked while written, and
-// the lock goes with the process that wrote it.
-void RemoveAbandonedTemporaryFiles(const std::string& folder) {
-    const std::string dir = folder.empty() ? std::string(".") : folder;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d)
-        return;
-    const time_t now = std::time(nullptr);
-    while (struct dirent* e = ::readdir(d)) {
-        if (!IsTemporaryName(e->d_name))
-            continue;
-        const std::string path = (dir == "/" ? "" : dir) + "/" + e->d_name;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0)
-            continue;
-        struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-            now - st.st_mtime >= kAbandonedAfterSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(path.c_str());
-        ::close(fd);
-    }
-    ::closedir(d);
-}
-
-} // namespace
+using safefile::WritableTarget;
 
 SafeFile::SafeFile(std::string p, Lines l) : path(std::move(p)), lines(l) {}
 
@@ -244,48 +252,24 @@ bool SafeFile::Open() {
     return true;
 }
 
-bool SafeFile::Flush() {
-    if (!file || failed)
-        return false;
-    if (std::fflush(file) != 0 || ::fsync(::fileno(file)) != 0) {
-        Fail();
-        return false;
-    }
-    return true;
-}
-
-bool SafeFile::Commit() {
-    if (!file || failed)
-        return false;
-    if (std::fflush(file) != 0 || ::fsync(::fileno(file)) != 0) {
-        Fail();
-        return false;
-    }
-    if (std::fclose(file) != 0) {
-        file = nullptr;
-        Fail();
-        return false;
-    }
-    file = nullptr;
-    // What stands at the target may have changed while the file was written.
-    std::string now, why;
-    int code = 0;
-    if (!WritableTarget(target, now, why, code)) {
-        Fail(why, code);
-        return false;
-    }
-    if (::rename(tempPath.c_str(), target.c_str()) != 0) {
-        Fail();
-        return false;
-    }
-    committed = true;
+void SafeFile::Committed() {
     FreeSlot(tempSlot);
-    tempPath.clear();
     if (lockFd >= 0)
         ::close(lockFd);
     lockFd = -1;
-    return true;
 }
+
+namespace safefile {
+
+bool FlushToDisk(FILE* f) {
+    return std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
+}
+
+bool Replace(const std::string& temporary, const std::string& target) {
+    return ::rename(temporary.c_str(), target.c_str()) == 0;
+}
+
+} // namespace safefile
 
 bool SyncFileAndFolder(const std::string& path, std::string* error) {
     auto sync = [&](const std::string& name, int flags) {

@@ -48,6 +48,7 @@ public:
 private:
     void Fail();
     void Fail(const std::string& why, int code);
+    void Committed(); // lets go of what held the temporary file once it is the target
 
     std::string path;
     std::string target; // path, or the regular file a symbolic link at path names

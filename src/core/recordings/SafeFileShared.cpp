@@ -1,7 +1,9 @@
 // The parts of SafeFile that are the same on every platform: failures remembered once, the
-// buffered writes with the platform's line ends, the full-disk test seam. Opening, flushing to
-// the disk and the final rename are in SafeFile.cpp (POSIX) and SafeFileWindows.cpp.
+// buffered writes with the platform's line ends, the steps of Flush and Commit, the full-disk
+// test seam. Opening and the system calls behind each step are in SafeFile.cpp (POSIX) and
+// SafeFileWindows.cpp.
 #include "recordings/SafeFile.h"
+#include "recordings/SafeFilePlatform.h"
 
 #include <cerrno>
 #include <cstring>
@@ -60,4 +62,44 @@ void SafeFile::Write(const char* data, size_t size) {
     if (std::fwrite(data, 1, size, file) != size)
         Fail();
     written += static_cast<long>(size);
+}
+
+bool SafeFile::Flush() {
+    if (!file || failed)
+        return false;
+    if (!safefile::FlushToDisk(file)) {
+        Fail();
+        return false;
+    }
+    return true;
+}
+
+bool SafeFile::Commit() {
+    if (!file || failed)
+        return false;
+    if (!safefile::FlushToDisk(file)) {
+        Fail();
+        return false;
+    }
+    if (std::fclose(file) != 0) {
+        file = nullptr;
+        Fail();
+        return false;
+    }
+    file = nullptr;
+    // What stands at the target may have changed while the file was written.
+    std::string now, why;
+    int code = 0;
+    if (!safefile::WritableTarget(target, now, why, code)) {
+        Fail(why, code);
+        return false;
+    }
+    if (!safefile::Replace(tempPath, target)) {
+        Fail();
+        return false;
+    }
+    committed = true;
+    tempPath.clear();
+    Committed();
+    return true;
 }

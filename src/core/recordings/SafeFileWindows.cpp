@@ -4,6 +4,7 @@
 // for every call, so that Czech names work whatever the ANSI code page is.
 #define WIN32_LEAN_AND_MEAN
 #include "recordings/SafeFile.h"
+#include "recordings/SafeFilePlatform.h"
 #include "i18n/WideText.h"
 
 #include <windows.h>
@@ -42,6 +43,11 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, slash == 0 || (slash == 2 && path[1] == ':') ? slash + 1 : slash);
 }
 
+
+} // namespace
+
+namespace safefile {
+
 // What Open may write: the path itself when it names a regular file or nothing yet. A folder
 // or a device (NUL, COM1) is refused with the reason.
 bool WritableTarget(const std::string& path, std::string& target, std::string& why, int& code) {
@@ -77,7 +83,9 @@ bool WritableTarget(const std::string& path, std::string& target, std::string& w
     return true;
 }
 
-} // namespace
+} // namespace safefile
+
+using safefile::WritableTarget;
 
 SafeFile::SafeFile(std::string p, Lines l) : path(std::move(p)), lines(l) {}
 
@@ -142,7 +150,10 @@ bool SafeFile::Open() {
     return true;
 }
 
-namespace {
+void SafeFile::Committed() {}
+
+namespace safefile {
+
 bool FlushToDisk(FILE* file) {
     if (std::fflush(file) != 0)
         return false;
@@ -153,48 +164,17 @@ bool FlushToDisk(FILE* file) {
     }
     return true;
 }
-} // namespace
 
-bool SafeFile::Flush() {
-    if (!file || failed)
-        return false;
-    if (!FlushToDisk(file)) {
-        Fail();
-        return false;
-    }
-    return true;
+// MoveFileEx replaces an existing target, which rename() in Windows' C library refuses.
+bool Replace(const std::string& temporary, const std::string& target) {
+    if (MoveFileExW(WideFromUtf8(temporary).c_str(), WideFromUtf8(target).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    errno = ErrnoOf(GetLastError());
+    return false;
 }
 
-bool SafeFile::Commit() {
-    if (!file || failed)
-        return false;
-    if (!FlushToDisk(file)) {
-        Fail();
-        return false;
-    }
-    if (std::fclose(file) != 0) {
-        file = nullptr;
-        Fail();
-        return false;
-    }
-    file = nullptr;
-    // What stands at the target may have changed while the file was written.
-    std::string now, why;
-    int code = 0;
-    if (!WritableTarget(target, now, why, code)) {
-        Fail(why, code);
-        return false;
-    }
-    if (!MoveFileExW(WideFromUtf8(tempPath).c_str(), WideFromUtf8(target).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const int code = ErrnoOf(GetLastError());
-        Fail(std::strerror(code), code);
-        return false;
-    }
-    committed = true;
-    tempPath.clear();
-    return true;
-}
+} // namespace safefile
 
 // Windows has no handle on a folder to flush: MoveFileEx with MOVEFILE_WRITE_THROUGH has
 // written the folder entry by the time Commit returns, so the file's own data is what is left.

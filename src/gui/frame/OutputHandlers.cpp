@@ -67,7 +67,7 @@ void MainFrame::OnCapture(wxCommandEvent&) {
         written = WriteSvgFile(*m_plot, path, error);
         break;
     case PictureFormat::Pdf:
-        written = WritePdfFile(*m_plot, path, error);
+        written = WritePdfFile(*m_plot, picture, path, error);
         break;
     }
     if (!written)

@@ -18,6 +18,8 @@
 
 #include <cairo.h>
 
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -148,20 +150,64 @@ bool WriteSvgFile(mpWindow& canvas, const wxString& path, std::string& error) {
     return true;
 }
 
-bool WritePdfFile(mpWindow& canvas, const wxString& path, std::string& error) {
+bool WritePdfPicture(const wxBitmap& picture, const wxString& path, std::string& error) {
+    if (!picture.IsOk()) {
+        error = "the graph has no picture";
+        return false;
+    }
+    const wxImage image = picture.ConvertToImage();
+    const int w = image.GetWidth(), h = image.GetHeight();
+    cairo_surface_t* pixels = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    if (cairo_surface_status(pixels) != CAIRO_STATUS_SUCCESS) {
+        error = cairo_status_to_string(cairo_surface_status(pixels));
+        cairo_surface_destroy(pixels);
+        return false;
+    }
+    cairo_surface_flush(pixels);
+    unsigned char* data = cairo_image_surface_get_data(pixels);
+    const int stride = cairo_image_surface_get_stride(pixels);
+    const unsigned char* rgb = image.GetData();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x, rgb += 3) {
+            // cairo's RGB24 pixel is a native-endian 32-bit word 0x00RRGGBB.
+            const uint32_t word = (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
+            std::memcpy(data + static_cast<size_t>(y) * stride + 4 * x, &word, 4);
+        }
+    cairo_surface_mark_dirty(pixels);
+    const bool written = WritePdfPage(
+        w, h,
+        [pixels](cairo_t* cr) {
+            cairo_set_source_surface(cr, pixels, 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+            cairo_paint(cr);
+        },
+        FileNameBytes(path), error);
+    cairo_surface_destroy(pixels);
+    return written;
+}
+
+bool WritePdfFile(mpWindow& canvas, const wxBitmap& picture, const wxString& path,
+                  std::string& error) {
     if (!HasSize(canvas, error))
         return false;
+    // Without the toolkit's cairo drawing (wxMSW has none) the page would stay empty.
+    wxGraphicsRenderer* renderer = wxGraphicsRenderer::GetCairoRenderer();
+    if (!renderer)
+        return WritePdfPicture(picture, path, error);
+    bool drawn = false;
     // One pixel of the canvas is one point of the page.
-    return WritePdfPage(
+    const bool written = WritePdfPage(
         canvas.GetScreenWidth(), canvas.GetScreenHeight(),
-        [&canvas](cairo_t* cr) {
-            wxGraphicsRenderer* renderer = wxGraphicsRenderer::GetCairoRenderer();
-            wxGraphicsContext* gc =
-                renderer ? renderer->CreateContextFromNativeContext(cr) : nullptr;
+        [&](cairo_t* cr) {
+            wxGraphicsContext* gc = renderer->CreateContextFromNativeContext(cr);
             if (gc) {
                 wxGCDC dc(gc);
                 DrawCanvas(canvas, dc);
+                drawn = true;
             }
         },
         FileNameBytes(path), error);
+    if (written && !drawn)
+        return WritePdfPicture(picture, path, error);
+    return written;
 }

@@ -26,4 +26,9 @@ bool WriteBmpFile(const wxBitmap& picture, const wxString& path, std::string& er
 bool WritePngFile(const wxBitmap& picture, const wxString& path, std::string& error);
 // The canvas's layers as it shows them, w × h of its screen size (pixels, points in the PDF).
 bool WriteSvgFile(mpWindow& canvas, const wxString& path, std::string& error);
-bool WritePdfFile(mpWindow& canvas, const wxString& path, std::string& error);
+// Drawn as lines and text where the toolkit draws with cairo (GTK); elsewhere (Windows) the
+// page holds `picture`, the captured pixels, one pixel to a point.
+bool WritePdfFile(mpWindow& canvas, const wxBitmap& picture, const wxString& path,
+                  std::string& error);
+// The captured pixels as a one-page PDF, one pixel to a point.
+bool WritePdfPicture(const wxBitmap& picture, const wxString& path, std::string& error);
