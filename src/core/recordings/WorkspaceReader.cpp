@@ -384,7 +384,7 @@ public:
 
     WorkspaceReadResult Run() {
         in.SkipByteOrderMark();
-        long long first;
+        long long first = 0;
         if (!Int(first, "the format mark or recording count", false))
             return result;
         long long count = first;
@@ -473,7 +473,7 @@ private:
     }
 
     bool Int32(int32_t& v, const char* field) {
-        long long x;
+        long long x = 0;
         if (!Int(x, field))
             return false;
         if (x < INT32_MIN || x > INT32_MAX) {
@@ -497,7 +497,7 @@ private:
         units.clear();
         bool textBoxCut = false;
         for (;;) {
-            long long v;
+            long long v = 0;
             if (!Int(v, "the text box"))
                 return false;
             if (v == 0)
