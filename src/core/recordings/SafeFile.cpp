@@ -104,7 +104,6 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-
 // ---- Temporary files of killed saves
 
 // A file is taken for a save by mkstemp and locked a moment later: one that young is left

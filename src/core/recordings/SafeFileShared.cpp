@@ -75,12 +75,8 @@ bool SafeFile::Flush() {
 }
 
 bool SafeFile::Commit() {
-    if (!file || failed)
+    if (!Flush())
         return false;
-    if (!safefile::FlushToDisk(file)) {
-        Fail();
-        return false;
-    }
     if (std::fclose(file) != 0) {
         file = nullptr;
         Fail();

@@ -43,7 +43,6 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, slash == 0 || (slash == 2 && path[1] == ':') ? slash + 1 : slash);
 }
 
-
 } // namespace
 
 namespace safefile {
