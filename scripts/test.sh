@@ -15,6 +15,14 @@ jobs=$(nproc)
 
 rm -rf build/ci build/asan build/fuzz build/windows/cross
 
+# The Windows libraries (wxWidgets above all) build once per machine, cached outside the
+# clone. When they are not there yet, they build beside the Linux part at the lowest
+# priority, on the processor time its single-threaded steps leave idle.
+mkdir -p build
+nice -n 19 bash scripts/windows.sh --libraries >build/windows-libraries.log 2>&1 &
+windows_libraries=$!
+trap 'kill "$windows_libraries" 2>/dev/null || true' EXIT
+
 echo "== build"
 cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/ci -j "$jobs"
@@ -57,4 +65,9 @@ xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
   ctest --test-dir build/ci --output-on-failure -j "$jobs"
 
 echo "== Windows: cross-built, checked under Wine, installed and uninstalled"
+if ! wait "$windows_libraries"; then
+  tail -n 40 build/windows-libraries.log
+  exit 1
+fi
+grep -- '^-- ' build/windows-libraries.log || true
 PULVANE_LINUX_BUILD=build/ci bash scripts/windows.sh --test

@@ -5,6 +5,8 @@
 #   bash scripts/windows.sh           cross-build pulvane.exe, pulvane-cli.exe and the installer
 #   bash scripts/windows.sh --test    the same, then the core tests, the CLI, the window and
 #                                     the installer under Wine
+#   --libraries                       only the cross-built libraries (scripts/test.sh builds
+#                                     them beside the Linux part)
 #
 # Debian ships no Windows build of wxWidgets, libusb-1.0, cairo or libpng, so they are built
 # here from Debian's own source packages (fetched with a private apt configuration; the
@@ -15,10 +17,12 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 run_tests=0
+libraries_only=0
 for arg in "$@"; do
   case "$arg" in
     --test) run_tests=1 ;;
-    *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+    --libraries) libraries_only=1 ;;
+    *) echo "usage: $0 [--test] [--libraries]" >&2; exit 2 ;;
   esac
 done
 
@@ -39,8 +43,9 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # Another install on this machine (scripts/test.sh's own steps) is waited for.
+  apt-get -o DPkg::Lock::Timeout=900 update -qq
+  apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
 fi
 # The posix thread model: std::thread and std::mutex need it.
 CC=$host-gcc-posix
@@ -534,6 +539,7 @@ run_tests() {
 # run is under way cannot change what that run does next.
 main() {
   build_libraries
+  [ "$libraries_only" = 1 ] && return
   build_programs
   make_installer
   if [ "$run_tests" = 1 ]; then run_tests; fi
