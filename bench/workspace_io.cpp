@@ -96,11 +96,15 @@ bool ReadWithFscanf(const std::string& path, Workspace& ws) {
         }
         int serial, unit, x, y, interval, pressureUnit, metric, flowUnit, spare, samples;
         float target;
-        std::fscanf(f, "%d", &serial);
-        while (std::fscanf(f, "%d", &unit) == 1 && unit != 0) {
+        bool ok = std::fscanf(f, "%d", &serial) == 1;
+        while (ok && std::fscanf(f, "%d", &unit) == 1 && unit != 0) {
         }
-        std::fscanf(f, "%d %d %f %d %d %d %d %d %d", &x, &y, &target, &interval, &pressureUnit,
-                    &metric, &flowUnit, &spare, &samples);
+        ok = ok && std::fscanf(f, "%d %d %f %d %d %d %d %d %d", &x, &y, &target, &interval,
+                               &pressureUnit, &metric, &flowUnit, &spare, &samples) == 9;
+        if (!ok) {
+            std::fclose(f);
+            return false;
+        }
         Storage s(text[1], interval, metric, spare != 0, 0, r + 1);
         s.title = text[0];
         s.note = text[2];
@@ -109,7 +113,8 @@ bool ReadWithFscanf(const std::string& path, Workspace& ws) {
         for (int i = 0; i < samples && std::fscanf(f, "%f %f %f %f", &t, &fl, &p, &v) == 4; ++i)
             s.AddSample(t, fl, p, v);
         ws.push_back(std::move(s));
-        std::fscanf(f, " ");
+        if (std::fscanf(f, " ") == EOF)
+            break;
     }
     std::fclose(f);
     return true;

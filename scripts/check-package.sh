@@ -44,6 +44,10 @@ done
 for f in "${expected[@]}"; do
     grep -qxF "$f" "$work/files" || fail "$deb lacks $f"
 done
+# Nothing of the tests, benchmarks or their libraries, which may be built in the same tree.
+if grep -E '^/usr/(include|lib/.*/cmake|lib/.*\.a$)|test|bench' "$work/files"; then
+    fail "$deb holds files of the tests or of a library"
+fi
 dpkg-deb -f "$deb" Depends | grep -q 'libusb-0.1-4' || fail "Depends lacks libusb-0.1-4"
 
 echo "-- desktop-file-validate, appstreamcli validate"

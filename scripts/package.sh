@@ -3,10 +3,17 @@
 # (its files as they are now, committed or not) with dpkg-buildpackage and the packaging in
 # packaging/debian. The version is the CMake project's; the changelog entry is dated with
 # that version's release in the AppStream metadata.
+#   --with-tests  also builds the tests and benchmarks in the package's build tree
+#                 (build/package/pulvane-<version>/_build), where scripts/test.sh runs them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 bash scripts/deps.sh
+case "${1:-}" in
+    --with-tests) export PULVANE_BUILD_TESTS=ON ;;
+    "") ;;
+    *) echo "usage: scripts/package.sh [--with-tests]" >&2; exit 2 ;;
+esac
 
 version=$(sed -n 's/^project(pulvane VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
 metainfo=packaging/cz.pulvane.Pulvane.metainfo.xml

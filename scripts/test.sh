@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds from scratch and runs every test: the window tests under
-# Xvfb, the headless tests again under AddressSanitizer and UndefinedBehaviorSanitizer, each
-# fuzz target for about a minute, the Debian package: built, checked, installed on this
-# machine, started, and purged again (scripts/check-package.sh), and the Windows build with its
-# checks under Wine (scripts/windows.sh).
+# Installs what is missing, builds from scratch and runs every test: the Debian package is
+# built together with the tests (scripts/package.sh --with-tests), which then run on the very
+# programs it holds, the window tests under Xvfb; the package is checked, installed on this
+# machine, started, and purged again (scripts/check-package.sh); the headless tests run again
+# under AddressSanitizer and UndefinedBehaviorSanitizer; each fuzz target runs for about a
+# minute; and the Windows build is checked under Wine (scripts/windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -12,8 +13,11 @@ export GTK_OVERLAY_SCROLLING=0
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
 jobs=$(nproc)
+version=$(sed -n 's/^project(pulvane VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
+tree=build/package/pulvane-$version/_build
+step() { printf '== %s (at %d s)\n' "$1" "$SECONDS"; }
 
-rm -rf build/ci build/asan build/fuzz build/windows/cross
+rm -rf build/package build/asan build/fuzz build/windows/cross
 
 # The Windows libraries (wxWidgets above all) build once per machine, cached outside the
 # clone. When they are not there yet, they build beside the Linux part at the lowest
@@ -23,21 +27,21 @@ nice -n 19 bash scripts/windows.sh --libraries >build/windows-libraries.log 2>&1
 windows_libraries=$!
 trap 'kill "$windows_libraries" 2>/dev/null || true' EXIT
 
-echo "== build"
-cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build/ci -j "$jobs"
+step "build: the Debian package with the tests"
+bash scripts/package.sh --with-tests >build/package.log 2>&1 || { tail -n 60 build/package.log; exit 1; }
+tail -n 1 build/package.log
 
-echo "== build with sanitizers (headless)"
+step "build with sanitizers (headless)"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPULVANE_GUI=OFF \
   -DPULVANE_SANITIZE=ON -DPULVANE_BENCH=OFF
 cmake --build build/asan -j "$jobs"
 
-echo "== build fuzz targets"
+step "build fuzz targets"
 CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPULVANE_GUI=OFF -DPULVANE_FUZZ=ON -DPULVANE_BENCH=OFF -DPULVANE_TESTS=OFF
 cmake --build build/fuzz -j "$jobs"
 
-echo "== fuzz"
+step "fuzz"
 for target in build/fuzz/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
@@ -49,25 +53,24 @@ for target in build/fuzz/fuzz/fuzz_*; do
   "$target" -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
 done
 
-echo "== headless tests under sanitizers"
+step "headless tests under sanitizers"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
-echo "== Debian package: build, check, install, start, purge"
-bash scripts/package.sh >build/package.log 2>&1 || { tail -n 60 build/package.log; exit 1; }
-tail -n 1 build/package.log
+step "Debian package: check, install, start, purge"
 bash scripts/check-package.sh
 
-echo "== all tests"
+step "all tests"
 # -noreset: Xvfb otherwise resets whenever its last client leaves, and a test process that
 # connects during that reset fails to open the display.
 xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
-  ctest --test-dir build/ci --output-on-failure -j "$jobs"
+  ctest --test-dir "$tree" --output-on-failure -j "$jobs"
 
-echo "== Windows: cross-built, checked under Wine, installed and uninstalled"
+step "Windows: cross-built, checked under Wine, installed and uninstalled"
 if ! wait "$windows_libraries"; then
   tail -n 40 build/windows-libraries.log
   exit 1
 fi
 grep -- '^-- ' build/windows-libraries.log || true
-PULVANE_LINUX_BUILD=build/ci bash scripts/windows.sh --test
+PULVANE_LINUX_BUILD="$tree" bash scripts/windows.sh --test
+step "done"

@@ -6,6 +6,7 @@
 
 #include "register/SqlConnection.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -110,8 +111,8 @@ private:
     }
     ~Server() {
         // Only the process that started the server stops it (a forked child exits too).
-        if (running && ::getpid() == owner)
-            std::system(stopCommand.c_str());
+        if (running && ::getpid() == owner && std::system(stopCommand.c_str()) != 0)
+            std::fprintf(stderr, "could not stop the test server: %s\n", stopCommand.c_str());
         if (!dir.empty() && ::getpid() == owner) {
             std::error_code ec;
             std::filesystem::remove_all(dir, ec);

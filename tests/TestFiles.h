@@ -10,10 +10,26 @@
 #include <system_error>
 #include <vector>
 
+// Folders made by MakeTempDir are removed when the test program ends, so that thousands of
+// test runs do not fill the temporary folder.
+inline void RemoveTempDirAtExit(const std::string& dir) {
+    static std::vector<std::string> dirs;
+    static const bool registered = [] {
+        std::atexit([] {
+            for (const auto& d : dirs) {
+                std::error_code ec;
+                std::filesystem::remove_all(std::filesystem::u8path(d), ec);
+            }
+        });
+        return true;
+    }();
+    (void)registered;
+    if (!dir.empty())
+        dirs.push_back(dir);
+}
+
 #ifdef _WIN32
-#include <filesystem>
 #include <random>
-#include <system_error>
 
 // A new empty folder in the user's temporary folder whose name starts with prefix (UTF-8,
 // forward slashes, as the program's own paths are).
@@ -28,6 +44,7 @@ inline std::string MakeTempDir(const std::string& prefix) {
         const fs::path dir = base / (prefix + "-" + std::to_string(random() % 1000000000u));
         if (fs::create_directory(dir, ec)) {
             std::string utf8 = dir.generic_u8string();
+            RemoveTempDirAtExit(utf8);
             return utf8;
         }
     }
@@ -45,7 +62,10 @@ inline int unsetenv(const char* name) {
 // A new empty folder under /tmp whose name starts with prefix.
 inline std::string MakeTempDir(const std::string& prefix) {
     std::string pattern = "/tmp/" + prefix + "-XXXXXX";
-    return ::mkdtemp(&pattern[0]) ? pattern : std::string();
+    if (!::mkdtemp(&pattern[0]))
+        return std::string();
+    RemoveTempDirAtExit(pattern);
+    return pattern;
 }
 #endif
 
