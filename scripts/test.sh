@@ -42,16 +42,37 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=
 cmake --build build/fuzz -j "$jobs"
 
 step "fuzz"
-for target in build/fuzz/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
-  name=$(basename "$target")
-  corpus="build/fuzz/corpus/$name"
+fuzz_one() { # fuzz_one TARGET: runs it from its seeds; its output goes to build/fuzz/NAME.log
+  local name corpus seeds
+  name=$(basename "$1")
+  corpus=build/fuzz/corpus/$name
+  seeds=fuzz/seeds/${name#fuzz_}
   mkdir -p "$corpus"
-  seeds="fuzz/seeds/${name#fuzz_}"
-  [ -d "$seeds" ] && cp -r "$seeds/." "$corpus/"
-  echo "-- $name for ${FUZZ_SECONDS}s"
-  "$target" -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
+  if [ -d "$seeds" ]; then cp -r "$seeds/." "$corpus/"; fi
+  "$1" -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 "$corpus" >"build/fuzz/$name.log" 2>&1
+}
+# Each target uses one processor: as many run at a time as there are processors.
+targets=(build/fuzz/fuzz/fuzz_*)
+failed=()
+for ((i = 0; i < ${#targets[@]}; i += jobs)); do
+  pids=()
+  for target in "${targets[@]:i:jobs}"; do
+    fuzz_one "$target" &
+    pids+=("$!")
+  done
+  for ((k = 0; k < ${#pids[@]}; ++k)); do
+    wait "${pids[k]}" || failed+=("${targets[i + k]}")
+  done
 done
+for target in "${targets[@]}"; do
+  echo "-- $(basename "$target") for ${FUZZ_SECONDS}s"
+  tail -n 12 "build/fuzz/$(basename "$target").log"
+done
+for target in "${failed[@]}"; do
+  echo "== $(basename "$target") failed:" >&2
+  tail -n 80 "build/fuzz/$(basename "$target").log" >&2
+done
+[ ${#failed[@]} -eq 0 ]
 
 step "headless tests under sanitizers"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

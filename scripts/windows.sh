@@ -221,7 +221,7 @@ EOF
 build_wx() { # DEST LIBPNG FLAGS...
   local dest=$1 png=$2; shift 2
   ./configure --host=$host --build="$(gcc -dumpmachine)" --prefix="$dest" "$@" \
-    CC="ccache $CC" CXX="ccache $CXX" CPPFLAGS="$zlib_cflags -I$png/include" \
+    CC="$CC" CXX="$CXX" CPPFLAGS="$zlib_cflags -I$png/include" \
     LDFLAGS="-L$png/lib"
   make -j"$jobs"
   make install
@@ -266,12 +266,28 @@ cairo_flags=(--enable-win32=yes --enable-win32-font=yes --enable-png=yes --enabl
   --disable-gobject --disable-trace --disable-interpreter --disable-script --disable-full-testing
   --disable-valgrind --disable-symbol-lookup)
 # Static wxWidgets for Windows with the base and core libraries the programs use.
-wx_flags=(--with-msw --disable-shared --enable-unicode --disable-debug_info
+# Precompiled headers and only the parts of the toolkit the program uses: its build is the
+# longest step of a run with an empty cache. (It goes without ccache, which would preprocess
+# every file in full beside the precompiled header, and its result is cached anyway.)
+wx_flags=(--with-msw --disable-shared --enable-unicode --disable-debug_info --enable-pch
   --with-libpng=sys --with-zlib=sys --without-libjpeg --without-libtiff --without-expat
-  --without-liblzma --without-libcurl --with-regex=builtin --disable-xrc
+  --without-liblzma --without-libcurl --without-regex --disable-xrc
   --disable-webview --disable-mediactrl --disable-stc --disable-richtext --disable-html
   --disable-propgrid --disable-ribbon --disable-aui --without-opengl
-  --disable-webrequest --disable-sound --disable-sockets --disable-debugreport --enable-postscript)
+  --disable-webrequest --disable-sound --disable-sockets --disable-debugreport --enable-postscript
+  --disable-protocols --disable-url --disable-fs_inet --disable-ipc --disable-dialupman
+  --disable-fswatcher --disable-secretstore --disable-tarstream --disable-fs_zip
+  --disable-grid --disable-dataviewctrl --disable-treelist --disable-wizarddlg
+  --disable-bannerwindow --disable-animatectrl --disable-richtooltip --disable-notifmsg
+  --disable-taskbaricon --disable-taskbarbutton --disable-joystick
+  --disable-tipdlg --disable-tipwindow --disable-hyperlink --disable-commandlinkbutton
+  --disable-actindicator --disable-addremovectrl --disable-rearrangectrl --disable-editablebox
+  --disable-bmpcombobox --disable-odcombobox --disable-timepick
+  --disable-infobar --disable-searchctrl --disable-toolbook --disable-treebook
+  --disable-listbook --disable-choicebook --disable-mdi --disable-mdidoc --disable-docview
+  --disable-filectrl --disable-fontpicker --disable-finddlg --disable-creddlg --disable-sash
+  --disable-prefseditor --disable-help --disable-mshtmlhelp --disable-uiactionsim
+  --disable-gif --disable-pcx --disable-iff --disable-pnm --disable-tga)
 build_cairo_stack() {
   build_lib pixman pixman build_pixman --disable-gtk --disable-libpng --disable-openmp
   build_lib cairo cairo build_cairo "${prefix[libpng]}" "${prefix[pixman]}" "${cairo_flags[@]}"
@@ -391,7 +407,7 @@ wait_for_window() {
 
 linux_cli() { # a Linux pulvane-cli and the virtual logger library to compare with
   local dir
-  for dir in ${PULVANE_LINUX_BUILD:-} build/ci build/dev; do
+  for dir in ${PULVANE_LINUX_BUILD:-} build/dev; do
     if [ -x "$dir/tools/cli/pulvane-cli" ] && [ -f "$dir/tools/virtual-logger/libpulvane-vlog.so" ]; then
       (cd "$dir" && pwd); return
     fi
