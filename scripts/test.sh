@@ -17,7 +17,8 @@ version=$(sed -n 's/^project(pulvane VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists
 tree=build/package/pulvane-$version/_build
 step() { printf '== %s (at %d s)\n' "$1" "$SECONDS"; }
 
-rm -rf build/package build/asan build/fuzz build/windows/cross
+# (scripts/package.sh starts build/package afresh itself.)
+rm -rf build/asan build/fuzz build/windows/cross
 
 # The Windows libraries (wxWidgets above all) build once per machine, cached outside the
 # clone. When they are not there yet, they build beside the Linux part at the lowest
