@@ -3,7 +3,7 @@
 // the recordings, and failures leave existing files whole.
 #include "CliTestSupport.h"
 #include "recordings/CsvExport.h"
-#include "recordings/SafeFile.h"
+#include "files/SafeFile.h"
 #include "recordings/WorkspaceFile.h"
 
 #include <nlohmann/json.hpp>

@@ -4,7 +4,7 @@
 #include "CliTestSupport.h"
 #include "device/ArdoUSB.h"
 #include "device/Codec.h"
-#include "recordings/SafeFile.h"
+#include "files/SafeFile.h"
 #include "recordings/WorkspaceFile.h"
 
 #include <filesystem>

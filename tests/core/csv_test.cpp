@@ -1,5 +1,5 @@
 #include "recordings/CsvExport.h"
-#include "recordings/SafeFile.h"
+#include "files/SafeFile.h"
 #include "recordings/WorkspaceFile.h"
 
 #include "TestFiles.h"

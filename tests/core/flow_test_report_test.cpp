@@ -5,7 +5,7 @@
 #include "PdfTools.h"
 #include "TestFiles.h"
 #include "analysis/FlowTestText.h"
-#include "recordings/SafeFile.h"
+#include "files/SafeFile.h"
 #include "recordings/SaveFailure.h"
 #include "report/FlowTestReport.h"
 

@@ -1,7 +1,7 @@
 // Where a save may write and what it leaves behind: the target's kind, long names, and an
 // interrupt in the middle of writing.
 #ifndef _WIN32 // these are POSIX file kinds and signals; safefile_windows_test.cpp has Windows'
-#include "recordings/SafeFile.h"
+#include "files/SafeFile.h"
 
 #include "TestFiles.h"
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // get CR LF line ends, names with Czech letters work, and a failed save leaves the previous
 // file and no temporary file.
 #ifdef _WIN32
-#include "recordings/SafeFile.h"
+#include "files/SafeFile.h"
 #include "recordings/WorkspaceFile.h"
 #include "settings/AppSettings.h"
 

@@ -1,5 +1,5 @@
 #include "settings/AppSettings.h"
-#include "recordings/SafeFile.h"
+#include "files/SafeFile.h"
 
 #include "TestFiles.h"
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "recordings/SafeFile.h"
+#include "files/SafeFile.h"
 #include "recordings/TextCodec.h"
 #include "recordings/WorkspaceFile.h"
 

@@ -7,7 +7,7 @@
 #include "output/PictureFile.h"
 #include "ui/FrameAccess.h"
 #include "plot/mpWindow.h"
-#include "recordings/SafeFile.h"
+#include "files/SafeFile.h"
 #include "recordings/Storage.h"
 #include "ui/UiTestSupport.h"
 

@@ -6,7 +6,7 @@
 #include "graph/GraphModes.h"
 #include "frame/MainFrame.h"
 #include "ui/FrameAccess.h"
-#include "recordings/SafeFile.h"
+#include "files/SafeFile.h"
 #include "ui/ModalExpect.h"
 #include "ui/UiTestSupport.h"
 

@@ -6,7 +6,7 @@
 #include "frame/MainFrame.h"
 #include "ui/FrameAccess.h"
 #include "recordings/CsvExport.h"
-#include "recordings/SafeFile.h"
+#include "files/SafeFile.h"
 #include "recordings/WorkspaceFile.h"
 #include "ui/ModalExpect.h"
 #include "ui/UiTestSupport.h"

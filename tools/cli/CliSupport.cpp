@@ -1,6 +1,6 @@
 // What the subcommands share: messages, the environment's clocks, paths and number texts.
 #include "Commands.h"
-#include "recordings/FileNameBytes.h"
+#include "files/FileNameBytes.h"
 #include "recordings/TextCodec.h"
 #include "i18n/Translate.h"
 

@@ -5,7 +5,7 @@
 #include "i18n/Messages.h"
 #include "device/ArdoUSB.h"
 #include "recordings/LoggerDownload.h"
-#include "recordings/SafeFile.h"
+#include "files/SafeFile.h"
 #include "recordings/WorkspaceSession.h"
 
 #include <filesystem>

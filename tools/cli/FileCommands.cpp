@@ -5,7 +5,7 @@
 #include "i18n/Messages.h"
 #include "recordings/CsvExport.h"
 #include "recordings/OpenWorkspace.h"
-#include "recordings/SameFile.h"
+#include "files/SameFile.h"
 
 #include <functional>
 #include <optional>

@@ -8,7 +8,7 @@
 #include "device/ArdoUSB.h"
 #include "live/LiveSession.h"
 #include "recordings/CsvExport.h"
-#include "recordings/SafeFile.h"
+#include "files/SafeFile.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "recordings/CsvExport.h"
 
-#include "recordings/SafeFile.h"
+#include "files/SafeFile.h"
 #include "recordings/TextCodec.h"
 #include "units/UnitLabels.h"
 

@@ -1,7 +1,7 @@
 #include "recordings/SaveFailure.h"
 
 #include "i18n/Translate.h"
-#include "recordings/SafeFile.h"
+#include "files/SafeFile.h"
 
 #include <cerrno>
 #include <cstring>

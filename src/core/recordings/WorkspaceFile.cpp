@@ -1,6 +1,6 @@
 #include "recordings/WorkspaceFile.h"
 
-#include "recordings/SafeFile.h"
+#include "files/SafeFile.h"
 #include "recordings/TextCodec.h"
 
 #include <charconv>

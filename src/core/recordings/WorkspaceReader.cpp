@@ -4,7 +4,7 @@
 #include "recordings/TextCodec.h"
 #include "recordings/WorkspaceFile.h"
 
-#include "recordings/ReadOnlyOpen.h"
+#include "files/ReadOnlyOpen.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,5 +1,5 @@
 #include "recordings/WorkspaceSession.h"
-#include "recordings/FileNameBytes.h"
+#include "files/FileNameBytes.h"
 
 #include "recordings/LoggerDownload.h"
 #include "recordings/WorkspaceFile.h"

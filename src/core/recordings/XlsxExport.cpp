@@ -1,6 +1,6 @@
 #include "recordings/XlsxExport.h"
 
-#include "recordings/SafeFile.h"
+#include "files/SafeFile.h"
 #include "units/UnitLabels.h"
 
 #include <xlsxwriter.h>

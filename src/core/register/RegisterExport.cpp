@@ -1,7 +1,7 @@
 #include "register/RegisterExport.h"
 
 #include "i18n/Translate.h"
-#include "recordings/SafeFile.h"
+#include "files/SafeFile.h"
 #include "units/UnitLabels.h"
 
 #include <nlohmann/json.hpp>

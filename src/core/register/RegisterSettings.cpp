@@ -1,6 +1,6 @@
 #include "register/RegisterSettings.h"
 
-#include "recordings/SafeFile.h"
+#include "files/SafeFile.h"
 
 #include <cstdlib>
 #include <filesystem>

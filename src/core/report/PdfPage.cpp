@@ -1,6 +1,6 @@
 #include "report/PdfPage.h"
 
-#include "recordings/SafeFile.h"
+#include "files/SafeFile.h"
 
 #include <cairo-pdf.h>
 

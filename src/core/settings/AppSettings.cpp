@@ -1,9 +1,9 @@
 #include "settings/AppSettings.h"
-#include "recordings/FileNameBytes.h"
+#include "files/FileNameBytes.h"
 
-#include "recordings/SafeFile.h"
+#include "files/SafeFile.h"
 
-#include "recordings/ReadOnlyOpen.h"
+#include "files/ReadOnlyOpen.h"
 
 #include <wx/filename.h>
 #include <wx/stdpaths.h>

@@ -1,5 +1,5 @@
 #include "app/Application.h"
-#include "recordings/FileNameBytes.h"
+#include "files/FileNameBytes.h"
 
 #include "app/Images.h"
 #include "app/TitledLog.h"

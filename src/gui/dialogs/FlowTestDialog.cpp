@@ -1,7 +1,7 @@
 #include "dialogs/FlowTestDialog.h"
 #include "dialogs/FileUnderHydrantDialog.h"
-#include "recordings/FileNameBytes.h"
-#include "recordings/SameFile.h"
+#include "files/FileNameBytes.h"
+#include "files/SameFile.h"
 #include "i18n/Messages.h"
 
 #include "analysis/FlowTestText.h"

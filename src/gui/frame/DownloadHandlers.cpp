@@ -7,9 +7,9 @@
 #include "i18n/Messages.h"
 #include "device/ArdoUSB.h"
 #include "device/LoggerAccess.h"
-#include "recordings/FileNameBytes.h"
+#include "files/FileNameBytes.h"
 #include "recordings/LoggerDownload.h"
-#include "recordings/SafeFile.h"
+#include "files/SafeFile.h"
 #include "recordings/WorkspaceSession.h"
 #include "i18n/Translate.h"
 

@@ -1,9 +1,9 @@
 // Opening and saving workspace files, and the CSV export of one recording.
 #include "settings/AppSettings.h"
-#include "recordings/FileNameBytes.h"
+#include "files/FileNameBytes.h"
 #include "app/CommandIds.h"
 #include "app/FileDialogs.h"
-#include "recordings/SameFile.h"
+#include "files/SameFile.h"
 #include "frame/MainFrame.h"
 #include "app/Question.h"
 #include "i18n/Messages.h"

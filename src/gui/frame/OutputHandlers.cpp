@@ -1,7 +1,7 @@
 // Printing, the print preview and saving the graph as a picture.
 #include "app/FileDialogs.h"
-#include "recordings/FileNameBytes.h"
-#include "recordings/SameFile.h"
+#include "files/FileNameBytes.h"
+#include "files/SameFile.h"
 #include "i18n/Messages.h"
 #include "frame/MainFrame.h"
 #include "output/MyPrintout.h"

@@ -1,10 +1,10 @@
 #include "output/PictureFile.h"
-#include "recordings/FileNameBytes.h"
+#include "files/FileNameBytes.h"
 
 #include "i18n/Translate.h"
 #include "report/PdfPage.h"
 #include "plot/mpWindow.h"
-#include "recordings/SafeFile.h"
+#include "files/SafeFile.h"
 
 #include <wx/dcgraph.h>
 #include <wx/dcsvg.h>

@@ -1,4 +1,4 @@
-#include "recordings/ReadOnlyOpen.h"
+#include "files/ReadOnlyOpen.h"
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN

@@ -1,4 +1,4 @@
-#include "recordings/SafeFile.h"
+#include "files/SafeFile.h"
 
 bool WriteFileSafely(const std::string& path, const std::string& bytes, std::string* error,
                      int* errorCode, SafeFile::Lines lines) {

@@ -2,8 +2,8 @@
 // buffered writes with the platform's line ends, the steps of Flush and Commit, the full-disk
 // test seam. Opening and the system calls behind each step are in SafeFile.cpp (POSIX) and
 // SafeFileWindows.cpp.
-#include "recordings/SafeFile.h"
-#include "recordings/SafeFilePlatform.h"
+#include "files/SafeFile.h"
+#include "files/SafeFilePlatform.h"
 
 #include <cerrno>
 #include <cstring>

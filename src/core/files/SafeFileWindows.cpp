@@ -3,8 +3,8 @@
 // file, unlike rename() in Windows' C library. Paths are UTF-8, turned into wide characters
 // for every call, so that Czech names work whatever the ANSI code page is.
 #define WIN32_LEAN_AND_MEAN
-#include "recordings/SafeFile.h"
-#include "recordings/SafeFilePlatform.h"
+#include "files/SafeFile.h"
+#include "files/SafeFilePlatform.h"
 #include "i18n/WideText.h"
 
 #include <windows.h>

@@ -1,5 +1,5 @@
-#include "recordings/SafeFile.h"
-#include "recordings/SafeFilePlatform.h"
+#include "files/SafeFile.h"
+#include "files/SafeFilePlatform.h"
 
 #include <atomic>
 #include <cerrno>

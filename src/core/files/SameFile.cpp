@@ -1,4 +1,4 @@
-#include "recordings/SameFile.h"
+#include "files/SameFile.h"
 
 #include <filesystem>
 #include <system_error>
