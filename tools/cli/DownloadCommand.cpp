@@ -119,3 +119,32 @@ int RunDownload(CliContext& c, const DownloadOptions& o) {
     c.out << "The logger's memory was erased.\n";
     return kCliOk;
 }
+
+// ---- Options: download on the command line
+
+#include "Subcommand.h"
+
+CliCommand AddDownloadCommand(CLI::App& app) {
+    auto download = std::make_shared<DownloadOptions>();
+    CLI::App* cmd = app.add_subcommand(
+        "download", Utf8(_("Download the logger's memory into a workspace file")));
+    cmd->add_option("-o,--output", download->output, Utf8(_("The workspace file to write")))
+        ->option_text("FILE.zorq")
+        ->required();
+    AddFlowUnit(cmd, download->flowUnit, wxTRANSLATE("Flow unit (default: the settings file's)"));
+    cmd->add_flag("--erase", download->erase, Utf8(_("Then erase the logger's memory")));
+    cmd->add_flag("--erase-uncalibrated", download->eraseUncalibrated,
+                  Utf8(_("Then erase, also a logger not calibrated for pressure")));
+    cmd->footer(
+        FlowUnitsFooter() + "\n\n" +
+        Utf8(_(
+            "As the program's download: the logger's settings are applied (a logger that fixes\n"
+            "its flow unit overrides --flow-unit), one recording per incident, newest first, and\n"
+            "the file is saved as the program saves it; an existing file is replaced only once\n"
+            "the new one is complete. Every byte is read twice and must agree. --erase erases\n"
+            "only after the file was written and synced to the disk, and not at all when the\n"
+            "reads disagreed, when the logger's table of recordings does not add up, or when\n"
+            "the logger is not calibrated for pressure (--erase-uncalibrated erases then).\n"
+            "A logger that holds no recordings leaves an existing file as it was.")));
+    return {cmd, {}, [download](CliContext& c) { return RunDownload(c, *download); }};
+}

@@ -199,3 +199,47 @@ int RunConvert(CliContext& c, const ConvertOptions& o) {
           << ", format " << read.format << " -> " << kWorkspaceFormat << "\n";
     return kCliOk;
 }
+
+// ---- Options: export and convert on the command line
+
+#include "Subcommand.h"
+
+CliCommand AddExportCommand(CLI::App& app) {
+    auto exportOpts = std::make_shared<ExportOptions>();
+    CLI::App* cmd =
+        app.add_subcommand("export", Utf8(_("Export one recording of a workspace file as CSV")));
+    cmd->add_option("FILE", exportOpts->file, Utf8(_("Workspace file (.zorq)")))
+        ->option_text(" ")
+        ->required();
+    cmd->add_option("-o,--output", exportOpts->output, Utf8(_("The CSV file to write")))
+        ->option_text("OUT.csv")
+        ->required();
+    cmd->add_option("-r,--recording", exportOpts->recording,
+                    Utf8(_("Recording number, from 1 in the file's order (default 1)")))
+        ->option_text("N")
+        ->check(kRecordingNumber);
+    cmd->add_flag("--xlsx", exportOpts->xlsx,
+                  Utf8(_("Write an Excel workbook of every recording instead")));
+    AddFlowUnit(cmd, exportOpts->flowUnit, wxTRANSLATE("Flow unit (default: the recording's own)"));
+    cmd->footer(
+        FlowUnitsFooter() + "\n\n" +
+        Utf8(
+            _("Writes the bytes the program's \"Export do Excelu\" writes after opening the file.\n"
+              "The flow unit only names the columns: the file's values stay as they were saved.")));
+    return {cmd, {}, [exportOpts](CliContext& c) { return RunExport(c, *exportOpts); }};
+}
+
+CliCommand AddConvertCommand(CLI::App& app) {
+    auto convert = std::make_shared<ConvertOptions>();
+    CLI::App* cmd =
+        app.add_subcommand("convert", Utf8(_("Rewrite a workspace file in the current format")));
+    cmd->add_option("IN", convert->input, Utf8(_("Workspace file (.zorq) of any format")))
+        ->option_text(" ")
+        ->required();
+    cmd->add_option("-o,--output", convert->output, Utf8(_("Workspace file to write")))
+        ->option_text("OUT.zorq")
+        ->required();
+    cmd->footer(Utf8(_("As the program's open followed by its save, in format 480000.\n"
+                       "A damaged file is not converted.")));
+    return {cmd, {}, [convert](CliContext& c) { return RunConvert(c, *convert); }};
+}

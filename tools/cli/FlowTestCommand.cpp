@@ -199,3 +199,155 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
     }
     return kCliOk;
 }
+
+// ---- Options: flowtest on the command line
+
+#include "Arguments.h"
+#include "Subcommand.h"
+#include "units/PressureUnitNames.h"
+
+namespace {
+
+const CLI::Validator kTimeSpan(
+    [](std::string& value) {
+        if (!ParseTimeSpan(value))
+            return Utf8(
+                wxString::Format(_("\"%s\" is no span T0:T1 of seconds from the recording's start"),
+                                 wxString::FromUTF8(value)));
+        return std::string();
+    },
+    "", "time span");
+
+// A flow or pressure of --demand and --hose: a number of 0 or more and its unit's name.
+double DemandNumber(const char* option, const std::string& text) {
+    const std::optional<double> value = ParseDecimal(text);
+    if (!value || *value < 0)
+        throw CLI::ValidationError(option,
+                                   Utf8(wxString::Format(_("\"%s\" is no number of 0 or more"),
+                                                         wxString::FromUTF8(text))));
+    return *value;
+}
+
+FlowUnit DemandFlowUnit(const char* option, const std::string& text) {
+    const std::optional<FlowUnit> code = FlowUnitFromOptionName(text);
+    if (!code)
+        throw CLI::ValidationError(
+            option, Utf8(wxString::Format(_("\"%s\" is none of %s"), wxString::FromUTF8(text),
+                                          wxString::FromUTF8(FlowUnitOptionNames()))));
+    return *code;
+}
+
+FlowTestCliOptions::DemandInput ParseDemand(const std::vector<std::string>& demand,
+                                            const std::vector<std::string>& hose) {
+    FlowTestCliOptions::DemandInput d;
+    d.flow = DemandNumber("--demand", demand[0]);
+    d.flowUnit = DemandFlowUnit("--demand", demand[1]);
+    d.pressure = DemandNumber("--demand", demand[2]);
+    const std::optional<PressureScale> unit = PressureScaleFromOptionName(demand[3]);
+    if (!unit)
+        throw CLI::ValidationError(
+            "--demand",
+            Utf8(wxString::Format(_("\"%s\" is none of %s"), wxString::FromUTF8(demand[3]),
+                                  wxString::FromUTF8(PressureScaleOptionNames()))));
+    d.pressureUnit = *unit;
+    if (!hose.empty()) {
+        d.hose = DemandNumber("--hose", hose[0]);
+        d.hoseUnit = DemandFlowUnit("--hose", hose[1]);
+    }
+    return d;
+}
+
+} // namespace
+
+CliCommand AddFlowTestCommand(CLI::App& app) {
+    // The words of the options CLI11 cannot read by itself; check() turns them into options.
+    struct Given {
+        FlowTestCliOptions options;
+        std::vector<std::string> residual, demand, hose;
+        std::string staticSpan, flowSpan;
+    };
+    auto given = std::make_shared<Given>();
+    FlowTestCliOptions& flowTest = given->options;
+    CLI::App* cmd =
+        app.add_subcommand("flowtest", Utf8(_("Work out a hydrant flow test from one recording")));
+    cmd->add_option("FILE", flowTest.file, Utf8(_("Workspace file (.zorq)")))
+        ->option_text(" ")
+        ->required();
+    cmd->add_option("-r,--recording", flowTest.recording,
+                    Utf8(_("Recording number, from 1 in the file's order (default 1)")))
+        ->option_text("N")
+        ->check(kRecordingNumber);
+    cmd->add_option("--residual", given->residual,
+                    Utf8(_("Residual pressure for the available flow (default 20 psi)")))
+        ->option_text("VALUE UNIT")
+        ->expected(2);
+    cmd->add_option("--static-span", given->staticSpan,
+                    Utf8(_("Static span by hand, seconds from the start")))
+        ->option_text("T0:T1")
+        ->check(kTimeSpan);
+    cmd->add_option("--flow-span", given->flowSpan,
+                    Utf8(_("Flowing span by hand, seconds from the start")))
+        ->option_text("T0:T1")
+        ->check(kTimeSpan);
+    cmd->add_option("--demand", given->demand, Utf8(_("Check a demand against the supply curve")))
+        ->option_text("FLOW UNIT PRESSURE UNIT")
+        ->expected(4);
+    cmd->add_option("--hose", given->hose,
+                    Utf8(_("Hose allowance drawn with the demand's flow (with --demand)")))
+        ->option_text("FLOW UNIT")
+        ->expected(2);
+    cmd->add_flag("--json", flowTest.json, Utf8(_("Print one JSON object instead of text")));
+    CLI::Option* pdf =
+        cmd->add_option("--pdf", flowTest.pdf, Utf8(_("Also write the one-page A4 report as PDF")))
+            ->option_text("OUT.pdf");
+    CLI::Option* hydrant =
+        cmd->add_option("--hydrant", flowTest.hydrant,
+                        Utf8(_("The report names this register hydrant and its earlier tests")))
+            ->option_text("ID")
+            ->needs(pdf);
+    cmd->add_option("--db", flowTest.db,
+                    Utf8(_("The register for --hydrant (default: the one of the settings)")))
+        ->option_text("PATH|URI")
+        ->needs(hydrant);
+    cmd->footer(Utf8(
+        _("UNIT: psi, bar, kpa, mpa or mh2o for pressures; lmin, ls, m3h or gpm for flows.\n"
+          "\n"
+          "The static pressure P_S is the median pressure before the flow rises above 5 % of\n"
+          "its peak; the residual pressure P_R and the test flow Q_T are medians over the span\n"
+          "where the flow stays within 5 % of its median. The available flow at the residual\n"
+          "pressure P_D is Q_T x ((P_S - P_D) / (P_S - P_R))^0.54 (NFPA 291), and its class\n"
+          "AA (from 1500 US gal/min), A (1000), B (500) or C, always by the available flow at\n"
+          "20 psi. --demand gives the pressure the supply still has at the demand flow plus\n"
+          "the hose allowance (P_S - (P_S - P_R) x (Q / Q_T)^1.85), the margin over the\n"
+          "demand's pressure and whether the supply is adequate. When no answer is possible\n"
+          "the reason is printed and the exit status is 1.")));
+    auto check = [given] {
+        FlowTestCliOptions& o = given->options;
+        if (!given->residual.empty()) {
+            const std::optional<double> value = ParseDecimal(given->residual[0]);
+            const std::optional<PressureScale> unit =
+                PressureScaleFromOptionName(given->residual[1]);
+            if (!value || *value < 0)
+                throw CLI::ValidationError(
+                    "--residual", Utf8(wxString::Format(_("\"%s\" is no pressure (0 or more)"),
+                                                        wxString::FromUTF8(given->residual[0]))));
+            if (!unit)
+                throw CLI::ValidationError(
+                    "--residual",
+                    Utf8(wxString::Format(_("\"%s\" is none of %s"),
+                                          wxString::FromUTF8(given->residual[1]),
+                                          wxString::FromUTF8(PressureScaleOptionNames()))));
+            o.residual = *value;
+            o.residualUnit = *unit;
+        }
+        if (!given->demand.empty())
+            o.demand = ParseDemand(given->demand, given->hose);
+        else if (!given->hose.empty())
+            throw CLI::ValidationError("--hose", Utf8(_("--hose goes with --demand")));
+        if (!given->staticSpan.empty())
+            o.staticSpan = ParseTimeSpan(given->staticSpan);
+        if (!given->flowSpan.empty())
+            o.flowSpan = ParseTimeSpan(given->flowSpan);
+    };
+    return {cmd, check, [given](CliContext& c) { return RunFlowTest(c, given->options); }};
+}

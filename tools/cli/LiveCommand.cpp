@@ -189,3 +189,28 @@ int RunLive(CliContext& c, const LiveOptions& o) {
         return c.Fail(_(kMsgSetLoggingFailed));
     return kCliOk;
 }
+
+// ---- Options: live on the command line
+
+#include "Subcommand.h"
+
+CliCommand AddLiveCommand(CLI::App& app) {
+    auto live = std::make_shared<LiveOptions>();
+    CLI::App* cmd =
+        app.add_subcommand("live", Utf8(_("Record the logger's live flow and pressure")));
+    cmd->add_option("-d,--duration", live->durationSeconds, Utf8(_("How long to record")))
+        ->option_text("SECONDS")
+        ->required()
+        ->check(CLI::Range(int64_t{1}, int64_t{366} * 24 * 3600));
+    cmd->add_option("-o,--output", live->output, Utf8(_("The workspace file to write")))
+        ->option_text("FILE.zorq")
+        ->required();
+    AddFlowUnit(cmd, live->flowUnit, wxTRANSLATE("Flow unit (default: the settings file's)"));
+    cmd->footer(
+        FlowUnitsFooter() + "\n\n" +
+        Utf8(_("As the program's live recording: the logger's status is read every second, or\n"
+               "every sample interval when that is longer. The recording is saved when the\n"
+               "duration ends, on Ctrl-C, or when the logger is lost; nothing received is lost.\n"
+               "The output is checked to be writable before live logging is switched on.")));
+    return {cmd, {}, [live](CliContext& c) { return RunLive(c, *live); }};
+}

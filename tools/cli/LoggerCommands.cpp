@@ -332,3 +332,84 @@ int RunSettings(CliContext& c, const SettingsOptions& o) {
     c.out << "The logger's settings were written.\n";
     return kCliOk;
 }
+
+// ---- Options: info, set-clock, erase and settings on the command line
+
+#include "Subcommand.h"
+
+CliCommand AddInfoCommand(CLI::App& app) {
+    auto info = std::make_shared<InfoOptions>();
+    CLI::App* cmd = app.add_subcommand(
+        "info", Utf8(_("Show the logger's identity, settings, memory, battery and clock")));
+    cmd->add_flag("--json", info->json, Utf8(_("Print one JSON object instead of text")));
+    cmd->footer(Utf8(_("Reads the logger only; nothing is changed on it.")));
+    return {cmd, {}, [info](CliContext& c) { return RunInfo(c, *info); }};
+}
+
+CliCommand AddSetClockCommand(CLI::App& app) {
+    struct Given {
+        SetClockOptions options;
+        bool now = false;
+    };
+    auto given = std::make_shared<Given>();
+    CLI::App* cmd = app.add_subcommand("set-clock", Utf8(_("Set the logger's clock")));
+    cmd->add_flag("--now", given->now, Utf8(_("To this computer's local time (the default)")));
+    cmd->add_option("--time", given->options.time, Utf8(_("To this local time, 2000 to 2099")))
+        ->option_text("\"YYYY-MM-DD HH:MM:SS\"");
+    cmd->footer(Utf8(_("As the program's device settings: a logger that fixes its own flow "
+                       "unit keeps\nits clock.")));
+    auto check = [given] {
+        if (given->now && !given->options.time.empty())
+            throw CliUsageError(
+                Utf8(_("give either --now or --time (see pulvane-cli set-clock --help)")));
+    };
+    return {cmd, check, [given](CliContext& c) { return RunSetClock(c, given->options); }};
+}
+
+CliCommand AddEraseCommand(CLI::App& app) {
+    auto erase = std::make_shared<EraseOptions>();
+    CLI::App* cmd =
+        app.add_subcommand("erase", Utf8(_("Erase the incidents in the logger's memory")));
+    cmd->add_flag("-y,--yes", erase->yes, Utf8(_("Do not ask first")));
+    cmd->footer(
+        Utf8(_("Without --yes it asks on the terminal; without a terminal it needs --yes.")));
+    return {cmd, {}, [erase](CliContext& c) { return RunErase(c, *erase); }};
+}
+
+CliCommand AddSettingsCommand(CLI::App& app) {
+    struct Given {
+        SettingsOptions options;
+        double rateSeconds = 0;
+    };
+    auto given = std::make_shared<Given>();
+    CLI::App* cmd = app.add_subcommand(
+        "settings", Utf8(_("Write the logger's sample interval and pressure unit")));
+    CLI::Option* rateOption = cmd->add_option("--rate", given->rateSeconds,
+                                              Utf8(_("Sample interval, 0.1 to 15.9 seconds")))
+                                  ->option_text("SECONDS")
+                                  ->check(CLI::Range(0.1, 15.9));
+    const std::vector<std::string> loggerPressureUnits = LoggerPressureUnitOptionNames();
+    std::string pressureUnitText;
+    for (const std::string& name : loggerPressureUnits)
+        pressureUnitText += (pressureUnitText.empty() ? "" : "|") + name;
+    cmd->add_option_function<std::string>(
+           "--pressure-unit",
+           [given](const std::string& name) {
+               given->options.pressureUnit = LoggerPressureUnitFromOptionName(name);
+           },
+           Utf8(_("Pressure unit the logger records in (default: the logger's)")))
+        ->option_text(pressureUnitText)
+        ->check(CLI::IsMember(loggerPressureUnits, CLI::ignore_case));
+    cmd->add_flag("--force", given->options.force,
+                  Utf8(_("Change the interval even over recordings the logger holds")));
+    cmd->footer(
+        Utf8(_("The logger keeps one sample interval for its whole memory: a new interval\n"
+               "re-times the recordings it holds, so it is refused while it holds any unless\n"
+               "--force is given (download them first). The start and stop delays of automatic\n"
+               "logging are counted in samples and are written again for the new interval.")));
+    auto check = [given, rateOption] {
+        if (rateOption->count() > 0)
+            given->options.rateSeconds = given->rateSeconds;
+    };
+    return {cmd, check, [given](CliContext& c) { return RunSettings(c, given->options); }};
+}

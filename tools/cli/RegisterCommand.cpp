@@ -308,3 +308,116 @@ int RunRegister(CliContext& c, const RegisterCliOptions& o) {
     }
     return kCliUsage;
 }
+
+// ---- Options: register and its commands on the command line
+
+#include "Arguments.h"
+#include "Subcommand.h"
+#include "units/PressureUnitNames.h"
+
+CliCommand AddRegisterCommand(CLI::App& app) {
+    struct Given {
+        RegisterCliOptions options;
+        std::vector<std::string> residual;
+    };
+    auto given = std::make_shared<Given>();
+    RegisterCliOptions& reg = given->options;
+    CLI::App* cmd = app.add_subcommand(
+        "register", Utf8(_("The hydrant register: list, history, file a test, export, check")));
+    cmd->require_subcommand(1);
+    cmd->fallthrough();
+    cmd->add_option("--db", reg.db,
+                    Utf8(_("The register: an SQLite file or a postgresql:// connection string "
+                           "(default: the one of the settings)")))
+        ->option_text("PATH|URI");
+    CLI::App* list = cmd->add_subcommand(
+        "list", Utf8(_("Every hydrant with its last test, class and due date")));
+    list->add_flag("--json", reg.json, Utf8(_("Print JSON instead of text")));
+    list->add_flag("--due", reg.due, Utf8(_("Only the hydrants whose test is due")));
+    list->add_flag("--never-tested", reg.neverTested, Utf8(_("Only the hydrants never tested")));
+    CLI::App* history = cmd->add_subcommand("history", Utf8(_("Every test of one hydrant")));
+    history->add_option("ID", reg.hydrant, Utf8(_("The hydrant's identifier")))
+        ->option_text(" ")
+        ->required();
+    history->add_flag("--json", reg.json, Utf8(_("Print JSON instead of text")));
+    CLI::App* add =
+        cmd->add_subcommand("add", Utf8(_("File the flow test of a recording under a hydrant")));
+    add->add_option("FILE", reg.file, Utf8(_("Workspace file (.zorq)")))
+        ->option_text(" ")
+        ->required();
+    add->add_option("-r,--recording", reg.recording,
+                    Utf8(_("Recording number, from 1 in the file's order (default 1)")))
+        ->option_text("N")
+        ->check(kRecordingNumber);
+    add->add_option("--hydrant", reg.hydrant, Utf8(_("The hydrant's identifier")))
+        ->option_text("ID")
+        ->required();
+    add->add_option("--lat", reg.latitude, Utf8(_("The hydrant's latitude in degrees")))
+        ->option_text("L");
+    add->add_option("--lon", reg.longitude, Utf8(_("The hydrant's longitude in degrees")))
+        ->option_text("L");
+    add->add_option("--label", reg.label, Utf8(_("The hydrant's label")))->option_text("TEXT");
+    add->add_option("--address", reg.address, Utf8(_("The hydrant's address")))
+        ->option_text("TEXT");
+    add->add_option("--technician", reg.technician, Utf8(_("Who tested")))->option_text("NAME");
+    add->add_option("--notes", reg.notes, Utf8(_("Notes on the test")))->option_text("TEXT");
+    add->add_option("--residual", given->residual,
+                    Utf8(_("The residual pressure wanted besides 20 psi")))
+        ->expected(2)
+        ->option_text("VALUE UNIT");
+    add->add_option("--pdf", reg.pdf, Utf8(_("Also write the filed test's report as PDF")))
+        ->option_text("OUT.pdf");
+    CLI::App* report = cmd->add_subcommand(
+        "report", Utf8(_("The PDF report of a hydrant's filed test, with its earlier tests")));
+    report->add_option("ID", reg.hydrant, Utf8(_("The hydrant's identifier")))
+        ->option_text(" ")
+        ->required();
+    report->add_option("--test", reg.test, Utf8(_("The test's number (default: the last)")))
+        ->option_text("N");
+    report->add_option("--pdf", reg.pdf, Utf8(_("The report as PDF")))
+        ->option_text("OUT.pdf")
+        ->required();
+    CLI::App* exportCmd =
+        cmd->add_subcommand("export", Utf8(_("Export the register as GeoJSON, CSV or xlsx")));
+    exportCmd->add_option("--geojson", reg.geojson, Utf8(_("GeoJSON points for a map")))
+        ->option_text("OUT");
+    exportCmd->add_option("--csv", reg.csv, Utf8(_("The hydrants as a CSV table")))
+        ->option_text("OUT");
+    exportCmd->add_option("--xlsx", reg.xlsx, Utf8(_("Hydrants and tests as an xlsx workbook")))
+        ->option_text("OUT");
+    CLI::App* checkCmd = cmd->add_subcommand(
+        "check", Utf8(_("Check the database and analyse every test's samples again")));
+    cmd->footer(Utf8(
+        _("A hydrant is due a year after its last test (pulvane-register.ini beside the settings\n"
+          "file sets the interval and the database). add creates the hydrant when it is new.")));
+
+    using Action = RegisterCliOptions::Action;
+    const std::pair<CLI::App*, Action> actions[] = {
+        {list, Action::List},        {history, Action::History}, {add, Action::Add},
+        {exportCmd, Action::Export}, {checkCmd, Action::Check},  {report, Action::Report},
+    };
+    auto check = [given, cmd, actions] {
+        RegisterCliOptions& o = given->options;
+        for (const auto& [sub, action] : actions) {
+            if (cmd->got_subcommand(sub)) {
+                o.action = action;
+                break;
+            }
+        }
+        if (o.action == Action::Export && o.geojson.empty() && o.csv.empty() && o.xlsx.empty())
+            throw CLI::ValidationError("export", Utf8(_("give --geojson, --csv or --xlsx")));
+        if (!given->residual.empty()) {
+            const std::vector<std::string>& residual = given->residual;
+            const std::optional<double> value = ParseDecimal(residual[0]);
+            const std::optional<PressureScale> unit = PressureScaleFromOptionName(residual[1]);
+            if (!value || *value < 0 || !unit)
+                throw CLI::ValidationError("--residual",
+                                           Utf8(wxString::Format(_("\"%s %s\" is no pressure"),
+                                                                 wxString::FromUTF8(residual[0]),
+                                                                 wxString::FromUTF8(residual[1]))));
+            o.residual = *value;
+            o.residualUnit = *unit;
+        }
+    };
+    return {cmd, check, [given](CliContext& c) { return RunRegister(c, given->options); }};
+}

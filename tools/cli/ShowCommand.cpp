@@ -161,3 +161,23 @@ int RunShow(CliContext& c, const ShowOptions& o) {
     }
     return kCliOk;
 }
+
+// ---- Options: show on the command line
+
+#include "Subcommand.h"
+
+CliCommand AddShowCommand(CLI::App& app) {
+    auto show = std::make_shared<ShowOptions>();
+    CLI::App* cmd = app.add_subcommand("show", Utf8(_("Print what a workspace file holds")));
+    cmd->add_option("FILE", show->file, Utf8(_("Workspace file (.zorq) of any format")))
+        ->option_text(" ")
+        ->required();
+    cmd->add_flag("--json", show->json, Utf8(_("Print JSON, with every sample")));
+    cmd->footer(
+        Utf8(_("Prints the format mark (0 for the format without one), the flow-unit setting the\n"
+               "file carries and, per recording, its texts, settings, sample count and total\n"
+               "volume, as the program holds them after opening the file. --json adds every\n"
+               "sample as [time, flow, pressure, volume]. A damaged file shows the complete\n"
+               "recordings before the damage and exits with status 1.")));
+    return {cmd, {}, [show](CliContext& c) { return RunShow(c, *show); }};
+}

@@ -248,3 +248,41 @@ int RunSummary(CliContext& c, const SummaryOptions& o) {
     }
     return skipped ? kCliFailure : kCliOk;
 }
+
+// ---- Options: summary on the command line
+
+#include "Subcommand.h"
+#include "i18n/Translate.h"
+
+CliCommand AddSummaryCommand(CLI::App& app) {
+    struct Given {
+        SummaryOptions options;
+        bool json = false, csv = false;
+    };
+    auto given = std::make_shared<Given>();
+    CLI::App* cmd = app.add_subcommand(
+        "summary", Utf8(_("Sum up every recording of workspace files, one per row")));
+    cmd->add_option("FILE", given->options.files, Utf8(_("Workspace files (.zorq) of any format")))
+        ->option_text(" ")
+        ->required();
+    CLI::Option* jsonFlag =
+        cmd->add_flag("--json", given->json, Utf8(_("Print a JSON array instead of a table")));
+    cmd->add_flag("--csv", given->csv, Utf8(_("Print CSV instead of a table")))->excludes(jsonFlag);
+    cmd->add_option("-j,--jobs", given->options.jobs,
+                    Utf8(_("Files read at once (default: one per core)")))
+        ->option_text("N")
+        ->check(CLI::Range(1u, 1024u));
+    cmd->footer(Utf8(
+        _("One row per recording, in the order of the files and of their recordings: file,\n"
+          "recording (from 1), title, start, duration, samples, peak and mean flow, total\n"
+          "volume, lowest, mean and highest pressure, with their units as each recording's flow\n"
+          "unit and pressure unit name them. A file that cannot be read or\n"
+          "is damaged is reported and skipped, the others are summed up, and the exit status\n"
+          "is 1.")));
+    auto check = [given] {
+        given->options.format = given->json  ? SummaryOptions::Format::Json
+                                : given->csv ? SummaryOptions::Format::Csv
+                                             : SummaryOptions::Format::Text;
+    };
+    return {cmd, check, [given](CliContext& c) { return RunSummary(c, given->options); }};
+}
