@@ -14,8 +14,8 @@ TEST_F(CliTest, EveryHelpFitsATerminalAndNamesItsOptions) {
         std::vector<const char*> mentions;
     } cases[] = {
         {{"--help"},
-         {"info", "download", "show", "export", "convert", "live", "set-clock", "erase", "summary",
-          "flowtest", "--settings", "Exit status"}},
+         {"info", "download", "show", "export", "convert", "live", "set-clock", "erase", "settings",
+          "summary", "flowtest", "register", "--settings", "Exit status"}},
         {{"info", "--help"}, {"--json"}},
         {{"download", "--help"}, {"--output FILE.zorq", "--flow-unit UNIT", "--erase", "m3h"}},
         {{"show", "--help"}, {"FILE", "--json", "[time, flow, pressure, volume]"}},
