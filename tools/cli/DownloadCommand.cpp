@@ -95,7 +95,8 @@ int RunDownload(CliContext& c, const DownloadOptions& o) {
     ArdoUSB usb;
     WorkspaceSession session;
     CliDownload answers(c, o, usb, settings);
-    const DownloadOperationResult r = DownloadToWorkspace(usb, settings, session, answers, o.flowUnit);
+    const DownloadOperationResult r =
+        DownloadToWorkspace(usb, settings, session, answers, o.flowUnit);
     switch (r.outcome) {
     case DownloadOutcome::Saved:
         return kCliOk;

@@ -24,8 +24,7 @@ DownloadOperationResult& Outcome(DownloadOperationResult& result, DownloadOutcom
 } // namespace
 
 DownloadOperationResult DownloadToWorkspace(ArdoUSB& usb, AppSettings& settings,
-                                            WorkspaceSession& session,
-                                            DownloadQuestions& questions,
+                                            WorkspaceSession& session, DownloadQuestions& questions,
                                             std::optional<FlowUnit> flowUnit) {
     DownloadOperationResult result;
     if (!session.MayDiscard(questions))
@@ -38,9 +37,10 @@ DownloadOperationResult DownloadToWorkspace(ArdoUSB& usb, AppSettings& settings,
     if (flowUnit)
         settings.flowUnit = static_cast<uint8_t>(*flowUnit);
     questions.ReadingStarts();
-    LoggerDownloadResult read = DownloadLoggerMemory(
-        usb, settings,
-        [&](DownloadPhase phase, uint32_t count) { questions.Progress(phase, count); });
+    LoggerDownloadResult read =
+        DownloadLoggerMemory(usb, settings, [&](DownloadPhase phase, uint32_t count) {
+            questions.Progress(phase, count);
+        });
     questions.ReadingOver(read);
     // A failed or unconfirmed download changes nothing and asks nothing: no save, no erase.
     if (!read.ok())
@@ -80,9 +80,9 @@ DownloadOperationResult DownloadToWorkspace(ArdoUSB& usb, AppSettings& settings,
     const bool written = target->nativePath.empty() ? session.SaveAs(target->name, &error)
                                                     : session.SaveAs(target->nativePath, &error);
     if (!written)
-        return Outcome(result, DownloadOutcome::SaveFailed,
-                       wxString::Format(_(kMsgCannotWriteFile), target->name,
-                                        wxString::FromUTF8(error)));
+        return Outcome(
+            result, DownloadOutcome::SaveFailed,
+            wxString::Format(_(kMsgCannotWriteFile), target->name, wxString::FromUTF8(error)));
     result.recordings = session.Count();
     for (const Storage& s : session.Recordings())
         result.samples += s.GetSampleCount();
@@ -111,9 +111,9 @@ DownloadOperationResult DownloadToWorkspace(ArdoUSB& usb, AppSettings& settings,
     const std::string path =
         target->nativePath.empty() ? FileNameBytes(target->name) : target->nativePath;
     if (!SyncFileAndFolder(path, &error))
-        return Outcome(result, DownloadOutcome::NotDurable,
-                       wxString::Format(_(kMsgNotErasedNotDurable), target->name,
-                                        wxString::FromUTF8(error)));
+        return Outcome(
+            result, DownloadOutcome::NotDurable,
+            wxString::Format(_(kMsgNotErasedNotDurable), target->name, wxString::FromUTF8(error)));
     if (!questions.ConfirmErase())
         return Outcome(result, DownloadOutcome::EraseDeclined);
     result.eraseSent = true;

@@ -19,19 +19,21 @@ struct AppSettings;
 class WorkspaceSession;
 
 enum class DownloadOutcome {
-    Declined,   // the unsaved recordings were kept: nothing was read
-    LoggerBusy, // another program holds the logger: nothing was sent
-    ReadFailed, // the read failed or was not confirmed (message): nothing changed
+    Declined,     // the unsaved recordings were kept: nothing was read
+    LoggerBusy,   // another program holds the logger: nothing was sent
+    ReadFailed,   // the read failed or was not confirmed (message): nothing changed
     NoRecordings, // the logger holds none: the workspace and its file stay as they were
     NotSaved,     // the download is the workspace, unsaved (the user saved nothing)
     SaveFailed,   // the file could not be written (message); the download is the workspace
     Saved,        // saved; no erase was wanted
-    NotErased,    // saved; the logger's table does not add up (message): never erased
-    UncalibratedNotErased, // saved; the erase of an uncalibrated logger was not confirmed
-    NothingToErase,        // saved (a file without recordings); the logger holds nothing
-    EraseDeclined,         // saved; the front end did not go on to the erase
-    NotDurable,  // saved, but the file could not be made safe on the disk (message): not erased
-    EraseFailed, // the logger refused the erase (message)
+    // Saved, and the logger left as it is: its table does not add up (message), or the erase
+    // of a logger not calibrated for pressure was not confirmed.
+    NotErased,
+    UncalibratedNotErased,
+    NothingToErase, // saved (a file without recordings); the logger holds nothing
+    EraseDeclined,  // saved; the front end did not go on to the erase
+    NotDurable,     // saved, but not made safe on the disk (message): not erased
+    EraseFailed,    // the logger refused the erase (message)
     Erased,
 };
 
@@ -50,6 +52,5 @@ struct DownloadOperationResult {
 // `settings` take the logger's settings block as DownloadLoggerMemory applies it. A flow unit
 // given is set into them before the read; a logger that fixes another one is warned of.
 DownloadOperationResult DownloadToWorkspace(ArdoUSB& usb, AppSettings& settings,
-                                            WorkspaceSession& session,
-                                            DownloadQuestions& questions,
+                                            WorkspaceSession& session, DownloadQuestions& questions,
                                             std::optional<FlowUnit> flowUnit = std::nullopt);

@@ -32,8 +32,8 @@ SetClockResult WriteClockEdits(ArdoUSB& usb, const ClockBytes& clock, bool time,
     return result;
 }
 
-SetClockResult SetLoggerClock(ArdoUSB& usb, LoggerQuestions& questions,
-                              const AppSettings& settings, const wxDateTime& time) {
+SetClockResult SetLoggerClock(ArdoUSB& usb, LoggerQuestions& questions, const AppSettings& settings,
+                              const wxDateTime& time) {
     LoggerHold hold;
     if (!questions.TakeLogger(hold))
         return Outcome(SetClockOutcome::LoggerBusy);

@@ -39,5 +39,5 @@ SetClockResult WriteClockEdits(ArdoUSB& usb, const ClockBytes& clock, bool time,
 // block and the clock, configure the clock, then write the time and the date, and read the
 // clock back. A logger that fixes its own flow unit is left alone, as the dialog locks its
 // clock for one.
-SetClockResult SetLoggerClock(ArdoUSB& usb, LoggerQuestions& questions,
-                              const AppSettings& settings, const wxDateTime& time);
+SetClockResult SetLoggerClock(ArdoUSB& usb, LoggerQuestions& questions, const AppSettings& settings,
+                              const wxDateTime& time);

@@ -55,8 +55,7 @@ SettingsWriteResult WriteLoggerSettings(ArdoUSB& usb, const LoggerSettingsEdits&
                                         SettingsWriteQuestions& questions) {
     SettingsWriteResult result;
     if (RateChangeRetimesRecordings(edits.heldRecordings, edits.heldRateWord, edits.rateWord)) {
-        switch (questions.AskRateChange(edits.heldRecordings, edits.heldRateWord,
-                                        edits.rateWord)) {
+        switch (questions.AskRateChange(edits.heldRecordings, edits.heldRateWord, edits.rateWord)) {
         case RateChangeAnswer::DownloadFirst:
             result.outcome = SettingsWriteOutcome::DownloadFirst;
             return result;
@@ -68,8 +67,8 @@ SettingsWriteResult WriteLoggerSettings(ArdoUSB& usb, const LoggerSettingsEdits&
         }
     }
     result.outcome = SettingsWriteOutcome::Written;
-    result.settingsWritten = static_cast<bool>(usb.WriteSettings(edits.rateWord,
-                                                                 edits.pressureUnit));
+    result.settingsWritten =
+        static_cast<bool>(usb.WriteSettings(edits.rateWord, edits.pressureUnit));
     if (!result.settingsWritten)
         questions.Failed(_("Download nastavení selhal: Odpojte USB a znovu vložte"));
 

@@ -285,7 +285,8 @@ void SettingsDialog::OnWriteSettings(wxCommandEvent&) {
     m_timeChanged = false;
     m_dateChanged = false;
     const ThresholdPlan& plan = result.plan;
-    if (result.thresholds == ThresholdsWrite::Refused || result.thresholds == ThresholdsWrite::Sent) {
+    if (result.thresholds == ThresholdsWrite::Refused ||
+        result.thresholds == ThresholdsWrite::Sent) {
         m_onLevel = plan.onLevel;
         m_offLevel = plan.offLevel;
     }
