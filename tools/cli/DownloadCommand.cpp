@@ -4,11 +4,12 @@
 #include "Progress.h"
 #include "i18n/Messages.h"
 #include "device/ArdoUSB.h"
+#include "operations/DownloadOperation.h"
 #include "recordings/LoggerDownload.h"
-#include "files/SafeFile.h"
 #include "recordings/WorkspaceSession.h"
 
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <system_error>
 
@@ -39,85 +40,91 @@ void ShowPhase(TerminalProgress& bar, DownloadPhase phase, uint32_t count) {
     }
 }
 
+// The download's questions, answered by the command line: save to the output, erase with
+// --erase, an uncalibrated logger with --erase-uncalibrated.
+class CliDownload : public DownloadQuestions {
+public:
+    CliDownload(CliContext& c, const DownloadOptions& o, ArdoUSB& usb, const AppSettings& settings)
+        : m_c(c), m_o(o), m_usb(usb), m_settings(settings) {}
+
+    // A new session: there is nothing unsaved to ask about.
+    UnsavedAnswer AskToSaveUnsaved() override { return UnsavedAnswer::Discard; }
+    bool SaveForUser() override { return false; }
+    bool TakeLogger(LoggerHold& hold) override { return HoldForCommand(m_c, m_usb, hold); }
+    void ReadingStarts() override {
+        m_bar = std::make_unique<TerminalProgress>(m_c.err, m_c.env.stderrIsTerminal);
+        m_bar->Bar(0, Utf8(_("reading the logger's settings")));
+    }
+    void Progress(DownloadPhase phase, uint32_t count) override { ShowPhase(*m_bar, phase, count); }
+    void ReadingOver(const LoggerDownloadResult&) override { m_bar.reset(); }
+    void Warn(const wxString& warning) override { m_c.Warn(warning); }
+    // A logger without recordings gives a new file with none in it; an existing file keeps
+    // what it held.
+    bool SaveWithoutRecordings() override { return !ExistingFile(m_o.output); }
+    bool SaveNewData() override { return true; }
+    std::optional<SaveTarget> ChooseSaveTarget() override {
+        return SaveTarget{PathText(m_o.output), m_o.output};
+    }
+    void Saved(const SaveTarget&, size_t recordings, int64_t samples) override {
+        m_c.out << "Wrote " << m_o.output << ": " << recordings << " recording"
+                << (recordings == 1 ? "" : "s") << ", " << samples << " samples, "
+                << Utf8(FlowUnitReportName(m_settings.Units().flow)) << "\n";
+    }
+    bool OffersErase() override { return m_o.erase || m_o.eraseUncalibrated; }
+    // The flag is the user's confirmation after the warning.
+    bool ConfirmUncalibratedErase() override { return m_o.eraseUncalibrated; }
+    bool ReadyToErase() override {
+        // The erase only once the user's script has been told what was saved.
+        m_c.out.flush();
+        return m_c.out.good();
+    }
+    bool ConfirmErase() override { return true; }
+
+private:
+    CliContext& m_c;
+    const DownloadOptions& m_o;
+    ArdoUSB& m_usb;
+    const AppSettings& m_settings;
+    std::unique_ptr<TerminalProgress> m_bar;
+};
+
 } // namespace
 
 int RunDownload(CliContext& c, const DownloadOptions& o) {
     AppSettings settings = c.settings;
-    if (o.flowUnit)
-        settings.flowUnit = static_cast<uint8_t>(*o.flowUnit);
     ArdoUSB usb;
-    LoggerHold hold;
-    if (!HoldForCommand(c, usb, hold))
-        return kCliFailure;
-    LoggerDownloadResult r;
-    {
-        TerminalProgress bar(c.err, c.env.stderrIsTerminal);
-        bar.Bar(0, Utf8(_("reading the logger's settings")));
-        r = DownloadLoggerMemory(usb, settings, [&](DownloadPhase phase, uint32_t count) {
-            ShowPhase(bar, phase, count);
-        });
-    }
-    if (!r.ok())
-        return c.Fail(r.FailureMessage());
-
-    if (!r.consistent()) {
-        c.Warn(_(kMsgLoggerTableInconsistent) + wxString::FromUTF8(r.decoded.description));
-    }
-    if (r.pressureUncalibrated)
-        c.Warn(_(kMsgLoggerUncalibrated));
-    if (o.flowUnit && settings.Units().flow != *o.flowUnit) {
-        c.Warn(wxString::Format(_("The logger fixes its flow unit: the recordings are in %s"),
-                                FlowUnitReportName(settings.Units().flow)));
-    }
-    if (r.decoded.recordings.empty() && ExistingFile(o.output)) {
-        // Nothing was downloaded: the file keeps what it held.
-        return c.Fail(wxString::Format(_(kMsgDownloadEmptyKept), PathText(o.output)));
-    }
-
-    // The flag is the user's confirmation after the warning above.
-    r.uncalibratedEraseConfirmed = o.eraseUncalibrated;
-    const bool hadRecordings = !r.decoded.recordings.empty();
-    // A logger without recordings gives a new file with none in it.
     WorkspaceSession session;
-    session.TakeDownload(r);
-    std::string error;
-    if (!session.SaveAs(o.output, &error)) {
-        return c.Fail(wxString::Format(_(kMsgCannotWriteFile), PathText(o.output),
-                                       wxString::FromUTF8(error)));
-    }
-    const Workspace& recordings = session.Recordings();
-    int64_t samples = 0;
-    for (const Storage& s : recordings)
-        samples += s.GetSampleCount();
-    c.out << "Wrote " << o.output << ": " << recordings.size() << " recording"
-          << (recordings.size() == 1 ? "" : "s") << ", " << samples << " samples, "
-          << Utf8(FlowUnitReportName(settings.Units().flow)) << "\n";
-
-    if (!o.erase && !o.eraseUncalibrated)
+    CliDownload answers(c, o, usb, settings);
+    const DownloadOperationResult r =
+        DownloadToWorkspace(usb, settings, session, answers, o.flowUnit);
+    switch (r.outcome) {
+    case DownloadOutcome::Saved:
         return kCliOk;
-    if (!r.consistent())
-        return c.Fail(_(kMsgLoggerNotErased));
-    if (r.pressureUncalibrated && !r.uncalibratedEraseConfirmed)
-        return c.Fail(_(kMsgUncalibratedNotErased));
-    if (!hadRecordings) {
+    case DownloadOutcome::NothingToErase:
         c.out << "The logger holds no recordings: nothing to erase.\n";
         return kCliOk;
-    }
-    if (!session.EraseAllowed())
-        return c.Fail(_(kMsgLoggerNotErased));
-    // The erase only once the user's script has been told what was saved.
-    c.out.flush();
-    if (!c.out.good())
+    case DownloadOutcome::Erased:
+        c.out << "The logger's memory was erased.\n";
+        return kCliOk;
+    case DownloadOutcome::NoRecordings:
+        // Nothing was downloaded: the file keeps what it held.
+        return c.Fail(wxString::Format(_(kMsgDownloadEmptyKept), PathText(o.output)));
+    case DownloadOutcome::UncalibratedNotErased:
+        return c.Fail(_(kMsgUncalibratedNotErased));
+    case DownloadOutcome::EraseDeclined: // only the standard output says no
         return c.Fail(StandardOutputFailure(c) + _(": the logger's memory was not erased"));
-    // The erase destroys the only other copy: the file must be on the disk first.
-    if (!SyncFileAndFolder(o.output, &error))
-        return c.Fail(wxString::Format(_(kMsgNotErasedNotDurable), PathText(o.output),
-                                       wxString::FromUTF8(error)));
-    uint8_t errorCode = 0;
-    if (!EraseLoggerMemory(usb, errorCode))
-        return c.Fail(LoggerFailureMessage(errorCode));
-    c.out << "The logger's memory was erased.\n";
-    return kCliOk;
+    case DownloadOutcome::Declined:
+    case DownloadOutcome::LoggerBusy:
+    case DownloadOutcome::NotSaved:
+        return kCliFailure;
+    case DownloadOutcome::ReadFailed:
+    case DownloadOutcome::SaveFailed:
+    case DownloadOutcome::NotErased:
+    case DownloadOutcome::NotDurable:
+    case DownloadOutcome::EraseFailed:
+        break;
+    }
+    return c.Fail(r.message);
 }
 
 // ---- Options: download on the command line

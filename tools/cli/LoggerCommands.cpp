@@ -12,6 +12,8 @@
 #include "device/Thresholds.h"
 #include "units/Units.h"
 #include "live/StatusPoll.h"
+#include "operations/EraseOperation.h"
+#include "operations/SetClockOperation.h"
 #include "recordings/CsvExport.h"
 #include "recordings/LoggerDownload.h"
 
@@ -31,9 +33,6 @@ using Json = nlohmann::ordered_json;
 
 wxString NoLoggerMessage() {
     return WithUsbDriverAdvice(_(kMsgNoUsbConnection));
-}
-wxString ClockFailedMessage() {
-    return _(kMsgClockChangeFailed);
 }
 
 // A BCD date of the settings block as 2021-03-12.
@@ -162,6 +161,39 @@ bool IsYes(std::string answer) {
     return answer == "y" || answer == "yes" || answer == "a" || answer == "ano";
 }
 
+// The logger taken for one command, or the failure naming who has it.
+class CliLogger : public LoggerQuestions {
+public:
+    CliLogger(CliContext& c, ArdoUSB& usb) : m_c(c), m_usb(usb) {}
+    bool TakeLogger(LoggerHold& hold) override { return HoldForCommand(m_c, m_usb, hold); }
+
+private:
+    CliContext& m_c;
+    ArdoUSB& m_usb;
+};
+
+// The erase is confirmed by --yes or by the user's answer on the terminal.
+class CliErase : public EraseQuestions {
+public:
+    CliErase(CliContext& c, ArdoUSB& usb, bool yes) : m_logger(c, usb), m_c(c), m_yes(yes) {}
+    bool TakeLogger(LoggerHold& hold) override { return m_logger.TakeLogger(hold); }
+    bool ConfirmErase() override {
+        if (m_yes)
+            return true;
+        m_c.err << Utf8(_("Upozornení: Vymazat data. Zvolte OK pro vymazání VŠECH dat na "
+                          "zarízení KTX-2"))
+                << " [y/N] " << std::flush;
+        std::string answer;
+        std::getline(*m_c.env.in, answer);
+        return IsYes(answer);
+    }
+
+private:
+    CliLogger m_logger;
+    CliContext& m_c;
+    bool m_yes;
+};
+
 } // namespace
 
 int RunInfo(CliContext& c, const InfoOptions& o) {
@@ -208,62 +240,40 @@ int RunSetClock(CliContext& c, const SetClockOptions& o) {
     // The program's device settings: read the settings block and the clock, configure the
     // clock, then write the time and the date.
     ArdoUSB usb;
-    LoggerHold hold;
-    if (!HoldForCommand(c, usb, hold))
+    CliLogger answers(c, usb);
+    const SetClockResult r = SetLoggerClock(usb, answers, c.settings, time);
+    if (r.outcome == SetClockOutcome::LoggerBusy)
         return kCliFailure;
-    const SettingsBlockRead read = ReadSettingsBlock(usb);
-    if (!read.ok)
-        return c.Fail(NoLoggerMessage());
-    AppSettings applied = c.settings;
-    ApplyFlowUnitRule(read.block, applied);
-    if (applied.loggerFixesFlowUnit) {
-        // The program locks its clock controls for such a logger.
-        return c.Fail(_("This logger fixes its own flow unit, and the program does not set its "
-                        "clock: nothing was changed"));
-    }
-    const std::optional<ClockReading> before = usb.ReadClock();
-    if (!before)
-        return c.Fail(ClockFailedMessage());
-    usb.WriteClockConfig(0, 171);
-    ClockBytes clock = {};
-    std::copy(std::begin(before->raw), std::end(before->raw), clock);
-    PlaceClockTime(clock, time.GetHour(), time.GetMinute(), time.GetSecond());
-    PlaceClockDate(clock, time.GetDay(), time.GetMonth() + 1, time.GetYear());
-    if (!WriteLoggerClock(usb, clock, true, true).ok())
-        return c.Fail(ClockFailedMessage());
-
-    if (const std::optional<ClockReading> now = usb.ReadClock())
-        c.out << "The logger's clock now reads " << ClockText(*now) << "\n";
+    if (r.outcome != SetClockOutcome::Set)
+        return c.Fail(r.message);
+    if (r.now)
+        c.out << "The logger's clock now reads " << ClockText(*r.now) << "\n";
     else
         c.out << "The logger's clock was set to " << Utf8(time.Format("%Y-%m-%d %H:%M:%S")) << "\n";
     return kCliOk;
 }
 
 int RunErase(CliContext& c, const EraseOptions& o) {
-    if (!o.yes) {
-        if (!c.env.stdinIsTerminal || !c.env.in) {
-            c.err << "pulvane-cli: "
-                  << Utf8(_("erase asks before erasing: run it from a terminal or give --yes "
-                            "(see pulvane-cli erase --help)"))
-                  << "\n";
-            return kCliUsage;
-        }
-        c.err
-            << Utf8(_(
-                   "Upozornení: Vymazat data. Zvolte OK pro vymazání VŠECH dat na zarízení KTX-2"))
-            << " [y/N] " << std::flush;
-        std::string answer;
-        std::getline(*c.env.in, answer);
-        if (!IsYes(answer))
-            return c.Fail(_("Nothing was erased"));
+    if (!o.yes && (!c.env.stdinIsTerminal || !c.env.in)) {
+        c.err << "pulvane-cli: "
+              << Utf8(_("erase asks before erasing: run it from a terminal or give --yes "
+                        "(see pulvane-cli erase --help)"))
+              << "\n";
+        return kCliUsage;
     }
     ArdoUSB usb;
-    LoggerHold hold;
-    if (!HoldForCommand(c, usb, hold))
+    CliErase answers(c, usb, o.yes);
+    const EraseOperationResult r = EraseLogger(usb, answers);
+    switch (r.outcome) {
+    case EraseOutcome::Declined:
+        return c.Fail(_("Nothing was erased"));
+    case EraseOutcome::LoggerBusy:
         return kCliFailure;
-    uint8_t errorCode = 0;
-    if (!EraseLoggerMemory(usb, errorCode))
-        return c.Fail(LoggerFailureMessage(errorCode));
+    case EraseOutcome::Failed:
+        return c.Fail(r.message);
+    case EraseOutcome::Erased:
+        break;
+    }
     c.out << "The logger's memory was erased.\n";
     return kCliOk;
 }

@@ -49,7 +49,8 @@ bool WorkspaceSession::TakeDownload(LoggerDownloadResult& download) {
         return false;
     Replace(std::move(download.decoded.recordings));
     download.decoded.recordings.clear();
-    m_erasePending = download.MayErase();
+    // An uncalibrated logger's erase waits for the user's word besides (MayErase).
+    m_erasePending = download.MayEraseOnceConfirmed();
     return true;
 }
 

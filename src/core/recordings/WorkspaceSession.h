@@ -79,7 +79,8 @@ public:
     bool SaveAs(const std::string& nativePath, std::string* error = nullptr);
 
     // The logger may be erased now: the recordings came from a download that read all it
-    // holds, and they were written to a file with none of them deleted before.
+    // holds, and they were written to a file with none of them deleted before. A logger not
+    // calibrated for pressure needs the user's confirmation besides (MayErase).
     bool EraseAllowed() const { return m_eraseAllowed; }
 
 private:

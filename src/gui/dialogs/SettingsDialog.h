@@ -126,10 +126,8 @@ private:
     void EnableThresholdFields();
     // Steps the seconds, minutes or hours of m_clockBytes up or down.
     void StepClock(ClockByteIndex index, int direction);
-    void WriteThresholds();
-    // Asks before a rate change re-times the recordings the logger holds; false to write
-    // nothing.
-    bool ConfirmRateChange();
+    // The write's questions (operations/WriteSettingsOperation), answered with message boxes.
+    class WriteAnswers;
 
     wxDECLARE_EVENT_TABLE();
 };

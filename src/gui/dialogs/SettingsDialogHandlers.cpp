@@ -3,10 +3,8 @@
 
 #include "settings/AppSettings.h"
 #include "app/Images.h"
-#include "i18n/Messages.h"
 #include "device/ArdoUSB.h"
 #include "device/Codec.h"
-#include "device/LoggerClock.h"
 #include "device/Thresholds.h"
 #include "device/RateChange.h"
 #include "units/UnitLabels.h"
@@ -14,6 +12,7 @@
 #include "i18n/Translate.h"
 #include "i18n/NumberText.h"
 #include "settings/NumberEntry.h"
+#include "operations/WriteSettingsOperation.h"
 #include "app/Question.h"
 
 #include <wx/button.h>
@@ -31,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -204,112 +204,104 @@ void SettingsDialog::UpdatePreview() {
     m_previewLine->Wrap(std::max(200, GetClientSize().x - 10));
 }
 
-bool SettingsDialog::ConfirmRateChange() {
-    if (!RateChangeRetimesRecordings(m_heldRecordings, m_heldRateWord, m_rateWord))
-        return true;
-    const wxString held = ShownNumber(RateWordToIntervalMs(m_heldRateWord) / 1000.0, 1);
-    const wxString wanted = ShownNumber(RateWordToIntervalMs(m_rateWord) / 1000.0, 1);
-    const wxString text =
-        wxString::Format(wxPLURAL("The logger holds %d recording taken every %s s.",
-                                  "The logger holds %d recordings taken every %s s.",
-                                  m_heldRecordings),
-                         m_heldRecordings, held) +
-        "\n\n" +
-        wxString::Format(_("The logger keeps one sample interval for its whole memory: after the "
-                           "change to %s s they would be read with the new interval, and their "
-                           "times and volumes would be wrong.\n\nDownload them first?"),
-                         wanted);
-    wxMessageDialog ask(this, text, _("Change the sample interval"),
-                        wxYES_NO | wxCANCEL | wxICON_WARNING);
-    ask.SetYesNoCancelLabels(_("&Download first"), _("&Write anyway"),
-                             wxGetStockLabel(wxID_CANCEL));
-    switch (ask.ShowModal()) {
-    case wxID_YES:
-        if (IsModal())
-            EndModal(kDownloadFirst);
-        return false;
-    case wxID_NO:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // ---- the write -----------------------------------------------------------------------------
 
+class SettingsDialog::WriteAnswers : public SettingsWriteQuestions {
+public:
+    WriteAnswers(SettingsDialog& dialog, wxTextCtrl* const (&fields)[kThresholdFieldCount])
+        : m_dialog(dialog), m_fields(fields) {}
+
+    RateChangeAnswer AskRateChange(int recordings, uint16_t heldRateWord,
+                                   uint16_t newRateWord) override {
+        const wxString held = ShownNumber(RateWordToIntervalMs(heldRateWord) / 1000.0, 1);
+        const wxString wanted = ShownNumber(RateWordToIntervalMs(newRateWord) / 1000.0, 1);
+        const wxString text =
+            wxString::Format(wxPLURAL("The logger holds %d recording taken every %s s.",
+                                      "The logger holds %d recordings taken every %s s.",
+                                      recordings),
+                             recordings, held) +
+            "\n\n" +
+            wxString::Format(_("The logger keeps one sample interval for its whole memory: after "
+                               "the change to %s s they would be read with the new interval, and "
+                               "their times and volumes would be wrong.\n\nDownload them first?"),
+                             wanted);
+        wxMessageDialog ask(&m_dialog, text, _("Change the sample interval"),
+                            wxYES_NO | wxCANCEL | wxICON_WARNING);
+        ask.SetYesNoCancelLabels(_("&Download first"), _("&Write anyway"),
+                                 wxGetStockLabel(wxID_CANCEL));
+        switch (ask.ShowModal()) {
+        case wxID_YES:
+            return RateChangeAnswer::DownloadFirst;
+        case wxID_NO:
+            return RateChangeAnswer::WriteAnyway;
+        default:
+            return RateChangeAnswer::Cancel;
+        }
+    }
+    // The box is titled with what the field holds.
+    void Retype(int field) override {
+        wxMessageBox(_("Znovu zadejte hodnotu"), m_fields[field]->GetValue(), wxOK | wxCENTRE);
+    }
+    void Tell(const wxString& message) override { Message(message); }
+    void Failed(const wxString& message) override { wxLogError("%s", message); }
+
+private:
+    SettingsDialog& m_dialog;
+    wxTextCtrl* const (&m_fields)[kThresholdFieldCount];
+};
+
 void SettingsDialog::OnWriteSettings(wxCommandEvent&) {
-    if (!ConfirmRateChange())
-        return;
-    if (m_usb->WriteSettings(m_rateWord, m_pressureUnit)) {
-        m_statusPicture->SetBitmap(DeviceStatusImage(DeviceStatusArt::Success));
-        m_heldRateWord = m_rateWord;
-    } else
-        wxLogError("%s", _("Download nastavení selhal: Odpojte USB a znovu vložte"));
-
-    const ClockWriteResult clock =
-        WriteLoggerClock(*m_usb, m_clockBytes, m_timeChanged, m_dateChanged);
-    if (clock.timeFailed)
-        wxLogError("%s", _(kMsgClockChangeFailed));
-    if (clock.dateFailed)
-        wxLogError("%s", _(kMsgClockChangeFailed));
-    m_timeChanged = false;
-    m_dateChanged = false;
-    if (m_thresholdsChanged)
-        WriteThresholds();
-    UpdatePreview();
-}
-
-void SettingsDialog::WriteThresholds() {
-    const bool autoLogging = m_autoLoggingBox->GetValue();
-
     // Fields in the order they are checked; the first that is no number names the box.
     wxTextCtrl* const fields[kThresholdFieldCount] = {m_onLevelField, m_offLevelField,
                                                       m_onDelayField, m_offDelayField};
-    std::string texts[kThresholdFieldCount];
+    LoggerSettingsEdits edits;
+    edits.rateWord = m_rateWord;
+    edits.pressureUnit = m_pressureUnit;
+    std::memcpy(edits.clock, m_clockBytes, sizeof edits.clock);
+    edits.timeChanged = m_timeChanged;
+    edits.dateChanged = m_dateChanged;
+    edits.thresholdsChanged = m_thresholdsChanged;
     for (int i = 0; i < kThresholdFieldCount; ++i)
-        texts[i] = fields[i]->GetValue().utf8_string();
-    const ThresholdPlan plan = PlanThresholds(texts, m_period, m_heldDelays);
-    if (plan.verdict == ThresholdVerdict::NotANumber) {
-        const wxString text = fields[plan.badField]->GetValue();
-        wxMessageBox(_("Znovu zadejte hodnotu"), text, wxOK | wxCENTRE);
-        return;
-    }
-    m_onLevel = plan.onLevel;
-    m_offLevel = plan.offLevel;
-    if (plan.onLevelHigh)
-        Message(_("Varování velmi velké prahové hodnoty"));
-    if (plan.offLevelHigh)
-        Message(_("Varování velmi velké prahové hodnoty"));
-    if (plan.verdict == ThresholdVerdict::OffAboveOn) {
-        Message(_("Auto ON úroven musí být vyšší než úroven OFF!"));
-        return;
-    }
-    if (plan.verdict == ThresholdVerdict::NeedsSlowerRate) {
-        Message(_("Pro dosažení tohoto zpoždení je treba snížit vzorkovací frekvenci"));
-        return;
-    }
-    m_onDelay = plan.onDelay;
-    m_offDelay = plan.offDelay;
-    if (plan.onDelayLong)
-        Message(_("Varování velmi velké zpoždení prahové hodnoty"));
-    if (plan.offDelayLong)
-        Message(_("Varování velmi velké zpoždení prahové hodnoty"));
+        edits.thresholdTexts[i] = fields[i]->GetValue().utf8_string();
+    edits.autoLogging = m_autoLoggingBox->GetValue();
+    edits.periodTenths = m_period;
+    edits.heldDelays = m_heldDelays;
+    edits.heldRecordings = m_heldRecordings;
+    edits.heldRateWord = m_heldRateWord;
 
-    // Show the delays the logger will actually keep, on the grid of whole samples.
-    m_onDelayField->SetValue(wxString::Format("%d", plan.onDelayShown));
-    m_offDelayField->SetValue(wxString::Format("%d", plan.offDelayShown));
-
-    const bool onWritten = m_usb->SetFlowOnThreshold(m_onLevel, m_onDelay);
-    if (!onWritten)
-        wxLogError("%s", _("Zmena prahového prutoku se nezdarila"));
-    const bool offWritten = m_usb->SetFlowOffThreshold(m_offLevel, m_offDelay);
-    if (!offWritten)
-        wxLogError("%s", _("Zmena prahového prutoku se nezdarila"));
-    if (onWritten && offWritten)
-        m_heldDelays = {m_period, m_onDelay, m_offDelay};
-    if (!m_usb->SetAutoLogging(autoLogging))
-        wxLogError("%s", _("Funkce automatického prihlášení se nezdarila"));
-    m_thresholdsChanged = false;
+    WriteAnswers answers(*this, fields);
+    const SettingsWriteResult result = WriteLoggerSettings(*m_usb, edits, answers);
+    if (result.outcome == SettingsWriteOutcome::DownloadFirst) {
+        if (IsModal())
+            EndModal(kDownloadFirst);
+        return;
+    }
+    if (result.outcome == SettingsWriteOutcome::Cancelled)
+        return;
+    if (result.settingsWritten) {
+        m_statusPicture->SetBitmap(DeviceStatusImage(DeviceStatusArt::Success));
+        m_heldRateWord = m_rateWord;
+    }
+    m_timeChanged = false;
+    m_dateChanged = false;
+    const ThresholdPlan& plan = result.plan;
+    if (result.thresholds == ThresholdsWrite::Refused ||
+        result.thresholds == ThresholdsWrite::Sent) {
+        m_onLevel = plan.onLevel;
+        m_offLevel = plan.offLevel;
+    }
+    // A write that ended at a message keeps the thresholds for the next one.
+    if (result.thresholds == ThresholdsWrite::Sent) {
+        m_onDelay = plan.onDelay;
+        m_offDelay = plan.offDelay;
+        // Show the delays the logger will actually keep, on the grid of whole samples.
+        m_onDelayField->SetValue(wxString::Format("%d", plan.onDelayShown));
+        m_offDelayField->SetValue(wxString::Format("%d", plan.offDelayShown));
+        if (result.thresholdsKept)
+            m_heldDelays = {m_period, m_onDelay, m_offDelay};
+        m_thresholdsChanged = false;
+    }
+    UpdatePreview();
 }
 
 // clang-format off

@@ -5,6 +5,7 @@
 #include "app/FileDialogs.h"
 #include "files/SameFile.h"
 #include "frame/MainFrame.h"
+#include "frame/WindowQuestions.h"
 #include "app/Question.h"
 #include "i18n/Messages.h"
 #include "recordings/CsvExport.h"
@@ -26,32 +27,6 @@ namespace {
 std::string Native(const wxString& path) {
     return FileNameBytes(path);
 }
-
-// The session's questions as the window asks them: a message box, and the window's Save.
-class WindowQuestions : public SessionQuestions {
-public:
-    WindowQuestions(MainFrame& frame, const wxString& message, const wxString& caption)
-        : m_frame(frame), m_message(message), m_caption(caption) {}
-    UnsavedAnswer AskToSaveUnsaved() override {
-        wxMessageDialog ask(nullptr, m_message, m_caption,
-                            wxYES_NO | wxCANCEL | wxICON_INFORMATION);
-        LabelButtonsInProgramLanguage(ask);
-        switch (ask.ShowModal()) {
-        case wxID_YES:
-            return UnsavedAnswer::Save;
-        case wxID_NO:
-            return UnsavedAnswer::Discard;
-        default:
-            return UnsavedAnswer::Cancel;
-        }
-    }
-    bool SaveForUser() override { return m_frame.SaveWorkspace(); }
-
-private:
-    MainFrame& m_frame;
-    wxString m_message;
-    wxString m_caption;
-};
 } // namespace
 
 void MainFrame::OnOpenWorkspace(wxCommandEvent&) {
@@ -120,8 +95,8 @@ bool MainFrame::SaveWorkspace() {
 }
 
 bool MainFrame::OfferToSaveBeforeReplacing() {
-    return OfferToSave(_("Pracovní plocha obsahuje neuložené záznamy. Uložit je?"),
-                       _("Neuložené záznamy"));
+    WindowQuestions questions = QuestionsBeforeReplacing(*this);
+    return m_session.MayDiscard(questions);
 }
 
 bool MainFrame::OfferToSave(const wxString& message, const wxString& caption) {
@@ -134,19 +109,27 @@ void MainFrame::OnSaveWorkspaceAs(wxCommandEvent&) {
 }
 
 bool MainFrame::SaveWorkspaceAs() {
+    wxString path, fileName;
+    if (!ChooseWorkspaceFile(path, fileName))
+        return false;
+    std::string error;
+    if (!m_session.SaveAs(path, &error)) {
+        wxLogError(_(kMsgCannotWriteFile), path, wxString::FromUTF8(error));
+        return false;
+    }
+    SetTitle(fileName);
+    return true;
+}
+
+bool MainFrame::ChooseWorkspaceFile(wxString& path, wxString& fileName) {
     wxFileDialog dialog(this, _("Uložit dialog pracovního prostoru"), FileDialogStartFolder(), "",
                         _("KTX files (*.zorq)|*.zorq||"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
                         wxDefaultPosition, wxDefaultSize, "filedlg");
     if (dialog.ShowModal() != wxID_OK || ChosenPath(dialog).empty())
         return false;
     RememberFileDialogFolder(dialog);
-    const wxString path = AppendExtensionIfMissing(ChosenPath(dialog), ".zorq");
-    std::string error;
-    if (!m_session.SaveAs(path, &error)) {
-        wxLogError(_(kMsgCannotWriteFile), path, wxString::FromUTF8(error));
-        return false;
-    }
-    SetTitle(dialog.GetFilename());
+    path = AppendExtensionIfMissing(ChosenPath(dialog), ".zorq");
+    fileName = dialog.GetFilename();
     return true;
 }
 

@@ -80,10 +80,6 @@ public:
     // Unit texts of the axes and read-outs for recording `index`, or the settings' for -1.
     void ApplyUnits(int index);
     void RefreshRecordingList();
-    // Asks for confirmation and erases the logger's memory.
-    bool ConfirmErase();
-    void EraseNow();
-    void EraseMemory();
     // Save: to the current file, or through the save-as dialog when there is none. True when
     // the Workspace was written.
     bool SaveWorkspace();
@@ -121,6 +117,8 @@ private:
     // Takes the logger for one command against other programs (device/LoggerAccess.h);
     // false, after the message naming who has it, when another holds it.
     bool TakeLogger(LoggerHold& hold);
+    // The questions of the download and the erase (operations/), answered with dialogs.
+    class LoggerAnswers;
     // The newest sample of the live recording on the clock, flow and pressure read-outs.
     void ShowLiveReadouts();
     // Read-outs left from a finished run are cleared once another recording is shown.
@@ -142,6 +140,9 @@ private:
     void OnFilterSettings(wxCommandEvent& event);
     void OnSaveWorkspaceAs(wxCommandEvent& event);
     bool SaveWorkspaceAs();
+    // The save-as dialog: the path chosen (with its extension) and its file name for the
+    // title; false when the user chose none.
+    bool ChooseWorkspaceFile(wxString& path, wxString& fileName);
     // Before unsaved work is replaced or closed: asks Yes (save first), No (discard) or
     // Cancel. True when the command may go on.
     bool OfferToSave(const wxString& message, const wxString& caption);
