@@ -4,6 +4,7 @@
 #include "units/PressureUnitNames.h"
 #include "Cli.h"
 #include "Commands.h"
+#include "FormatOptions.h"
 #include "i18n/Translate.h"
 
 #include <CLI/CLI.hpp>
@@ -243,8 +244,9 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                      Utf8(_("Recording number, from 1 in the file's order (default 1)")))
         ->option_text("N")
         ->check(kRecordingNumber);
-    exportCmd->add_flag("--xlsx", exportOpts.xlsx,
-                        Utf8(_("Write an Excel workbook of every recording instead")));
+    CLI::Option* xlsxFlag = exportCmd->add_flag(
+        "--xlsx", exportOpts.xlsx, Utf8(_("Write an Excel workbook of every recording instead")));
+    AddExportFormatOption(exportCmd, exportOpts, xlsxFlag);
     AddFlowUnit(exportCmd, exportOpts.flowUnit,
                 wxTRANSLATE("Flow unit (default: the recording's own)"));
     exportCmd->footer(
@@ -492,12 +494,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         ->required();
     CLI::App* regExport = registerCmd->add_subcommand(
         "export", Utf8(_("Export the register as GeoJSON, CSV or xlsx")));
-    regExport->add_option("--geojson", reg.geojson, Utf8(_("GeoJSON points for a map")))
-        ->option_text("OUT");
-    regExport->add_option("--csv", reg.csv, Utf8(_("The hydrants as a CSV table")))
-        ->option_text("OUT");
-    regExport->add_option("--xlsx", reg.xlsx, Utf8(_("Hydrants and tests as an xlsx workbook")))
-        ->option_text("OUT");
+    AddRegisterExportOptions(regExport, reg);
     CLI::App* regCheck = registerCmd->add_subcommand(
         "check", Utf8(_("Check the database and analyse every test's samples again")));
     registerCmd->footer(Utf8(
@@ -549,10 +546,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                 reg.action = RegisterCliOptions::Action::Check;
             else if (registerCmd->got_subcommand(regReport))
                 reg.action = RegisterCliOptions::Action::Report;
-            if (reg.action == RegisterCliOptions::Action::Export && reg.geojson.empty() &&
-                reg.csv.empty() && reg.xlsx.empty())
-                throw CLI::ValidationError("export",
-                                           Utf8(_("give --geojson, --csv or --xlsx")));
+            if (reg.action == RegisterCliOptions::Action::Export && !NamesRegisterExport(reg))
+                throw CLI::ValidationError("export", NoRegisterExportText());
             if (!regResidual.empty()) {
                 const std::optional<double> value = ParseDecimal(regResidual[0]);
                 const std::optional<PressureScale> unit = PressureScaleFromOptionName(regResidual[1]);

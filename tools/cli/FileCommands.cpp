@@ -1,6 +1,6 @@
-// export and convert: the program's open followed by its CSV export or its save.
+// export and convert: the program's open followed by one of its exports or its save.
 #include "Commands.h"
-#include "recordings/XlsxExport.h"
+#include "formats/Formats.h"
 #include "i18n/Translate.h"
 #include "i18n/Messages.h"
 #include "recordings/CsvExport.h"
@@ -120,19 +120,27 @@ bool OutputIsInput(CliContext& c, const std::string& input, const std::string& o
 int RunExport(CliContext& c, const ExportOptions& o) {
     if (OutputIsInput(c, o.file, o.output))
         return kCliFailure;
-    if (o.xlsx) {
+    const RecordingFormat* format = o.xlsx             ? FindRecordingFormat("xlsx")
+                                    : o.format.empty() ? RecordingFormats().front()
+                                                       : FindRecordingFormat(o.format);
+    if (!format) // the option's check lets none other through
+        return kCliUsage;
+    RecordingExport what;
+    what.path = o.output;
+    if (format->holds == RecordingFormat::Holds::EveryRecording) {
         LoadedWorkspace loaded;
         if (!LoadWorkspace(c, o.file, false, loaded))
             return kCliFailure;
+        what.recordings = &loaded.recordings;
         std::string error;
-        if (!WriteXlsxFile(o.output, loaded.recordings, &error))
+        if (!format->write(what, &error))
             return c.Fail(wxString::Format(_(kMsgCannotWriteFile), PathText(o.output),
                                            wxString::FromUTF8(error)));
         size_t samples = 0;
         for (const Storage& s : loaded.recordings)
             samples += static_cast<size_t>(s.GetSampleCount());
         c.out << "Wrote " << o.output << ": " << loaded.recordings.size() << " recordings, "
-              << samples << " samples, one sheet each\n";
+              << samples << " samples" << format->cliLayout << "\n";
         return kCliOk;
     }
     // Only the recording exported is kept: a file of a million recordings costs one.
@@ -153,9 +161,11 @@ int RunExport(CliContext& c, const ExportOptions& o) {
     const Storage& recording = *picked;
     // The labels follow the unit the recording's flow values were saved in.
     const FlowUnit flowUnit = o.flowUnit.value_or(recording.Units().flow);
-    const std::string target = AbsolutePath(o.output);
+    what.shownPath = PathText(AbsolutePath(o.output));
+    what.recording = &recording;
+    what.flowUnit = flowUnit;
     std::string error;
-    if (!WriteCsvFile(o.output, PathText(target), recording, flowUnit, &error)) {
+    if (!format->write(what, &error)) {
         // The cause itself (a full disk, a missing folder): the window's text guesses at a
         // spreadsheet holding the file, which is seldom why.
         return c.Fail(wxString::Format(_(kMsgCannotWriteFile), PathText(o.output),
