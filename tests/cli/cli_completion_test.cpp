@@ -1,6 +1,8 @@
 // The bash completion offers what each place on the command line takes, and nothing after an
 // option whose value is free text or a number.
 #include "PdfTools.h"
+#include "TestFiles.h"
+#include "formats/Formats.h"
 
 #include <gtest/gtest.h>
 
@@ -52,4 +54,28 @@ TEST(CliCompletion, OffersWhatEachPlaceTakes) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Offered(c.line), c.offered) << c.line;
+}
+
+// The completion's lists of formats are the names of the core's tables, in their order.
+TEST(CliCompletion, FormatsAreTheTablesNames) {
+    auto names = [](const auto& formats) {
+        std::string list;
+        for (const auto* f : formats)
+            list += (list.empty() ? "" : " ") + std::string(f->name);
+        return list;
+    };
+    const std::string script =
+        ReadAll(PULVANE_TEST_DATA "/../../packaging/bash-completion/pulvane-cli");
+    EXPECT_NE(script.find("local formats=\"" + names(RecordingFormats()) + "\"\n"),
+              std::string::npos);
+    EXPECT_NE(script.find("local registerFormats=\"" + names(RegisterFormats()) + "\"\n"),
+              std::string::npos);
+    if (Offered("pulvane-cli ").empty())
+        GTEST_SKIP() << "bash-completion is not installed";
+    EXPECT_EQ(Offered("pulvane-cli export a.zorq --format "), names(RecordingFormats()));
+    std::string options;
+    for (const RegisterFormat* f : RegisterFormats())
+        options += std::string("--") + f->name + " ";
+    EXPECT_EQ(Offered("pulvane-cli register export --"), options + "--help");
+    EXPECT_EQ(Offered("pulvane-cli export --fo"), "--format");
 }
