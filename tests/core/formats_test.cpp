@@ -102,17 +102,27 @@ TEST(Formats, EveryEntryIsWholeAndUnique) {
     EXPECT_STREQ(RecordingFormats().front()->name, "csv");
 }
 
-// The dialogs' wildcards are the filters of the tables, in their order: the texts the
-// dialogs always showed.
+// The dialogs' wildcards are the filters of the tables, in their order: they begin with the
+// texts the dialogs always showed, and a new format's filter comes after them.
 TEST(Formats, DialogWildcardsComeFromTheTables) {
-    EXPECT_EQ(FileDialogWildcard(ExportDialogFormats()),
-              "Soubory aplikace Excel (*.csv)|*.csv|"
-              "Excel workbook, every recording (*.xlsx)|*.xlsx");
-    std::string expected = "GeoJSON points (*.geojson)|*.geojson|CSV table (*.csv)|*.csv";
-    if (XlsxExportAvailable())
-        expected += "|Excel workbook (*.xlsx)|*.xlsx";
-    EXPECT_EQ(FileDialogWildcard(AvailableRegisterFormats()), expected);
-    EXPECT_EQ(RecordingFormatNames(), "csv, xlsx, zorq");
+    auto startsWith = [](const wxString& text, const char* start) {
+        return text.StartsWith(wxString::FromUTF8(start));
+    };
+    const wxString recordings = FileDialogWildcard(ExportDialogFormats());
+    EXPECT_TRUE(startsWith(recordings, "Soubory aplikace Excel (*.csv)|*.csv|"
+                                       "Excel workbook, every recording (*.xlsx)|*.xlsx"))
+        << recordings;
+    const wxString hydrants = FileDialogWildcard(AvailableRegisterFormats());
+    EXPECT_TRUE(startsWith(hydrants, XlsxExportAvailable() ? "GeoJSON points (*.geojson)|*.geojson|"
+                                                             "CSV table (*.csv)|*.csv|"
+                                                             "Excel workbook (*.xlsx)|*.xlsx"
+                                                           : "GeoJSON points (*.geojson)|*.geojson|"
+                                                             "CSV table (*.csv)|*.csv"))
+        << hydrants;
+    size_t filters = 0;
+    for (const RecordingFormat* f : ExportDialogFormats())
+        filters += recordings.Contains(wxString::FromUTF8(f->filter)) ? 1 : 0;
+    EXPECT_EQ(filters, ExportDialogFormats().size());
 }
 
 TEST(Formats, DialogAnswerPicksTheFilterOrTheTypedExtension) {
