@@ -132,15 +132,22 @@ TEST(Formats, DialogAnswerPicksTheFilterOrTheTypedExtension) {
         const char* typed;
         const char* format;
     } cases[] = {
-        {0, "/d/run", "csv"},        {0, "/d/run.csv", "csv"},
+        // clang-format off
+        {0, "/d/run", "csv"},
+        {0, "/d/run.csv", "csv"},
         {0, "/d/run.XLSX", "xlsx"}, // typed while the first filter is still shown
-        {-1, "/d/run.xlsx", "xlsx"}, {1, "/d/run", "xlsx"},
-        {1, "/d/run.csv", "xlsx"}, // the filter chosen wins over the name
-        {7, "/d/run", "xlsx"},       {0, "/d/run.xlsx.old", "csv"},
+        {-1, "/d/run.xlsx", "xlsx"},
+        {1, "/d/run", "xlsx"},
+        {1, "/d/run.csv", "xlsx"},  // the filter chosen wins over the name
+        {0, "/d/run.xlsx.old", "csv"},
+        // clang-format on
     };
     for (const Case& c : cases)
         EXPECT_STREQ(FormatOfDialogAnswer(offered, c.filterIndex, c.typed).name, c.format)
             << c.filterIndex << " " << c.typed;
+    // A filter index past the last filter is the last.
+    EXPECT_EQ(&FormatOfDialogAnswer(offered, static_cast<int>(offered.size()) + 5, "/d/run"),
+              offered.back());
 }
 
 Workspace TwoRecordings() {
