@@ -3,7 +3,6 @@
 #include "formats/Formats.h"
 #include "i18n/Translate.h"
 #include "i18n/Messages.h"
-#include "recordings/CsvExport.h"
 #include "recordings/OpenWorkspace.h"
 #include "files/SameFile.h"
 
