@@ -3,6 +3,8 @@
 // every option the program's own help names.
 #include "CliTestSupport.h"
 #include "PdfTools.h"
+#include "TestFiles.h"
+#include "formats/Formats.h"
 
 #include <gtest/gtest.h>
 
@@ -199,4 +201,28 @@ TEST(CliCompletion, CompletionAndManualPageKnowEveryCommandAndOption) {
             EXPECT_TRUE(NamesOption(section->second, option))
                 << option << " is not in the manual page's section \"" << section->first << "\"";
     }
+}
+
+// The completion's lists of formats are the names of the core's tables, in their order.
+TEST(CliCompletion, FormatsAreTheTablesNames) {
+    auto names = [](const auto& formats) {
+        std::string list;
+        for (const auto* f : formats)
+            list += (list.empty() ? "" : " ") + std::string(f->name);
+        return list;
+    };
+    const std::string script =
+        ReadAll(PULVANE_TEST_DATA "/../../packaging/bash-completion/pulvane-cli");
+    EXPECT_NE(script.find("local formats=\"" + names(RecordingFormats()) + "\"\n"),
+              std::string::npos);
+    EXPECT_NE(script.find("local registerFormats=\"" + names(RegisterFormats()) + "\"\n"),
+              std::string::npos);
+    if (Offered("pulvane-cli ").empty())
+        GTEST_SKIP() << "bash-completion is not installed";
+    EXPECT_EQ(Offered("pulvane-cli export a.zorq --format "), names(RecordingFormats()));
+    std::string options;
+    for (const RegisterFormat* f : RegisterFormats())
+        options += std::string("--") + f->name + " ";
+    EXPECT_EQ(Offered("pulvane-cli register export --"), options + "--help");
+    EXPECT_EQ(Offered("pulvane-cli export --fo"), "--format");
 }

@@ -6,16 +6,21 @@
 #include "TestFiles.h"
 #include "dialogs/FileUnderHydrantDialog.h"
 #include "dialogs/HydrantsWindow.h"
+#include "formats/Formats.h"
+#include "ui/ModalExpect.h"
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/datetime.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/filedlg.h>
 #include <wx/listctrl.h>
 #include <wx/log.h>
 #include <wx/stattext.h>
+#include <wx/testing.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
@@ -227,6 +232,30 @@ TEST_F(HydrantsWindowTest, FilingFieldsKnownHydrantAndNumbers) {
         } else {
             EXPECT_EQ(problem, "The latitude is not a number.");
         }
+    }
+}
+
+// The register's Export offers the formats of the core's table this program can write, and
+// the filter chosen is the format written.
+TEST_F(HydrantsWindowTest, ExportOffersTheRegisterFormatsOfTheTable) {
+    window = new HydrantsWindow(nullptr, location, 12, nullptr);
+    ASSERT_TRUE(window->IsOpen());
+    const std::vector<const RegisterFormat*> offered = AvailableRegisterFormats();
+    for (size_t i = 0; i < offered.size(); ++i) {
+        SCOPED_TRACE(offered[i]->name);
+        const std::string stem = dir + "/register" + std::to_string(i);
+        wxCommandEvent click(wxEVT_BUTTON, window->m_export->GetId());
+        click.SetEventObject(window->m_export);
+        wxTEST_DIALOG(window->m_export->ProcessWindowEvent(click),
+                      ExpectModalDo<wxFileDialog>([&](wxFileDialog* d) {
+                          EXPECT_EQ(d->GetWildcard(), FileDialogWildcard(offered));
+                          d->SetPath(stem);
+                          d->SetFilterIndex(static_cast<int>(i));
+                          return static_cast<int>(wxID_OK);
+                      }));
+        const std::string path = stem + offered[i]->extension;
+        EXPECT_FALSE(ReadAll(path).empty());
+        EXPECT_NE(window->m_status->GetLabel().find(wxString::FromUTF8(path)), wxNOT_FOUND);
     }
 }
 

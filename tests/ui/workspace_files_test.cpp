@@ -5,6 +5,7 @@
 #include "app/FileDialogs.h"
 #include "frame/MainFrame.h"
 #include "ui/FrameAccess.h"
+#include "formats/Formats.h"
 #include "recordings/CsvExport.h"
 #include "files/SafeFile.h"
 #include "recordings/WorkspaceFile.h"
@@ -310,6 +311,35 @@ TEST_F(WorkspaceFiles, CsvExportOfTheFocusedRecording) {
                   expectName("5_06_2023 14_07_09", dir + "/no/such/folder/out.csv"),
                   wxExpectModal<wxMessageDialog>(wxID_OK).Describe(
                       "Nelze otevrít soubor aplikace Excel: Muže být používán jinou aplikací"));
+}
+
+// The Export dialog offers the formats of the core's table, and the filter chosen is the
+// format written, with its extension added.
+TEST_F(WorkspaceFiles, ExportOffersTheFormatsOfTheTable) {
+    frame->Session().Recordings().push_back(Recording("Hydrant A", 4));
+    frame->Session().Recordings().push_back(Recording("Hydrant B", 3));
+    frame->RefreshRecordingList();
+    Inside(frame).m_list->Select(1);
+    Inside(frame).m_list->Focus(1);
+    const std::vector<const RecordingFormat*> offered = ExportDialogFormats();
+    for (size_t i = 0; i < offered.size(); ++i) {
+        SCOPED_TRACE(offered[i]->name);
+        const std::string stem = dir + "/chosen" + std::to_string(i);
+        wxTEST_DIALOG(Command(ID_EXPORT_CSV), ExpectModalDo<wxFileDialog>([&](wxFileDialog* d) {
+                          EXPECT_EQ(d->GetWildcard(), FileDialogWildcard(offered));
+                          d->SetPath(stem);
+                          d->SetFilterIndex(static_cast<int>(i));
+                          return static_cast<int>(wxID_OK);
+                      }));
+        const std::string written = ReadAll(stem + offered[i]->extension);
+        // The CSV is of the recording in focus; what each format holds is formats_test's.
+        if (std::string(offered[i]->name) == "csv")
+            EXPECT_EQ(written,
+                      FormatCsv(wxString(stem + offered[i]->extension),
+                                frame->Session().Recordings()[1], FlowUnitLitresPerMinute));
+        else
+            EXPECT_FALSE(written.empty());
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 class ArdoUSB;
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -45,6 +46,7 @@ struct ExportOptions {
     int recording = 1; // 1-based
     std::optional<FlowUnit> flowUnit; // nothing: the recording's
     bool xlsx = false; // an Excel workbook of every recording instead of one CSV
+    std::string format; // a name of formats/Formats.h; empty: the first (CSV), or xlsx
 };
 struct ConvertOptions {
     std::string input;
@@ -122,7 +124,7 @@ struct RegisterCliOptions {
     std::optional<double> latitude, longitude;
     double residual = 20.0;
     PressureScale residualUnit = PressureScale::Psi;
-    std::string geojson, csv, xlsx;
+    std::map<std::string, std::string> exportTo; // export: the file of each format's option
     std::string pdf;             // add, report: the filed test's report
     std::optional<int64_t> test; // report: this test of the hydrant, not its last
 };

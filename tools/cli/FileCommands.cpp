@@ -1,9 +1,8 @@
-// export and convert: the program's open followed by its CSV export or its save.
+// export and convert: the program's open followed by one of its exports or its save.
 #include "Commands.h"
-#include "recordings/XlsxExport.h"
+#include "formats/Formats.h"
 #include "i18n/Translate.h"
 #include "i18n/Messages.h"
-#include "recordings/CsvExport.h"
 #include "recordings/OpenWorkspace.h"
 #include "files/SameFile.h"
 
@@ -120,19 +119,27 @@ bool OutputIsInput(CliContext& c, const std::string& input, const std::string& o
 int RunExport(CliContext& c, const ExportOptions& o) {
     if (OutputIsInput(c, o.file, o.output))
         return kCliFailure;
-    if (o.xlsx) {
+    const RecordingFormat* format = o.xlsx             ? FindRecordingFormat("xlsx")
+                                    : o.format.empty() ? RecordingFormats().front()
+                                                       : FindRecordingFormat(o.format);
+    if (!format) // the option's check lets none other through
+        return kCliUsage;
+    RecordingExport what;
+    what.path = o.output;
+    if (format->holds == RecordingFormat::Holds::EveryRecording) {
         LoadedWorkspace loaded;
         if (!LoadWorkspace(c, o.file, false, loaded))
             return kCliFailure;
+        what.recordings = &loaded.recordings;
         std::string error;
-        if (!WriteXlsxFile(o.output, loaded.recordings, &error))
+        if (!format->write(what, &error))
             return c.Fail(wxString::Format(_(kMsgCannotWriteFile), PathText(o.output),
                                            wxString::FromUTF8(error)));
         size_t samples = 0;
         for (const Storage& s : loaded.recordings)
             samples += static_cast<size_t>(s.GetSampleCount());
         c.out << "Wrote " << o.output << ": " << loaded.recordings.size() << " recordings, "
-              << samples << " samples, one sheet each\n";
+              << samples << " samples" << format->cliLayout << "\n";
         return kCliOk;
     }
     // Only the recording exported is kept: a file of a million recordings costs one.
@@ -153,9 +160,11 @@ int RunExport(CliContext& c, const ExportOptions& o) {
     const Storage& recording = *picked;
     // The labels follow the unit the recording's flow values were saved in.
     const FlowUnit flowUnit = o.flowUnit.value_or(recording.Units().flow);
-    const std::string target = AbsolutePath(o.output);
+    what.shownPath = PathText(AbsolutePath(o.output));
+    what.recording = &recording;
+    what.flowUnit = flowUnit;
     std::string error;
-    if (!WriteCsvFile(o.output, PathText(target), recording, flowUnit, &error)) {
+    if (!format->write(what, &error)) {
         // The cause itself (a full disk, a missing folder): the window's text guesses at a
         // spreadsheet holding the file, which is seldom why.
         return c.Fail(wxString::Format(_(kMsgCannotWriteFile), PathText(o.output),
@@ -202,6 +211,7 @@ int RunConvert(CliContext& c, const ConvertOptions& o) {
 
 // ---- Options: export and convert on the command line
 
+#include "FormatOptions.h"
 #include "Subcommand.h"
 
 CliCommand AddExportCommand(CLI::App& app) {
@@ -218,8 +228,9 @@ CliCommand AddExportCommand(CLI::App& app) {
                     Utf8(_("Recording number, from 1 in the file's order (default 1)")))
         ->option_text("N")
         ->check(kRecordingNumber);
-    cmd->add_flag("--xlsx", exportOpts->xlsx,
-                  Utf8(_("Write an Excel workbook of every recording instead")));
+    CLI::Option* xlsxFlag = cmd->add_flag(
+        "--xlsx", exportOpts->xlsx, Utf8(_("Write an Excel workbook of every recording instead")));
+    AddExportFormatOption(cmd, *exportOpts, xlsxFlag);
     AddFlowUnit(cmd, exportOpts->flowUnit, wxTRANSLATE("Flow unit (default: the recording's own)"));
     cmd->footer(
         FlowUnitsFooter() + "\n\n" +

@@ -2,6 +2,8 @@
 #include "Commands.h"
 #include "i18n/Translate.h"
 #include "i18n/Messages.h"
+#include "formats/Formats.h"
+#include "register/FileTest.h"
 #include "register/FiledTestReport.h"
 #include "register/Register.h"
 #include "register/RegisterExport.h"
@@ -203,11 +205,11 @@ int Add(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o) {
     request.analysis.targetResidual = o.residual;
     request.analysis.targetResidualUnit = o.residualUnit;
     request.now = c.Now();
-    std::string error;
-    const std::optional<FiledTest> t = reg.FileTest(request, error);
+    const FilingOutcome outcome = FileTestUnderHydrant(reg, request);
+    const std::optional<FiledTest>& t = outcome.test;
     if (!t)
         return c.Fail(wxString::Format(_("%s, recording %d: "), PathText(o.file), o.recording) +
-                      wxString::FromUTF8(error));
+                      wxString::FromUTF8(outcome.error));
     c.out << "Filed test " << t->id << " of " << t->testedAt << " under hydrant "
           << OneLine(o.hydrant) << ": " << Fixed(t->availableFlow20Gpm, 1)
           << " " << Gpm() << " at 20 psi, class " << t->hydrantClass << "\n";
@@ -257,18 +259,23 @@ int Export(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o, int
         c.out << "\n";
         return kCliOk;
     };
-    int status = kCliOk;
-    if (!o.geojson.empty() && status == kCliOk)
-        status = report(ExportGeoJson(rows, o.geojson), o.geojson);
-    if (!o.csv.empty() && status == kCliOk)
-        status = report(ExportHydrantCsv(rows, o.csv), o.csv);
-    if (!o.xlsx.empty() && status == kCliOk) {
-        std::vector<FiledTest> tests;
-        if (!reg.AllTests(tests, error))
-            return c.Fail(wxString::FromUTF8(error));
-        status = report(ExportRegisterXlsx(rows, tests, o.xlsx), o.xlsx);
+    // In the table's order, whatever the command line's; every test is read only for the
+    // first format that takes them, after the files before it were written.
+    std::vector<FiledTest> tests;
+    bool testsRead = false;
+    for (const RegisterFormat* format : RegisterFormats()) {
+        const auto to = o.exportTo.find(format->name);
+        if (to == o.exportTo.end() || to->second.empty())
+            continue;
+        if (format->needsTests && !testsRead) {
+            if (!reg.AllTests(tests, error))
+                return c.Fail(wxString::FromUTF8(error));
+            testsRead = true;
+        }
+        if (const int status = report(format->write({rows, tests}, to->second), to->second))
+            return status;
     }
-    return status;
+    return kCliOk;
 }
 
 int Check(CliContext& c, HydrantRegister& reg) {
@@ -312,6 +319,7 @@ int RunRegister(CliContext& c, const RegisterCliOptions& o) {
 // ---- Options: register and its commands on the command line
 
 #include "Arguments.h"
+#include "FormatOptions.h"
 #include "Subcommand.h"
 #include "units/PressureUnitNames.h"
 
@@ -379,12 +387,7 @@ CliCommand AddRegisterCommand(CLI::App& app) {
         ->required();
     CLI::App* exportCmd =
         cmd->add_subcommand("export", Utf8(_("Export the register as GeoJSON, CSV or xlsx")));
-    exportCmd->add_option("--geojson", reg.geojson, Utf8(_("GeoJSON points for a map")))
-        ->option_text("OUT");
-    exportCmd->add_option("--csv", reg.csv, Utf8(_("The hydrants as a CSV table")))
-        ->option_text("OUT");
-    exportCmd->add_option("--xlsx", reg.xlsx, Utf8(_("Hydrants and tests as an xlsx workbook")))
-        ->option_text("OUT");
+    AddRegisterExportOptions(exportCmd, reg);
     CLI::App* checkCmd = cmd->add_subcommand(
         "check", Utf8(_("Check the database and analyse every test's samples again")));
     cmd->footer(Utf8(
@@ -404,8 +407,8 @@ CliCommand AddRegisterCommand(CLI::App& app) {
                 break;
             }
         }
-        if (o.action == Action::Export && o.geojson.empty() && o.csv.empty() && o.xlsx.empty())
-            throw CLI::ValidationError("export", Utf8(_("give --geojson, --csv or --xlsx")));
+        if (o.action == Action::Export && !NamesRegisterExport(o))
+            throw CLI::ValidationError("export", NoRegisterExportText());
         if (!given->residual.empty()) {
             const std::vector<std::string>& residual = given->residual;
             const std::optional<double> value = ParseDecimal(residual[0]);

@@ -3,7 +3,7 @@
 #include "dialogs/HydrantsWindow.h"
 #include "i18n/NumberText.h"
 #include "i18n/Translate.h"
-#include "register/FiledTestReport.h"
+#include "register/FileTest.h"
 
 #include <wx/combobox.h>
 #include <wx/log.h>
@@ -122,14 +122,11 @@ bool FileFlowTestUnderHydrant(wxWindow* parent, const Storage& recording,
         request.analysis = options;
         wxString problem;
         if (dialog.TransferFrom(request, problem)) {
-            if (const std::optional<FiledTest> t = reg->FileTest(request, error)) {
+            const FilingOutcome outcome = FileTestUnderHydrant(*reg, request, report);
+            if (const std::optional<FiledTest>& t = outcome.test) {
                 // The test is filed; a report without its hydrant is only a lesser report.
-                const std::optional<Hydrant> hydrant = reg->GetHydrant(t->hydrantId, error);
-                if (report && hydrant &&
-                    !AddHydrantToReport(*reg, *hydrant, recording,
-                                        options.flowUnit.value_or(recording.Units().flow), *report,
-                                        error))
-                    wxLogWarning("%s", wxString::FromUTF8(error));
+                if (!outcome.reportProblem.empty())
+                    wxLogWarning("%s", wxString::FromUTF8(outcome.reportProblem));
                 wxMessageBox(wxString::Format(_("The test of %s is filed under hydrant %s: "
                                                 "%.0f US gal/min at 20 psi, class %s."),
                                               wxString::FromUTF8(t->testedAt),
@@ -142,7 +139,7 @@ bool FileFlowTestUnderHydrant(wxWindow* parent, const Storage& recording,
                     hydrants->Reload();
                 return true;
             }
-            problem = wxString::FromUTF8(error);
+            problem = wxString::FromUTF8(outcome.error);
         }
         // The fields stay as typed, so that the user can mend them.
         wxMessageBox(problem, _("File under hydrant"), wxOK | wxICON_ERROR, parent);

@@ -6,9 +6,9 @@
 #include "i18n/Translate.h"
 #include "files/FileNameBytes.h"
 #include "files/SameFile.h"
+#include "formats/Formats.h"
 #include "recordings/WorkspaceFile.h"
 #include "register/FiledTestReport.h"
-#include "register/RegisterExport.h"
 #include "register/RegisterSettings.h"
 #include "settings/AppSettings.h"
 #include "units/UnitLabels.h"
@@ -344,6 +344,11 @@ void HydrantsWindow::OnReport(wxCommandEvent&) {
 }
 
 bool HydrantsWindow::ExportRegister(const wxString& path, ExportFormat format) {
+    static const char* const kNames[] = {"geojson", "csv", "xlsx"};
+    return ExportRegister(path, *FindRegisterFormat(kNames[static_cast<int>(format)]));
+}
+
+bool HydrantsWindow::ExportRegister(const wxString& path, const RegisterFormat& format) {
     if (!m_register || IsWorkspaceFile(path))
         return false;
     HydrantQuery query;
@@ -353,14 +358,11 @@ bool HydrantsWindow::ExportRegister(const wxString& path, ExportFormat format) {
     std::vector<FiledTest> tests;
     std::string error;
     if (!m_register->ListHydrants(query, rows, error) ||
-        (format == ExportFormat::Xlsx && !m_register->AllTests(tests, error))) {
+        (format.needsTests && !m_register->AllTests(tests, error))) {
         wxLogError("%s", W(error));
         return false;
     }
-    const std::string file = FileNameBytes(path);
-    const RegisterExportResult r = format == ExportFormat::GeoJson ? ExportGeoJson(rows, file)
-                                   : format == ExportFormat::Csv   ? ExportHydrantCsv(rows, file)
-                                                                   : ExportRegisterXlsx(rows, tests, file);
+    const RegisterExportResult r = format.write({rows, tests}, FileNameBytes(path));
     if (!r.ok) {
         wxLogError("%s", W(r.error));
         return false;
@@ -375,17 +377,15 @@ bool HydrantsWindow::ExportRegister(const wxString& path, ExportFormat format) {
 }
 
 void HydrantsWindow::OnExport(wxCommandEvent&) {
-    wxString wildcard = _("GeoJSON points (*.geojson)|*.geojson|CSV table (*.csv)|*.csv");
-    if (XlsxExportAvailable())
-        wildcard += _("|Excel workbook (*.xlsx)|*.xlsx");
-    wxFileDialog dialog(this, _("Export the register"), FileDialogStartFolder(), "", wildcard,
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
-                        "filedlg");
+    const std::vector<const RegisterFormat*> offered = AvailableRegisterFormats();
+    wxFileDialog dialog(this, _("Export the register"), FileDialogStartFolder(), "",
+                        FileDialogWildcard(offered), wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
+                        wxDefaultPosition, wxDefaultSize, "filedlg");
     if (dialog.ShowModal() != wxID_OK)
         return;
     RememberFileDialogFolder(dialog);
-    static const char* const kExtensions[] = {".geojson", ".csv", ".xlsx"};
-    const int format = std::clamp(dialog.GetFilterIndex(), 0, 2);
-    ExportRegister(AppendExtensionIfMissing(ChosenPath(dialog), kExtensions[format]),
-                   static_cast<ExportFormat>(format));
+    const int last = static_cast<int>(offered.size()) - 1;
+    const RegisterFormat& format =
+        *offered[static_cast<size_t>(std::clamp(dialog.GetFilterIndex(), 0, last))];
+    ExportRegister(AppendExtensionIfMissing(ChosenPath(dialog), format.extension), format);
 }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+struct RegisterFormat;
+
 class wxChoice;
 class wxListCtrl;
 class wxListEvent;
@@ -55,8 +57,9 @@ public:
     // path; false after telling the user why not.
     bool SaveSelectedTestReport(const wxString& path);
     enum class ExportFormat { GeoJson, Csv, Xlsx };
-    // Every hydrant of the register (whatever the filter shows) to path; false after telling
-    // the user why not.
+    // Every hydrant of the register (whatever the filter shows) to path in a format of
+    // formats/Formats.h; false after telling the user why not.
+    bool ExportRegister(const wxString& path, const RegisterFormat& format);
     bool ExportRegister(const wxString& path, ExportFormat format);
 
     wxChoice* m_filter = nullptr;

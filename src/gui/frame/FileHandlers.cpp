@@ -8,8 +8,8 @@
 #include "frame/WindowQuestions.h"
 #include "app/Question.h"
 #include "i18n/Messages.h"
+#include "formats/Formats.h"
 #include "recordings/CsvExport.h"
-#include "recordings/XlsxExport.h"
 #include "recordings/OpenWorkspace.h"
 #include "recordings/WorkspaceSession.h"
 #include "recordings/WorkspaceFile.h"
@@ -145,29 +145,32 @@ void MainFrame::OnExportCsv(wxCommandEvent&) {
     const Storage& recording = m_session.Recordings()[static_cast<size_t>(row)];
     // The CSV of the selected recording, or a workbook of every recording: a Czech
     // spreadsheet reads the CSV's decimal points as text, the workbook's numbers as numbers.
-    wxFileDialog dialog(this, _("Excel Export"), FileDialogStartFolder(), ProposedCsvName(recording.GetStartText()),
-                        _("Soubory aplikace Excel (*.csv)|*.csv") + "|" +
-                            _("Excel workbook, every recording (*.xlsx)|*.xlsx"),
+    const std::vector<const RecordingFormat*> offered = ExportDialogFormats();
+    wxFileDialog dialog(this, _("Excel Export"), FileDialogStartFolder(),
+                        ProposedCsvName(recording.GetStartText()), FileDialogWildcard(offered),
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT, wxDefaultPosition, wxDefaultSize,
                         "filedlg");
     if (dialog.ShowModal() != wxID_OK || ChosenPath(dialog).empty())
         return;
     RememberFileDialogFolder(dialog);
     const wxString chosen = ChosenPath(dialog);
-    const bool workbook =
-        dialog.GetFilterIndex() == 1 || chosen.Lower().EndsWith(".xlsx");
-    const wxString path = AppendExtensionIfMissing(chosen, workbook ? ".xlsx" : ".csv");
+    const RecordingFormat& format = FormatOfDialogAnswer(offered, dialog.GetFilterIndex(), chosen);
+    const wxString path = AppendExtensionIfMissing(chosen, format.extension);
     // The open workspace file is what the recordings came from: never write over it.
     if (IsSameFile(Native(path), Native(m_session.FileName()))) {
         wxLogError(_(kMsgOutputIsInput), path);
         return;
     }
+    RecordingExport what;
+    what.path = Native(path);
+    what.shownPath = path;
+    what.recordings = &m_session.Recordings();
+    what.recording = &recording;
+    what.flowUnit = recording.Units().flow;
     std::string reason;
-    const bool written = workbook ? WriteXlsxFile(Native(path), m_session.Recordings(), &reason)
-                                  : WriteCsvFile(Native(path), path, recording, recording.Units().flow);
-    if (!written) {
+    if (!format.write(what, &reason)) {
         wxString text = _(kMsgCannotWriteCsv);
-        if (!reason.empty())
+        if (!format.windowGuessesWhy && !reason.empty())
             text = wxString::Format(_(kMsgCannotWriteFile), path, wxString::FromUTF8(reason));
         wxMessageBox(text, _("Message"), wxOK | wxCENTRE, nullptr);
     }
