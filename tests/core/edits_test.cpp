@@ -79,8 +79,8 @@ TEST_F(Edits, EachEditIsUndoneAndRedoneExactly) {
          "Přesunout textové pole", 1, 1},
         {"target flow", [] { return edits::TargetFlow(0, 450.5f); },
          [](Workspace& w) { w[0].targetFlow = 450.5f; }, "Nastavit cílový průtok", 0, 0},
-        {"target line off", [] { return edits::TargetFlow(0, 0); }, [](Workspace&) {},
-         nullptr, 2, 2},
+        {"target line off", [] { return edits::TargetFlow(0, 0); }, [](Workspace&) {}, nullptr, 2,
+         2},
         // The recording shown ("c") stays shown; undone, the one put back is.
         {"delete above the shown one", [] { return edits::Delete(1); },
          [](Workspace& w) { w.erase(w.begin() + 1); }, "Odstranit záznam", 1, 1},

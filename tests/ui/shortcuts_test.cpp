@@ -51,6 +51,9 @@ TEST_F(Shortcuts, KeysSendTheirCommands) {
         {'S', true, true, ID_SAVE_WORKSPACE_AS},
         {'P', true, false, ID_PRINT},
         {'E', true, false, ID_EXPORT_CSV},
+        {'Z', true, false, ID_UNDO},
+        {'Y', true, false, ID_REDO},
+        {'Z', true, true, ID_REDO},
         {'+', true, false, ID_ZOOM_IN},
         {'=', true, false, ID_ZOOM_IN},
         {WXK_NUMPAD_ADD, true, false, ID_ZOOM_IN},
@@ -182,7 +185,7 @@ TEST_F(Shortcuts, EveryShortcutWorksAfterALiveRunsStop) {
 }
 
 TEST_F(Shortcuts, AboutBoxNamesProgramVersionLicenceAndSettingsFolder) {
-    wxMenu* help = frame->GetMenuBar()->GetMenu(3);
+    wxMenu* help = frame->GetMenuBar()->GetMenu(4);
     wxMenuItem* about = help->FindItem(wxID_ABOUT);
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->GetItemLabelText(), "O programu");

@@ -130,8 +130,8 @@ private:
     bool TakeOut(WorkspaceSession& session) {
         if (m_kept)
             return false;
-        const long at = m_uid ? Locate(session, m_index, *m_uid)
-                              : (session.Has(m_index) ? m_index : -1);
+        const long at =
+            m_uid ? Locate(session, m_index, *m_uid) : (session.Has(m_index) ? m_index : -1);
         if (at < 0)
             return false;
         const Workspace& all = session.Recordings();

@@ -129,8 +129,8 @@ void WorkspaceSession::ForgetEdits() {
 }
 
 void WorkspaceSession::Changed() {
-    if (m_listener)
-        m_listener();
+    if (m_listener.call)
+        m_listener.call();
 }
 
 bool WorkspaceSession::Write(const std::string& nativePath, std::string* error) {

@@ -59,8 +59,10 @@ public:
     const Command* Redo();
     const UndoStack& Edits() const { return m_edits; }
     // Called after each change of the saved state or of the edits (the window's title and
-    // its Edit menu follow).
-    void SetChangeListener(std::function<void()> listener) { m_listener = std::move(listener); }
+    // its Edit menu follow). It stays with this session when another one is assigned to it.
+    void SetChangeListener(std::function<void()> listener) {
+        m_listener.call = std::move(listener);
+    }
 
     // For the edit commands (recordings/Commands.h): a recording taken out or put back at
     // `index`, the recording shown following its recording (none when it is the one taken).
@@ -120,7 +122,13 @@ private:
     UndoStack m_edits;
     // A new session is unsaved until it is opened from a file or written.
     bool m_changedBesideEdits = true;
-    std::function<void()> m_listener;
+    // Whoever watches this session, not part of what it holds: neither moved nor copied.
+    struct Listener {
+        Listener() = default;
+        Listener(Listener&&) noexcept {}
+        Listener& operator=(Listener&&) noexcept { return *this; }
+        std::function<void()> call;
+    } m_listener;
     int m_selected = -1;
     // A download that may be erased, waiting for its save.
     bool m_erasePending = false;
