@@ -101,7 +101,8 @@ TEST_F(Shortcuts, MenusShowTheirShortcuts) {
         const char* accel;
     } cases[] = {{ID_OPEN_WORKSPACE, "Ctrl+O"}, {ID_SAVE_WORKSPACE, "Ctrl+S"},
                  {ID_SAVE_WORKSPACE_AS, "Ctrl+Shift+S"}, {ID_PRINT, "Ctrl+P"},
-                 {ID_QUIT, "Ctrl+Q"}, {ID_EXPORT_CSV, "Ctrl+E"}, {ID_HELP, "F1"}};
+                 {ID_QUIT, "Ctrl+Q"}, {ID_EXPORT_CSV, "Ctrl+E"}, {ID_HELP, "F1"},
+                 {ID_UNDO, "Ctrl+Z"}, {ID_REDO, "Ctrl+Y"}};
     for (const Case& c : cases) {
         wxMenuItem* item = frame->GetMenuBar()->FindItem(c.id);
         ASSERT_NE(item, nullptr) << c.id;
@@ -128,7 +129,7 @@ TEST_F(Shortcuts, HelpOpensOnceAndSaysWhereToStart) {
     for (wxWindow* child : shown->GetChildren())
         if (auto* label = dynamic_cast<wxStaticText*>(child))
             text += label->GetLabel();
-    for (const char* part : {"Ctrl+S", "F1", "--virtual-logger"})
+    for (const char* part : {"Ctrl+S", "Ctrl+Z", "F1", "--virtual-logger"})
         EXPECT_NE(text.Find(part), wxNOT_FOUND) << part;
     shown->Destroy();
 }
