@@ -99,10 +99,15 @@ TEST_F(Shortcuts, MenusShowTheirShortcuts) {
     struct Case {
         int id;
         const char* accel;
-    } cases[] = {{ID_OPEN_WORKSPACE, "Ctrl+O"}, {ID_SAVE_WORKSPACE, "Ctrl+S"},
-                 {ID_SAVE_WORKSPACE_AS, "Ctrl+Shift+S"}, {ID_PRINT, "Ctrl+P"},
-                 {ID_QUIT, "Ctrl+Q"}, {ID_EXPORT_CSV, "Ctrl+E"}, {ID_HELP, "F1"},
-                 {ID_UNDO, "Ctrl+Z"}, {ID_REDO, "Ctrl+Y"}};
+    } cases[] = {{ID_OPEN_WORKSPACE, "Ctrl+O"},
+                 {ID_SAVE_WORKSPACE, "Ctrl+S"},
+                 {ID_SAVE_WORKSPACE_AS, "Ctrl+Shift+S"},
+                 {ID_PRINT, "Ctrl+P"},
+                 {ID_QUIT, "Ctrl+Q"},
+                 {ID_EXPORT_CSV, "Ctrl+E"},
+                 {ID_HELP, "F1"},
+                 {ID_UNDO, "Ctrl+Z"},
+                 {ID_REDO, "Ctrl+Y"}};
     for (const Case& c : cases) {
         wxMenuItem* item = frame->GetMenuBar()->FindItem(c.id);
         ASSERT_NE(item, nullptr) << c.id;
