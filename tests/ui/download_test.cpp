@@ -233,7 +233,7 @@ TEST_F(DownloadWindow, ADownloadIsANewUntitledWorkspace) {
     wxTEST_DIALOG(Download(), wxExpectModal<wxMessageDialog>(wxID_NO));
     ASSERT_EQ(frame->Session().Recordings().size(), 3u);
     EXPECT_TRUE(frame->Session().FileName().empty());
-    EXPECT_EQ(frame->GetTitle(), U8("Bez názvu"));
+    EXPECT_EQ(frame->GetTitle(), U8("*Bez názvu")); // and not saved yet
     // Uložit asks for a name; cancelling it leaves the old file alone.
     wxTEST_DIALOG(Save(), wxExpectModal<wxFileDialog>("", wxID_CANCEL));
     EXPECT_EQ(ReadAll(old), oldBytes);

@@ -465,6 +465,23 @@ TEST_F(ShownRecording, DraggedNotePositionIsKeptInTheShownRecording) {
     // The same recording shown again keeps the new place.
     frame->ShowRecording(firstIndex);
     EXPECT_EQ(Inside(frame).m_graph.TextBox()->GetPosition(), start + wxPoint(30, -20));
+
+    // Letting go makes the move an edit, which Undo takes back to where the drag began.
+    wxMouseEvent up(wxEVT_LEFT_UP);
+    Plot().OnMouseLeftUp(up);
+    EXPECT_FALSE(frame->Session().Saved());
+    EXPECT_EQ(s.textBoxX, start.x + 30);
+    wxCommandEvent undo(wxEVT_MENU, ID_UNDO);
+    frame->ProcessWindowEvent(undo);
+    EXPECT_EQ(s.textBoxX, start.x);
+    EXPECT_EQ(s.textBoxY, start.y);
+    EXPECT_EQ(Inside(frame).m_graph.TextBox()->GetPosition(), start);
+    EXPECT_TRUE(frame->Session().Saved());
+    // A click on the box that moves nothing is no edit.
+    ClickAt(grip.x, grip.y);
+    Plot().OnMouseLeftUp(up);
+    EXPECT_TRUE(frame->Session().Saved());
+    EXPECT_FALSE(frame->Session().Edits().CanUndo());
 }
 
 TEST_F(ShownRecording, NotePositionIsNotWrittenIntoAnotherRecording) {

@@ -59,11 +59,12 @@ TEST_F(MainWindow, OpensWithTitleMenusAndStatusText) {
     EXPECT_EQ(frame->GetTitle(), U8("Bez názvu"));
     EXPECT_EQ(frame->GetName(), "frame");
     wxMenuBar* bar = frame->GetMenuBar();
-    ASSERT_EQ(bar->GetMenuCount(), 4u);
+    ASSERT_EQ(bar->GetMenuCount(), 5u);
     EXPECT_EQ(bar->GetMenuLabelText(0), "Soubor");
-    EXPECT_EQ(bar->GetMenuLabelText(1), "Graf");
-    EXPECT_EQ(bar->GetMenuLabelText(2), "Data");
-    EXPECT_EQ(bar->GetMenuLabelText(3), "Pomoc");
+    EXPECT_EQ(bar->GetMenuLabelText(1), U8("Úpravy"));
+    EXPECT_EQ(bar->GetMenuLabelText(2), "Graf");
+    EXPECT_EQ(bar->GetMenuLabelText(3), "Data");
+    EXPECT_EQ(bar->GetMenuLabelText(4), "Pomoc");
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), U8("Vítejte ve KTX-4.8 Hydrovista"));
     EXPECT_EQ(frame->GetStatusBar()->GetName(), "status_line");
 }
@@ -82,21 +83,23 @@ TEST_F(MainWindow, MenuItemsHaveTheirIdsLabelsAndHelp) {
         {0, ID_PRINT, "Vytisknout graf", "Vytiskne aktuální graf"},
         {0, ID_PRINT_PREVIEW, "Tisk s náhledem", "Náhled a tisk aktuálního grafu"},
         {0, ID_QUIT, "UkonCit", "Uzavre aplikaci"},
-        {1, ID_COLOUR_FLOW, "Prutok", "Zmena barvy prutoku"},
-        {1, ID_COLOUR_VOLUME, "Množství", "Zmena barvy množství"},
-        {1, ID_COLOUR_PRESSURE, "Tlak", "Zmena barvy tlaku"},
-        {1, ID_LINE_FLOW, "Prutok", "Zmena tlouštky grafu prutoku"},
-        {1, ID_LINE_VOLUME, "Množství", "Zmena tlouštky grafu množství"},
-        {1, ID_LINE_PRESSURE, "Tlak", "Zmena tlouštky grafu tlaku"},
-        {2, ID_FLOW_UNIT_LMIN, "Prutok jednotky L/M", "Prutok jednotky L/M"},
-        {2, ID_FLOW_UNIT_LS, "Prutok jednotky L/S", "Prutok jednotky L/S"},
-        {2, ID_FLOW_UNIT_M3H, "Prutok jednotky M³/h", "Prutok jednotky M³/h"},
-        {2, ID_FLOW_UNIT_GPM, "Prutok jednotky GPM", "Prutok jednotky GPM"},
-        {2, ID_ABSOLUTE_TIME, "Absolutní čas", "Absolutní čas"},
-        {2, ID_EXPORT_CSV, "Export do Excelu", "Exportuje aktuálne vybraná data do Excelu"},
-        {2, ID_FLOW_TEST, "Zkouška hydrantu…", "Dostupný průtok hydrantu podle NFPA 291"},
-        {2, ID_FILTER_SETTINGS, "Nastavení filtru", "Zmenit nastavení filtru dat"},
-        {3, ID_TIPS, "Zobrazit tipy pro spuštení", "Zobrazte tipy pro nápovedu pri spuštení"},
+        {1, ID_UNDO, "Zpět", "Vrátí poslední úpravu záznamů"},
+        {1, ID_REDO, "Znovu", "Znovu provede vrácenou úpravu"},
+        {2, ID_COLOUR_FLOW, "Prutok", "Zmena barvy prutoku"},
+        {2, ID_COLOUR_VOLUME, "Množství", "Zmena barvy množství"},
+        {2, ID_COLOUR_PRESSURE, "Tlak", "Zmena barvy tlaku"},
+        {2, ID_LINE_FLOW, "Prutok", "Zmena tlouštky grafu prutoku"},
+        {2, ID_LINE_VOLUME, "Množství", "Zmena tlouštky grafu množství"},
+        {2, ID_LINE_PRESSURE, "Tlak", "Zmena tlouštky grafu tlaku"},
+        {3, ID_FLOW_UNIT_LMIN, "Prutok jednotky L/M", "Prutok jednotky L/M"},
+        {3, ID_FLOW_UNIT_LS, "Prutok jednotky L/S", "Prutok jednotky L/S"},
+        {3, ID_FLOW_UNIT_M3H, "Prutok jednotky M³/h", "Prutok jednotky M³/h"},
+        {3, ID_FLOW_UNIT_GPM, "Prutok jednotky GPM", "Prutok jednotky GPM"},
+        {3, ID_ABSOLUTE_TIME, "Absolutní čas", "Absolutní čas"},
+        {3, ID_EXPORT_CSV, "Export do Excelu", "Exportuje aktuálne vybraná data do Excelu"},
+        {3, ID_FLOW_TEST, "Zkouška hydrantu…", "Dostupný průtok hydrantu podle NFPA 291"},
+        {3, ID_FILTER_SETTINGS, "Nastavení filtru", "Zmenit nastavení filtru dat"},
+        {4, ID_TIPS, "Zobrazit tipy pro spuštení", "Zobrazte tipy pro nápovedu pri spuštení"},
     };
     wxMenuBar* bar = frame->GetMenuBar();
     for (const Item& it : items) {
@@ -112,7 +115,7 @@ TEST_F(MainWindow, MenuItemsHaveTheirIdsLabelsAndHelp) {
     }
     // Order of the Data menu: units in FlowUnit order, then absolute time, export, the hydrant
     // flow test, the hydrant register, filter.
-    wxMenu* data = bar->GetMenu(2);
+    wxMenu* data = bar->GetMenu(3);
     const int order[] = {ID_FLOW_UNIT_LMIN, ID_FLOW_UNIT_LS, ID_FLOW_UNIT_M3H,
                          ID_FLOW_UNIT_GPM,  ID_ABSOLUTE_TIME, ID_EXPORT_CSV,
                          ID_FLOW_TEST,      ID_HYDRANTS,      ID_FILTER_SETTINGS};
@@ -121,7 +124,7 @@ TEST_F(MainWindow, MenuItemsHaveTheirIdsLabelsAndHelp) {
         EXPECT_EQ(data->FindItemByPosition(i)->GetId(), order[i]);
     EXPECT_TRUE(data->FindItemByPosition(0)->IsCheckable());
     EXPECT_EQ(Inside(frame).m_dataMenu, data);
-    wxMenu* graph = bar->GetMenu(1);
+    wxMenu* graph = bar->GetMenu(2);
     // Colours, line styles, the span tool, then a separator and the graph modes.
     ASSERT_EQ(graph->GetMenuItemCount(), 4u + GraphModes().size());
     EXPECT_EQ(graph->FindItemByPosition(0)->GetItemLabelText(), "Barva grafu");
@@ -147,6 +150,8 @@ TEST_F(MainWindow, EnabledStatesAtStart) {
                         static_cast<wxWindow*>(Inside(frame).m_targetFlowButton)})
         EXPECT_FALSE(w->IsEnabled()) << w->GetLabel();
     EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(ID_EXPORT_CSV));
+    EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(ID_UNDO));
+    EXPECT_FALSE(frame->GetMenuBar()->IsEnabled(ID_REDO));
     for (int id : {ID_OPEN_WORKSPACE, ID_SAVE_WORKSPACE, ID_SAVE_WORKSPACE_AS, ID_PRINT,
                    ID_PRINT_PREVIEW, ID_QUIT, ID_FILTER_SETTINGS, ID_TIPS})
         EXPECT_TRUE(frame->GetMenuBar()->IsEnabled(id)) << id;

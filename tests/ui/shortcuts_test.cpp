@@ -51,6 +51,9 @@ TEST_F(Shortcuts, KeysSendTheirCommands) {
         {'S', true, true, ID_SAVE_WORKSPACE_AS},
         {'P', true, false, ID_PRINT},
         {'E', true, false, ID_EXPORT_CSV},
+        {'Z', true, false, ID_UNDO},
+        {'Y', true, false, ID_REDO},
+        {'Z', true, true, ID_REDO},
         {'+', true, false, ID_ZOOM_IN},
         {'=', true, false, ID_ZOOM_IN},
         {WXK_NUMPAD_ADD, true, false, ID_ZOOM_IN},
@@ -96,9 +99,15 @@ TEST_F(Shortcuts, MenusShowTheirShortcuts) {
     struct Case {
         int id;
         const char* accel;
-    } cases[] = {{ID_OPEN_WORKSPACE, "Ctrl+O"}, {ID_SAVE_WORKSPACE, "Ctrl+S"},
-                 {ID_SAVE_WORKSPACE_AS, "Ctrl+Shift+S"}, {ID_PRINT, "Ctrl+P"},
-                 {ID_QUIT, "Ctrl+Q"}, {ID_EXPORT_CSV, "Ctrl+E"}, {ID_HELP, "F1"}};
+    } cases[] = {{ID_OPEN_WORKSPACE, "Ctrl+O"},
+                 {ID_SAVE_WORKSPACE, "Ctrl+S"},
+                 {ID_SAVE_WORKSPACE_AS, "Ctrl+Shift+S"},
+                 {ID_PRINT, "Ctrl+P"},
+                 {ID_QUIT, "Ctrl+Q"},
+                 {ID_EXPORT_CSV, "Ctrl+E"},
+                 {ID_HELP, "F1"},
+                 {ID_UNDO, "Ctrl+Z"},
+                 {ID_REDO, "Ctrl+Y"}};
     for (const Case& c : cases) {
         wxMenuItem* item = frame->GetMenuBar()->FindItem(c.id);
         ASSERT_NE(item, nullptr) << c.id;
@@ -125,7 +134,7 @@ TEST_F(Shortcuts, HelpOpensOnceAndSaysWhereToStart) {
     for (wxWindow* child : shown->GetChildren())
         if (auto* label = dynamic_cast<wxStaticText*>(child))
             text += label->GetLabel();
-    for (const char* part : {"Ctrl+S", "F1", "--virtual-logger"})
+    for (const char* part : {"Ctrl+S", "Ctrl+Z", "F1", "--virtual-logger"})
         EXPECT_NE(text.Find(part), wxNOT_FOUND) << part;
     shown->Destroy();
 }
@@ -182,7 +191,7 @@ TEST_F(Shortcuts, EveryShortcutWorksAfterALiveRunsStop) {
 }
 
 TEST_F(Shortcuts, AboutBoxNamesProgramVersionLicenceAndSettingsFolder) {
-    wxMenu* help = frame->GetMenuBar()->GetMenu(3);
+    wxMenu* help = frame->GetMenuBar()->GetMenu(4);
     wxMenuItem* about = help->FindItem(wxID_ABOUT);
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->GetItemLabelText(), "O programu");

@@ -83,7 +83,7 @@ TEST_F(Language, MainWindowTipsAndCloseQuestionFollowTheLocale) {
         Speak(c.lang);
         frame = CreateMainWindow();
         EXPECT_EQ(frame->GetTitle(), U8(c.title));
-        EXPECT_EQ(frame->GetMenuBar()->GetMenuLabelText(1), U8(c.graphMenu));
+        EXPECT_EQ(frame->GetMenuBar()->GetMenuLabelText(2), U8(c.graphMenu));
 
         auto* tips = new TipsDialog(frame, false);
         EXPECT_EQ(tips->GetTitle(), U8(c.tipsTitle));

@@ -1,13 +1,14 @@
 #include "recordings/WorkspaceSession.h"
 #include "files/FileNameBytes.h"
 
+#include "recordings/Commands.h"
 #include "recordings/LoggerDownload.h"
 #include "recordings/WorkspaceFile.h"
 
 #include <utility>
 
 bool WorkspaceSession::MayDiscard(SessionQuestions& questions) {
-    if (m_saved || m_recordings.empty())
+    if (Saved() || m_recordings.empty())
         return true;
     switch (questions.AskToSaveUnsaved()) {
     case UnsavedAnswer::Save:
@@ -25,9 +26,12 @@ void WorkspaceSession::Replace(Workspace&& recordings) {
     m_selected = -1;
     m_fileName.clear();
     m_nativeFileName.clear();
-    m_saved = false;
+    // The edits of the workspace that went are no edits of this one.
+    m_edits.Clear();
+    m_changedBesideEdits = true;
     m_erasePending = false;
     m_eraseAllowed = false;
+    Changed();
 }
 
 WorkspaceOpening WorkspaceSession::Open(const wxString& path) {
@@ -39,7 +43,7 @@ WorkspaceOpening WorkspaceSession::Open(const wxString& path) {
     if (opening.outcome == OpenOutcome::Opened) {
         m_fileName = path;
         m_nativeFileName = FileNameBytes(path);
-        m_saved = true;
+        MarkSaved();
     }
     return opening;
 }
@@ -55,42 +59,89 @@ bool WorkspaceSession::TakeDownload(LoggerDownloadResult& download) {
 }
 
 void WorkspaceSession::AddLiveRecording(Storage&& recording) {
-    m_recordings.insert(m_recordings.begin(), std::move(recording));
-    if (m_selected >= 0)
-        ++m_selected;
-    m_saved = false;
+    PutBack(0, std::move(recording));
+    MarkChanged();
 }
 
 bool WorkspaceSession::Delete(long index) {
-    if (!Has(index))
-        return false;
+    return Has(index) && Apply(edits::Delete(index));
+}
+
+bool WorkspaceSession::Rename(long index, const wxString& title) {
+    return Has(index) && Apply(edits::Rename(index, title));
+}
+
+Storage WorkspaceSession::TakeOut(long index) {
+    Storage taken = std::move(m_recordings[static_cast<size_t>(index)]);
     m_recordings.erase(m_recordings.begin() + index);
     if (m_selected == index)
         m_selected = -1;
     else if (m_selected > index)
         --m_selected;
-    m_saved = false;
-    // What is saved now would lack a recording the logger still holds.
-    m_erasePending = false;
+    return taken;
+}
+
+void WorkspaceSession::PutBack(long index, Storage&& recording) {
+    m_recordings.insert(m_recordings.begin() + index, std::move(recording));
+    if (m_selected >= index)
+        ++m_selected;
+}
+
+void WorkspaceSession::MarkChanged() {
+    m_changedBesideEdits = true;
+    Changed();
+}
+
+void WorkspaceSession::MarkSaved() {
+    m_edits.SetClean();
+    m_changedBesideEdits = false;
+    Changed();
+}
+
+bool WorkspaceSession::Apply(std::unique_ptr<Command> edit) {
+    if (!m_edits.Push(std::move(edit), *this))
+        return false;
+    Changed();
     return true;
 }
 
-bool WorkspaceSession::Rename(long index, const wxString& title) {
-    if (!Has(index))
-        return false;
-    m_recordings[static_cast<size_t>(index)].SetTitle(title.empty() ? wxString("-") : title);
-    m_saved = false;
-    return true;
+const Command* WorkspaceSession::Undo() {
+    const Command* undone = m_edits.Undo(*this);
+    if (!undone && m_edits.CanUndo())
+        ForgetEdits();
+    Changed();
+    return undone;
+}
+
+const Command* WorkspaceSession::Redo() {
+    const Command* redone = m_edits.Redo(*this);
+    if (!redone && m_edits.CanRedo())
+        ForgetEdits();
+    Changed();
+    return redone;
+}
+
+// The stack no longer fits the recordings (they were changed beside it): nothing on it can be
+// undone or redone safely any more. What was saved stays saved, what was not stays unsaved.
+void WorkspaceSession::ForgetEdits() {
+    const bool saved = Saved();
+    m_edits.Clear();
+    m_changedBesideEdits = !saved;
+}
+
+void WorkspaceSession::Changed() {
+    if (m_listener.call)
+        m_listener.call();
 }
 
 bool WorkspaceSession::Write(const std::string& nativePath, std::string* error) {
     if (!WriteWorkspaceFile(nativePath, m_recordings, error)) {
-        m_saved = false;
+        MarkChanged();
         return false;
     }
-    m_saved = true;
     if (m_erasePending)
         m_eraseAllowed = true;
+    MarkSaved();
     return true;
 }
 

@@ -6,9 +6,12 @@
 
 #include "recordings/OpenWorkspace.h"
 #include "recordings/Storage.h"
+#include "recordings/UndoStack.h"
 
 #include <wx/string.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 
 struct LoggerDownloadResult;
@@ -30,8 +33,8 @@ public:
 class WorkspaceSession {
 public:
     const Workspace& Recordings() const { return m_recordings; }
-    // For edits of a recording in place (texts, smoothing, samples of a live run); call
-    // MarkChanged when the file must be written again.
+    // For changes of a recording in place beside the edit commands (smoothing, samples of a
+    // live run); call MarkChanged when the file must be written again.
     Workspace& Recordings() { return m_recordings; }
     size_t Count() const { return m_recordings.size(); }
     bool Empty() const { return m_recordings.empty(); }
@@ -39,9 +42,34 @@ public:
 
     // The file a plain Save writes; empty while the recordings have no file of their own.
     const wxString& FileName() const { return m_fileName; }
-    bool Saved() const { return m_saved; }
-    void MarkChanged() { m_saved = false; }
-    void MarkSaved() { m_saved = true; }
+    // Saved while the edits stand at the clean point and nothing changed beside them.
+    bool Saved() const { return m_edits.IsClean() && !m_changedBesideEdits; }
+    // A change made beside the edit commands (a live run's samples): unsaved until a save.
+    void MarkChanged();
+    // The recordings as they stand are the ones written: the clean point moves here.
+    void MarkSaved();
+
+    // ---- edits: every edit of the recordings is a command on the undo stack ----------------
+    // Carries the edit out and keeps it for Undo; false, with nothing kept, when it had
+    // nothing to do (no such recording, or nothing that would change).
+    bool Apply(std::unique_ptr<Command> edit);
+    // The command taken back or carried out again, or nullptr. A command that can no longer
+    // run (its recording went beside the edits) makes the session forget every edit.
+    const Command* Undo();
+    const Command* Redo();
+    const UndoStack& Edits() const { return m_edits; }
+    // Called after each change of the saved state or of the edits (the window's title and
+    // its Edit menu follow). It stays with this session when another one is assigned to it.
+    void SetChangeListener(std::function<void()> listener) {
+        m_listener.call = std::move(listener);
+    }
+
+    // For the edit commands (recordings/Commands.h): a recording taken out or put back at
+    // `index`, the recording shown following its recording (none when it is the one taken).
+    Storage TakeOut(long index);
+    void PutBack(long index, Storage&& recording);
+    // The recordings no longer hold all the logger held: no erase after the next save.
+    void WithholdErase() { m_erasePending = false; }
 
     // The recording shown; -1 for none. An index outside the recordings selects none.
     int Selected() const { return m_selected; }
@@ -64,10 +92,10 @@ public:
     bool TakeDownload(LoggerDownloadResult& download);
     // A live run's new recording goes on top; the recording shown stays the same one.
     void AddLiveRecording(Storage&& recording);
-    // False when there is no such recording. The recording shown stays the same one, or none
-    // when it was this one.
+    // Through the edits (Apply): false when there is no such recording. The recording shown
+    // stays the same one, or none when it was this one.
     bool Delete(long index);
-    // An empty title becomes "-".
+    // An empty title becomes "-". False when there is no such recording or it has that title.
     bool Rename(long index, const wxString& title);
 
     // Writes the file a plain Save writes; false (with the reason) when there is none or it
@@ -86,11 +114,22 @@ public:
 private:
     void Replace(Workspace&& recordings);
     bool Write(const std::string& nativePath, std::string* error);
+    void ForgetEdits();
+    void Changed();
 
     Workspace m_recordings;
     wxString m_fileName;
     std::string m_nativeFileName; // the same path, as written
-    bool m_saved = false;
+    UndoStack m_edits;
+    // A new session is unsaved until it is opened from a file or written.
+    bool m_changedBesideEdits = true;
+    // Whoever watches this session, not part of what it holds: neither moved nor copied.
+    struct Listener {
+        Listener() = default;
+        Listener(Listener&&) noexcept {}
+        Listener& operator=(Listener&&) noexcept { return *this; }
+        std::function<void()> call;
+    } m_listener;
     int m_selected = -1;
     // A download that may be erased, waiting for its save.
     bool m_erasePending = false;

@@ -57,6 +57,8 @@ enum CommandId {
     ID_HYDRANTS = 69,
     ID_SPAN_TOOL = 70,
     ID_HELP = 71,
+    ID_UNDO = 72,
+    ID_REDO = 73,
 };
 
 // The flow unit menu's command of each flow unit (their ids do not follow the units' order).

@@ -151,6 +151,11 @@ void MainFrame::OnNoteMoved(wxCommandEvent& event) {
         return;
     Storage& recording = m_session.Recordings()[static_cast<size_t>(row)];
     const wxPoint at = box->GetPosition();
+    // A drag's first step keeps where the box began, for the edit made when it ends
+    // (OnBoxDropped); other moves (the canvas resized) follow the canvas without an edit.
+    if (m_plot->DraggingBox() && !m_noteDrag &&
+        (at.x != recording.textBoxX || at.y != recording.textBoxY))
+        m_noteDrag = NoteDragStart{recording.GetUid(), recording.textBoxX, recording.textBoxY};
     recording.textBoxX = at.x;
     recording.textBoxY = at.y;
 }

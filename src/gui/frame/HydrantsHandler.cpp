@@ -1,5 +1,6 @@
 #include "frame/MainFrame.h"
 #include "dialogs/HydrantsWindow.h"
+#include "recordings/Commands.h"
 
 #include <wx/listctrl.h>
 
@@ -19,11 +20,6 @@ void MainFrame::OnHydrants(wxCommandEvent&) {
 }
 
 void MainFrame::AddRecording(Storage&& recording) {
-    // On top, as a live run's new recording goes.
-    m_session.AddLiveRecording(std::move(recording));
-    RefreshRecordingList();
-    m_list->Select(0);
-    m_list->Focus(0);
-    m_list->EnsureVisible(0);
-    ShowRecording(0);
+    // On top, as a live run's new recording goes; an edit that Undo takes back.
+    ApplyEdit(edits::Insert(0, std::move(recording)));
 }

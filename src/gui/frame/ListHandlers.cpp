@@ -8,6 +8,7 @@
 #include "app/Images.h"
 #include "frame/MainFrame.h"
 #include "live/LiveSession.h"
+#include "recordings/Commands.h"
 #include "app/Question.h"
 #include "settings/NumberEntry.h"
 #include "graph/FilterDialog.h"
@@ -145,23 +146,23 @@ void MainFrame::EditRecording(EditField field) {
         value = entered;
     }
     if (accepted) {
+        std::unique_ptr<Command> edit;
         switch (field) {
         case EditField::Title:
-            m_session.Rename(row, entered);
+            edit = edits::Rename(row, entered);
             break;
         case EditField::Note:
-            r.note = entered;
+            edit = edits::Note(row, entered);
             break;
         case EditField::TextBox:
-            r.textBox = entered;
+            edit = edits::TextBox(row, entered);
             break;
         case EditField::TargetFlow:
-            r.SetTargetFlow(static_cast<float>(number));
+            edit = edits::TargetFlow(row, static_cast<float>(number));
             break;
         }
-        RefreshRecordingList();
-        ShowRecording(static_cast<int>(row));
-        m_session.MarkChanged();
+        // A value left as it was is no edit: nothing to undo, nothing unsaved.
+        ApplyEdit(std::move(edit));
     }
     m_list->SetFocus();
     m_list->Select(row);
@@ -195,25 +196,10 @@ void MainFrame::OnDeleteRecording(wxCommandEvent&) {
     LabelButtonsInProgramLanguage(ask);
     if (ask.ShowModal() != wxID_YES)
         return;
-    m_session.Delete(row);
-    RefreshRecordingList();
+    // The row before takes the place of the deleted one (ShowEdited).
+    m_session.Select(static_cast<int>(row));
+    ApplyEdit(edits::Delete(row));
     m_list->SetFocus();
-    const long count = m_list->GetItemCount();
-    if (count == 0) {
-        wxListEvent none;
-        OnListItemDeselected(none);
-        ForgetLiveReadouts();
-        return;
-    }
-    // The row before takes the place of the deleted one: it is selected, focused and shown,
-    // so that the edit commands and the export act on the recording the graph draws.
-    const long next = row > 0 ? row - 1 : 0;
-    m_list->Focus(next);
-    m_list->Select(next);
-    m_list->EnsureVisible(next);
-    if (m_session.Selected() != next)
-        ShowRecording(static_cast<int>(next));
-    ForgetLiveReadouts();
 }
 
 void MainFrame::OnFilter(wxCommandEvent&) {

@@ -86,6 +86,9 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_COMMAND(wxID_ANY, wxEVT_TIPS_FLAG, MainFrame::OnTipsFlag)
     EVT_MP_MEASUREMENT(MainFrame::OnMeasurementNotice)
     EVT_COMMAND(wxID_ANY, mpEVT_NOTE_MOVED, MainFrame::OnNoteMoved)
+    EVT_COMMAND(wxID_ANY, mpEVT_BOX_DROPPED, MainFrame::OnBoxDropped)
+    EVT_MENU(ID_UNDO, MainFrame::OnUndo)
+    EVT_MENU(ID_REDO, MainFrame::OnRedo)
 wxEND_EVENT_TABLE()
     // clang-format on
 
@@ -93,6 +96,8 @@ wxEND_EVENT_TABLE()
     : wxFrame(nullptr, wxID_ANY, title, pos, size, wxDEFAULT_FRAME_STYLE, "frame"),
       m_liveTimer(this, ID_LIVE_TIMER), m_statusTimer(this, ID_STATUS_TIMER) {
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);
+    m_titleName = title;
+    m_session.SetChangeListener([this] { OnSessionChanged(); });
     // Each graph mode's button and menu item.
     for (const GraphModeEntry& mode : GraphModes()) {
         Bind(wxEVT_BUTTON, &MainFrame::OnGraphMode, this, mode.id);
@@ -120,6 +125,7 @@ wxEND_EVENT_TABLE()
 }
 
 MainFrame::~MainFrame() {
+    m_session.SetChangeListener(nullptr);
     std::string reason;
     if (!SaveSettingsFile(SettingsFilePath(), TheSettings(), &reason))
         ReportSettingsNotSaved(reason);

@@ -86,6 +86,9 @@ public:
     // Opens a workspace file as the open command does after its dialog; false (after the
     // message) when nothing could be read.
     bool ReadWorkspace(const wxString& path);
+    // The workspace's name as the title shows it, with a leading "*" while the workspace holds
+    // unsaved recordings (EditHandlers.cpp).
+    void SetTitle(const wxString& name) override;
 
 private:
     friend class SpanTool;
@@ -150,6 +153,30 @@ private:
     bool OfferToSaveBeforeReplacing();
     // After the session's recordings were replaced: the list, buttons, graph and read-outs.
     void ShowReplacedWorkspace();
+
+    // ---- edits: every edit of the recordings goes through the session's undo stack --------
+    // Carries the edit out and shows it; false when it had nothing to do.
+    bool ApplyEdit(std::unique_ptr<Command> edit);
+    // After an edit, undone or redone: the list, the recording the session selects (else the
+    // row before `row`, as after a delete) shown, selected and focused.
+    void ShowEdited(long row);
+    void OnUndo(wxCommandEvent& event);
+    void OnRedo(wxCommandEvent& event);
+    // The Edit menu's Undo and Redo, named after their commands and enabled when possible.
+    void UpdateEditMenu();
+    // The title's unsaved mark and the Edit menu, after each change of the session.
+    void OnSessionChanged();
+    // A drag of a box on the graph ended: a moved text box is an edit of its recording.
+    void OnBoxDropped(wxCommandEvent& event);
+    wxMenu* m_editMenu = nullptr;
+    wxString m_titleName;
+    // Where the text box was when a drag of it began, and whose it is.
+    struct NoteDragStart {
+        uint64_t uid;
+        int x;
+        int y;
+    };
+    std::optional<NoteDragStart> m_noteDrag;
 
     // ---- graph ---------------------------------------------------------------------------
     void ShowGraphButtons();

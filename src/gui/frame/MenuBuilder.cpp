@@ -30,6 +30,12 @@ void MainFrame::BuildMenuBar() {
     auto* bar = new wxMenuBar;
     bar->Append(file, _("Soubor"));
 
+    // Undo and Redo carry the names of their commands (UpdateEditMenu).
+    m_editMenu = new wxMenu;
+    m_editMenu->Append(ID_UNDO, _("Zpět") + "\tCtrl+Z", _("Vrátí poslední úpravu záznamů"));
+    m_editMenu->Append(ID_REDO, _("Znovu") + "\tCtrl+Y", _("Znovu provede vrácenou úpravu"));
+    bar->Append(m_editMenu, _("Úpravy"));
+
     auto* colours = new wxMenu;
     colours->Append(ID_COLOUR_FLOW, _("Prutok"), _("Zmena barvy prutoku"));
     colours->Append(ID_COLOUR_VOLUME, _("Množství"), _("Zmena barvy množství"));
@@ -80,4 +86,5 @@ void MainFrame::BuildMenuBar() {
     bar->Append(help, _("Pomoc"));
 
     SetMenuBar(bar);
+    UpdateEditMenu();
 }

@@ -6,7 +6,8 @@
 
 #include <vector>
 
-// Ctrl+O open, Ctrl+S save, Ctrl+Shift+S save as, Ctrl+P print, Ctrl+E CSV export,
+// Ctrl+O open, Ctrl+S save, Ctrl+Shift+S save as, Ctrl+P print, Ctrl+E CSV export, Ctrl+Z
+// undo, Ctrl+Y and Ctrl+Shift+Z redo,
 // Ctrl+Plus / Ctrl+Minus zoom (also on the keypad, and Ctrl+= for a plus without Shift),
 // F1 tips, Ctrl+Q quit. Each sends the command of its menu item or button.
 std::vector<wxAcceleratorEntry> MainFrameShortcuts();

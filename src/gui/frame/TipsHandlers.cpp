@@ -31,6 +31,8 @@ wxString HelpText() {
          << "  Ctrl+Shift+S\t" << _("save the workspace under a new name") << "\n"
          << "  Ctrl+P\t" << _("print the graph") << "\n"
          << "  Ctrl+E\t" << _("export the selected recording") << "\n"
+         << "  Ctrl+Z\t" << _("undo the last edit of the recordings") << "\n"
+         << "  Ctrl+Y / Ctrl+Shift+Z\t" << _("redo the edit undone") << "\n"
          << "  Ctrl++ / Ctrl+-\t" << _("zoom the graph in and out") << "\n"
          << "  F1\t" << _("this help") << "\n"
          << "  Ctrl+Q\t" << _("quit") << "\n\n"

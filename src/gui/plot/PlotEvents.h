@@ -24,3 +24,6 @@ typedef void (wxEvtHandler::*mpMeasurementEventFunction)(mpMeasurementEvent&);
 // Note moved: id -1; the event object is the text box layer (mpInfoTextBox*) via
 // GetClientData().
 wxDECLARE_EVENT(mpEVT_NOTE_MOVED, wxCommandEvent);
+// A drag of an information box ended (the left button went up after going down on one); the
+// event object is the canvas.
+wxDECLARE_EVENT(mpEVT_BOX_DROPPED, wxCommandEvent);

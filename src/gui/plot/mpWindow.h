@@ -91,6 +91,8 @@ public:
     // Pointer movement (previous minus current) of the latest left drag step; cleared by
     // every paint so that a box follows each drag step exactly once.
     wxPoint GetDragDelta() const { return m_dragDelta; }
+    // The left button went down on an information box and is not up yet.
+    bool DraggingBox() const { return m_draggingBox; }
     wxPoint GetMenuPoint() const { return m_menuPoint; }
 
     void SetBottomMargin(int margin) { m_bottomMargin = margin; }

@@ -1,5 +1,6 @@
 // The canvas's reactions to the mouse, the context menu, the scrollbars and resizing.
 #include "plot/mpWindow.h"
+#include "plot/PlotEvents.h"
 
 #include "plot/mpLayers.h"
 
@@ -93,7 +94,16 @@ void mpWindow::OnMouseLeftDown(wxMouseEvent& event) {
     event.Skip(); // focus
 }
 
-void mpWindow::OnMouseLeftUp(wxMouseEvent&) {}
+void mpWindow::OnMouseLeftUp(wxMouseEvent&) {
+    if (!m_draggingBox)
+        return;
+    m_draggingBox = false;
+    if (wxWindow* parent = GetParent()) {
+        wxCommandEvent dropped(mpEVT_BOX_DROPPED, wxID_ANY);
+        dropped.SetEventObject(this);
+        parent->GetEventHandler()->ProcessEvent(dropped);
+    }
+}
 
 void mpWindow::OnMouseWheel(wxMouseEvent& event) {
     const int rotation = event.GetWheelRotation();
