@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -55,15 +56,18 @@ TEST(LoggerLockTest, KeysBecomePlainFileNames) {
 TEST(LoggerLockTest, ACommandHoldsTheLoggerItFoundAndThePollStepsAside) {
     vlog::ResetToDefaultScenario();
     ArdoUSB window, cli;
+    ArdoUSB located;
+    ASSERT_TRUE(located.Locate());
+    const std::string key = located.DeviceKey();
     // A refused program sends the logger nothing; the holder greets it as a new link does.
     LoggerLock other;
-    ASSERT_EQ(other.Take("001-002", "pulvane"), LoggerLock::Result::Taken);
+    ASSERT_EQ(other.Take(key, "pulvane"), LoggerLock::Result::Taken);
     EXPECT_TRUE(HoldLogger(cli, kCliProgramName).Refused());
     EXPECT_TRUE(vlog::Log().empty());
     other.Release();
     LoggerHold download = HoldLogger(cli, kCliProgramName);
     ASSERT_EQ(download.status, LoggerHold::Status::Held);
-    EXPECT_EQ(cli.DeviceKey(), "001-002");
+    EXPECT_EQ(cli.DeviceKey(), key);
 
     // The window's status poll does not wait and does not take it.
     LoggerHold poll = HoldLogger(window, kWindowProgramName, true);
@@ -76,6 +80,21 @@ TEST(LoggerLockTest, ACommandHoldsTheLoggerItFoundAndThePollStepsAside) {
 
     download = LoggerHold();
     EXPECT_EQ(HoldLogger(window, kWindowProgramName).status, LoggerHold::Status::Held);
+}
+
+// This process's virtual logger is its own: a program holding the real logger at the same
+// place, or its own virtual logger there, does not keep it from this one.
+TEST(LoggerLockTest, AVirtualLoggerOfThisProcessIsNoOtherProgramsLogger) {
+    vlog::ResetToDefaultScenario();
+    ArdoUSB usb;
+    ASSERT_TRUE(usb.Locate());
+    const std::string key = usb.DeviceKey();
+    EXPECT_EQ(key.rfind("001-002-", 0), 0u) << key;
+    EXPECT_NE(key.find(std::to_string(::getpid())), std::string::npos) << key;
+    LoggerLock realLogger;
+    ASSERT_EQ(realLogger.Take("001-002", "pulvane-cli"), LoggerLock::Result::Taken);
+    LoggerHold hold = HoldLogger(usb, kCliProgramName);
+    EXPECT_EQ(hold.status, LoggerHold::Status::Held);
 }
 
 TEST(LoggerLockTest, WithNoLoggerThereIsNothingToHold) {

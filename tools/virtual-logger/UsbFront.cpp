@@ -400,4 +400,13 @@ int usb_release_interface(usb_dev_handle* h, int) {
     return h ? 0 : -EINVAL;
 }
 
+// Beside libusb 0.1: the program's logger lock (ArdoUSB::DeviceKey) adds this to the place of
+// each logger on the busses, so that two programs, each with a virtual logger of its own at
+// 001/002, never find the other's logger taken.
+const char* pulvane_vlog_identity(void) {
+    thread_local std::string identity;
+    identity = detail::LockIdentity();
+    return identity.c_str();
+}
+
 } // extern "C"

@@ -111,8 +111,36 @@ bool ArdoUSB::Locate() {
     return false;
 }
 
+// The virtual logger's one call beside those of libusb 0.1 (tools/virtual-logger): what sets
+// its loggers apart from every other program's, or null. Real libusb has no such call: the
+// weak reference stays null and a logger is known by its place on the busses alone. On
+// Windows the USB layer over libusb-1.0 answers it, for the virtual logger's DLL when loaded.
+#ifdef _WIN32
+extern "C" const char* pulvane_vlog_identity(void);
+#else
+extern "C" const char* pulvane_vlog_identity(void) __attribute__((weak));
+#endif
+
+namespace {
+const char* VirtualLoggerIdentity() {
+#ifdef _WIN32
+    return pulvane_vlog_identity();
+#else
+    return pulvane_vlog_identity ? pulvane_vlog_identity() : nullptr;
+#endif
+}
+} // namespace
+
 std::string ArdoUSB::DeviceKey() const {
-    return HasDevice() ? busName + "-" + deviceName : std::string();
+    if (!HasDevice())
+        return std::string();
+    std::string key = busName + "-" + deviceName;
+    // A virtual logger lives in one process (or in one shared state file): another program's
+    // virtual logger at the same place is another logger.
+    const char* identity = VirtualLoggerIdentity();
+    if (identity && *identity)
+        key += std::string("-") + identity;
+    return key;
 }
 
 struct usb_device* ArdoUSB::LookUpRemembered() {

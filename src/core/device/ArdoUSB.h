@@ -44,7 +44,8 @@ public:
     // Searches the busses like FindDevice, but sends nothing to the logger: what a program
     // does before it may talk to it (see LoggerAccess.h).
     bool Locate();
-    // The remembered logger's place on the busses ("001-002"); empty when none is remembered.
+    // The remembered logger's place on the busses ("001-002"), followed by the virtual
+    // logger's identity when it is one ("001-002-vlog1234"); empty when none is remembered.
     std::string DeviceKey() const;
 
     // Typed logger requests.
