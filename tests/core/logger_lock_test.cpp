@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -91,10 +92,38 @@ TEST(LoggerLockTest, AVirtualLoggerOfThisProcessIsNoOtherProgramsLogger) {
     const std::string key = usb.DeviceKey();
     EXPECT_EQ(key.rfind("001-002-", 0), 0u) << key;
     EXPECT_NE(key.find(std::to_string(::getpid())), std::string::npos) << key;
+    EXPECT_TRUE(usb.DeviceOfThisProcessOnly());
     LoggerLock realLogger;
     ASSERT_EQ(realLogger.Take("001-002", "pulvane-cli"), LoggerLock::Result::Taken);
     LoggerHold hold = HoldLogger(usb, kCliProgramName);
     EXPECT_EQ(hold.status, LoggerHold::Status::Held);
+    // Its lock file goes with the hold: a program run many times leaves none behind.
+    EXPECT_TRUE(std::filesystem::exists(LoggerLock::FileFor(key)));
+    hold = LoggerHold();
+    EXPECT_FALSE(std::filesystem::exists(LoggerLock::FileFor(key)));
+}
+
+// A lock of this process's own logger excludes as any other while it is held, and its file
+// goes when it is released; the next taker makes it anew.
+TEST(LoggerLockTest, TheLockOfALoggerOfThisProcessLeavesNoFile) {
+    const std::string key = "001-002-own";
+    const std::string file = LoggerLock::FileFor(key);
+    LoggerLock first, second;
+    ASSERT_EQ(first.Take(key, "pulvane", false, LoggerLock::Reach::ThisProcess),
+              LoggerLock::Result::Taken);
+    EXPECT_EQ(second.Take(key, "pulvane-cli", false, LoggerLock::Reach::ThisProcess),
+              LoggerLock::Result::Busy);
+    EXPECT_EQ(second.Holder().program, "pulvane");
+    LoggerLock moved(std::move(first));
+    moved.Release();
+    EXPECT_FALSE(std::filesystem::exists(file));
+    ASSERT_EQ(second.Take(key, "pulvane-cli", false, LoggerLock::Reach::ThisProcess),
+              LoggerLock::Result::Taken);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(first.Take(key, "pulvane"), LoggerLock::Result::Busy);
+    EXPECT_EQ(first.Holder().program, "pulvane-cli");
+    second.Release();
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 TEST(LoggerLockTest, WithNoLoggerThereIsNothingToHold) {

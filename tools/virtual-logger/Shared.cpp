@@ -70,9 +70,10 @@ namespace detail {
 
 // A logger of this process alone is this process's; a shared one is its state file's, so that
 // the programs sharing one file hold one logger and all others keep theirs.
-std::string LockIdentity() {
+std::string LockIdentity(bool& thisProcessOnly) {
     std::lock_guard<std::recursive_mutex> lock(Mutex());
-    if (S().file == -1)
+    thisProcessOnly = S().file == -1;
+    if (thisProcessOnly)
         return "vlog-" + std::to_string(ProcessId());
     return "vlog-shared-" + S().fileIdentity;
 }

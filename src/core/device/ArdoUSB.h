@@ -45,8 +45,10 @@ public:
     // does before it may talk to it (see LoggerAccess.h).
     bool Locate();
     // The remembered logger's place on the busses ("001-002"), followed by the virtual
-    // logger's identity when it is one ("001-002-vlog1234"); empty when none is remembered.
+    // logger's identity when it is one ("001-002-vlog-1234"); empty when none is remembered.
     std::string DeviceKey() const;
+    // The remembered logger is a virtual one that no other process can reach.
+    bool DeviceOfThisProcessOnly() const;
 
     // Typed logger requests.
     DeviceResult<uint8_t> ReadErrorCode();

@@ -46,7 +46,7 @@ struct Forward {
     int (*close)(usb_dev_handle*) = nullptr;
     struct usb_device* (*device)(usb_dev_handle*) = nullptr;
     int (*control)(usb_dev_handle*, int, int, int, int, char*, int, int) = nullptr;
-    const char* (*identity)() = nullptr; // optional
+    const char* (*identity)(int*) = nullptr; // optional
 };
 
 template <typename F> void Bind(HMODULE m, F& f, const char* name) {
@@ -326,8 +326,8 @@ int usb_release_interface(usb_dev_handle* h, int) {
 
 // The virtual logger's identity for the logger lock (see ArdoUSB::DeviceKey); a real logger
 // has none.
-const char* pulvane_vlog_identity(void) {
-    return IsVirtual() && Virtual().identity ? Virtual().identity() : nullptr;
+const char* pulvane_vlog_identity(int* thisProcessOnly) {
+    return IsVirtual() && Virtual().identity ? Virtual().identity(thisProcessOnly) : nullptr;
 }
 
 } // extern "C"
