@@ -14,6 +14,14 @@
 
 namespace {
 
+// A released lock of this process's own logger removes its file; Windows keeps it (a file to
+// be deleted cannot be opened there until its last handle closes).
+#ifdef _WIN32
+constexpr bool kOwnLockFileGoes = false;
+#else
+constexpr bool kOwnLockFileGoes = true;
+#endif
+
 TEST(LoggerLockTest, TheSecondTakerHearsWhoHoldsIt) {
     LoggerLock first, second;
     ASSERT_EQ(first.Take("001-002", "pulvane-cli"), LoggerLock::Result::Taken);
@@ -100,7 +108,7 @@ TEST(LoggerLockTest, AVirtualLoggerOfThisProcessIsNoOtherProgramsLogger) {
     // Its lock file goes with the hold: a program run many times leaves none behind.
     EXPECT_TRUE(std::filesystem::exists(LoggerLock::FileFor(key)));
     hold = LoggerHold();
-    EXPECT_FALSE(std::filesystem::exists(LoggerLock::FileFor(key)));
+    EXPECT_NE(std::filesystem::exists(LoggerLock::FileFor(key)), kOwnLockFileGoes);
 }
 
 // A lock of this process's own logger excludes as any other while it is held, and its file
@@ -116,14 +124,14 @@ TEST(LoggerLockTest, TheLockOfALoggerOfThisProcessLeavesNoFile) {
     EXPECT_EQ(second.Holder().program, "pulvane");
     LoggerLock moved(std::move(first));
     moved.Release();
-    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_NE(std::filesystem::exists(file), kOwnLockFileGoes);
     ASSERT_EQ(second.Take(key, "pulvane-cli", false, LoggerLock::Reach::ThisProcess),
               LoggerLock::Result::Taken);
     EXPECT_TRUE(std::filesystem::exists(file));
     EXPECT_EQ(first.Take(key, "pulvane"), LoggerLock::Result::Busy);
     EXPECT_EQ(first.Holder().program, "pulvane-cli");
     second.Release();
-    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_NE(std::filesystem::exists(file), kOwnLockFileGoes);
 }
 
 TEST(LoggerLockTest, WithNoLoggerThereIsNothingToHold) {
