@@ -51,12 +51,13 @@ protected:
                                             ":" + std::to_string(go[0])
                                       : std::string();
         std::vector<std::string> env = {"LD_PRELOAD=" PULVANE_VLOG_LIBRARY,
-                                        "PULVANE_VLOG_SHARED=" + state,
                                         "XDG_RUNTIME_DIR=" + dir,
                                         "LC_ALL=C",
                                         "LANGUAGE=",
                                         "PATH=/usr/bin:/bin",
                                         "HOME=" + dir};
+        if (shared)
+            env.push_back("PULVANE_VLOG_SHARED=" + state);
         if (!pause.empty())
             env.push_back("PULVANE_VLOG_PAUSE=" + pause);
         std::vector<std::string> argv = {PULVANE_CLI_BINARY, "--settings", "none"};
@@ -138,6 +139,7 @@ protected:
 
     std::string dir;
     std::string state;
+    bool shared = true; // false: each program has a virtual logger of its own
 };
 
 struct Contest {
@@ -180,6 +182,33 @@ TEST_F(TwoProgramsTest, TheSecondProgramIsRefusedAtOnceAndTheFirstEndsAsIfAlone)
         // The logger still holds its incidents: the refused erase sent nothing.
         EXPECT_EQ(Run("after", {"download", "-o", "after.zorq"}), 0) << Err("after");
         EXPECT_NE(Out("after").find("Wrote after.zorq: 3 recordings"), std::string::npos);
+    }
+}
+
+// Each program with a virtual logger of its own holds it while the other holds its own, in the
+// same lock folder; two programs on the shared logger refuse each other.
+TEST_F(TwoProgramsTest, OnlyProgramsOfOneSharedLoggerRefuseEachOther) {
+    for (const bool oneLogger : {false, true}) {
+        SCOPED_TRACE(oneLogger ? "one shared logger" : "a logger each");
+        shared = oneLogger;
+        std::filesystem::remove(state);
+        std::filesystem::remove(dir + "/second.zorq");
+        Process first = Start("first", {"download", "-o", "first.zorq"}, 3);
+        ASSERT_TRUE(WaitUntilPaused(first)) << Err("first");
+        const int second = Run("second", {"download", "-o", "second.zorq"});
+        if (oneLogger) {
+            EXPECT_EQ(second, 1);
+            EXPECT_EQ(Err("second"), "pulvane-cli: the logger is in use by pulvane-cli, process " +
+                                         std::to_string(first.pid) + "\n");
+            EXPECT_FALSE(std::filesystem::exists(dir + "/second.zorq"));
+        } else {
+            EXPECT_EQ(second, 0) << Err("second");
+            EXPECT_NE(Out("second").find("Wrote second.zorq: 3 recordings"), std::string::npos)
+                << Out("second");
+        }
+        EXPECT_EQ(Finish(first), 0) << Err("first");
+        EXPECT_NE(Out("first").find("Wrote first.zorq: 3 recordings"), std::string::npos)
+            << Out("first");
     }
 }
 

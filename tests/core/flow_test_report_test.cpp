@@ -51,8 +51,10 @@ Storage Example(double gpm = 800) {
     return s;
 }
 
+// `name` in this test program's own folder.
 std::string TempPath(const char* name) {
-    return (wxFileName::GetTempDir() + "/pulvane-report-" + name).ToStdString();
+    static const std::string dir = MakeTempDir("pulvane-report");
+    return dir + "/pulvane-report-" + name;
 }
 
 struct ReportCase {

@@ -7,10 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <string>
 #include <unistd.h>
 
 namespace {
+
+// A released lock of this process's own logger removes its file; Windows keeps it (a file to
+// be deleted cannot be opened there until its last handle closes).
+#ifdef _WIN32
+constexpr bool kOwnLockFileGoes = false;
+#else
+constexpr bool kOwnLockFileGoes = true;
+#endif
 
 TEST(LoggerLockTest, TheSecondTakerHearsWhoHoldsIt) {
     LoggerLock first, second;
@@ -55,15 +65,18 @@ TEST(LoggerLockTest, KeysBecomePlainFileNames) {
 TEST(LoggerLockTest, ACommandHoldsTheLoggerItFoundAndThePollStepsAside) {
     vlog::ResetToDefaultScenario();
     ArdoUSB window, cli;
+    ArdoUSB located;
+    ASSERT_TRUE(located.Locate());
+    const std::string key = located.DeviceKey();
     // A refused program sends the logger nothing; the holder greets it as a new link does.
     LoggerLock other;
-    ASSERT_EQ(other.Take("001-002", "pulvane"), LoggerLock::Result::Taken);
+    ASSERT_EQ(other.Take(key, "pulvane"), LoggerLock::Result::Taken);
     EXPECT_TRUE(HoldLogger(cli, kCliProgramName).Refused());
     EXPECT_TRUE(vlog::Log().empty());
     other.Release();
     LoggerHold download = HoldLogger(cli, kCliProgramName);
     ASSERT_EQ(download.status, LoggerHold::Status::Held);
-    EXPECT_EQ(cli.DeviceKey(), "001-002");
+    EXPECT_EQ(cli.DeviceKey(), key);
 
     // The window's status poll does not wait and does not take it.
     LoggerHold poll = HoldLogger(window, kWindowProgramName, true);
@@ -76,6 +89,49 @@ TEST(LoggerLockTest, ACommandHoldsTheLoggerItFoundAndThePollStepsAside) {
 
     download = LoggerHold();
     EXPECT_EQ(HoldLogger(window, kWindowProgramName).status, LoggerHold::Status::Held);
+}
+
+// This process's virtual logger is its own: a program holding the real logger at the same
+// place, or its own virtual logger there, does not keep it from this one.
+TEST(LoggerLockTest, AVirtualLoggerOfThisProcessIsNoOtherProgramsLogger) {
+    vlog::ResetToDefaultScenario();
+    ArdoUSB usb;
+    ASSERT_TRUE(usb.Locate());
+    const std::string key = usb.DeviceKey();
+    EXPECT_EQ(key.rfind("001-002-", 0), 0u) << key;
+    EXPECT_NE(key.find(std::to_string(::getpid())), std::string::npos) << key;
+    EXPECT_TRUE(usb.DeviceOfThisProcessOnly());
+    LoggerLock realLogger;
+    ASSERT_EQ(realLogger.Take("001-002", "pulvane-cli"), LoggerLock::Result::Taken);
+    LoggerHold hold = HoldLogger(usb, kCliProgramName);
+    EXPECT_EQ(hold.status, LoggerHold::Status::Held);
+    // Its lock file goes with the hold: a program run many times leaves none behind.
+    EXPECT_TRUE(std::filesystem::exists(LoggerLock::FileFor(key)));
+    hold = LoggerHold();
+    EXPECT_NE(std::filesystem::exists(LoggerLock::FileFor(key)), kOwnLockFileGoes);
+}
+
+// A lock of this process's own logger excludes as any other while it is held, and its file
+// goes when it is released; the next taker makes it anew.
+TEST(LoggerLockTest, TheLockOfALoggerOfThisProcessLeavesNoFile) {
+    const std::string key = "001-002-own";
+    const std::string file = LoggerLock::FileFor(key);
+    LoggerLock first, second;
+    ASSERT_EQ(first.Take(key, "pulvane", false, LoggerLock::Reach::ThisProcess),
+              LoggerLock::Result::Taken);
+    EXPECT_EQ(second.Take(key, "pulvane-cli", false, LoggerLock::Reach::ThisProcess),
+              LoggerLock::Result::Busy);
+    EXPECT_EQ(second.Holder().program, "pulvane");
+    LoggerLock moved(std::move(first));
+    moved.Release();
+    EXPECT_NE(std::filesystem::exists(file), kOwnLockFileGoes);
+    ASSERT_EQ(second.Take(key, "pulvane-cli", false, LoggerLock::Reach::ThisProcess),
+              LoggerLock::Result::Taken);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(first.Take(key, "pulvane"), LoggerLock::Result::Busy);
+    EXPECT_EQ(first.Holder().program, "pulvane-cli");
+    second.Release();
+    EXPECT_NE(std::filesystem::exists(file), kOwnLockFileGoes);
 }
 
 TEST(LoggerLockTest, WithNoLoggerThereIsNothingToHold) {

@@ -2,6 +2,7 @@
 // the window's language while files keep their points.
 #include "AnalysisRecordings.h"
 #include "PdfTools.h"
+#include "TestFiles.h"
 #include "i18n/Language.h"
 #include "i18n/NumberText.h"
 #include "recordings/CsvExport.h"
@@ -89,8 +90,7 @@ TEST(ShownNumbers, ReportFollowsTheLanguageAndCsvKeepsItsPoints) {
     o.flowUnit = FlowUnitLitresPerMinute;
     o.staticSpan = TimeSpan{0.5, 20.4};
     o.flowSpan = TimeSpan{21.5, 40.5};
-    const std::string path =
-        (wxFileName::GetTempDir() + "/pulvane-number-text-report.pdf").ToStdString();
+    const std::string path = MakeTempDir("pulvane-number-text") + "/report.pdf";
     struct Case {
         const char* language;
         std::vector<std::string> present, absent;

@@ -140,13 +140,17 @@ protected:
             vlog::Device().ShortNext(vlog::kReqMemory, reads, 255); // a no-op pass
         vlog::Device().FailNext(vlog::kReqMemory, 1);
     }
+    // `name` in this test's own folder.
     std::string TempPath(const char* name) {
-        savedPath = (wxFileName::GetTempDir() + "/" + name).ToStdString();
+        if (tempDir.empty())
+            tempDir = MakeTempDir("pulvane-download-window");
+        savedPath = tempDir + "/" + name;
         std::remove(savedPath.c_str());
         return savedPath;
     }
 
     MainFrame* frame = nullptr;
+    std::string tempDir;
     std::string savedPath;
 };
 
@@ -502,8 +506,10 @@ TEST_F(DownloadWindow, EraseFailures) {
 // While another program holds the logger, every command of the window that talks to it is
 // refused at once with the holder's name and sends nothing, and the status poll steps aside.
 TEST_F(DownloadWindow, ALoggerInUseByAnotherProgramIsNamedAndLeftAlone) {
+    ArdoUSB located;
+    ASSERT_TRUE(located.Locate());
     LoggerLock other;
-    ASSERT_EQ(other.Take("001-002", "pulvane-cli"), LoggerLock::Result::Taken);
+    ASSERT_EQ(other.Take(located.DeviceKey(), "pulvane-cli"), LoggerLock::Result::Taken);
     const wxString busy = wxString::Format("the logger is in use by pulvane-cli, process %ld",
                                            static_cast<long>(::getpid()));
     vlog::ClearLog();

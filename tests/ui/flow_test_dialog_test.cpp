@@ -3,6 +3,7 @@
 // graph, the reason shown when there is no answer, the report it prints and saves, and the
 // bands leaving the graph with the window.
 #include "PdfTools.h"
+#include "TestFiles.h"
 #include "analysis/FlowTestText.h"
 #include "app/CommandIds.h"
 #include "settings/NumberEntry.h"
@@ -323,7 +324,8 @@ TEST_F(FlowTestWindow, PrintsAndSavesTheReport) {
     EXPECT_GT(CountColour(printed, wxColour(220, 20, 20)), 20) << "the class badge";
     EXPECT_GT(CountColour(printed, wxColour(0, 0, 0)), 200) << "the texts";
 
-    const wxString base = wxFileName::GetTempDir() + "/pulvane-dialog-report";
+    const wxString base =
+        wxString::FromUTF8(MakeTempDir("pulvane-flow-test-window")) + "/pulvane-dialog-report";
     if (wxFileExists(base + ".pdf"))
         wxRemoveFile(base + ".pdf");
     wxTEST_DIALOG(Press(d, "Uložit PDF…"), ExpectModalDo<wxFileDialog>([&](wxFileDialog* f) {
@@ -472,7 +474,8 @@ TEST_F(FlowTestWindow, ASaveFailureNamesItsCauseInTheWindowsLanguage) {
     CzechWindow czech;
     FlowTestDialog* d = OpenOn(ScenarioRecordings(0).front());
     ASSERT_NE(d, nullptr);
-    const wxString dir = wxFileName::GetTempDir() + U8("/pulvane-Zprávy");
+    const wxString dir =
+        wxString::FromUTF8(MakeTempDir("pulvane-flow-test-window")) + U8("/pulvane-Zprávy");
     wxMkdir(dir);
     wxMkdir(dir + "/report.pdf");
     struct Case {
@@ -506,7 +509,8 @@ TEST_F(FlowTestWindow, ASaveFailureNamesItsCauseInTheWindowsLanguage) {
 TEST_F(FlowTestWindow, AReportIsNeverSavedOverTheOpenWorkspace) {
     FlowTestDialog* d = OpenOn(ScenarioRecordings(0).front());
     ASSERT_NE(d, nullptr);
-    const wxString dir = wxFileName::GetTempDir() + "/pulvane-report-over-workspace";
+    const wxString dir = wxString::FromUTF8(MakeTempDir("pulvane-flow-test-window")) +
+                         "/pulvane-report-over-workspace";
     wxMkdir(dir);
     const wxString workspace = dir + "/hydrant.zorq";
     ASSERT_TRUE(frame->Session().SaveAs(workspace));

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace vlog {
 
@@ -16,6 +17,7 @@ struct Sharing {
     int readyFd = -1;
     int goFd = -1;
     uint64_t transfers = 0;
+    std::string fileIdentity; // of the state file
 };
 Sharing& S() {
     static Sharing s;
@@ -34,6 +36,7 @@ bool ShareStateThrough(const std::string& stateFile, std::string& message) {
     if (S().file != -1)
         detail::CloseStateFile(S().file);
     S().file = file;
+    S().fileIdentity = detail::FileIdentity(file);
     return true;
 }
 
@@ -64,6 +67,16 @@ bool LoadSharingFromEnvironment(std::string& message) {
 }
 
 namespace detail {
+
+// A logger of this process alone is this process's; a shared one is its state file's, so that
+// the programs sharing one file hold one logger and all others keep theirs.
+std::string LockIdentity(bool& thisProcessOnly) {
+    std::lock_guard<std::recursive_mutex> lock(Mutex());
+    thisProcessOnly = S().file == -1;
+    if (thisProcessOnly)
+        return "vlog-" + std::to_string(ProcessId());
+    return "vlog-shared-" + S().fileIdentity;
+}
 
 SharedTransfer::SharedTransfer(VirtualDevice& device) : device(device) {
     Sharing& s = S();

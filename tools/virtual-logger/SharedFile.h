@@ -24,4 +24,10 @@ void WriteStateFile(StateFile file, const std::vector<uint8_t>& bytes);
 // away ends the wait at once.
 void SignalAndWait(int readyFd, int goFd);
 
+// What tells the open file from every other on this machine (its device and file number),
+// whatever path it was opened by; empty when the system does not say.
+std::string FileIdentity(StateFile file);
+// This process's id.
+long ProcessId();
+
 } // namespace vlog::detail

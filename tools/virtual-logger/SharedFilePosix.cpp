@@ -2,6 +2,7 @@
 #include "SharedFile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -76,6 +77,20 @@ void SignalAndWait(int readyFd, int goFd) {
         while (::read(goFd, &go, 1) < 0 && errno == EINTR) {
         }
     }
+}
+
+std::string FileIdentity(StateFile file) {
+    struct stat st = {};
+    if (::fstat(static_cast<int>(file), &st) != 0)
+        return std::string();
+    char text[64];
+    std::snprintf(text, sizeof text, "%llx-%llx", static_cast<unsigned long long>(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    return text;
+}
+
+long ProcessId() {
+    return static_cast<long>(::getpid());
 }
 
 } // namespace vlog::detail

@@ -4,6 +4,7 @@
 #include "SharedFile.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <io.h>
 #include <windows.h>
 
@@ -92,6 +93,22 @@ void SignalAndWait(int readyFd, int goFd) {
         char go = 0;
         (void)::_read(goFd, &go, 1);
     }
+}
+
+std::string FileIdentity(StateFile file) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(H(file), &info))
+        return std::string();
+    char text[64];
+    std::snprintf(text, sizeof text, "%lx-%lx%08lx",
+                  static_cast<unsigned long>(info.dwVolumeSerialNumber),
+                  static_cast<unsigned long>(info.nFileIndexHigh),
+                  static_cast<unsigned long>(info.nFileIndexLow));
+    return text;
+}
+
+long ProcessId() {
+    return static_cast<long>(GetCurrentProcessId());
 }
 
 } // namespace vlog::detail

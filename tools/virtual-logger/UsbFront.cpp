@@ -400,4 +400,17 @@ int usb_release_interface(usb_dev_handle* h, int) {
     return h ? 0 : -EINVAL;
 }
 
+// Beside libusb 0.1: the program's logger lock (ArdoUSB::DeviceKey) adds this to the place of
+// each logger on the busses, so that two programs, each with a virtual logger of its own at
+// 001/002, never find the other's logger taken. `thisProcessOnly` becomes 1 unless the logger
+// is shared with other processes.
+const char* pulvane_vlog_identity(int* thisProcessOnly) {
+    thread_local std::string identity;
+    bool own = false;
+    identity = detail::LockIdentity(own);
+    if (thisProcessOnly)
+        *thisProcessOnly = own ? 1 : 0;
+    return identity.c_str();
+}
+
 } // extern "C"

@@ -15,6 +15,9 @@ VirtualDevice* FindDevice(int bus, int number);
 std::vector<int> BusNumbers();
 // The front registers how it forgets its records when the world is reset.
 void SetFrontReset(void (*reset)());
+// What the program's logger lock adds to the key of this process's loggers (the front's
+// pulvane_vlog_identity): this process's own (`thisProcessOnly`), or the shared state file's.
+std::string LockIdentity(bool& thisProcessOnly);
 
 // Around one transfer that reaches `device`: in shared mode the state file's flock is held and
 // the logger's state loaded for its length and written back after it; the test pause comes

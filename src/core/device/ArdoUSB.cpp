@@ -111,8 +111,47 @@ bool ArdoUSB::Locate() {
     return false;
 }
 
+// The virtual logger's one call beside those of libusb 0.1 (tools/virtual-logger): what sets
+// its loggers apart from every other program's, or null; `thisProcessOnly` says whether any
+// other process can reach them. Real libusb has no such call: the weak reference stays null
+// and a logger is known by its place on the busses alone. On Windows the USB layer over
+// libusb-1.0 answers it, for the virtual logger's DLL when loaded.
+#ifdef _WIN32
+extern "C" const char* pulvane_vlog_identity(int* thisProcessOnly);
+#else
+extern "C" const char* pulvane_vlog_identity(int* thisProcessOnly) __attribute__((weak));
+#endif
+
+namespace {
+struct Identity {
+    std::string text;
+    bool thisProcessOnly = false;
+};
+Identity VirtualLoggerIdentity() {
+#ifndef _WIN32
+    if (!pulvane_vlog_identity)
+        return Identity();
+#endif
+    int own = 0;
+    const char* text = pulvane_vlog_identity(&own);
+    return text ? Identity{text, own != 0} : Identity();
+}
+} // namespace
+
 std::string ArdoUSB::DeviceKey() const {
-    return HasDevice() ? busName + "-" + deviceName : std::string();
+    if (!HasDevice())
+        return std::string();
+    std::string key = busName + "-" + deviceName;
+    // A virtual logger lives in one process (or in one shared state file): another program's
+    // virtual logger at the same place is another logger.
+    const Identity identity = VirtualLoggerIdentity();
+    if (!identity.text.empty())
+        key += "-" + identity.text;
+    return key;
+}
+
+bool ArdoUSB::DeviceOfThisProcessOnly() const {
+    return HasDevice() && VirtualLoggerIdentity().thisProcessOnly;
 }
 
 struct usb_device* ArdoUSB::LookUpRemembered() {

@@ -44,8 +44,11 @@ public:
     // Searches the busses like FindDevice, but sends nothing to the logger: what a program
     // does before it may talk to it (see LoggerAccess.h).
     bool Locate();
-    // The remembered logger's place on the busses ("001-002"); empty when none is remembered.
+    // The remembered logger's place on the busses ("001-002"), followed by the virtual
+    // logger's identity when it is one ("001-002-vlog-1234"); empty when none is remembered.
     std::string DeviceKey() const;
+    // The remembered logger is a virtual one that no other process can reach.
+    bool DeviceOfThisProcessOnly() const;
 
     // Typed logger requests.
     DeviceResult<uint8_t> ReadErrorCode();

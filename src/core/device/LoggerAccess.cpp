@@ -21,8 +21,10 @@ LoggerHold HoldLogger(ArdoUSB& usb, const std::string& program, bool brief) {
         return hold;
     }
     const std::string key = usb.DeviceKey();
+    const LoggerLock::Reach reach =
+        usb.DeviceOfThisProcessOnly() ? LoggerLock::Reach::ThisProcess : LoggerLock::Reach::Machine;
     for (int waited = 0;; waited += kBriefStepMs) {
-        switch (hold.lock.Take(key, program, brief)) {
+        switch (hold.lock.Take(key, program, brief, reach)) {
         case LoggerLock::Result::Taken:
             hold.status = LoggerHold::Status::Held;
             // Ours now: the greeting a new link gives the logger it finds.

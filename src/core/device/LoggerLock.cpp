@@ -63,7 +63,8 @@ LoggerLock::~LoggerLock() {
 }
 
 LoggerLock::LoggerLock(LoggerLock&& other) noexcept
-    : handle(other.handle), holder(std::move(other.holder)), error(std::move(other.error)) {
+    : handle(other.handle), removedOnRelease(std::move(other.removedOnRelease)),
+      holder(std::move(other.holder)), error(std::move(other.error)) {
     other.handle = kNoHandle;
 }
 
@@ -71,6 +72,7 @@ LoggerLock& LoggerLock::operator=(LoggerLock&& other) noexcept {
     if (this != &other) {
         Release();
         handle = other.handle;
+        removedOnRelease = std::move(other.removedOnRelease);
         holder = std::move(other.holder);
         error = std::move(other.error);
         other.handle = kNoHandle;
@@ -78,8 +80,8 @@ LoggerLock& LoggerLock::operator=(LoggerLock&& other) noexcept {
     return *this;
 }
 
-LoggerLock::Result LoggerLock::Take(const std::string& key, const std::string& program,
-                                    bool brief) {
+LoggerLock::Result LoggerLock::Take(const std::string& key, const std::string& program, bool brief,
+                                    Reach reach) {
     Release();
     holder = LoggerHolder();
     error.clear();
@@ -87,7 +89,8 @@ LoggerLock::Result LoggerLock::Take(const std::string& key, const std::string& p
         return Result::Failed;
     std::string note;
     intptr_t h = kNoHandle;
-    switch (lockfile::OpenAndLock(FileFor(key), h, note, error)) {
+    const std::string file = FileFor(key);
+    switch (lockfile::OpenAndLock(file, h, note, error)) {
     case lockfile::Outcome::Busy: holder = ParseHolder(note); return Result::Busy;
     case lockfile::Outcome::Failed: return Result::Failed;
     case lockfile::Outcome::Locked: break;
@@ -99,6 +102,10 @@ LoggerLock::Result LoggerLock::Take(const std::string& key, const std::string& p
     std::snprintf(text, sizeof text, "%s %ld %d\n", program.c_str(), pid, brief ? 1 : 0);
     lockfile::WriteNote(h, text);
     handle = h;
+    // A program started again and again with a virtual logger of its own would otherwise
+    // leave a file for each of its runs.
+    if (reach == Reach::ThisProcess)
+        removedOnRelease = file;
     holder.program = program;
     holder.pid = pid;
     holder.brief = brief;
@@ -110,6 +117,9 @@ void LoggerLock::Release() {
         return;
     // An old note in an unlocked file is never read as a holder: only a failed lock is.
     lockfile::WriteNote(handle, std::string());
+    if (!removedOnRelease.empty())
+        lockfile::RemoveLocked(removedOnRelease);
+    removedOnRelease.clear();
     lockfile::Close(handle);
     handle = kNoHandle;
 }

@@ -25,6 +25,10 @@ public:
         Failed, // the lock file could not be made: see Error()
     };
 
+    // Who can reach the logger: any program on this machine, or this process alone (its own
+    // virtual logger), whose lock file goes again when the lock is released.
+    enum class Reach { Machine, ThisProcess };
+
     LoggerLock() = default;
     ~LoggerLock();
     LoggerLock(LoggerLock&& other) noexcept;
@@ -34,7 +38,8 @@ public:
 
     // Takes the lock of `key` (any text; characters unfit for a file name are replaced)
     // without waiting, and writes `program`, this process id and `brief` into it.
-    Result Take(const std::string& key, const std::string& program, bool brief = false);
+    Result Take(const std::string& key, const std::string& program, bool brief = false,
+                Reach reach = Reach::Machine);
     void Release();
     bool Held() const { return handle != kNoHandle; }
     const LoggerHolder& Holder() const { return holder; }
@@ -49,6 +54,7 @@ public:
 private:
     static constexpr intptr_t kNoHandle = -1;
     intptr_t handle = kNoHandle;
+    std::string removedOnRelease; // the file of a lock of Reach::ThisProcess
     LoggerHolder holder;
     std::string error;
 };

@@ -21,5 +21,9 @@ Outcome OpenAndLock(const std::string& path, intptr_t& handle, std::string& note
 void WriteNote(intptr_t handle, const std::string& note);
 // Closes the file, which drops the lock.
 void Close(intptr_t handle);
+// Removes the locked file at `path` before it is closed; a taker that opened it meanwhile
+// finds it gone once it has its lock, and opens the path afresh. Windows keeps the file (a
+// file to be deleted cannot be opened there until its last handle closes).
+void RemoveLocked(const std::string& path);
 
 } // namespace lockfile

@@ -63,26 +63,37 @@ std::string ReadAll(int fd) {
 
 Outcome OpenAndLock(const std::string& path, intptr_t& handle, std::string& note,
                     std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        error = path + ": " + std::strerror(errno);
-        return Outcome::Failed;
-    }
-    int r;
-    do {
-        r = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (r != 0 && errno == EINTR);
-    if (r != 0) {
-        const int cause = errno;
-        if (cause == EWOULDBLOCK)
-            note = ReadAll(fd);
-        else
-            error = path + ": " + std::strerror(cause);
+    // A file that its last holder removed as it let go is no lock any more: the one at the
+    // path now is. It is replaced only while it is held, so a few attempts always do.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            error = path + ": " + std::strerror(errno);
+            return Outcome::Failed;
+        }
+        int r;
+        do {
+            r = ::flock(fd, LOCK_EX | LOCK_NB);
+        } while (r != 0 && errno == EINTR);
+        if (r != 0) {
+            const int cause = errno;
+            if (cause == EWOULDBLOCK)
+                note = ReadAll(fd);
+            else
+                error = path + ": " + std::strerror(cause);
+            ::close(fd);
+            return cause == EWOULDBLOCK ? Outcome::Busy : Outcome::Failed;
+        }
+        struct stat held = {}, named = {};
+        if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            handle = fd;
+            return Outcome::Locked;
+        }
         ::close(fd);
-        return cause == EWOULDBLOCK ? Outcome::Busy : Outcome::Failed;
     }
-    handle = fd;
-    return Outcome::Locked;
+    error = path + ": the lock file keeps being replaced";
+    return Outcome::Failed;
 }
 
 void WriteNote(intptr_t handle, const std::string& note) {
@@ -95,6 +106,10 @@ void WriteNote(intptr_t handle, const std::string& note) {
 
 void Close(intptr_t handle) {
     ::close(static_cast<int>(handle));
+}
+
+void RemoveLocked(const std::string& path) {
+    ::unlink(path.c_str());
 }
 
 } // namespace lockfile

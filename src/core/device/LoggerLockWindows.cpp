@@ -93,4 +93,6 @@ void Close(intptr_t handle) {
     CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
 
+void RemoveLocked(const std::string&) {}
+
 } // namespace lockfile

@@ -46,6 +46,7 @@ struct Forward {
     int (*close)(usb_dev_handle*) = nullptr;
     struct usb_device* (*device)(usb_dev_handle*) = nullptr;
     int (*control)(usb_dev_handle*, int, int, int, int, char*, int, int) = nullptr;
+    const char* (*identity)(int*) = nullptr; // optional
 };
 
 template <typename F> void Bind(HMODULE m, F& f, const char* name) {
@@ -67,6 +68,7 @@ const Forward& Virtual() {
             Bind(m, f.close, "usb_close");
             Bind(m, f.device, "usb_device");
             Bind(m, f.control, "usb_control_msg");
+            Bind(m, f.identity, "pulvane_vlog_identity");
             if (f.init && f.strerror && f.findBusses && f.findDevices && f.getBusses && f.open &&
                 f.close && f.device && f.control)
                 f.module = m;
@@ -320,6 +322,12 @@ int usb_claim_interface(usb_dev_handle* h, int) {
 
 int usb_release_interface(usb_dev_handle* h, int) {
     return h ? 0 : -EINVAL;
+}
+
+// The virtual logger's identity for the logger lock (see ArdoUSB::DeviceKey); a real logger
+// has none.
+const char* pulvane_vlog_identity(int* thisProcessOnly) {
+    return IsVirtual() && Virtual().identity ? Virtual().identity(thisProcessOnly) : nullptr;
 }
 
 } // extern "C"
