@@ -274,8 +274,11 @@ TEST_F(Operations, NothingIsReadWhileTheUnsavedWorkspaceIsKeptOrTheLoggerIsTaken
     EXPECT_EQ(session.Recordings()[0].GetTitle(), "Old");
 
     session.MarkSaved();
+    ArdoUSB located;
+    ASSERT_TRUE(located.Locate());
     LoggerLock other;
-    ASSERT_EQ(other.Take("001-002", "pulvane-cli"), LoggerLock::Result::Taken);
+    ASSERT_EQ(other.Take(located.DeviceKey(), "pulvane-cli"), LoggerLock::Result::Taken);
+    vlog::ClearLog();
     script.asked.clear();
     r = Run();
     EXPECT_EQ(r.outcome, DownloadOutcome::LoggerBusy);
