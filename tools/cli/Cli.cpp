@@ -5,6 +5,7 @@
 #include "Cli.h"
 #include "Commands.h"
 #include "i18n/Translate.h"
+#include "register/RegisterSettings.h"
 
 #include <CLI/CLI.hpp>
 
@@ -86,6 +87,14 @@ const CLI::Validator kRecordingNumber(
         return std::string();
     },
     "", "recording number");
+
+// Where the register is without a database of its own, as this computer has it.
+wxString DefaultRegisterText() {
+    std::string error;
+    const std::string path = DefaultRegisterPath(error);
+    return path.empty() ? wxString::FromUTF8(error)
+                        : wxString::Format(_("The default register: %s"), PathText(path));
+}
 
 std::string FlowUnitsFooter() {
     return "UNIT: " + FlowUnitOptionHelp() + ".";
@@ -500,9 +509,12 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         ->option_text("OUT");
     CLI::App* regCheck = registerCmd->add_subcommand(
         "check", Utf8(_("Check the database and analyse every test's samples again")));
+    CLI::App* regMoveOld = registerCmd->add_subcommand(
+        "move-old", Utf8(_("Copy the register of an earlier version to where this one keeps it")));
     registerCmd->footer(Utf8(
         _("A hydrant is due a year after its last test (pulvane-register.ini beside the settings\n"
-          "file sets the interval and the database). add creates the hydrant when it is new.")));
+          "file sets the interval and the database). add creates the hydrant when it is new.") +
+        "\n" + DefaultRegisterText()));
 
     TranslateCommandHeadings(app);
 
@@ -549,6 +561,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                 reg.action = RegisterCliOptions::Action::Check;
             else if (registerCmd->got_subcommand(regReport))
                 reg.action = RegisterCliOptions::Action::Report;
+            else if (registerCmd->got_subcommand(regMoveOld))
+                reg.action = RegisterCliOptions::Action::MoveOld;
             if (reg.action == RegisterCliOptions::Action::Export && reg.geojson.empty() &&
                 reg.csv.empty() && reg.xlsx.empty())
                 throw CLI::ValidationError("export",

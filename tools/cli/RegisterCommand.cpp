@@ -3,6 +3,7 @@
 #include "i18n/Translate.h"
 #include "i18n/Messages.h"
 #include "register/FiledTestReport.h"
+#include "register/OldRegister.h"
 #include "register/Register.h"
 #include "register/RegisterExport.h"
 #include "register/RegisterSettings.h"
@@ -282,13 +283,43 @@ int Check(CliContext& c, HydrantRegister& reg) {
     return sound ? kCliOk : kCliFailure;
 }
 
+// move-old: the register an earlier version kept elsewhere, copied to the default place.
+int MoveOld(CliContext& c, const RegisterSettings& settings) {
+    std::string error;
+    const std::string newPath = DefaultRegisterPath(error);
+    if (newPath.empty())
+        return c.Fail(wxString::FromUTF8(error));
+    const std::optional<std::string> old = FindOldRegister(EarlierRegisterFiles(), newPath);
+    if (!old)
+        return c.Fail(_("no hydrant register of an earlier version was found"));
+    if (!CopyOldRegister(*old, newPath, error))
+        return c.Fail(wxString::Format(_("the hydrant register at %s was not copied: %s"),
+                                       PathText(*old), wxString::FromUTF8(error)));
+    c.out << OldRegisterCopiedMessage({*old, newPath}) << "\n";
+    if (!settings.database.empty())
+        c.Warn(wxString::Format(_("pulvane-register.ini names the database %s, which stays in use"),
+                                wxString::FromUTF8(settings.database)));
+    return kCliOk;
+}
+
 } // namespace
 
 int RunRegister(CliContext& c, const RegisterCliOptions& o) {
     const RegisterSettings settings =
         LoadRegisterSettings(RegisterSettingsPathBeside(c.settingsPath));
-    const std::string location = o.db.empty() ? RegisterLocation(settings) : o.db;
+    if (o.action == RegisterCliOptions::Action::MoveOld)
+        return MoveOld(c, settings);
     std::string error;
+    const std::string location = o.db.empty() ? RegisterLocation(settings, error) : o.db;
+    if (location.empty())
+        return c.Fail(wxString::FromUTF8(error));
+    if (o.db.empty()) {
+        if (const std::optional<OldRegister> old =
+                OldRegisterToOffer(settings, EarlierRegisterFiles(), location))
+            c.Warn(wxString::Format(_("note: a hydrant register of an earlier version is at %s; "
+                                      "'pulvane-cli register move-old' copies it to %s"),
+                                    PathText(old->oldPath), PathText(old->newPath)));
+    }
     std::unique_ptr<HydrantRegister> reg = HydrantRegister::Open(location, error);
     if (!reg)
         return c.Fail(wxString::FromUTF8(error));
@@ -305,6 +336,8 @@ int RunRegister(CliContext& c, const RegisterCliOptions& o) {
         return Check(c, *reg);
     case RegisterCliOptions::Action::Report:
         return Report(c, *reg, o);
+    case RegisterCliOptions::Action::MoveOld:
+        break; // above, without opening a register
     }
     return kCliUsage;
 }
