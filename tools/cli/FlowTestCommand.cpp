@@ -59,9 +59,9 @@ bool AddRegisterHydrant(CliContext& c, const FlowTestCliOptions& o, const Storag
                         FlowUnit flowUnit, FlowTestReport& report) {
     std::string error;
     const std::string location =
-        o.db.empty()
-            ? RegisterLocation(LoadRegisterSettings(RegisterSettingsPathBeside(c.settingsPath)), error)
-            : o.db;
+        o.db.empty() ? RegisterLocation(
+                           LoadRegisterSettings(RegisterSettingsPathBeside(c.settingsPath)), error)
+                     : o.db;
     std::unique_ptr<HydrantRegister> reg =
         location.empty() ? nullptr : HydrantRegister::Open(location, error);
     if (!reg) {
