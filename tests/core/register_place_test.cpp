@@ -202,6 +202,7 @@ TEST_F(OldRegisterTest, OnlyARegisterWithHydrantsIsOffered) {
         dir + "/program/hydrants.sqlite", dir + "/workspaces/hydrants.sqlite",
         dir + "/other/hydrants.sqlite", dir + "/old/hydrants.sqlite"};
     EXPECT_EQ(FindOldRegister(places, newPath), dir + "/old/hydrants.sqlite");
+    EXPECT_EQ(FolderListing(dir + "/old"), "hydrants.sqlite\n") << "looked at as it lies";
     EXPECT_EQ(FindOldRegister({places[0], places[1], places[2]}, newPath), std::nullopt);
 
     const std::optional<OldRegister> offer =
@@ -256,6 +257,20 @@ TEST_F(OldRegisterTest, NeverCopiedOverARegisterInTheNewPlace) {
     EXPECT_EQ(Identifiers(newPath), std::vector<std::string>{"NEW-1"});
     EXPECT_EQ(Identifiers(oldPath), std::vector<std::string>{"OLD-1"});
     EXPECT_FALSE(OldRegisterToOffer(RegisterSettings(), {oldPath}, newPath));
+}
+
+// The first command of this version made an empty register before the old one was copied.
+TEST_F(OldRegisterTest, AnEmptyRegisterInTheNewPlaceIsReplacedUnlessItIsOpen) {
+    const std::string oldPath = dir + "/hydrants.sqlite";
+    MakeRegister(oldPath, {"OLD-1"});
+    std::unique_ptr<HydrantRegister> open = MakeRegister(newPath, {});
+    std::string error;
+    EXPECT_FALSE(CopyOldRegister(oldPath, newPath, error)) << "a window has it open";
+    EXPECT_FALSE(OldRegisterToOffer(RegisterSettings(), {oldPath}, newPath));
+    open.reset();
+    ASSERT_TRUE(OldRegisterToOffer(RegisterSettings(), {oldPath}, newPath));
+    EXPECT_TRUE(CopyOldRegister(oldPath, newPath, error)) << error;
+    EXPECT_EQ(Identifiers(newPath), std::vector<std::string>{"OLD-1"});
 }
 
 TEST_F(OldRegisterTest, KeptInUseWhereItIsOrAskedAgainLater) {

@@ -5,6 +5,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -74,6 +77,65 @@ struct Db {
 
 constexpr const char* kHydrantCount = "SELECT count(*) FROM hydrants";
 
+// The file as an SQLite URI that opens it as it lies, writing nothing beside it (no
+// shared-memory file, no log): a look at a register must not touch its folder.
+std::string UnchangedUri(std::string path) {
+#ifdef _WIN32
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (path.size() > 1 && path[1] == ':')
+        path.insert(0, "/");
+#endif
+    std::string uri = "file:";
+    for (const char c : path) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (std::isalnum(b) || std::strchr("/-._~:", c)) {
+            uri += c;
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", b);
+            uri += hex;
+        }
+    }
+    return uri + "?immutable=1";
+}
+
+enum class Held {
+    Missing,
+    Other,      // a folder, or a file that is no register
+    Empty,      // a register with no hydrant and no test, closed
+    Hydrants,   // a register with hydrants or tests
+    Unreadable, // a register in use (its log beside it), or one that cannot be read
+};
+
+Held WhatIsAt(const std::string& path) {
+    std::error_code ec;
+    if (!fs::exists(P(path), ec))
+        return ec ? Held::Unreadable : Held::Missing;
+    if (!fs::is_regular_file(P(path), ec))
+        return Held::Other;
+    if (fs::file_size(P(path), ec) == 0 && !ec)
+        return Held::Empty;
+    if (!HasSqliteHeader(path))
+        return Held::Other;
+    // Open somewhere, or its last changes only in the log.
+    if (fs::exists(P(path + "-wal"), ec) || ec)
+        return Held::Unreadable;
+    const Db db(UnchangedUri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    std::string error;
+    const std::optional<std::string> count =
+        db.Value("SELECT (SELECT count(*) FROM hydrants) + (SELECT count(*) FROM tests)", error);
+    if (count)
+        return *count == "0" ? Held::Empty : Held::Hydrants;
+    return error.rfind("no such table", 0) == 0 ? Held::Other : Held::Unreadable;
+}
+
+// No register in the new place, or only an empty one that nobody has open (the first command
+// of this version made it before the old one was copied).
+bool PlaceIsFree(const std::string& path) {
+    const Held there = WhatIsAt(path);
+    return there == Held::Missing || there == Held::Empty;
+}
+
 } // namespace
 
 std::vector<std::string> EarlierRegisterFiles() {
@@ -105,23 +167,16 @@ std::vector<std::string> EarlierRegisterFiles() {
 std::optional<std::string> FindOldRegister(const std::vector<std::string>& candidates,
                                            const std::string& newPath) {
     for (const std::string& candidate : candidates) {
-        std::error_code ec;
-        if (!fs::is_regular_file(P(candidate), ec) || IsSameFile(candidate, newPath) ||
-            !HasSqliteHeader(candidate))
-            continue;
-        std::string error;
-        const Db old(candidate, SQLITE_OPEN_READONLY);
-        const std::optional<std::string> count = old.Value(kHydrantCount, error);
-        if (count ? *count == "0" : error.rfind("no such table", 0) == 0)
-            continue; // empty, or some other database
-        return candidate;
+        const Held held = WhatIsAt(candidate);
+        if ((held == Held::Hydrants || held == Held::Unreadable) && !IsSameFile(candidate, newPath))
+            return candidate;
     }
     return std::nullopt;
 }
 
 bool CopyOldRegister(const std::string& oldPath, const std::string& newPath, std::string& error) {
     std::error_code ec;
-    if (fs::exists(P(newPath), ec) || ec) {
+    if (!PlaceIsFree(newPath)) {
         error = U8(wxString::Format(_("there is a register at %s already"), W(newPath)));
         return false;
     }
@@ -183,8 +238,10 @@ bool CopyOldRegister(const std::string& oldPath, const std::string& newPath, std
         if (!sound || *sound != "ok" || !newCount || (oldCount && *oldCount != *newCount))
             return failed(U8(_("the copy does not read back as the register it was copied from")));
     }
-    if (fs::exists(P(newPath), ec))
+    if (!PlaceIsFree(newPath))
         return failed(U8(wxString::Format(_("there is a register at %s already"), W(newPath))));
+    // An empty register goes first: Windows renames over no file.
+    fs::remove(P(newPath), ec);
     fs::rename(P(copy), P(newPath), ec);
     if (ec)
         return failed(newPath + ": " + ec.message());
@@ -194,8 +251,7 @@ bool CopyOldRegister(const std::string& oldPath, const std::string& newPath, std
 std::optional<OldRegister> OldRegisterToOffer(const RegisterSettings& settings,
                                               const std::vector<std::string>& candidates,
                                               const std::string& newPath) {
-    std::error_code ec;
-    if (!settings.database.empty() || newPath.empty() || fs::exists(P(newPath), ec) || ec)
+    if (!settings.database.empty() || newPath.empty() || !PlaceIsFree(newPath))
         return std::nullopt;
     const std::optional<std::string> old = FindOldRegister(candidates, newPath);
     if (!old)

@@ -16,15 +16,18 @@
 // Linux default has not moved).
 std::vector<std::string> EarlierRegisterFiles();
 
-// The first of `candidates` that is an SQLite register with at least one hydrant in it and is
-// not `newPath` itself. A register that cannot be read is offered too: only an empty one is
-// passed over (earlier versions made one wherever a workspace was opened).
+// The first of `candidates` that is an SQLite register with hydrants or tests in it and is not
+// `newPath` itself. A register in use or one that cannot be read is offered too: only an empty
+// one is passed over (earlier versions made one wherever a workspace was opened). The
+// candidates are read as they lie: nothing is written beside them.
 std::optional<std::string> FindOldRegister(const std::vector<std::string>& candidates,
                                            const std::string& newPath);
 
 // Copies the register at oldPath to newPath (making its folder): SQLite's online copy into a
-// new file beside newPath, checked, then renamed to newPath. Never over a file at newPath.
-// The old file stays as it is. False, with the reason, when nothing was copied.
+// new file beside newPath, checked, then renamed to newPath. Never over a register at newPath
+// that holds hydrants or tests or that is open (only over an empty one, which the first
+// command of this version may have made). The old file stays as it is. False, with the
+// reason, when nothing was copied.
 bool CopyOldRegister(const std::string& oldPath, const std::string& newPath, std::string& error);
 
 struct OldRegister {
@@ -33,7 +36,8 @@ struct OldRegister {
 };
 
 // The register to offer: only when the settings name no database of their own, the default
-// file has a folder, no register is there yet and an earlier place holds one.
+// file has a folder, no register is there yet (or an empty one) and an earlier place holds
+// one.
 std::optional<OldRegister> OldRegisterToOffer(const RegisterSettings& settings,
                                               const std::vector<std::string>& candidates,
                                               const std::string& newPath);
