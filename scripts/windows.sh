@@ -480,6 +480,71 @@ run_tests() {
     echo "!! Linux cannot read the file written on Windows"; failures=$((failures + 1))
   fi
 
+  echo "== pulvane-cli.exe: a live run, and the register in the local application data"
+  # The virtual logger's clock and its steady time source are set up at its start, whatever
+  # order Windows runs the constructors in: a live run of 5 s saves its samples, and the
+  # logger's clock is the host's (it stood in 2057, and a live run got no sample, when the
+  # DLL's start ran before the clock's own constructors).
+  local samples clock
+  if (cd "$work" && LC_ALL=C.UTF-8 timeout 120 "$wine" "$cli" --settings none --virtual-logger \
+        live --duration 5 -o live.zorq >live.log 2>&1) &&
+     samples=$(LC_ALL=C "$linux/tools/cli/pulvane-cli" --settings none show "$work/live.zorq" |
+               sed -n 's/^ *Samples: *//p') && [ "${samples:-0}" -ge 3 ]; then
+    echo "-- live run of 5 s: $samples samples saved"
+  else
+    echo "!! the live run saved no samples:"; cat "$work/live.log" || true; failures=$((failures + 1))
+  fi
+  clock=$(cd "$work" && LC_ALL=C.UTF-8 timeout 120 "$wine" "$cli" --settings none --virtual-logger \
+            info --json 2>/dev/null | sed -n 's/.*"clock": "\([^"]*\)".*/\1/p')
+  if [ -n "$clock" ] && [ $(( $(date -d "$clock" +%s) - $(date +%s) )) -lt 86400 ] &&
+     [ $(( $(date +%s) - $(date -d "$clock" +%s) )) -lt 86400 ]; then
+    echo "-- the virtual logger's clock: $clock"
+  else
+    echo "!! the virtual logger's clock is not the host's: '$clock'"; failures=$((failures + 1))
+  fi
+  # The register: filed from one folder, listed from another, its file in the user's local
+  # application data and in no current or program folder. A register an earlier version left
+  # in the folder it ran in is pointed out, and copied by move-old (an empty register of the
+  # first command before it is no obstacle); the old file stays.
+  local localdata regfile listed
+  localdata=$(ls -d "$WINEPREFIX"/drive_c/users/*/AppData/Local | head -n 1)
+  regfile=$localdata/Pulvane/hydrants.sqlite
+  mkdir -p "$work/earlier" "$work/filing" "$work/listing"
+  LC_ALL=C "$linux/tools/cli/pulvane-cli" --settings none register \
+    --db "$work/earlier/hydrants.sqlite" add "$work/linux.zorq" --hydrant OLD-1 >/dev/null
+  if (cd "$work/earlier" && LC_ALL=C.UTF-8 timeout 120 "$wine" "$cli" register list \
+        >note.txt 2>&1) && grep -q "register move-old" "$work/earlier/note.txt" &&
+     (cd "$work/earlier" && LC_ALL=C.UTF-8 timeout 120 "$wine" "$cli" register move-old \
+        >moved.txt 2>&1) && grep -q "copied" "$work/earlier/moved.txt" &&
+     [ -f "$work/earlier/hydrants.sqlite" ]; then
+    echo "-- an earlier version's register: pointed out, copied by move-old, the old file kept"
+  else
+    echo "!! the earlier version's register:"; cat "$work/earlier/note.txt" "$work/earlier/moved.txt" || true
+    failures=$((failures + 1))
+  fi
+  listed=$(cd "$work/filing" && LC_ALL=C.UTF-8 timeout 120 "$wine" "$cli" register add \
+             ../windows.zorq --recording 1 --hydrant PRG-0042 >filed.txt 2>&1 &&
+           cd "$work/listing" && LC_ALL=C.UTF-8 timeout 120 "$wine" "$cli" register list 2>&1) || true
+  if grep -q "^PRG-0042" <<<"$listed" && grep -q "^OLD-1" <<<"$listed" && [ -s "$regfile" ] &&
+     ! ls "$work"/hydrants.sqlite "$work"/filing/hydrants.sqlite "$work"/listing/hydrants.sqlite \
+          "$(dirname "$cli")"/hydrants.sqlite >/dev/null 2>&1; then
+    echo "-- register filed in one folder, listed in another: ${regfile#"$WINEPREFIX"/}"
+  else
+    echo "!! the register is not in the local application data:"; cat "$work/filing/filed.txt" || true
+    echo "$listed"; find "$work" "$(dirname "$cli")" "$WINEPREFIX/drive_c/users" -name 'hydrants.sqlite*' || true
+    failures=$((failures + 1))
+  fi
+  # A profile whose folder has Czech letters and a space in it.
+  local profile="C:\\users\\Jiří Novák\\AppData\\Local"
+  if (cd "$work/listing" && LC_ALL=C.UTF-8 timeout 120 "$wine" cmd /c \
+        "set LOCALAPPDATA=$profile& Z:${cli//\//\\} register list" >czech.txt 2>&1) &&
+     [ -s "$WINEPREFIX/drive_c/users/Jiří Novák/AppData/Local/Pulvane/hydrants.sqlite" ]; then
+    echo "-- with LOCALAPPDATA=$profile: the register made there"
+  else
+    echo "!! no register under $profile:"; cat "$work/listing/czech.txt" || true
+    failures=$((failures + 1))
+  fi
+
   echo "== pulvane.exe --virtual-logger, in both languages"
   # The settings as the program keeps them in the roaming application data, with the tips at
   # start switched off: their window would hide the graph.

@@ -111,7 +111,7 @@ struct FlowTestCliOptions {
 };
 
 struct RegisterCliOptions {
-    enum class Action { List, History, Add, Export, Check, Report };
+    enum class Action { List, History, Add, Export, Check, Report, MoveOld };
     Action action = Action::List;
     std::string db; // empty: the register of the settings
     bool json = false;

@@ -57,11 +57,13 @@ std::optional<Demand> DemandIn(const FlowTestCliOptions::DemandInput& in, FlowSc
 // The hydrant's section of the report, from the register of the settings or --db.
 bool AddRegisterHydrant(CliContext& c, const FlowTestCliOptions& o, const Storage& recording,
                         FlowUnit flowUnit, FlowTestReport& report) {
-    const std::string location =
-        o.db.empty() ? RegisterLocation(LoadRegisterSettings(RegisterSettingsPathBeside(c.settingsPath)))
-                     : o.db;
     std::string error;
-    std::unique_ptr<HydrantRegister> reg = HydrantRegister::Open(location, error);
+    const std::string location =
+        o.db.empty() ? RegisterLocation(
+                           LoadRegisterSettings(RegisterSettingsPathBeside(c.settingsPath)), error)
+                     : o.db;
+    std::unique_ptr<HydrantRegister> reg =
+        location.empty() ? nullptr : HydrantRegister::Open(location, error);
     if (!reg) {
         c.Fail(wxString::FromUTF8(error));
         return false;

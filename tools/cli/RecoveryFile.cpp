@@ -1,8 +1,8 @@
 #include "RecoveryFile.h"
 
+#include "files/UserFolders.h"
 #include "recordings/WorkspaceFile.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -56,16 +56,5 @@ std::string SaveRecoveryFile(const std::string& target, const std::string& dataD
 }
 
 std::string UserDataFolder() {
-#ifdef _WIN32
-    // The user's local application data, as Windows programs keep theirs.
-    if (const wchar_t* local = _wgetenv(L"LOCALAPPDATA"); local && *local)
-        return (fs::path(local) / "Pulvane").u8string();
-    return {};
-#else
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
-        return (fs::path(xdg) / "pulvane").string();
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return (fs::path(home) / ".local" / "share" / "pulvane").string();
-    return {};
-#endif
+    return ProgramDataFolder().folder;
 }

@@ -12,5 +12,6 @@
 std::string SaveRecoveryFile(const std::string& target, const std::string& dataDir,
                              const Workspace& workspace);
 
-// The user's data folder for such files: $XDG_DATA_HOME/pulvane, else ~/.local/share/pulvane.
+// The user's data folder for such files (files/UserFolders.h): %LOCALAPPDATA%\Pulvane on
+// Windows, $XDG_DATA_HOME/pulvane or ~/.local/share/pulvane elsewhere; empty when none.
 std::string UserDataFolder();

@@ -5,6 +5,7 @@
 #include "formats/Formats.h"
 #include "register/FileTest.h"
 #include "register/FiledTestReport.h"
+#include "register/OldRegister.h"
 #include "register/Register.h"
 #include "register/RegisterExport.h"
 #include "register/RegisterSettings.h"
@@ -289,13 +290,43 @@ int Check(CliContext& c, HydrantRegister& reg) {
     return sound ? kCliOk : kCliFailure;
 }
 
+// move-old: the register an earlier version kept elsewhere, copied to the default place.
+int MoveOld(CliContext& c, const RegisterSettings& settings) {
+    std::string error;
+    const std::string newPath = DefaultRegisterPath(error);
+    if (newPath.empty())
+        return c.Fail(wxString::FromUTF8(error));
+    const std::optional<std::string> old = FindOldRegister(EarlierRegisterFiles(), newPath);
+    if (!old)
+        return c.Fail(_("no hydrant register of an earlier version was found"));
+    if (!CopyOldRegister(*old, newPath, error))
+        return c.Fail(wxString::Format(_("the hydrant register at %s was not copied: %s"),
+                                       PathText(*old), wxString::FromUTF8(error)));
+    c.out << OldRegisterCopiedMessage({*old, newPath}) << "\n";
+    if (!settings.database.empty())
+        c.Warn(wxString::Format(_("pulvane-register.ini names the database %s, which stays in use"),
+                                wxString::FromUTF8(settings.database)));
+    return kCliOk;
+}
+
 } // namespace
 
 int RunRegister(CliContext& c, const RegisterCliOptions& o) {
     const RegisterSettings settings =
         LoadRegisterSettings(RegisterSettingsPathBeside(c.settingsPath));
-    const std::string location = o.db.empty() ? RegisterLocation(settings) : o.db;
+    if (o.action == RegisterCliOptions::Action::MoveOld)
+        return MoveOld(c, settings);
     std::string error;
+    const std::string location = o.db.empty() ? RegisterLocation(settings, error) : o.db;
+    if (location.empty())
+        return c.Fail(wxString::FromUTF8(error));
+    if (o.db.empty()) {
+        if (const std::optional<OldRegister> old =
+                OldRegisterToOffer(settings, EarlierRegisterFiles(), location))
+            c.Warn(wxString::Format(_("note: a hydrant register of an earlier version is at %s; "
+                                      "'pulvane-cli register move-old' copies it to %s"),
+                                    PathText(old->oldPath), PathText(old->newPath)));
+    }
     std::unique_ptr<HydrantRegister> reg = HydrantRegister::Open(location, error);
     if (!reg)
         return c.Fail(wxString::FromUTF8(error));
@@ -312,6 +343,8 @@ int RunRegister(CliContext& c, const RegisterCliOptions& o) {
         return Check(c, *reg);
     case RegisterCliOptions::Action::Report:
         return Report(c, *reg, o);
+    case RegisterCliOptions::Action::MoveOld:
+        break; // above, without opening a register
     }
     return kCliUsage;
 }
@@ -322,6 +355,18 @@ int RunRegister(CliContext& c, const RegisterCliOptions& o) {
 #include "FormatOptions.h"
 #include "Subcommand.h"
 #include "units/PressureUnitNames.h"
+
+namespace {
+
+// Where the register is without a database of its own, as this computer has it.
+wxString DefaultRegisterText() {
+    std::string error;
+    const std::string path = DefaultRegisterPath(error);
+    return path.empty() ? wxString::FromUTF8(error)
+                        : wxString::Format(_("The default register: %s"), PathText(path));
+}
+
+} // namespace
 
 CliCommand AddRegisterCommand(CLI::App& app) {
     struct Given {
@@ -390,14 +435,18 @@ CliCommand AddRegisterCommand(CLI::App& app) {
     AddRegisterExportOptions(exportCmd, reg);
     CLI::App* checkCmd = cmd->add_subcommand(
         "check", Utf8(_("Check the database and analyse every test's samples again")));
+    CLI::App* moveOld = cmd->add_subcommand(
+        "move-old", Utf8(_("Copy the register of an earlier version to where this one keeps it")));
     cmd->footer(Utf8(
         _("A hydrant is due a year after its last test (pulvane-register.ini beside the settings\n"
-          "file sets the interval and the database). add creates the hydrant when it is new.")));
+          "file sets the interval and the database). add creates the hydrant when it is new.") +
+        "\n" + DefaultRegisterText()));
 
     using Action = RegisterCliOptions::Action;
     const std::pair<CLI::App*, Action> actions[] = {
         {list, Action::List},        {history, Action::History}, {add, Action::Add},
         {exportCmd, Action::Export}, {checkCmd, Action::Check},  {report, Action::Report},
+        {moveOld, Action::MoveOld},
     };
     auto check = [given, cmd, actions] {
         RegisterCliOptions& o = given->options;

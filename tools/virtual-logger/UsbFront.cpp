@@ -52,8 +52,13 @@ struct Front {
             delete h;
     }
 };
+void FrontReset();
+// Built on first use, and only then tells the world how to forget its records: a global
+// constructor of another file may enumerate and reset before this file's constructors ran.
 Front& F() {
     static Front f;
+    static const bool registered = (detail::SetFrontReset(&FrontReset), true);
+    (void)registered;
     return f;
 }
 
@@ -182,8 +187,6 @@ void FrontReset() {
     SetError("no error");
 }
 
-const bool g_registered = (detail::SetFrontReset(&FrontReset), true);
-
 int LogHostFailure(usb_dev_handle* h, int requestType, int request, int value, int index,
                    const char* bytes, int size, int timeout, int result) {
     Transfer t;
@@ -216,7 +219,7 @@ int OpenHandles() {
 extern "C" {
 
 void usb_init(void) {
-    (void)g_registered;
+    (void)F();
 }
 
 void usb_set_debug(int) {}
@@ -227,6 +230,7 @@ char* usb_strerror(void) {
 
 int usb_find_busses(void) {
     std::lock_guard<std::recursive_mutex> lock(detail::Mutex());
+    (void)F(); // the records made here are the front's to forget
     ++detail::MutableStats().busScans;
     const std::vector<int> wanted = detail::BusNumbers();
     int changes = 0;

@@ -9,32 +9,41 @@ namespace vlog {
 
 // ----------------------------------------------------------------------- time
 namespace {
-int64_t g_manualMs = 0;
-TimeSource g_source; // empty: the manual clock
+// Built on first use: the preloaded library's start sets the clock from a global constructor,
+// which may run before this file's own (MinGW runs them in the other order).
+struct Clock {
+    int64_t manualMs = 0;
+    TimeSource source; // empty: the manual clock
+};
+Clock& TheClock() {
+    static Clock clock;
+    return clock;
+}
 } // namespace
 
 int64_t NowMs() {
-    return g_source ? g_source() : g_manualMs;
+    const Clock& c = TheClock();
+    return c.source ? c.source() : c.manualMs;
 }
 void UseManualTime(int64_t startMs) {
-    g_source = nullptr;
-    g_manualMs = startMs;
+    TheClock().source = nullptr;
+    TheClock().manualMs = startMs;
 }
 void AdvanceTime(int64_t ms) {
-    g_manualMs += ms;
+    TheClock().manualMs += ms;
 }
 void SetManualTime(int64_t ms) {
-    g_manualMs = ms;
+    TheClock().manualMs = ms;
 }
 void UseSteadyTime() {
-    g_source = [] {
+    TheClock().source = [] {
         using namespace std::chrono;
         return static_cast<int64_t>(
             duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
     };
 }
 void SetTimeSource(TimeSource source) {
-    g_source = std::move(source);
+    TheClock().source = std::move(source);
 }
 
 // ----------------------------------------------------------------------- encodings
@@ -66,7 +75,7 @@ bool DateTime::operator==(const DateTime& o) const {
 
 namespace {
 // Days since 1970-01-01 of a civil date (H. Hinnant's algorithm).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+constexpr int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
     y -= m <= 2;
     const int64_t era = (y >= 0 ? y : y - 399) / 400;
     const unsigned yoe = static_cast<unsigned>(y - era * 400);
@@ -85,7 +94,7 @@ void CivilFromDays(int64_t z, int& y, int& m, int& d) {
     m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
     y = static_cast<int>(static_cast<int64_t>(yoe) + era * 400 + (m <= 2));
 }
-const int64_t kEpoch2000 = DaysFromCivil(2000, 1, 1);
+constexpr int64_t kEpoch2000 = DaysFromCivil(2000, 1, 1); // known before any constructor runs
 int DaysInMonth(int y, int m) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0))
@@ -371,7 +380,7 @@ struct ScenarioIncident {
     DateTime start;
     HydrantProfile profile;
 };
-const ScenarioIncident kScenario[] = {
+constexpr ScenarioIncident kScenario[] = {
     {{2024, 4, 16, 9, 12, 30}, {420, 5.8, 3.9, 1450, 11}},
     {{2024, 5, 7, 13, 45, 5}, {600, 6.1, 2.7, 2100, 23}},
     {{2024, 6, 3, 10, 20, 40}, {360, 5.2, 4.1, 950, 37}},

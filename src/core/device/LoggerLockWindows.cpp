@@ -34,10 +34,15 @@ std::string DefaultFolder() {
         return Utf8FromWide(local) + "/Pulvane";
     wchar_t temp[MAX_PATH + 1];
     const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
-    return (n > 0 ? Utf8FromWide(std::wstring(temp, n)) : std::string(".")) + "pulvane";
+    // No folder at all: MakeFolder refuses the empty name rather than lock in the current one.
+    return n > 0 ? Utf8FromWide(std::wstring(temp, n)) + "pulvane" : std::string();
 }
 
 bool MakeFolder(const std::string& path, std::string& error) {
+    if (path.empty()) {
+        error = "no folder for the logger's lock files";
+        return false;
+    }
     if (CreateDirectoryW(WideFromUtf8(path).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) {
         const DWORD a = GetFileAttributesW(WideFromUtf8(path).c_str());
         if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY))

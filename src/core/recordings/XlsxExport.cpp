@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -85,8 +86,17 @@ bool WriteXlsxFile(const std::string& nativePath, const std::vector<Storage>& re
     };
     // The library writes a path of its own: a private temporary file, copied through SafeFile
     // onto the target so that a failure never leaves half a workbook there.
+#ifdef _WIN32
+    // The user's temporary folder ("/tmp" would be a folder at the root of the current drive).
+    std::error_code noTemp;
+    const std::string tmpdir = std::filesystem::temp_directory_path(noTemp).u8string();
+    if (noTemp)
+        return fail(noTemp.message());
+    std::string temp = tmpdir + "/pulvane-xlsx-XXXXXX";
+#else
     const char* tmpdir = std::getenv("TMPDIR");
     std::string temp = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/pulvane-xlsx-XXXXXX";
+#endif
     const int fd = mkstemp(temp.data());
     if (fd < 0)
         return fail(std::strerror(errno));

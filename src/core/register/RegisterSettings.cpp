@@ -1,6 +1,7 @@
 #include "register/RegisterSettings.h"
 
 #include "files/SafeFile.h"
+#include "i18n/Translate.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,16 +9,20 @@
 
 namespace fs = std::filesystem;
 
+// u8path: on Windows the narrow names are UTF-8 (a Czech user name in %APPDATA%), not the
+// ANSI code page.
 std::string RegisterSettingsPathBeside(const std::string& settingsFilePath) {
-    return (fs::path(settingsFilePath).parent_path() / "pulvane-register.ini").string();
+    if (settingsFilePath.empty())
+        return std::string(); // no settings folder: nor a file beside it in the current one
+    return (fs::u8path(settingsFilePath).parent_path() / "pulvane-register.ini").u8string();
 }
 
 RegisterSettings LoadRegisterSettings(const std::string& path) {
     RegisterSettings s;
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
+    if (path.empty() || !fs::is_regular_file(fs::u8path(path), ec))
         return s;
-    std::ifstream in(path);
+    std::ifstream in(fs::u8path(path));
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')
@@ -52,17 +57,21 @@ bool SaveRegisterSettings(const std::string& path, const RegisterSettings& setti
     return false;
 }
 
-std::string DefaultRegisterPath() {
-    fs::path folder;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
-        folder = fs::path(xdg) / "pulvane";
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        folder = fs::path(home) / ".local" / "share" / "pulvane";
-    else
-        folder = ".";
-    return (folder / "hydrants.sqlite").string();
+std::string DefaultRegisterPathIn(FolderPlatform platform, const FolderChoice& dataFolder,
+                                  std::string& error) {
+    if (!dataFolder.Found()) {
+        error = std::string(wxString::Format(_("No folder for the hydrant register: %s"),
+                                             wxString::FromUTF8(dataFolder.reason))
+                                .utf8_str());
+        return std::string();
+    }
+    return PathInFolder(platform, dataFolder.folder, "hydrants.sqlite");
 }
 
-std::string RegisterLocation(const RegisterSettings& settings) {
-    return settings.database.empty() ? DefaultRegisterPath() : settings.database;
+std::string DefaultRegisterPath(std::string& error) {
+    return DefaultRegisterPathIn(ThisPlatform(), ProgramDataFolder(), error);
+}
+
+std::string RegisterLocation(const RegisterSettings& settings, std::string& error) {
+    return settings.database.empty() ? DefaultRegisterPath(error) : settings.database;
 }

@@ -4,6 +4,8 @@
 // SQLite path or a PostgreSQL connection string; empty for the default file) and
 // "due-interval-months=".
 
+#include "files/UserFolders.h"
+
 #include <string>
 
 struct RegisterSettings {
@@ -17,7 +19,12 @@ std::string RegisterSettingsPathBeside(const std::string& settingsFilePath);
 RegisterSettings LoadRegisterSettings(const std::string& path);
 bool SaveRegisterSettings(const std::string& path, const RegisterSettings& settings,
                           std::string* error = nullptr);
-// The SQLite file in the user's data folder (~/.local/share/pulvane/hydrants.sqlite).
-std::string DefaultRegisterPath();
-// What HydrantRegister::Open takes for these settings.
-std::string RegisterLocation(const RegisterSettings& settings);
+// The SQLite file in the user's data folder (files/UserFolders.h): hydrants.sqlite in
+// %LOCALAPPDATA%\Pulvane on Windows, in $XDG_DATA_HOME/pulvane or ~/.local/share/pulvane
+// elsewhere. Without that folder: empty, and error says why (never the current folder).
+std::string DefaultRegisterPathIn(FolderPlatform platform, const FolderChoice& dataFolder,
+                                  std::string& error);
+std::string DefaultRegisterPath(std::string& error);
+// What HydrantRegister::Open takes for these settings; empty, with the reason in error, when
+// they name no database and the default file has no folder.
+std::string RegisterLocation(const RegisterSettings& settings, std::string& error);

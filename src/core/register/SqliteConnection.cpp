@@ -92,7 +92,8 @@ private:
 };
 
 // True when the file is missing, empty, or starts with SQLite's own header.
-bool LooksLikeSqlite(const std::string& path, std::string& error) {
+bool LooksLikeSqlite(const std::string& utf8Path, std::string& error) {
+    const fs::path path = fs::u8path(utf8Path); // UTF-8 on Windows too, as SQLite takes it
     std::error_code ec;
     if (!fs::exists(path, ec))
         return true;
@@ -119,7 +120,7 @@ std::unique_ptr<SqlConnection> OpenSqlite(const std::string& path, std::string& 
     if (!uri) {
         if (!LooksLikeSqlite(path, error))
             return nullptr;
-        const fs::path folder = fs::path(path).parent_path();
+        const fs::path folder = fs::u8path(path).parent_path();
         std::error_code ec;
         if (!folder.empty() && !fs::exists(folder, ec) && !fs::create_directories(folder, ec)) {
             error = ec.message();

@@ -4,6 +4,7 @@
 #include "files/SafeFile.h"
 
 #include "files/ReadOnlyOpen.h"
+#include "i18n/Translate.h"
 
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
@@ -27,7 +28,12 @@ AppSettings& TheSettings() {
 std::string SettingsFilePath() {
     wxStandardPaths& paths = wxStandardPaths::Get();
     paths.SetFileLayout(wxStandardPaths::FileLayout_XDG);
-    wxFileName name(paths.GetUserConfigDir(), "ktxv48.ini");
+    // Windows names no application data folder for an account without a profile: then there
+    // is no settings file (the current folder is not this user's).
+    const wxString folder = paths.GetUserConfigDir();
+    if (folder.empty())
+        return std::string();
+    wxFileName name(folder, "ktxv48.ini");
     return FileNameBytes(name.GetFullPath());
 }
 
@@ -213,6 +219,11 @@ std::string FormatSettings(const AppSettings& s) {
 }
 
 bool MakeSettingsFolder(const std::string& path, std::string* error) {
+    if (path.empty()) {
+        if (error)
+            *error = std::string(_("No folder for the settings").utf8_str());
+        return false;
+    }
     // u8path: on Windows the narrow names are UTF-8 (a Czech user name in %APPDATA%), not the
     // ANSI code page.
     const std::filesystem::path folder = std::filesystem::u8path(path).parent_path();

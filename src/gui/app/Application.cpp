@@ -3,6 +3,7 @@
 
 #include "app/Images.h"
 #include "app/TitledLog.h"
+#include "dialogs/OldRegisterDialog.h"
 #include "frame/MainFrame.h"
 #include "i18n/Language.h"
 #include "i18n/Translate.h"
@@ -74,5 +75,7 @@ bool Application::OnInit() {
         ExitAfterFirstPaint(frame);
     frame->Show(true);
     SetTopWindow(frame);
+    // Once the window is up: a register an earlier version kept elsewhere.
+    frame->CallAfter([frame] { OfferOldRegisterAtStart(frame); });
     return true;
 }

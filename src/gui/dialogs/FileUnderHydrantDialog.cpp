@@ -107,8 +107,9 @@ bool FileUnderHydrantDialog::TransferFrom(FilingRequest& request, wxString& prob
 bool FileFlowTestUnderHydrant(wxWindow* parent, const Storage& recording,
                               const FlowTestOptions& options, FlowTestReport* report) {
     std::string error;
+    const std::string location = ProgramRegisterLocation(error);
     std::unique_ptr<HydrantRegister> reg =
-        HydrantRegister::Open(ProgramRegisterLocation(), error);
+        location.empty() ? nullptr : HydrantRegister::Open(location, error);
     if (!reg) {
         wxLogError("%s", wxString::FromUTF8(error));
         return false;

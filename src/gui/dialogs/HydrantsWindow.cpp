@@ -58,11 +58,11 @@ double YearOf(const std::string& date) {
 
 } // namespace
 
-std::string ProgramRegisterLocation(int* intervalMonths) {
+std::string ProgramRegisterLocation(std::string& error, int* intervalMonths) {
     const RegisterSettings s = LoadRegisterSettings(RegisterSettingsPathBeside(SettingsFilePath()));
     if (intervalMonths)
         *intervalMonths = s.dueIntervalMonths;
-    return RegisterLocation(s);
+    return RegisterLocation(s, error);
 }
 
 HydrantHistoryPlot::HydrantHistoryPlot(wxWindow* parent)

@@ -89,5 +89,6 @@ private:
     bool IsWorkspaceFile(const wxString& path) const;
 };
 
-// The register of the program's settings and its interval.
-std::string ProgramRegisterLocation(int* intervalMonths = nullptr);
+// The register of the program's settings and its interval; empty, with the reason in error,
+// when the default register has no folder.
+std::string ProgramRegisterLocation(std::string& error, int* intervalMonths = nullptr);

@@ -3,6 +3,7 @@
 #include "recordings/Commands.h"
 
 #include <wx/listctrl.h>
+#include <wx/log.h>
 
 // One Hydrants window at a time; a test opened from it joins the recordings at the top and is
 // shown in the graph.
@@ -12,7 +13,12 @@ void MainFrame::OnHydrants(wxCommandEvent&) {
         return;
     }
     int months = 12;
-    const std::string location = ProgramRegisterLocation(&months);
+    std::string error;
+    const std::string location = ProgramRegisterLocation(error, &months);
+    if (location.empty()) {
+        wxLogError("%s", wxString::FromUTF8(error));
+        return;
+    }
     auto* window = new HydrantsWindow(this, location, months,
                                       [this](Storage&& recording) { AddRecording(std::move(recording)); });
     window->SetWorkspaceFile([this] { return m_session.FileName(); });
