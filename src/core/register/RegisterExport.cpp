@@ -137,17 +137,23 @@ Column<HydrantStatus> LastTestColumn(Heading heading, const char* own = nullptr)
             }};
 }
 
-// A column made of the last test as a whole (its units' labels).
-Column<HydrantStatus> LastTestColumn(const char* header, Value (*of)(const FiledTest&)) {
-    return {header,
-            [of](const HydrantStatus& s) { return s.lastTest ? of(*s.lastTest) : Value(); }};
-}
+// A figure made of a test as a whole (the labels of its units), with its header and name.
+struct TestFigure {
+    const char* header;
+    const char* name;
+    Value (*of)(const FiledTest&);
+};
+const TestFigure kPressureUnit{"pressure unit", "pressureUnit", [](const FiledTest& t) {
+                                   return Value(U8(PressureUnitFileLabel(t.Units().pressure)));
+                               }};
+const TestFigure kFlowUnit{"flow unit", "flowUnit",
+                           [](const FiledTest& t) { return Value(FlowUnitName(t)); }};
 
-Value PressureUnitOf(const FiledTest& t) {
-    return U8(PressureUnitFileLabel(t.Units().pressure));
-}
-Value FlowUnitOf(const FiledTest& t) {
-    return FlowUnitName(t);
+Column<HydrantStatus> LastTestColumn(const TestFigure& figure, Heading heading) {
+    return {heading == Heading::Header ? figure.header : figure.name,
+            [of = figure.of](const HydrantStatus& s) {
+                return s.lastTest ? of(*s.lastTest) : Value();
+            }};
 }
 
 Column<HydrantStatus> TestCountColumn() {
@@ -172,10 +178,10 @@ const std::vector<Column<HydrantStatus>>& HydrantTable() {
         LastTestColumn<&FiledTest::technician>(h),
         LastTestColumn<&FiledTest::staticPressure>(h),
         LastTestColumn<&FiledTest::residualPressure>(h),
-        LastTestColumn("pressure unit", PressureUnitOf),
+        LastTestColumn(kPressureUnit, h),
         LastTestColumn<&FiledTest::testFlow>(h),
         LastTestColumn<&FiledTest::availableFlow20>(h),
-        LastTestColumn("flow unit", FlowUnitOf),
+        LastTestColumn(kFlowUnit, h),
         LastTestColumn<&FiledTest::availableFlow20Gpm>(h),
         LastTestColumn<&FiledTest::hydrantClass>(h),
         DueColumn(),
@@ -196,7 +202,7 @@ const std::vector<Column<HydrantStatus>>& GeoJsonProperties() {
         LastTestColumn<&FiledTest::hydrantClass>(n),
         LastTestColumn<&FiledTest::availableFlow20Gpm>(n),
         LastTestColumn<&FiledTest::availableFlow20>(n),
-        LastTestColumn("flowUnit", FlowUnitOf),
+        LastTestColumn(kFlowUnit, n),
         DueColumn(),
     };
     return columns;
@@ -215,8 +221,8 @@ Column<TestLine> TestColumn() {
     return {field->header, [](const TestLine& l) { return ValueOf(l.test.*Member); }};
 }
 
-Column<TestLine> TestColumn(const char* header, Value (*of)(const FiledTest&)) {
-    return {header, [of](const TestLine& l) { return of(l.test); }};
+Column<TestLine> TestColumn(const TestFigure& figure) {
+    return {figure.header, [of = figure.of](const TestLine& l) { return of(l.test); }};
 }
 
 const std::vector<Column<TestLine>>& TestTable() {
@@ -227,12 +233,12 @@ const std::vector<Column<TestLine>>& TestTable() {
         TestColumn<&FiledTest::technician>(),
         TestColumn<&FiledTest::staticPressure>(),
         TestColumn<&FiledTest::residualPressure>(),
-        TestColumn("pressure unit", PressureUnitOf),
+        TestColumn(kPressureUnit),
         TestColumn<&FiledTest::testFlow>(),
         TestColumn<&FiledTest::availableFlow20>(),
         TestColumn<&FiledTest::targetResidual>(),
         TestColumn<&FiledTest::availableFlowTarget>(),
-        TestColumn("flow unit", FlowUnitOf),
+        TestColumn(kFlowUnit),
         TestColumn<&FiledTest::availableFlow20Gpm>(),
         TestColumn<&FiledTest::hydrantClass>(),
     };

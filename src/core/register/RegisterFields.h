@@ -124,35 +124,35 @@ inline void ReadValue(const SqlValue& s, std::optional<double>& v) {
     v = s.AsOptionalReal();
 }
 
+// item(field) of each field of this use, joined with ", ".
+template <class Record, size_t N, class Item>
+std::string JoinFields(const RegisterField<Record> (&fields)[N], unsigned use, Item item) {
+    std::string list;
+    for (const RegisterField<Record>& f : fields)
+        if (f.use & use)
+            list += (list.empty() ? "" : ", ") + item(f);
+    return list;
+}
+
 // "h.id, h.identifier, …": the columns of the fields of this use, each after prefix.
 template <class Record, size_t N>
 std::string ColumnList(const RegisterField<Record> (&fields)[N], unsigned use,
                        const std::string& prefix = "") {
-    std::string list;
-    for (const RegisterField<Record>& f : fields)
-        if (f.use & use)
-            list += (list.empty() ? "" : ", ") + prefix + f.column;
-    return list;
+    return JoinFields(fields, use,
+                      [&](const RegisterField<Record>& f) { return prefix + f.column; });
 }
 
 // "label = ?, address = ?, …" for an UPDATE.
 template <class Record, size_t N>
 std::string Assignments(const RegisterField<Record> (&fields)[N], unsigned use) {
-    std::string list;
-    for (const RegisterField<Record>& f : fields)
-        if (f.use & use)
-            list += (list.empty() ? "" : ", ") + std::string(f.column) + " = ?";
-    return list;
+    return JoinFields(
+        fields, use, [](const RegisterField<Record>& f) { return std::string(f.column) + " = ?"; });
 }
 
 // "?, ?, ?" for each field of this use.
 template <class Record, size_t N>
 std::string Placeholders(const RegisterField<Record> (&fields)[N], unsigned use) {
-    std::string list;
-    for (const RegisterField<Record>& f : fields)
-        if (f.use & use)
-            list += list.empty() ? "?" : ", ?";
-    return list;
+    return JoinFields(fields, use, [](const RegisterField<Record>&) { return std::string("?"); });
 }
 
 // The values of the fields of this use, in the order of ColumnList.
