@@ -8,9 +8,10 @@
 #  3. purges it and checks that nothing of it is left.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 
 app_id=cz.pulvane.Pulvane
-version=$(sed -n 's/^project(pulvane VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(pulvane_version)
 arch=$(dpkg-architecture -qDEB_HOST_ARCH)
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 deb=build/package/pulvane_${version}_${arch}.deb

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the program, its tests and its tools need (run as root).
 set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/lib.sh
 packages=(
   cmake ninja-build g++ ccache pkg-config
   libwxgtk3.2-dev libgtk-3-dev libusb-dev
@@ -19,13 +21,4 @@ packages=(
   # wxWidgets' own Czech texts (standard dialogs)
   wx3.2-i18n
 )
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get -o DPkg::Lock::Timeout=900 update -qq
-  apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
-fi
+install_missing_packages "${packages[@]}"

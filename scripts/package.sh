@@ -7,6 +7,7 @@
 #                 (build/package/pulvane-<version>/_build), where scripts/test.sh runs them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 root=$PWD
 bash scripts/deps.sh
 case "${1:-}" in
@@ -15,7 +16,7 @@ case "${1:-}" in
     *) echo "usage: scripts/package.sh [--with-tests]" >&2; exit 2 ;;
 esac
 
-version=$(sed -n 's/^project(pulvane VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(pulvane_version)
 metainfo=packaging/cz.pulvane.Pulvane.metainfo.xml
 released=$(sed -n "s/.*<release version=\"$version\" date=\"\([0-9-]*\)\".*/\1/p" "$metainfo")
 if [ -z "$version" ] || [ -z "$released" ]; then

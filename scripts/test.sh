@@ -7,13 +7,14 @@
 # minute; and the Windows build is checked under Wine (scripts/windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 bash scripts/deps.sh
 export GTK_OVERLAY_SCROLLING=0
 # Let ccache reuse objects built from another checkout of the same sources.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
 jobs=$(nproc)
-version=$(sed -n 's/^project(pulvane VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(pulvane_version)
 tree=build/package/pulvane-$version/_build
 step() { printf '== %s (at %d s)\n' "$1" "$SECONDS"; }
 

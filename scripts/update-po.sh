@@ -1,12 +1,13 @@
 #!/usr/bin/env sh
 # Extracts the texts the sources pass through the translation lookup into po/pulvane.pot and
-# merges them into the catalogues po/*.po (new texts arrive untranslated; translate them).
+# merges them into the catalogues of po/LINGUAS (new texts arrive untranslated; translate them).
 #
 #   scripts/update-po.sh                 re-extract and merge
 #   scripts/update-po.sh --check DIR     extract into DIR and fail when a catalogue lacks a
 #                                        translation of a text the sources use
 set -eu
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 
 check_dir=""
 if [ "${1:-}" = "--check" ]; then
@@ -14,7 +15,7 @@ if [ "${1:-}" = "--check" ]; then
   mkdir -p "$check_dir"
 fi
 
-version=$(sed -n 's/^project(pulvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(pulvane_version)
 pot=po/pulvane.pot
 [ -n "$check_dir" ] && pot="$check_dir/pulvane.pot"
 
@@ -27,7 +28,8 @@ xgettext --from-code=UTF-8 --language=C++ --files-from="${pot}.files" \
 rm -f "${pot}.files"
 
 status=0
-for po in po/*.po; do
+for lang in $(pulvane_languages); do
+  po=po/$lang.po
   if [ -n "$check_dir" ]; then
     # Untranslated and fuzzy entries count as missing.
     if ! msgcmp "$po" "$pot"; then

@@ -14,6 +14,7 @@
 # keyed by source version, flags and compiler, so later runs on this machine reuse them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib.sh
 root=$PWD
 
 run_tests=0
@@ -33,20 +34,9 @@ out=$root/build/windows
 mkdir -p "$cache" "$out"
 
 # ---------------------------------------------------------------- tools
-packages=(g++-mingw-w64-x86-64-posix wine64 fonts-wine nsis libz-mingw-w64-dev
-          dpkg-dev cmake ninja-build ccache xvfb xauth imagemagick pkg-config tcl gettext
-          librsvg2-bin xdotool x11-utils poppler-utils)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  # Another install on this machine (scripts/test.sh's own steps) is waited for.
-  apt-get -o DPkg::Lock::Timeout=900 update -qq
-  apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
-fi
+install_missing_packages g++-mingw-w64-x86-64-posix wine64 fonts-wine nsis libz-mingw-w64-dev \
+  dpkg-dev cmake ninja-build ccache xvfb xauth imagemagick pkg-config tcl gettext \
+  librsvg2-bin xdotool x11-utils poppler-utils
 # The posix thread model: std::thread and std::mutex need it.
 CC=$host-gcc-posix
 CXX=$host-g++-posix
@@ -311,7 +301,7 @@ build_libraries() {
 
 # ---------------------------------------------------------------- the programs
 cross=$out/cross
-version=$(sed -n 's/^project(pulvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(pulvane_version)
 # cairo is built with the fortified string functions: their checks live in libssp, last on the
 # link line.
 configure_tree() { # configure_tree FOLDER WX-PREFIX

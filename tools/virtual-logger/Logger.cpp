@@ -329,7 +329,7 @@ int Logger::Control(uint8_t requestType, uint8_t request, uint16_t value, uint16
     };
 
     if (requestType == kStandardOut) {
-        if (request == kReqSetConfiguration && value == 1)
+        if (request == kReqSetConfiguration && value == kConfiguration)
             return 0; // the logger has one configuration
         return Refuse(kErrorUnknownRequest);
     }
@@ -340,8 +340,8 @@ int Logger::Control(uint8_t requestType, uint8_t request, uint16_t value, uint16
             return reply(&lastError_, 1);
         case kReqStatus: {
             Accrue();
-            uint8_t block[kStatusLength] = {};
-            size_t fit = length > 0 ? (std::min<size_t>(length, kStatusLength) - 1) / 3 : 0;
+            uint8_t block[kStatusBlockLength] = {};
+            size_t fit = length > 0 ? (std::min<size_t>(length, kStatusBlockLength) - 1) / 3 : 0;
             size_t k = std::min({pending_.size(), static_cast<size_t>(kMaxStatusSamples), fit});
             block[0] = static_cast<uint8_t>(3 * k);
             for (size_t i = 0; i < k; ++i) {
@@ -350,11 +350,11 @@ int Logger::Control(uint8_t requestType, uint8_t request, uint16_t value, uint16
                 std::copy(b.begin(), b.end(), block + 1 + 3 * i);
             }
             liveDelivered_ += k;
-            return reply(block, kStatusLength);
+            return reply(block, kStatusBlockLength);
         }
         case kReqMemory: {
-            const uint32_t address = (static_cast<uint32_t>(index & 0xFF) << 16) | value;
-            const uint32_t chunk = std::min<uint32_t>(index >> 8, length);
+            const uint32_t address = MemoryAddress(value, index);
+            const uint32_t chunk = std::min<uint32_t>(MemoryChunk(index), length);
             if (address + chunk > kMemorySize)
                 return Refuse(kErrorBadAddress);
             return reply(memory_.data() + address, chunk);
@@ -388,7 +388,8 @@ int Logger::Control(uint8_t requestType, uint8_t request, uint16_t value, uint16
     if (requestType == kVendorOut) {
         switch (request) {
         case kReqAutoLogging:
-            memory_[4] = static_cast<uint8_t>((memory_[4] & ~2) | ((value & 2) ? 2 : 0));
+            memory_[4] =
+                static_cast<uint8_t>((memory_[4] & ~2) | ((value & kAutoLoggingOn) ? 2 : 0));
             return length;
         case kReqRate:
             if (live_)
@@ -398,7 +399,7 @@ int Logger::Control(uint8_t requestType, uint8_t request, uint16_t value, uint16
                 liveInterval_ = IntervalMs();
             return length;
         case kReqLiveLogging:
-            if (value & 1) {
+            if (value & kLiveLoggingOn) {
                 if (!live_) {
                     live_ = true;
                     pending_.clear();

@@ -201,7 +201,7 @@ int LogHostFailure(usb_dev_handle* h, int requestType, int request, int value, i
     t.index = static_cast<uint16_t>(index);
     t.length = static_cast<uint16_t>(size);
     t.timeout = timeout;
-    if (!(requestType & 0x80) && bytes && size > 0)
+    if (!(requestType & vlog::kDeviceToHost) && bytes && size > 0)
         t.data.assign(bytes, bytes + size);
     t.result = result;
     detail::AppendLog(std::move(t));

@@ -22,6 +22,8 @@
 //   ArdoUSB usb; usb.ReadMemory(0, 41, buf);
 //   EXPECT_EQ(vlog::Log().back().index, (41 << 8) | 0);  // wIndex of the last transfer
 
+#include "device/Requests.h"
+
 #include <array>
 #include <cerrno>
 #include <cstddef>
@@ -46,14 +48,12 @@ using TimeSource = std::function<int64_t()>;
 void SetTimeSource(TimeSource source); // any other source; an empty one means the manual clock
 
 // ======================================================================= wire constants
-constexpr uint16_t kVendorId = 0x04D8;
-constexpr uint16_t kProductId = 0xFFFD;
-constexpr uint32_t kMemorySize = 0x20000; // the image; bytes 0..0x1FFFE hold data
-constexpr uint32_t kMemoryTop = 0x1FFFF;  // the table of contents grows down from here
-constexpr uint32_t kMemoryCapacity = 131071;
+// The requests, their fields and lengths, the ids and the memory's size (kMemorySize, the
+// image; bytes 0..0x1FFFE hold data, the table of contents grows down from kMemoryTop) are
+// the program's own (device/Requests.h).
+using namespace wire;
+constexpr uint32_t kMemoryCapacity = kMemoryTop;
 constexpr int kTocEntrySize = 9;
-constexpr int kStatusLength = 223;
-constexpr int kMaxStatusSamples = 74;
 constexpr int kDefaultFirmware = 1027;
 constexpr int kLongHeader = 41;  // settings block of firmware 1027
 constexpr int kShortHeader = 21; // settings block of any other firmware
@@ -67,32 +67,6 @@ constexpr int kStall = -EPIPE;         // the logger refused the request
 constexpr int kTimedOut = -ETIMEDOUT;  // no answer in time
 constexpr int kNoDevice = -ENODEV;     // the device went away under an open handle
 constexpr int kBadHandle = -EBADF;     // a handle opened on a node that was already gone
-
-// bmRequestType values
-constexpr uint8_t kVendorIn = 0xC0;
-constexpr uint8_t kVendorOut = 0x40;
-constexpr uint8_t kStandardOut = 0x00;
-
-// bRequest numbers and the one standard request the program sends.
-enum : uint8_t {
-    kReqErrorCode = 1,
-    kReqAutoLogging = 3,
-    kReqRate = 4,
-    kReqLiveLogging = 5,
-    kReqSetConfiguration = 9, // standard SET_CONFIGURATION (bmRequestType 0x00)
-    kReqPressureUnit = 12,
-    kReqErase = 13,
-    kReqStatus = 21,
-    kReqMemory = 23,
-    kReqClockRead = 26,
-    kReqClockTime = 27,
-    kReqClockDate = 28,
-    kReqClockConfig = 29,
-    kReqFlowOn = 30,
-    kReqFlowOff = 31,
-    kReqGauges = 34,
-    kReqFirmware = 41,
-};
 
 // The logger's last error codes (request 1). Set when it refuses a request; kept until the
 // next refusal or SetLastError.

@@ -174,7 +174,7 @@ int VirtualDevice::Transfer(uint8_t requestType, uint8_t request, uint16_t value
     t.index = index;
     t.length = length;
     t.timeout = timeout;
-    const bool in = (requestType & 0x80) != 0;
+    const bool in = (requestType & kDeviceToHost) != 0;
     if (!in && data)
         t.data.assign(data, data + length);
 

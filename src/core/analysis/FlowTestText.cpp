@@ -1,5 +1,6 @@
 #include "analysis/FlowTestText.h"
 
+#include "i18n/NumberText.h"
 #include "i18n/Translate.h"
 
 #include <wx/intl.h>
@@ -26,6 +27,19 @@ wxString FlowTestProblemText(FlowTestProblem problem) {
         return _("the recording's flow values are in no known unit");
     }
     return wxString();
+}
+
+wxString FlowTestSpansText(const FlowTestResult& result, TextWords words) {
+    auto say = [words](const char* text) {
+        return words == TextWords::Catalogue ? _(text) : wxString::FromUTF8(text);
+    };
+    auto span = [&](const std::optional<SampleSpan>& s) {
+        return s ? ShownDecimals(SpanTimeText(s->startTime)) + say(wxTRANSLATE(" až ")) +
+                       ShownDecimals(SpanTimeText(s->endTime)) + " s"
+                 : wxString::FromUTF8("—");
+    };
+    return say(wxTRANSLATE("Statický úsek: ")) + span(result.staticSpan) +
+           say(wxTRANSLATE(";  průtokový úsek: ")) + span(result.flowSpan);
 }
 
 wxString HydrantClassName(HydrantClass c) {

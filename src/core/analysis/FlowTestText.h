@@ -11,6 +11,15 @@
 // FlowTestProblem::None.
 wxString FlowTestProblemText(FlowTestProblem problem);
 
+// Whose words a text is in: the catalogue's (the window's language), or Czech (the report's
+// page is Czech in every language; its numbers follow the language).
+enum class TextWords { Catalogue, Czech };
+
+// The samples the figures were taken over, as the dialog and the report show them:
+// "Statický úsek: 1.0 až 56.0 s;  průtokový úsek: 70.0 až 254.0 s" with the shown decimal
+// separator, "—" for a span the analysis found none of.
+wxString FlowTestSpansText(const FlowTestResult& result, TextWords words = TextWords::Catalogue);
+
 // "AA", "A", "B", "C".
 wxString HydrantClassName(HydrantClass c);
 // The colour NFPA 291 gives the class: "light blue", "green", "orange", "red".

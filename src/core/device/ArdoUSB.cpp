@@ -10,6 +10,7 @@
 //    so that its next operation searches again and finds a replugged logger.
 #include "device/ArdoUSB.h"
 #include "device/Codec.h"
+#include "device/Requests.h"
 
 #include <usb.h>
 
@@ -17,36 +18,14 @@
 #include <cstring>
 
 namespace {
-constexpr int kTypeVendorIn = 0xC0;  // vendor, device recipient, device-to-host
-constexpr int kTypeVendorOut = 0x40; // vendor, device recipient, host-to-device
-constexpr int kTypeStandardOut = 0x00;
-constexpr int kSetConfiguration = 9;
+using namespace wire;
+
+// How long each request may take; the virtual logger records them (tests/TypedRequests.h).
 constexpr int kReconfigureTimeoutMs = 100;
 constexpr int kStatusTimeoutMs = 100;
 constexpr int kRequestTimeoutMs = 500;
 constexpr int kMemoryTimeoutMs = 1000;
 constexpr int kClockConfigTimeoutMs = 100;
-constexpr uint32_t kMaxMemoryChunk = 128;
-
-// The logger's requests.
-enum : uint8_t {
-    kReqErrorCode = 1,
-    kReqAutoLogging = 3,
-    kReqRate = 4,
-    kReqLiveLogging = 5,
-    kReqPressureUnit = 12,
-    kReqErase = 13,
-    kReqStatus = 21,
-    kReqMemory = 23,
-    kReqClockRead = 26,
-    kReqClockTime = 27,
-    kReqClockDate = 28,
-    kReqClockConfig = 29,
-    kReqFlowOn = 30,
-    kReqFlowOff = 31,
-    kReqGauges = 34,
-    kReqFirmware = 41,
-};
 
 bool IsLogger(const struct usb_device* dev) {
     return dev->descriptor.idVendor == ArdoUSB::kVendorId &&
@@ -197,7 +176,8 @@ int ArdoUSB::Transfer(int requestType, uint8_t request, uint16_t value, uint16_t
 }
 
 bool ArdoUSB::Reconfigure() {
-    return Transfer(kTypeStandardOut, kSetConfiguration, 1, 0, 0, kReconfigureTimeoutMs) >= 0;
+    return Transfer(kStandardOut, kReqSetConfiguration, kConfiguration, 0, 0,
+                    kReconfigureTimeoutMs) >= 0;
 }
 
 // ----------------------------------------------------------------------- transfers
@@ -218,7 +198,7 @@ bool ArdoUSB::Completed(int requestType, uint8_t request, int result, uint16_t l
         NoteFailure(DeviceError::UsbError, request, result, length, 0);
         return false;
     }
-    if (!(requestType & 0x80))
+    if (!(requestType & kDeviceToHost))
         return true;
     if (result != length) {
         NoteFailure(result < length ? DeviceError::ShortReply : DeviceError::LongReply, request, 0,
@@ -277,20 +257,20 @@ UsbResult ArdoUSB::Control(int requestType, uint8_t request, uint16_t value, uin
 
 UsbResult ArdoUSB::ControlIn(uint8_t request, uint16_t value, uint16_t index, uint16_t length,
                              int timeoutMs) {
-    return Control(kTypeVendorIn, request, value, index, length, timeoutMs);
+    return Control(kVendorIn, request, value, index, length, timeoutMs);
 }
 
 UsbResult ArdoUSB::ControlOut(uint8_t request, uint16_t value, uint16_t index, uint16_t length,
                               int timeoutMs) {
-    return Control(kTypeVendorOut, request, value, index, length, timeoutMs);
+    return Control(kVendorOut, request, value, index, length, timeoutMs);
 }
 
 const uint8_t* ArdoUSB::ReadStatusBytes() {
     if (Acquire(kReqStatus) != Acquired::Open)
         return nullptr;
-    const int r = Transfer(kTypeVendorIn, kReqStatus, 0, 0, kStatusBlockLength, kStatusTimeoutMs);
+    const int r = Transfer(kVendorIn, kReqStatus, 0, 0, kStatusBlockLength, kStatusTimeoutMs);
     Close();
-    return Completed(kTypeVendorIn, kReqStatus, r, kStatusBlockLength) ? buffer : nullptr;
+    return Completed(kVendorIn, kReqStatus, r, kStatusBlockLength) ? buffer : nullptr;
 }
 
 DeviceStatus ArdoUSB::ReadMemory(uint32_t address, uint32_t length, uint8_t* destination) {
@@ -307,11 +287,10 @@ DeviceStatus ArdoUSB::ReadMemory(uint32_t address, uint32_t length, uint8_t* des
     while (offset < length) {
         const uint32_t chunk =
             length - offset < kMaxMemoryChunk ? length - offset : kMaxMemoryChunk;
-        const uint16_t value = static_cast<uint16_t>(address & 0xFFFF);
-        const uint16_t index = static_cast<uint16_t>((chunk << 8) | ((address >> 16) & 0xFF));
-        const int r = Transfer(kTypeVendorIn, kReqMemory, value, index,
-                               static_cast<uint16_t>(chunk), kMemoryTimeoutMs);
-        if (!Completed(kTypeVendorIn, kReqMemory, r, static_cast<uint16_t>(chunk))) {
+        const int r =
+            Transfer(kVendorIn, kReqMemory, MemoryValue(address), MemoryIndex(address, chunk),
+                     static_cast<uint16_t>(chunk), kMemoryTimeoutMs);
+        if (!Completed(kVendorIn, kReqMemory, r, static_cast<uint16_t>(chunk))) {
             Close();
             return lastFailure;
         }
@@ -329,35 +308,37 @@ bool ArdoUSB::PlainOut(uint8_t request, uint16_t value, uint16_t index, uint16_t
         return false;
     if (length > kBufferSize)
         length = kBufferSize;
-    const int r = Transfer(kTypeVendorOut, request, value, index, length, timeoutMs);
+    const int r = Transfer(kVendorOut, request, value, index, length, timeoutMs);
     Close();
-    return Completed(kTypeVendorOut, request, r, length);
+    return Completed(kVendorOut, request, r, length);
 }
 
 // ----------------------------------------------------------------------- typed requests
 DeviceResult<uint8_t> ArdoUSB::ReadErrorCode() {
-    if (ControlIn(kReqErrorCode, 0, 0, 1, kRequestTimeoutMs) != UsbOk)
+    if (ControlIn(kReqErrorCode, 0, 0, kErrorCodeLength, kRequestTimeoutMs) != UsbOk)
         return lastFailure;
     return buffer[0];
 }
 
 DeviceStatus ArdoUSB::SetAutoLogging(bool on) {
-    return Outcome(ControlOut(kReqAutoLogging, on ? 2 : 0, 0, 1, kRequestTimeoutMs));
+    return Outcome(
+        ControlOut(kReqAutoLogging, on ? kAutoLoggingOn : 0, 0, kSettingLength, kRequestTimeoutMs));
 }
 
 DeviceStatus ArdoUSB::WriteSettings(uint16_t rateWord, int pressureUnit) {
-    if (ControlOut(kReqRate, rateWord, 0, 1, kRequestTimeoutMs) != UsbOk)
+    if (ControlOut(kReqRate, rateWord, 0, kSettingLength, kRequestTimeoutMs) != UsbOk)
         return lastFailure;
-    return Outcome(ControlOut(kReqPressureUnit, static_cast<uint16_t>(pressureUnit & 0xFF), 0, 1,
-                              kRequestTimeoutMs));
+    return Outcome(ControlOut(kReqPressureUnit, static_cast<uint16_t>(pressureUnit & 0xFF), 0,
+                              kSettingLength, kRequestTimeoutMs));
 }
 
 DeviceStatus ArdoUSB::SetLogging(bool on) {
-    return Outcome(ControlOut(kReqLiveLogging, on ? 1 : 0, 0, 1, kRequestTimeoutMs));
+    return Outcome(
+        ControlOut(kReqLiveLogging, on ? kLiveLoggingOn : 0, 0, kSettingLength, kRequestTimeoutMs));
 }
 
 DeviceStatus ArdoUSB::EraseMemory() {
-    return Outcome(ControlOut(kReqErase, 0, 0, 1, kRequestTimeoutMs));
+    return Outcome(ControlOut(kReqErase, 0, 0, kSettingLength, kRequestTimeoutMs));
 }
 
 DeviceResult<StatusBlock> ArdoUSB::ReadStatus() {
@@ -379,29 +360,29 @@ DeviceResult<ClockReading> ArdoUSB::ReadClock() {
 DeviceStatus ArdoUSB::SetClockTime(uint8_t seconds, uint8_t minutes, uint8_t hours,
                                    uint8_t byte3) {
     const SetupWords w = EncodeClockTime(seconds, minutes, hours, byte3);
-    if (!PlainOut(kReqClockTime, w.value, w.index, 4, kRequestTimeoutMs))
+    if (!PlainOut(kReqClockTime, w.value, w.index, kClockSetLength, kRequestTimeoutMs))
         return lastFailure;
     return DeviceStatus();
 }
 
 DeviceStatus ArdoUSB::SetClockDate(uint8_t day, uint8_t month, uint8_t year) {
     const SetupWords w = EncodeClockDate(day, month, year);
-    if (!PlainOut(kReqClockDate, w.value, w.index, 4, kRequestTimeoutMs))
+    if (!PlainOut(kReqClockDate, w.value, w.index, kClockSetLength, kRequestTimeoutMs))
         return lastFailure;
     return DeviceStatus();
 }
 
 DeviceStatus ArdoUSB::WriteClockConfig(uint8_t first, uint8_t second) {
-    return Outcome(ControlOut(kReqClockConfig, static_cast<uint16_t>((second << 8) | first), 0, 2,
-                              kClockConfigTimeoutMs));
+    return Outcome(ControlOut(kReqClockConfig, static_cast<uint16_t>((second << 8) | first), 0,
+                              kClockConfigLength, kClockConfigTimeoutMs));
 }
 
 DeviceStatus ArdoUSB::SetFlowOnThreshold(uint16_t level, uint16_t delay) {
-    return Outcome(ControlOut(kReqFlowOn, level, delay, 4, kRequestTimeoutMs));
+    return Outcome(ControlOut(kReqFlowOn, level, delay, kThresholdLength, kRequestTimeoutMs));
 }
 
 DeviceStatus ArdoUSB::SetFlowOffThreshold(uint16_t level, uint16_t delay) {
-    return Outcome(ControlOut(kReqFlowOff, level, delay, 4, kRequestTimeoutMs));
+    return Outcome(ControlOut(kReqFlowOff, level, delay, kThresholdLength, kRequestTimeoutMs));
 }
 
 DeviceResult<GaugeReading> ArdoUSB::ReadGauges() {
@@ -416,7 +397,7 @@ DeviceResult<GaugeReading> ArdoUSB::ReadGauges() {
 DeviceResult<uint16_t> ArdoUSB::ReadFirmwareVersion() {
     buffer[0] = 0;
     buffer[1] = 0;
-    if (ControlIn(kReqFirmware, 0, 0, 2, kRequestTimeoutMs) != UsbOk)
+    if (ControlIn(kReqFirmware, 0, 0, kFirmwareLength, kRequestTimeoutMs) != UsbOk)
         return lastFailure;
     return ReadU16(buffer);
 }

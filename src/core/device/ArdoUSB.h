@@ -11,6 +11,7 @@
 
 #include "device/Codec.h"
 #include "device/DeviceResult.h"
+#include "device/Requests.h"
 
 #include <cstdint>
 #include <optional>
@@ -29,8 +30,8 @@ enum UsbResult {
 
 class ArdoUSB {
 public:
-    static constexpr uint16_t kVendorId = 0x04D8;
-    static constexpr uint16_t kProductId = 0xFFFD;
+    static constexpr uint16_t kVendorId = wire::kVendorId;
+    static constexpr uint16_t kProductId = wire::kProductId;
     static constexpr int kBufferSize = 256; // at least the 223-byte status block
 
     ArdoUSB();

@@ -2,6 +2,8 @@
 // Pure encoders and decoders of the logger's bytes. Multi-byte integers are little-endian;
 // dates and times are BCD with years counted from 2000.
 
+#include "device/Requests.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -63,8 +65,8 @@ inline RawSample DecodeSample(const uint8_t* b) {
 }
 
 // ---- Status block (the 223-byte reply of the live status read).
-constexpr int kStatusBlockLength = 223;
-constexpr int kMaxStatusSamples = 74;
+using wire::kMaxStatusSamples;
+using wire::kStatusBlockLength;
 // Decodes the samples of a status block of `length` bytes into out (room for 74); returns the
 // count. A count byte above 222 (nonsense from the logger) decodes at most 74 samples, and
 // never reads past `length`.
@@ -83,7 +85,7 @@ struct ClockReading {
     int day = 0, month = 0, year = 0;        // year within 2000..2099
     uint8_t raw[8] = {};
 };
-constexpr int kClockReadingLength = 8;
+using wire::kClockReadingLength;
 bool DecodeClock(const uint8_t* data, size_t length, ClockReading& out);
 
 // ---- Gauge reading (7 bytes).
@@ -92,12 +94,12 @@ struct GaugeReading {
     uint16_t battery = 0;
     uint16_t rateWord = 0;
 };
-constexpr int kGaugeReadingLength = 7;
+using wire::kGaugeReadingLength;
 bool DecodeGauges(const uint8_t* data, size_t length, GaugeReading& out);
 
 // The logger's memory: 0x20000 bytes, of which 131071 (0x1FFFF) hold data.
-constexpr uint32_t kLoggerMemorySize = 0x20000;
-constexpr uint32_t kLoggerMemoryTop = 0x1FFFF;
+constexpr uint32_t kLoggerMemorySize = wire::kMemorySize;
+constexpr uint32_t kLoggerMemoryTop = wire::kMemoryTop;
 
 // ---- Table of contents: n entries of 9 bytes growing down from 0x1FFFF; the
 // entry at 0x1FFFF - 9 is the oldest incident, the one at 0x1FFFF - 9n the newest.

@@ -16,11 +16,16 @@
 #ifndef PULVANE_INSTALL_PREFIX
 #define PULVANE_INSTALL_PREFIX "/usr/local"
 #endif
+// The codes of po/LINGUAS as string literals, from the build.
+#ifndef PULVANE_LANGUAGES
+#error "PULVANE_LANGUAGES names the languages of po/LINGUAS"
+#endif
 
 namespace {
 const char* kDomain = "pulvane";
 
 std::string g_language;
+wxChar g_decimalSeparator = '.';
 
 // "cs_CZ.UTF-8@euro" -> "cs"; "C.UTF-8" -> "c".
 std::string LanguagePart(const std::string& locale) {
@@ -41,7 +46,7 @@ bool Exists(const std::string& folder) {
 } // namespace
 
 const std::vector<std::string>& CatalogueLanguages() {
-    static const std::vector<std::string> languages = {"cs", "en"};
+    static const std::vector<std::string> languages = {PULVANE_LANGUAGES};
     return languages;
 }
 
@@ -113,6 +118,7 @@ bool UseLanguage(const std::string& language) {
     auto* translations = new wxTranslations;
     wxTranslations::Set(translations); // deletes the previous one
     g_language = language;
+    g_decimalSeparator = '.';
     if (language.empty())
         return true;
     translations->SetLanguage(wxString::FromUTF8(language));
@@ -120,11 +126,20 @@ bool UseLanguage(const std::string& language) {
     // theirs: both catalogues are loaded.
     const bool found = translations->AddCatalog(kDomain, wxLANGUAGE_UNKNOWN);
     translations->AddStdCatalog();
+    // TRANSLATORS: the decimal separator of the numbers the window shows in this language:
+    // a single character ("," in Czech).
+    const wxString separator = wxGETTEXT_IN_CONTEXT("decimal separator", ".");
+    if (separator.length() == 1)
+        g_decimalSeparator = separator[0];
     return found;
 }
 
 std::string CurrentLanguage() {
     return g_language;
+}
+
+wxChar LanguageDecimalSeparator() {
+    return g_decimalSeparator;
 }
 
 namespace {

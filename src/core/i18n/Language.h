@@ -6,11 +6,13 @@
 // setlocale(), so that a Czech desktop whose Czech locale is not generated on the machine
 // still gets the Czech texts.
 
+#include <wx/chartype.h>
+
 #include <functional>
 #include <string>
 #include <vector>
 
-// The languages the program has catalogues for, as two-letter codes.
+// The languages the program has catalogues for, as two-letter codes: those of po/LINGUAS.
 const std::vector<std::string>& CatalogueLanguages();
 
 // The catalogue language the environment asks for, from `available`: "cs", "en", or "" for
@@ -26,6 +28,8 @@ bool UseLanguage(const std::string& language);
 
 // The language UseLanguage last installed ("" for none).
 std::string CurrentLanguage();
+// The decimal separator of that language, as its catalogue gives it ('.' without one).
+wxChar LanguageDecimalSeparator();
 
 // UseLanguage(LanguageFromEnvironment(real environment)); returns the language chosen.
 std::string SetUpTranslations();

@@ -10,7 +10,7 @@ bool IsDigit(wxUniChar c) {
 } // namespace
 
 wxChar ShownDecimalSeparator() {
-    return CurrentLanguage() == "cs" ? wxChar(',') : wxChar('.');
+    return LanguageDecimalSeparator();
 }
 
 wxString ShownNumber(double value, int decimals) {

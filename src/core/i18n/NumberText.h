@@ -1,6 +1,7 @@
 #pragma once
-// Numbers as the window shows them: with the decimal separator of the program's language
-// ("1,5" in Czech, "1.5" otherwise). Files keep their own format and never use this.
+// Numbers as the window shows them: with the decimal separator of the program's language, as
+// its catalogue gives it ("1,5" in Czech, "1.5" in English). Files keep their own format and
+// never use this.
 
 #include <wx/string.h>
 

@@ -3,6 +3,7 @@
 #include "analysis/FlowTestText.h"
 #include "i18n/Translate.h"
 #include "recordings/WorkspaceFile.h"
+#include "register/RegisterFields.h"
 #include "register/Schema.h"
 
 #include <algorithm>
@@ -25,67 +26,38 @@ size_t Characters(const std::string& s) {
         std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
-const char* ClassText(HydrantClass c) {
-    switch (c) {
-    case HydrantClass::AA:
-        return "AA";
-    case HydrantClass::A:
-        return "A";
-    case HydrantClass::B:
-        return "B";
-    case HydrantClass::C:
-        break;
-    }
-    return "C";
-}
-
 std::string DateTimeText(const wxDateTime& t) {
     return U8(t.Format("%Y-%m-%d %H:%M:%S"));
 }
 
-// A test's columns, in the order FiledTestFrom reads them.
-const char* const kTestColumns =
-    "t.id, t.hydrant_id, t.tested_at, t.technician, t.pressure_unit, t.flow_unit, t.metric, "
-    "t.static_pressure, t.residual_pressure, t.test_flow, t.available_flow_20, "
-    "t.available_flow_20_gpm, t.target_residual, t.available_flow_target, t.hydrant_class, "
-    "t.filed_at";
-
-FiledTest FiledTestFrom(const SqlRow& row, size_t at) {
-    FiledTest t;
-    t.id = row[at].AsInteger();
-    t.hydrantId = row[at + 1].AsInteger();
-    t.testedAt = row[at + 2].AsText();
-    t.technician = row[at + 3].AsText();
-    t.pressureUnit = static_cast<int>(row[at + 4].AsInteger());
-    t.flowUnit = static_cast<int>(row[at + 5].AsInteger());
-    t.metric = static_cast<int>(row[at + 6].AsInteger());
-    t.staticPressure = row[at + 7].AsReal();
-    t.residualPressure = row[at + 8].AsReal();
-    t.testFlow = row[at + 9].AsReal();
-    t.availableFlow20 = row[at + 10].AsReal();
-    t.availableFlow20Gpm = row[at + 11].AsReal();
-    t.targetResidual = row[at + 12].AsReal();
-    t.availableFlowTarget = row[at + 13].AsReal();
-    t.hydrantClass = row[at + 14].AsText();
-    t.filedAt = row[at + 15].AsText();
-    return t;
+// The columns every read of a hydrant or a test selects, in the order their fields read them.
+const std::string& HydrantColumns() {
+    static const std::string columns = ColumnList(kHydrantFields, kSelected, "h.");
+    return columns;
+}
+const std::string& TestColumns() {
+    static const std::string columns = ColumnList(kTestFields, kSelected, "t.");
+    return columns;
 }
 
-const char* const kHydrantColumns =
-    "h.id, h.identifier, h.label, h.address, h.latitude, h.longitude, h.outlet_size, "
-    "h.outlet_coefficient";
+// The analysis a test was filed with: its spans (both ends stored, or none).
+void TakeSpans(const StoredTest& t, FlowTestOptions& analysis) {
+    if (t.staticFrom && t.staticTo)
+        analysis.staticSpan = TimeSpan{*t.staticFrom, *t.staticTo};
+    if (t.flowFrom && t.flowTo)
+        analysis.flowSpan = TimeSpan{*t.flowFrom, *t.flowTo};
+}
 
-Hydrant HydrantFrom(const SqlRow& row) {
-    Hydrant h;
-    h.id = row[0].AsInteger();
-    h.identifier = row[1].AsText();
-    h.label = row[2].AsText();
-    h.address = row[3].AsText();
-    h.latitude = row[4].AsOptionalReal();
-    h.longitude = row[5].AsOptionalReal();
-    h.outletSize = row[6].AsOptionalReal();
-    h.outletCoefficient = row[7].AsOptionalReal();
-    return h;
+// Whether a filing gives a hydrant detail: an empty text or a missing number gives none.
+bool Given(const std::string& v) {
+    return !v.empty();
+}
+bool Given(const std::optional<double>& v) {
+    return v.has_value();
+}
+template <class T>
+bool Given(const T&) {
+    return true;
 }
 
 std::optional<std::string> TextProblem(const std::string& text, size_t limit,
@@ -274,45 +246,47 @@ bool HydrantRegister::Prepare(std::string& error) {
     return true;
 }
 
-std::optional<Hydrant> HydrantRegister::FindHydrant(const std::string& identifier,
-                                                    std::string& error) {
+namespace {
+
+// The hydrant of the row `where` picks ("h.identifier = ?"), with its notes.
+std::optional<Hydrant> SelectHydrant(SqlConnection& db, const char* where, const SqlValue& key,
+                                     std::string& error) {
     error.clear();
     std::vector<SqlRow> rows;
-    if (!db->Execute(std::string("SELECT ") + kHydrantColumns +
-                         ", h.notes FROM hydrants h WHERE h.identifier = ?",
-                     {identifier}, &rows, error))
+    if (!db.Execute("SELECT " + HydrantColumns() + ", " + ColumnList(kHydrantFields, kNotes, "h.") +
+                        " FROM hydrants h WHERE " + where,
+                    {key}, &rows, error))
         return std::nullopt;
     if (rows.empty())
         return std::nullopt;
-    Hydrant h = HydrantFrom(rows[0]);
-    h.notes = rows[0][8].AsText();
+    Hydrant h;
+    const size_t notesAt = ReadFields(kHydrantFields, kSelected, rows[0], 0, h);
+    ReadFields(kHydrantFields, kNotes, rows[0], notesAt, h);
     return h;
 }
 
+// The insert of a new hydrant, which leaves one of the same identifier as it is.
+std::string InsertHydrantSql() {
+    return "INSERT INTO hydrants (" + ColumnList(kHydrantFields, kInserted) + ") VALUES (" +
+           Placeholders(kHydrantFields, kInserted) + ") ON CONFLICT (identifier) DO NOTHING";
+}
+
+} // namespace
+
+std::optional<Hydrant> HydrantRegister::FindHydrant(const std::string& identifier,
+                                                    std::string& error) {
+    return SelectHydrant(*db, "h.identifier = ?", identifier, error);
+}
+
 std::optional<Hydrant> HydrantRegister::GetHydrant(int64_t id, std::string& error) {
-    error.clear();
-    std::vector<SqlRow> rows;
-    if (!db->Execute(std::string("SELECT ") + kHydrantColumns +
-                         ", h.notes FROM hydrants h WHERE h.id = ?",
-                     {id}, &rows, error))
-        return std::nullopt;
-    if (rows.empty())
-        return std::nullopt;
-    Hydrant h = HydrantFrom(rows[0]);
-    h.notes = rows[0][8].AsText();
-    return h;
+    return SelectHydrant(*db, "h.id = ?", id, error);
 }
 
 namespace {
 
 bool InsertHydrant(SqlConnection& db, Hydrant& h, std::string& error) {
     std::vector<SqlRow> rows;
-    if (!db.Execute("INSERT INTO hydrants (identifier, label, address, latitude, longitude, "
-                    "outlet_size, outlet_coefficient, notes) VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
-                    "ON CONFLICT (identifier) DO NOTHING RETURNING id",
-                    {h.identifier, h.label, h.address, SqlValue::Of(h.latitude),
-                     SqlValue::Of(h.longitude), SqlValue::Of(h.outletSize),
-                     SqlValue::Of(h.outletCoefficient), h.notes},
+    if (!db.Execute(InsertHydrantSql() + " RETURNING id", FieldValues(kHydrantFields, kInserted, h),
                     &rows, error))
         return false;
     if (rows.empty()) {
@@ -325,12 +299,11 @@ bool InsertHydrant(SqlConnection& db, Hydrant& h, std::string& error) {
 }
 
 bool WriteHydrant(SqlConnection& db, const Hydrant& h, std::string& error) {
-    return db.Execute("UPDATE hydrants SET label = ?, address = ?, latitude = ?, longitude = ?, "
-                      "outlet_size = ?, outlet_coefficient = ?, notes = ? WHERE id = ?",
-                      {h.label, h.address, SqlValue::Of(h.latitude), SqlValue::Of(h.longitude),
-                       SqlValue::Of(h.outletSize), SqlValue::Of(h.outletCoefficient), h.notes,
-                       h.id},
-                      nullptr, error);
+    std::vector<SqlValue> values = FieldValues(kHydrantFields, kUpdated, h);
+    values.push_back(h.id);
+    return db.Execute("UPDATE hydrants SET " + Assignments(kHydrantFields, kUpdated) +
+                          " WHERE id = ?",
+                      values, nullptr, error);
 }
 
 std::string WriteFailed(const std::string& reason) {
@@ -414,7 +387,7 @@ std::optional<FiledTest> HydrantRegister::FileTest(const FilingRequest& request,
         }
     }
 
-    FiledTest t;
+    StoredTest t;
     t.testedAt = DateTimeText(recording.start);
     t.technician = request.technician;
     t.pressureUnit = recording.pressureUnit;
@@ -427,7 +400,15 @@ std::optional<FiledTest> HydrantRegister::FileTest(const FilingRequest& request,
     t.availableFlow20Gpm = r20.availableFlowGpm;
     t.targetResidual = chosen.targetResidual;
     t.availableFlowTarget = chosen.availableFlow;
-    t.hydrantClass = ClassText(r20.hydrantClass);
+    t.hydrantClass = U8(HydrantClassName(r20.hydrantClass));
+    if (r20.staticSpan) {
+        t.staticFrom = r20.staticSpan->startTime;
+        t.staticTo = r20.staticSpan->endTime;
+    }
+    if (r20.flowSpan) {
+        t.flowFrom = r20.flowSpan->startTime;
+        t.flowTo = r20.flowSpan->endTime;
+    }
     t.notes = request.notes;
     t.filedAt = DateTimeText(now);
     const std::string workspace = FormatWorkspace(Workspace{recording});
@@ -443,39 +424,31 @@ std::optional<FiledTest> HydrantRegister::FileTest(const FilingRequest& request,
     std::optional<Hydrant> known = FindHydrant(request.hydrant.identifier, reason);
     if (!reason.empty())
         return fail(WriteFailed(reason));
-    Hydrant hydrant = request.hydrant;
+    const Hydrant& given = request.hydrant;
     if (!known) {
-        std::vector<SqlRow> rows;
         // Another filer may create the same hydrant meanwhile: then its row is used.
-        if (!db->Execute("INSERT INTO hydrants (identifier, label, address, latitude, "
-                         "longitude, outlet_size, outlet_coefficient, notes) VALUES "
-                         "(?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (identifier) DO NOTHING",
-                         {hydrant.identifier, hydrant.label, hydrant.address,
-                          SqlValue::Of(hydrant.latitude), SqlValue::Of(hydrant.longitude),
-                          SqlValue::Of(hydrant.outletSize),
-                          SqlValue::Of(hydrant.outletCoefficient), hydrant.notes},
-                         nullptr, reason))
+        if (!db->Execute(InsertHydrantSql(), FieldValues(kHydrantFields, kInserted, given), nullptr,
+                         reason))
             return fail(WriteFailed(reason));
-        known = FindHydrant(hydrant.identifier, reason);
+        known = FindHydrant(given.identifier, reason);
         if (!known)
             return fail(WriteFailed(reason));
     } else {
         // Details given now fill in or replace what the register knows.
         Hydrant updated = *known;
         bool changed = false;
-        auto take = [&](auto& field, const auto& given, bool present) {
-            if (present && field != given) {
-                field = given;
-                changed = true;
-            }
-        };
-        take(updated.latitude, hydrant.latitude, hydrant.latitude.has_value());
-        take(updated.longitude, hydrant.longitude, hydrant.longitude.has_value());
-        take(updated.label, hydrant.label, !hydrant.label.empty());
-        take(updated.address, hydrant.address, !hydrant.address.empty());
-        take(updated.outletSize, hydrant.outletSize, hydrant.outletSize.has_value());
-        take(updated.outletCoefficient, hydrant.outletCoefficient,
-             hydrant.outletCoefficient.has_value());
+        for (const RegisterField<Hydrant>& f : kHydrantFields) {
+            if (!(f.use & kFiled))
+                continue;
+            std::visit(
+                [&](auto m) {
+                    if (Given(given.*m) && updated.*m != given.*m) {
+                        updated.*m = given.*m;
+                        changed = true;
+                    }
+                },
+                f.member);
+        }
         if (changed && !WriteHydrant(*db, updated, reason))
             return fail(WriteFailed(reason));
     }
@@ -487,22 +460,10 @@ std::optional<FiledTest> HydrantRegister::FileTest(const FilingRequest& request,
                      reason))
         return fail(WriteFailed(reason));
 
-    auto spanFrom = [](const std::optional<SampleSpan>& s, bool end) {
-        return s ? SqlValue(end ? s->endTime : s->startTime) : SqlValue();
-    };
     std::vector<SqlRow> rows;
-    if (!db->Execute(
-            "INSERT INTO tests (hydrant_id, tested_at, technician, pressure_unit, flow_unit, "
-            "metric, static_pressure, residual_pressure, test_flow, available_flow_20, "
-            "available_flow_20_gpm, target_residual, available_flow_target, hydrant_class, "
-            "static_from, static_to, flow_from, flow_to, notes, filed_at) VALUES "
-            "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
-            {t.hydrantId, t.testedAt, t.technician, t.pressureUnit, t.flowUnit, t.metric,
-             t.staticPressure, t.residualPressure, t.testFlow, t.availableFlow20,
-             t.availableFlow20Gpm, t.targetResidual, t.availableFlowTarget, t.hydrantClass,
-             spanFrom(r20.staticSpan, false), spanFrom(r20.staticSpan, true),
-             spanFrom(r20.flowSpan, false), spanFrom(r20.flowSpan, true), t.notes, t.filedAt},
-            &rows, reason) ||
+    if (!db->Execute("INSERT INTO tests (" + ColumnList(kTestFields, kInserted) + ") VALUES (" +
+                         Placeholders(kTestFields, kInserted) + ") RETURNING id",
+                     FieldValues(kTestFields, kInserted, t), &rows, reason) ||
         rows.empty())
         return fail(WriteFailed(reason));
     t.id = rows[0][0].AsInteger();
@@ -532,8 +493,9 @@ bool HydrantRegister::ListHydrants(const HydrantQuery& query, std::vector<Hydran
             ? " FROM hydrants h LEFT JOIN LATERAL (SELECT * FROM tests l WHERE l.id = "
               "h.last_test_id OFFSET 0) t ON TRUE"
             : " FROM hydrants h LEFT JOIN tests t ON t.id = h.last_test_id";
-    std::string sql = std::string("SELECT ") + kHydrantColumns + ", h.test_count, " +
-                      kTestColumns + (query.withNotes ? ", h.notes" : "") + lastTest;
+    std::string sql = "SELECT " + HydrantColumns() + ", h.test_count, " + TestColumns() +
+                      (query.withNotes ? ", " + ColumnList(kHydrantFields, kNotes, "h.") : "") +
+                      lastTest;
     std::vector<SqlValue> params;
     if (query.filter == HydrantFilter::NeverTested) {
         sql += " WHERE h.last_test_id IS NULL";
@@ -553,12 +515,17 @@ bool HydrantRegister::ListHydrants(const HydrantQuery& query, std::vector<Hydran
     out.reserve(rows.size());
     for (const SqlRow& row : rows) {
         HydrantStatus s;
-        s.hydrant = HydrantFrom(row);
-        s.testCount = static_cast<int>(row[8].AsInteger());
+        size_t at = ReadFields(kHydrantFields, kSelected, row, 0, s.hydrant);
+        s.testCount = static_cast<int>(row[at++].AsInteger());
+        if (!row[at].IsNull()) {
+            StoredTest last;
+            ReadFields(kTestFields, kSelected, row, at, last);
+            s.lastTest = last;
+        }
+        at += FieldCount(kTestFields, kSelected);
         if (query.withNotes)
-            s.hydrant.notes = row[25].AsText();
-        if (!row[9].IsNull()) {
-            s.lastTest = FiledTestFrom(row, 9);
+            ReadFields(kHydrantFields, kNotes, row, at, s.hydrant);
+        if (s.lastTest) {
             s.dueDate = DueDateAfter(s.lastTest->testedAt, query.intervalMonths);
             s.due = !s.dueDate.empty() && s.dueDate <= todayText;
         }
@@ -578,28 +545,32 @@ bool HydrantRegister::ListHydrants(const HydrantQuery& query, std::vector<Hydran
 bool HydrantRegister::History(int64_t hydrantId, std::vector<FiledTest>& tests,
                               std::string& error) {
     std::vector<SqlRow> rows;
-    if (!db->Execute(std::string("SELECT ") + kTestColumns +
-                         ", t.notes FROM tests t WHERE t.hydrant_id = ? ORDER BY t.tested_at, t.id",
+    if (!db->Execute("SELECT " + TestColumns() + ", " + ColumnList(kTestFields, kNotes, "t.") +
+                         " FROM tests t WHERE t.hydrant_id = ? ORDER BY t.tested_at, t.id",
                      {hydrantId}, &rows, error))
         return false;
     tests.clear();
     for (const SqlRow& row : rows) {
-        tests.push_back(FiledTestFrom(row, 0));
-        tests.back().notes = row[16].AsText();
+        StoredTest t;
+        ReadFields(kTestFields, kNotes, row, ReadFields(kTestFields, kSelected, row, 0, t), t);
+        tests.push_back(t);
     }
     return true;
 }
 
 bool HydrantRegister::AllTests(std::vector<FiledTest>& tests, std::string& error) {
     std::vector<SqlRow> rows;
-    if (!db->Execute(std::string("SELECT ") + kTestColumns +
+    if (!db->Execute("SELECT " + TestColumns() +
                          " FROM tests t ORDER BY t.hydrant_id, t.tested_at, t.id",
                      {}, &rows, error))
         return false;
     tests.clear();
     tests.reserve(rows.size());
-    for (const SqlRow& row : rows)
-        tests.push_back(FiledTestFrom(row, 0));
+    for (const SqlRow& row : rows) {
+        StoredTest t;
+        ReadFields(kTestFields, kSelected, row, 0, t);
+        tests.push_back(t);
+    }
     return true;
 }
 
@@ -629,9 +600,9 @@ bool HydrantRegister::LoadRecording(int64_t testId, Storage& recording, std::str
 bool HydrantRegister::LoadTest(int64_t testId, FiledTest& test, FlowTestOptions& analysis,
                                std::string& error) {
     std::vector<SqlRow> rows;
-    if (!db->Execute(std::string("SELECT ") + kTestColumns +
-                         ", t.notes, t.static_from, t.static_to, t.flow_from, t.flow_to FROM "
-                         "tests t WHERE t.id = ?",
+    if (!db->Execute("SELECT " + TestColumns() + ", " + ColumnList(kTestFields, kNotes, "t.") +
+                         ", " + ColumnList(kTestFields, kSpan, "t.") +
+                         " FROM tests t WHERE t.id = ?",
                      {testId}, &rows, error))
         return false;
     if (rows.empty()) {
@@ -639,14 +610,13 @@ bool HydrantRegister::LoadTest(int64_t testId, FiledTest& test, FlowTestOptions&
                                     static_cast<long long>(testId)));
         return false;
     }
-    const SqlRow& row = rows[0];
-    test = FiledTestFrom(row, 0);
-    test.notes = row[16].AsText();
+    StoredTest stored;
+    size_t at = ReadFields(kTestFields, kSelected, rows[0], 0, stored);
+    at = ReadFields(kTestFields, kNotes, rows[0], at, stored);
+    ReadFields(kTestFields, kSpan, rows[0], at, stored);
+    test = stored;
     analysis = FlowTestOptions();
-    if (!row[17].IsNull() && !row[18].IsNull())
-        analysis.staticSpan = TimeSpan{row[17].AsReal(), row[18].AsReal()};
-    if (!row[19].IsNull() && !row[20].IsNull())
-        analysis.flowSpan = TimeSpan{row[19].AsReal(), row[20].AsReal()};
+    TakeSpans(stored, analysis);
     analysis.flowUnit = test.Units().flow;
     analysis.targetResidual = test.targetResidual;
     analysis.targetResidualUnit = PressureScaleOfCode(test.Units().pressure);
@@ -701,12 +671,12 @@ bool HydrantRegister::Check(std::vector<std::string>& report, std::string& error
     size_t checked = 0;
     for (;;) {
         rows.clear();
-        if (!db->Execute(
-                "SELECT t.id, h.identifier, t.tested_at, t.available_flow_20, t.static_from, "
-                "t.static_to, t.flow_from, t.flow_to, t.flow_unit, r.workspace FROM tests t "
-                "JOIN hydrants h ON h.id = t.hydrant_id LEFT JOIN test_recordings r ON "
-                "r.test_id = t.id WHERE t.id > ? ORDER BY t.id LIMIT 200",
-                {after}, &rows, error))
+        if (!db->Execute("SELECT t.id, h.identifier, t.tested_at, t.available_flow_20, " +
+                             ColumnList(kTestFields, kSpan, "t.") +
+                             ", t.flow_unit, r.workspace FROM tests t JOIN hydrants h ON h.id = "
+                             "t.hydrant_id LEFT JOIN test_recordings r ON r.test_id = t.id WHERE "
+                             "t.id > ? ORDER BY t.id LIMIT 200",
+                         {after}, &rows, error))
             return false;
         if (rows.empty())
             break;
@@ -716,12 +686,15 @@ bool HydrantRegister::Check(std::vector<std::string>& report, std::string& error
             const std::string where = U8(wxString::Format(
                 _("Test %lld of hydrant %s (%s): "), static_cast<long long>(after),
                 wxString::FromUTF8(r[1].AsText()), wxString::FromUTF8(r[2].AsText())));
-            if (r[9].IsNull()) {
+            StoredTest filed;
+            const size_t unitAt = ReadFields(kTestFields, kSpan, r, 4, filed);
+            const SqlValue& recorded = r[unitAt + 1];
+            if (recorded.IsNull()) {
                 report.push_back(where + U8(_("its recording is missing")));
                 sound = false;
                 continue;
             }
-            const std::string text = r[9].AsText();
+            const std::string text = recorded.AsText();
             Workspace ws;
             const WorkspaceReadResult read = ParseWorkspace(text.data(), text.size(), ws);
             if (!read.Ok() || ws.size() != 1) {
@@ -730,11 +703,8 @@ bool HydrantRegister::Check(std::vector<std::string>& report, std::string& error
                 continue;
             }
             FlowTestOptions options;
-            if (!r[4].IsNull() && !r[5].IsNull())
-                options.staticSpan = TimeSpan{r[4].AsReal(), r[5].AsReal()};
-            if (!r[6].IsNull() && !r[7].IsNull())
-                options.flowSpan = TimeSpan{r[6].AsReal(), r[7].AsReal()};
-            options.flowUnit = FlowUnitOfCode(static_cast<int32_t>(r[8].AsInteger()));
+            TakeSpans(filed, options);
+            options.flowUnit = FlowUnitOfCode(static_cast<int32_t>(r[unitAt].AsInteger()));
             const FlowTestResult again = AnalyseFlowTest(ws[0], options);
             if (!again.Ok() || !Near(again.availableFlow, r[3].AsReal())) {
                 report.push_back(where + U8(_("its samples no longer give the flow filed")));

@@ -2,6 +2,7 @@
 
 #include "i18n/Translate.h"
 #include "files/SafeFile.h"
+#include "register/RegisterFields.h"
 #include "units/UnitLabels.h"
 
 #include <nlohmann/json.hpp>
@@ -10,8 +11,11 @@
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
+#include <variant>
 
 #ifdef PULVANE_HAVE_XLSX
 #include <xlsxwriter.h>
@@ -57,40 +61,188 @@ std::string CsvField(const std::string& text) {
     return q + "\"";
 }
 
-const char* const kColumns[] = {
-    "identifier",        "label",         "address",         "latitude",
-    "longitude",         "tests",         "last test",       "technician",
-    "static pressure",   "residual pressure", "pressure unit", "test flow",
-    "available flow at 20 psi", "flow unit", "available flow at 20 psi (US gal/min)",
-    "class",             "due",           "notes",
+// A cell of an export: nothing, a text, a whole number or a number.
+using Value = std::variant<std::monostate, std::string, int64_t, double>;
+
+// A field's value as a cell: each type of FieldMember.
+template <class T>
+Value ValueOf(const T& v) {
+    if constexpr (std::is_same_v<T, std::string>)
+        return v;
+    else if constexpr (std::is_same_v<T, std::optional<double>>)
+        return v ? Value(*v) : Value();
+    else if constexpr (std::is_integral_v<T>)
+        return static_cast<int64_t>(v);
+    else
+        return static_cast<double>(v);
+}
+
+std::string CsvText(std::monostate) {
+    return std::string();
+}
+std::string CsvText(const std::string& v) {
+    return CsvField(v);
+}
+std::string CsvText(int64_t v) {
+    return Number(static_cast<double>(v));
+}
+std::string CsvText(double v) {
+    return Number(v);
+}
+
+Json JsonOf(std::monostate) {
+    return nullptr;
+}
+Json JsonOf(const std::string& v) {
+    return v;
+}
+Json JsonOf(int64_t v) {
+    return v;
+}
+Json JsonOf(double v) {
+    return v;
+}
+
+// One column of an export: its header (or property name) and its cell in a row.
+template <class Row>
+struct Column {
+    std::string header;
+    std::function<Value(const Row&)> value;
 };
 
-// One hydrant's row of the table: text or number per column, empty where there is none.
-struct Cell {
-    std::string text;
-    std::optional<double> number;
+// The export's name of a field: its header in the tables, its name in GeoJSON.
+enum class Heading { Header, Name };
+
+template <class Record>
+const char* NameOf(const RegisterField<Record>* field, Heading heading) {
+    return heading == Heading::Header ? field->header : field->name;
+}
+
+// A field of the hydrant as a column.
+template <auto Member>
+Column<HydrantStatus> HydrantColumn(Heading heading) {
+    constexpr const RegisterField<Hydrant>* field = FieldOf(kHydrantFields, Member);
+    static_assert(field && field->header && field->name, "an exported field has a row and names");
+    return {NameOf(field, heading),
+            [](const HydrantStatus& s) { return ValueOf(s.hydrant.*Member); }};
+}
+
+// A field of the hydrant's last test as a column, empty for a hydrant never tested.
+template <auto Member>
+Column<HydrantStatus> LastTestColumn(Heading heading, const char* own = nullptr) {
+    constexpr const RegisterField<StoredTest>* field = FieldOf(kTestFields, Member);
+    static_assert(field && field->header && field->name, "an exported field has a row and names");
+    return {own ? own : NameOf(field, heading), [](const HydrantStatus& s) {
+                return s.lastTest ? ValueOf(*s.lastTest.*Member) : Value();
+            }};
+}
+
+// A figure made of a test as a whole (the labels of its units), with its header and name.
+struct TestFigure {
+    const char* header;
+    const char* name;
+    Value (*of)(const FiledTest&);
 };
-std::vector<Cell> RowOf(const HydrantStatus& s) {
-    const Hydrant& h = s.hydrant;
-    std::vector<Cell> row{{h.identifier, {}}, {h.label, {}}, {h.address, {}},
-                          {"", h.latitude}, {"", h.longitude}, {"", double(s.testCount)}};
-    if (const auto& t = s.lastTest) {
-        row.insert(row.end(), {{t->testedAt, {}},
-                               {t->technician, {}},
-                               {"", t->staticPressure},
-                               {"", t->residualPressure},
-                               {U8(PressureUnitFileLabel(t->Units().pressure)), {}},
-                               {"", t->testFlow},
-                               {"", t->availableFlow20},
-                               {FlowUnitName(*t), {}},
-                               {"", t->availableFlow20Gpm},
-                               {t->hydrantClass, {}},
-                               {s.dueDate, {}}});
-    } else {
-        row.resize(std::size(kColumns) - 1);
-    }
-    row.push_back({h.notes, {}});
-    return row;
+const TestFigure kPressureUnit{"pressure unit", "pressureUnit", [](const FiledTest& t) {
+                                   return Value(U8(PressureUnitFileLabel(t.Units().pressure)));
+                               }};
+const TestFigure kFlowUnit{"flow unit", "flowUnit",
+                           [](const FiledTest& t) { return Value(FlowUnitName(t)); }};
+
+Column<HydrantStatus> LastTestColumn(const TestFigure& figure, Heading heading) {
+    return {heading == Heading::Header ? figure.header : figure.name,
+            [of = figure.of](const HydrantStatus& s) {
+                return s.lastTest ? of(*s.lastTest) : Value();
+            }};
+}
+
+Column<HydrantStatus> TestCountColumn() {
+    return {"tests", [](const HydrantStatus& s) { return Value(int64_t{s.testCount}); }};
+}
+Column<HydrantStatus> DueColumn() {
+    return {"due", [](const HydrantStatus& s) { return s.lastTest ? Value(s.dueDate) : Value(); }};
+}
+
+// The hydrant table of the CSV and of the xlsx's first sheet: the hydrant, its last test, and
+// its notes last.
+const std::vector<Column<HydrantStatus>>& HydrantTable() {
+    const Heading h = Heading::Header;
+    static const std::vector<Column<HydrantStatus>> columns = {
+        HydrantColumn<&Hydrant::identifier>(h),
+        HydrantColumn<&Hydrant::label>(h),
+        HydrantColumn<&Hydrant::address>(h),
+        HydrantColumn<&Hydrant::latitude>(h),
+        HydrantColumn<&Hydrant::longitude>(h),
+        TestCountColumn(),
+        LastTestColumn<&FiledTest::testedAt>(h, "last test"),
+        LastTestColumn<&FiledTest::technician>(h),
+        LastTestColumn<&FiledTest::staticPressure>(h),
+        LastTestColumn<&FiledTest::residualPressure>(h),
+        LastTestColumn(kPressureUnit, h),
+        LastTestColumn<&FiledTest::testFlow>(h),
+        LastTestColumn<&FiledTest::availableFlow20>(h),
+        LastTestColumn(kFlowUnit, h),
+        LastTestColumn<&FiledTest::availableFlow20Gpm>(h),
+        LastTestColumn<&FiledTest::hydrantClass>(h),
+        DueColumn(),
+        HydrantColumn<&Hydrant::notes>(h),
+    };
+    return columns;
+}
+
+// The properties of a GeoJSON point (its position is the geometry).
+const std::vector<Column<HydrantStatus>>& GeoJsonProperties() {
+    const Heading n = Heading::Name;
+    static const std::vector<Column<HydrantStatus>> columns = {
+        HydrantColumn<&Hydrant::identifier>(n),
+        HydrantColumn<&Hydrant::label>(n),
+        HydrantColumn<&Hydrant::address>(n),
+        TestCountColumn(),
+        LastTestColumn<&FiledTest::testedAt>(n, "lastTest"),
+        LastTestColumn<&FiledTest::hydrantClass>(n),
+        LastTestColumn<&FiledTest::availableFlow20Gpm>(n),
+        LastTestColumn<&FiledTest::availableFlow20>(n),
+        LastTestColumn(kFlowUnit, n),
+        DueColumn(),
+    };
+    return columns;
+}
+
+// A line of the xlsx's sheet of tests.
+struct TestLine {
+    const FiledTest& test;
+    const std::string& identifier; // its hydrant's
+};
+
+template <auto Member>
+Column<TestLine> TestColumn() {
+    constexpr const RegisterField<StoredTest>* field = FieldOf(kTestFields, Member);
+    static_assert(field && field->header, "an exported field has a row and a header");
+    return {field->header, [](const TestLine& l) { return ValueOf(l.test.*Member); }};
+}
+
+Column<TestLine> TestColumn(const TestFigure& figure) {
+    return {figure.header, [of = figure.of](const TestLine& l) { return of(l.test); }};
+}
+
+const std::vector<Column<TestLine>>& TestTable() {
+    static const std::vector<Column<TestLine>> columns = {
+        {FieldOf(kHydrantFields, &Hydrant::identifier)->header,
+         [](const TestLine& l) { return Value(l.identifier); }},
+        TestColumn<&FiledTest::testedAt>(),
+        TestColumn<&FiledTest::technician>(),
+        TestColumn<&FiledTest::staticPressure>(),
+        TestColumn<&FiledTest::residualPressure>(),
+        TestColumn(kPressureUnit),
+        TestColumn<&FiledTest::testFlow>(),
+        TestColumn<&FiledTest::availableFlow20>(),
+        TestColumn<&FiledTest::targetResidual>(),
+        TestColumn<&FiledTest::availableFlowTarget>(),
+        TestColumn(kFlowUnit),
+        TestColumn<&FiledTest::availableFlow20Gpm>(),
+        TestColumn<&FiledTest::hydrantClass>(),
+    };
+    return columns;
 }
 
 RegisterExportResult WriteWhole(const std::string& path, const std::string& bytes) {
@@ -117,26 +269,9 @@ std::string FormatGeoJson(const std::vector<HydrantStatus>& hydrants, size_t* sk
             ++left;
             continue;
         }
-        Json p;
-        p["identifier"] = h.identifier;
-        p["label"] = h.label;
-        p["address"] = h.address;
-        p["tests"] = s.testCount;
-        if (const auto& t = s.lastTest) {
-            p["lastTest"] = t->testedAt;
-            p["class"] = t->hydrantClass;
-            p["availableFlow20Gpm"] = t->availableFlow20Gpm;
-            p["availableFlow20"] = t->availableFlow20;
-            p["flowUnit"] = FlowUnitName(*t);
-            p["due"] = s.dueDate;
-        } else {
-            p["lastTest"] = nullptr;
-            p["class"] = nullptr;
-            p["availableFlow20Gpm"] = nullptr;
-            p["availableFlow20"] = nullptr;
-            p["flowUnit"] = nullptr;
-            p["due"] = nullptr;
-        }
+        Json p = Json::object();
+        for (const Column<HydrantStatus>& c : GeoJsonProperties())
+            p[c.header] = std::visit([](const auto& v) { return JsonOf(v); }, c.value(s));
         // GeoJSON positions are longitude first.
         features.push_back(Json{{"type", "Feature"},
                                 {"geometry",
@@ -150,16 +285,16 @@ std::string FormatGeoJson(const std::vector<HydrantStatus>& hydrants, size_t* sk
 }
 
 std::string FormatHydrantCsv(const std::vector<HydrantStatus>& hydrants) {
+    const std::vector<Column<HydrantStatus>>& columns = HydrantTable();
     std::string out;
-    for (size_t i = 0; i < std::size(kColumns); ++i)
-        out += (i ? "," : "") + std::string(kColumns[i]);
+    for (size_t i = 0; i < columns.size(); ++i)
+        out += (i ? "," : "") + columns[i].header;
     out += "\n";
     for (const HydrantStatus& s : hydrants) {
-        const std::vector<Cell> row = RowOf(s);
-        for (size_t i = 0; i < row.size(); ++i) {
+        for (size_t i = 0; i < columns.size(); ++i) {
             if (i)
                 out += ',';
-            out += row[i].number ? Number(*row[i].number) : CsvField(row[i].text);
+            out += std::visit([](const auto& v) { return CsvText(v); }, columns[i].value(s));
         }
         out += "\n";
     }
@@ -199,6 +334,36 @@ std::string CellText(const std::string& s) {
     return s.substr(0, cut);
 }
 
+void WriteCell(lxw_worksheet*, lxw_row_t, lxw_col_t, std::monostate) {}
+void WriteCell(lxw_worksheet* sheet, lxw_row_t r, lxw_col_t c, const std::string& v) {
+    if (!v.empty())
+        worksheet_write_string(sheet, r, c, CellText(v).c_str(), nullptr);
+}
+void WriteCell(lxw_worksheet* sheet, lxw_row_t r, lxw_col_t c, int64_t v) {
+    worksheet_write_number(sheet, r, c, static_cast<double>(v), nullptr);
+}
+void WriteCell(lxw_worksheet* sheet, lxw_row_t r, lxw_col_t c, double v) {
+    worksheet_write_number(sheet, r, c, v, nullptr);
+}
+
+// A sheet of the columns' headers and a line per item (lineOf makes the columns' row of it).
+template <class Row, class Item, class LineOf>
+void WriteSheet(lxw_worksheet* sheet, const std::vector<Column<Row>>& columns,
+                const std::vector<Item>& items, LineOf lineOf) {
+    for (size_t c = 0; c < columns.size(); ++c)
+        worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), columns[c].header.c_str(),
+                               nullptr);
+    lxw_row_t r = 1;
+    for (const Item& item : items) {
+        const auto& line = lineOf(item);
+        for (size_t c = 0; c < columns.size(); ++c) {
+            const auto col = static_cast<lxw_col_t>(c);
+            std::visit([&](const auto& v) { WriteCell(sheet, r, col, v); }, columns[c].value(line));
+        }
+        ++r;
+    }
+}
+
 } // namespace
 
 RegisterExportResult ExportRegisterXlsx(const std::vector<HydrantStatus>& hydrants,
@@ -218,50 +383,13 @@ RegisterExportResult ExportRegisterXlsx(const std::vector<HydrantStatus>& hydran
     };
     if (!book)
         return failed("cannot create the workbook");
-    lxw_worksheet* sheet = workbook_add_worksheet(book, "Hydrants");
-    for (size_t c = 0; c < std::size(kColumns); ++c)
-        worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), kColumns[c], nullptr);
-    lxw_row_t r = 1;
     std::unordered_map<int64_t, std::string> identifiers;
-    for (const HydrantStatus& s : hydrants) {
+    for (const HydrantStatus& s : hydrants)
         identifiers[s.hydrant.id] = s.hydrant.identifier;
-        const std::vector<Cell> row = RowOf(s);
-        for (size_t c = 0; c < row.size(); ++c) {
-            const auto col = static_cast<lxw_col_t>(c);
-            if (row[c].number)
-                worksheet_write_number(sheet, r, col, *row[c].number, nullptr);
-            else if (!row[c].text.empty())
-                worksheet_write_string(sheet, r, col, CellText(row[c].text).c_str(), nullptr);
-        }
-        ++r;
-    }
-    lxw_worksheet* testSheet = workbook_add_worksheet(book, "Tests");
-    const char* const testColumns[] = {
-        "identifier",      "tested at",         "technician",    "static pressure",
-        "residual pressure", "pressure unit",   "test flow",     "available flow at 20 psi",
-        "chosen residual", "available flow at chosen residual", "flow unit",
-        "available flow at 20 psi (US gal/min)", "class"};
-    for (size_t c = 0; c < std::size(testColumns); ++c)
-        worksheet_write_string(testSheet, 0, static_cast<lxw_col_t>(c), testColumns[c], nullptr);
-    r = 1;
-    for (const FiledTest& t : tests) {
-        worksheet_write_string(testSheet, r, 0, CellText(identifiers[t.hydrantId]).c_str(),
-                               nullptr);
-        worksheet_write_string(testSheet, r, 1, t.testedAt.c_str(), nullptr);
-        worksheet_write_string(testSheet, r, 2, CellText(t.technician).c_str(), nullptr);
-        worksheet_write_number(testSheet, r, 3, t.staticPressure, nullptr);
-        worksheet_write_number(testSheet, r, 4, t.residualPressure, nullptr);
-        worksheet_write_string(testSheet, r, 5, U8(PressureUnitFileLabel(t.Units().pressure)).c_str(),
-                               nullptr);
-        worksheet_write_number(testSheet, r, 6, t.testFlow, nullptr);
-        worksheet_write_number(testSheet, r, 7, t.availableFlow20, nullptr);
-        worksheet_write_number(testSheet, r, 8, t.targetResidual, nullptr);
-        worksheet_write_number(testSheet, r, 9, t.availableFlowTarget, nullptr);
-        worksheet_write_string(testSheet, r, 10, FlowUnitName(t).c_str(), nullptr);
-        worksheet_write_number(testSheet, r, 11, t.availableFlow20Gpm, nullptr);
-        worksheet_write_string(testSheet, r, 12, t.hydrantClass.c_str(), nullptr);
-        ++r;
-    }
+    WriteSheet(workbook_add_worksheet(book, "Hydrants"), HydrantTable(), hydrants,
+               [](const HydrantStatus& s) -> const HydrantStatus& { return s; });
+    WriteSheet(workbook_add_worksheet(book, "Tests"), TestTable(), tests,
+               [&](const FiledTest& t) { return TestLine{t, identifiers[t.hydrantId]}; });
     const lxw_error e = workbook_close(book);
     if (e != LXW_NO_ERROR)
         return failed(lxw_strerror(e));

@@ -214,13 +214,6 @@ double Field(cairo_t* cr, double y, const wxString& label, const wxString& value
     return y;
 }
 
-wxString SpanText(const std::optional<SampleSpan>& span) {
-    if (!span)
-        return U8("—");
-    return ShownDecimals(SpanTimeText(span->startTime)) + U8(" až ") +
-           ShownDecimals(SpanTimeText(span->endTime)) + " s";
-}
-
 void TableRow(cairo_t* cr, double y, const wxString& label, const wxString& symbol,
               const wxString& value) {
     cairo_set_source_rgb(cr, 0, 0, 0);
@@ -489,9 +482,7 @@ void DrawFlowTestReport(cairo_t* cr, const FlowTestReport& r) {
     }
     cairo_set_source_rgb(cr, 0, 0, 0);
     Font(cr, 9);
-    Text(cr, kMargin + 6, y,
-         U8("Statický úsek: ") + SpanText(res.staticSpan) + U8(";  průtokový úsek: ") +
-             SpanText(res.flowSpan));
+    Text(cr, kMargin + 6, y, FlowTestSpansText(res, TextWords::Czech));
     y += 20;
     Font(cr, 11);
     Text(cr, kMargin + 6, y, ShownDecimals(U8("Q = Q_T × ((P_S − P) / (P_S − P_R))^0.54")));

@@ -1,4 +1,5 @@
 #pragma once
+// The events of app/ (defined in AppEvents.cpp, beside the dialogs that send them).
 #include <wx/event.h>
 
 // Sent by the tips dialog to its owner when the show-at-startup box changes; the event's id

@@ -409,13 +409,7 @@ void FlowTestDialog::Recompute() {
     place(bands.bands[0], options.staticSpan, result.staticSpan);
     place(bands.bands[1], options.flowSpan, result.flowSpan);
     // The text names the samples the figures were taken over, as the report does.
-    auto spanText = [](const std::optional<SampleSpan>& s) {
-        return s ? ShownDecimals(SpanTimeText(s->startTime)) + _(" až ") +
-                       ShownDecimals(SpanTimeText(s->endTime)) + " s"
-                 : kNone;
-    };
-    m_spans->SetLabel(_("Statický úsek: ") + spanText(result.staticSpan) +
-                      _(";  průtokový úsek: ") + spanText(result.flowSpan));
+    m_spans->SetLabel(FlowTestSpansText(result));
     ShowDemand();
     ShowChart();
     Layout();

@@ -24,8 +24,6 @@
 
 #include <cstdio>
 
-wxDEFINE_EVENT(wxEVT_TIPS_FLAG, wxCommandEvent);
-
 // clang-format off
 wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_MENU(ID_QUIT, MainFrame::OnQuit)

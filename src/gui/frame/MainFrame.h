@@ -35,7 +35,7 @@ class ArdoUSB;
 struct LoggerHold;
 class mpWindow;
 
-class MainFrame : public wxFrame {
+class MainFrame : public wxFrame, private SpanToolHost {
 public:
     MainFrame(const wxString& title, const wxPoint& pos, const wxSize& size);
     ~MainFrame() override;
@@ -91,8 +91,15 @@ public:
     void SetTitle(const wxString& name) override;
 
 private:
-    friend class SpanTool;
     friend struct MainFrameTestAccess;
+
+    // ---- span tool (graph/SpanTool talks to the window through these) --------------------
+    wxFrame& SpanWindow() override { return *this; }
+    mpWindow* SpanCanvas() override { return m_plot; }
+    GraphView& SpanGraph() override { return m_graph; }
+    const Storage* ShownRecording() const override;
+    void EndMeasurements() override;
+    void ShowSpanToolState(bool on) override;
 
     void UpdateFlowUnitChecks();
 

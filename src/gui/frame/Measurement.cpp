@@ -2,12 +2,17 @@
 // is the only graph) or on the right-hand pressure curve, and the read-out of the sample it
 // marks.
 #include "analysis/SampleReading.h"
+#include "app/ArdoButton.h"
+#include "app/CommandIds.h"
+#include "app/Images.h"
 #include "settings/AppSettings.h"
 #include "frame/MainFrame.h"
 #include "lcd/LCDDisplay.h"
 #include "units/UnitTexts.h"
 #include "i18n/NumberText.h"
 #include "i18n/Translate.h"
+
+#include <wx/menu.h>
 
 #include <optional>
 
@@ -60,4 +65,34 @@ void MainFrame::OnMeasurement(mpMeasurementEvent& event) {
 
 void MainFrame::OnSpanTool(wxCommandEvent&) {
     m_span.Toggle();
+}
+
+const Storage* MainFrame::ShownRecording() const {
+    const uint64_t uid = m_graph.ShownUid();
+    if (uid == 0)
+        return nullptr;
+    for (const Storage& s : m_session.Recordings())
+        if (s.GetUid() == uid)
+            return &s;
+    return nullptr;
+}
+
+void MainFrame::EndMeasurements() {
+    // The measurement tools go off by their own handlers.
+    const GraphState& state = m_graph.State();
+    if (state.measureFlow) {
+        wxCommandEvent off(wxEVT_BUTTON, ID_MEASURE_FLOW);
+        OnMeasureFlow(off);
+    }
+    if (state.measurePressure) {
+        wxCommandEvent off(wxEVT_BUTTON, ID_MEASURE_PRESSURE);
+        OnMeasurePressure(off);
+    }
+}
+
+void MainFrame::ShowSpanToolState(bool on) {
+    m_spanButton->SetNormalImage(ButtonImage(Art::Span, on ? ArtState::Pressed : ArtState::Normal));
+    if (wxMenuBar* bar = GetMenuBar())
+        if (wxMenuItem* item = bar->FindItem(ID_SPAN_TOOL))
+            item->Check(on);
 }

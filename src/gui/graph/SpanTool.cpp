@@ -3,15 +3,13 @@
 #include "analysis/NearestSample.h"
 #include "analysis/SpanStatistics.h"
 #include "analysis/SpanStatisticsText.h"
-#include "app/ArdoButton.h"
 #include "app/CommandIds.h"
-#include "app/Images.h"
-#include "frame/MainFrame.h"
+#include "graph/GraphView.h"
 #include "graph/SpanLayers.h"
 #include "i18n/NumberText.h"
 #include "plot/mpWindow.h"
 
-#include <wx/menu.h>
+#include <wx/frame.h>
 #include <wx/statusbr.h>
 
 #include <cstdlib>
@@ -31,23 +29,25 @@ std::vector<wxString> FiguresOf(const Storage& r, const SpanStatistics& s) {
 SpanTool::SpanTool() = default;
 SpanTool::~SpanTool() {
     // The canvas outlives the frame's members: it must not keep layers that are gone.
-    if (!m_frame || !m_frame->m_plot)
+    mpWindow* canvas = m_host ? m_host->SpanCanvas() : nullptr;
+    if (!canvas)
         return;
     std::vector<int> keys;
-    for (const auto& entry : m_frame->m_plot->GetLayers())
+    for (const auto& entry : canvas->GetLayers())
         if (entry.second == m_cursors.get() || entry.second == m_box.get())
             keys.push_back(entry.first);
     for (int key : keys)
-        m_frame->m_plot->RemoveLayer(key);
+        canvas->RemoveLayer(key);
 }
 
-void SpanTool::Install(MainFrame& frame) {
-    m_frame = &frame;
+void SpanTool::Install(SpanToolHost& host) {
+    m_host = &host;
     m_cursors = std::make_unique<mpSpanCursors>();
     m_box = std::make_unique<mpSpanBox>();
     m_cursors->beforePlot = [this](mpWindow& canvas) { BringUpToDate(canvas); };
 
-    mpWindow* canvas = frame.m_plot;
+    mpWindow* canvas = host.SpanCanvas();
+    wxFrame& frame = host.SpanWindow();
     canvas->Bind(wxEVT_LEFT_DOWN, &SpanTool::OnLeftDown, this);
     canvas->Bind(wxEVT_MOTION, &SpanTool::OnMotion, this);
     canvas->Bind(wxEVT_LEFT_UP, &SpanTool::OnLeftUp, this);
@@ -62,17 +62,8 @@ void SpanTool::Toggle() {
         return;
     }
     m_on = true;
-    // One tool at a time: the measurement tools go off by their own handlers.
-    const GraphState& state = m_frame->m_graph.State();
-    if (state.measureFlow) {
-        wxCommandEvent off(wxEVT_BUTTON, ID_MEASURE_FLOW);
-        m_frame->OnMeasureFlow(off);
-    }
-    if (state.measurePressure) {
-        wxCommandEvent off(wxEVT_BUTTON, ID_MEASURE_PRESSURE);
-        m_frame->OnMeasurePressure(off);
-    }
-    if (wxStatusBar* bar = m_frame->GetStatusBar())
+    m_host->EndMeasurements();
+    if (wxStatusBar* bar = m_host->SpanWindow().GetStatusBar())
         m_statusBefore = bar->GetStatusText(0);
     ShowState();
 }
@@ -92,20 +83,17 @@ void SpanTool::TurnOff() {
 
 void SpanTool::ShowState() {
     // The layers are on the canvas only while the tool is on.
+    GraphView& graph = m_host->SpanGraph();
     if (m_on) {
-        m_frame->m_graph.AddOverlay(m_cursors.get());
-        m_frame->m_graph.AddOverlay(m_box.get());
+        graph.AddOverlay(m_cursors.get());
+        graph.AddOverlay(m_box.get());
     } else {
-        m_frame->m_graph.RemoveOverlay(m_cursors.get());
-        m_frame->m_graph.RemoveOverlay(m_box.get());
+        graph.RemoveOverlay(m_cursors.get());
+        graph.RemoveOverlay(m_box.get());
     }
-    m_frame->m_graph.RebuildGraph();
-    m_frame->m_spanButton->SetNormalImage(
-        ButtonImage(Art::Span, m_on ? ArtState::Pressed : ArtState::Normal));
-    if (wxMenuBar* bar = m_frame->GetMenuBar())
-        if (wxMenuItem* item = bar->FindItem(ID_SPAN_TOOL))
-            item->Check(m_on);
-    mpWindow* canvas = m_frame->m_plot;
+    graph.RebuildGraph();
+    m_host->ShowSpanToolState(m_on);
+    mpWindow* canvas = m_host->SpanCanvas();
     if (m_on)
         canvas->SetCursor(wxCursor(wxCURSOR_CROSS));
     else // the measurement tools' pointer, when one of them is on
@@ -126,27 +114,17 @@ void SpanTool::OnCharHook(wxKeyEvent& event) {
     event.Skip();
 }
 
-const Storage* SpanTool::ShownRecording() const {
-    const uint64_t uid = m_frame->m_graph.ShownUid();
-    if (uid == 0)
-        return nullptr;
-    for (const Storage& s : m_frame->Session().Recordings())
-        if (s.GetUid() == uid)
-            return &s;
-    return nullptr;
-}
-
 std::optional<double> SpanTool::SampleTimeAt(const Storage& recording, int x) const {
     if (recording.time.empty())
         return std::nullopt;
-    const mpWindow& canvas = *m_frame->m_plot;
+    const mpWindow& canvas = *m_host->SpanCanvas();
     const double t =
         (x - (canvas.GetScreenWidth() >> 1)) / canvas.GetScaleX() + canvas.GetCenterX();
     return recording.time[NearestSampleIndex(recording.time, t)];
 }
 
 int SpanTool::CursorNear(int x) const {
-    const mpWindow& canvas = *m_frame->m_plot;
+    const mpWindow& canvas = *m_host->SpanCanvas();
     const int column = x - (canvas.GetScreenWidth() >> 1);
     int nearest = -1;
     int distance = kGrabDistance + 1;
@@ -164,7 +142,7 @@ int SpanTool::CursorNear(int x) const {
 }
 
 bool SpanTool::OnInfoBox(const wxPoint& at) const {
-    const mpWindow& canvas = *m_frame->m_plot;
+    const mpWindow& canvas = *m_host->SpanCanvas();
     const wxPoint point = at - wxPoint(canvas.GetScreenWidth() >> 1, canvas.GetScreenHeight() >> 1);
     for (const auto& entry : canvas.GetLayers()) {
         const auto* box = dynamic_cast<const mpInfoLayer*>(entry.second);
@@ -188,11 +166,11 @@ void SpanTool::OnLeftDown(wxMouseEvent& event) {
         m_dragging = grabbed;
         return;
     }
-    mpWindow& canvas = *m_frame->m_plot;
+    mpWindow& canvas = *m_host->SpanCanvas();
     const wxPoint point = at - wxPoint(canvas.GetScreenWidth() >> 1, canvas.GetScreenHeight() >> 1);
     if (!canvas.GetPlotArea().Contains(point) || (m_cursors->a && m_cursors->b))
         return;
-    const Storage* shown = ShownRecording();
+    const Storage* shown = m_host->ShownRecording();
     if (!shown)
         return;
     const std::optional<double> t = SampleTimeAt(*shown, at.x);
@@ -211,10 +189,10 @@ void SpanTool::OnLeftDown(wxMouseEvent& event) {
 }
 
 void SpanTool::OnMotion(wxMouseEvent& event) {
-    mpWindow& canvas = *m_frame->m_plot;
+    mpWindow& canvas = *m_host->SpanCanvas();
     if (m_on && m_dragging >= 0 && event.LeftIsDown()) {
         // Not passed on: the canvas would move a box the pointer crosses.
-        const Storage* shown = ShownRecording();
+        const Storage* shown = m_host->ShownRecording();
         if (const std::optional<double> t =
                 shown ? SampleTimeAt(*shown, event.GetX()) : std::nullopt) {
             (m_dragging == 0 ? m_cursors->a : m_cursors->b) = t;
@@ -249,7 +227,7 @@ const std::vector<wxString>& SpanTool::BoxLines() const {
 void SpanTool::BringUpToDate(mpWindow& canvas) {
     if (!m_on)
         return;
-    const Storage* shown = ShownRecording();
+    const Storage* shown = m_host->ShownRecording();
     if ((m_cursors->a || m_cursors->b) && (!shown || shown->GetUid() != m_cursorUid)) {
         // Cursors belong to the recording they were set on.
         m_cursors->a.reset();
@@ -286,7 +264,7 @@ void SpanTool::ShowStatusFigures(const wxString& figures) {
         return;
     const bool restoring = figures.empty();
     m_statusFigures = figures;
-    wxStatusBar* bar = m_frame->GetStatusBar();
+    wxStatusBar* bar = m_host->SpanWindow().GetStatusBar();
     if (!bar || bar->GetFieldsCount() != 2)
         return;
     // The figures take most of the line while they are shown.

@@ -14,14 +14,34 @@
 #include <optional>
 #include <vector>
 
-class MainFrame;
+class GraphView;
 class Storage;
 class mpWindow;
 class mpSpanCursors;
 class mpSpanBox;
+class wxFrame;
 class wxMouseEvent;
 class wxKeyEvent;
 class wxCommandEvent;
+
+// What the span tool needs of the window it works in; the main window implements it.
+class SpanToolHost {
+public:
+    // The window: its keys, its measurement buttons' events, its status and menu bars.
+    virtual wxFrame& SpanWindow() = 0;
+    // The plot the cursors are on (nullptr once it is gone) and the view of its layers.
+    virtual mpWindow* SpanCanvas() = 0;
+    virtual GraphView& SpanGraph() = 0;
+    // The recording the graph shows, nullptr when none.
+    virtual const Storage* ShownRecording() const = 0;
+    // Switches the measurement tools off: one tool at a time.
+    virtual void EndMeasurements() = 0;
+    // The tool's button and menu item show it on or off.
+    virtual void ShowSpanToolState(bool on) = 0;
+
+protected:
+    ~SpanToolHost() = default;
+};
 
 class SpanTool {
 public:
@@ -32,7 +52,7 @@ public:
 
     // Creates the layers (the graph view shows them while the tool is on) and takes the
     // canvas's mouse and the window's keys. Once, after the graph's layers are built.
-    void Install(MainFrame& frame);
+    void Install(SpanToolHost& host);
 
     bool IsOn() const { return m_on; }
     // The tool button and the menu item: on, or off with the cursors removed.
@@ -62,14 +82,13 @@ private:
     // brings the box and the status bar up to date with the view and the samples.
     void BringUpToDate(mpWindow& canvas);
     void ShowStatusFigures(const wxString& figures);
-    const Storage* ShownRecording() const;
     // The time of the sample nearest to window column x.
     std::optional<double> SampleTimeAt(const Storage& recording, int x) const;
     // The cursor (0 A, 1 B) within grabbing distance of window column x, or -1.
     int CursorNear(int x) const;
     bool OnInfoBox(const wxPoint& at) const;
 
-    MainFrame* m_frame = nullptr;
+    SpanToolHost* m_host = nullptr;
     std::unique_ptr<mpSpanCursors> m_cursors;
     std::unique_ptr<mpSpanBox> m_box;
     bool m_on = false;
