@@ -121,8 +121,8 @@ const char* NameOf(const RegisterField<Record>* field, Heading heading) {
 // A field of the hydrant as a column.
 template <auto Member>
 Column<HydrantStatus> HydrantColumn(Heading heading) {
-    constexpr const RegisterField<Hydrant>* field = FieldOf(kHydrantFields, Member);
-    static_assert(field && field->header && field->name, "an exported field has a row and names");
+    static_assert(HasExportNames(kHydrantFields, Member), "an exported field has a row and names");
+    const RegisterField<Hydrant>* field = FieldOf(kHydrantFields, Member);
     return {NameOf(field, heading),
             [](const HydrantStatus& s) { return ValueOf(s.hydrant.*Member); }};
 }
@@ -130,8 +130,8 @@ Column<HydrantStatus> HydrantColumn(Heading heading) {
 // A field of the hydrant's last test as a column, empty for a hydrant never tested.
 template <auto Member>
 Column<HydrantStatus> LastTestColumn(Heading heading, const char* own = nullptr) {
-    constexpr const RegisterField<StoredTest>* field = FieldOf(kTestFields, Member);
-    static_assert(field && field->header && field->name, "an exported field has a row and names");
+    static_assert(HasExportNames(kTestFields, Member), "an exported field has a row and names");
+    const RegisterField<StoredTest>* field = FieldOf(kTestFields, Member);
     return {own ? own : NameOf(field, heading), [](const HydrantStatus& s) {
                 return s.lastTest ? ValueOf(*s.lastTest.*Member) : Value();
             }};
@@ -216,8 +216,9 @@ struct TestLine {
 
 template <auto Member>
 Column<TestLine> TestColumn() {
-    constexpr const RegisterField<StoredTest>* field = FieldOf(kTestFields, Member);
-    static_assert(field && field->header, "an exported field has a row and a header");
+    static_assert(HasExportNames(kTestFields, Member, true),
+                  "an exported field has a row and a header");
+    const RegisterField<StoredTest>* field = FieldOf(kTestFields, Member);
     return {field->header, [](const TestLine& l) { return ValueOf(l.test.*Member); }};
 }
 

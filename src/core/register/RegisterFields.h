@@ -195,3 +195,16 @@ constexpr const RegisterField<Record>* FieldOf(const RegisterField<Record> (&fie
             return &f;
     return nullptr;
 }
+
+// Whether member has a row with an export header (and a name, unless headerOnly). A bool rather
+// than FieldOf's pointer, so that it can be checked at compile time also where the sanitizers
+// move the tables' addresses.
+template <class Record, size_t N, class Base, class T>
+constexpr bool HasExportNames(const RegisterField<Record> (&fields)[N], T Base::*member,
+                              bool headerOnly = false) {
+    const FieldMember<Record> wanted = static_cast<T Record::*>(member);
+    for (const RegisterField<Record>& f : fields)
+        if (f.member == wanted)
+            return f.header != nullptr && (headerOnly || f.name != nullptr);
+    return false;
+}

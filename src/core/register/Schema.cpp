@@ -34,8 +34,8 @@ const char* const kVersion1[] = {
     "available_flow_target {REAL} NOT NULL, hydrant_class TEXT NOT NULL, "
     "static_from {REAL}, static_to {REAL}, flow_from {REAL}, flow_to {REAL}, "
     "notes TEXT NOT NULL DEFAULT '')",
-    "CREATE TABLE test_recordings (test_id {BIGINT} PRIMARY KEY REFERENCES tests(id), "
-    "workspace TEXT NOT NULL)",
+    ("CREATE TABLE test_recordings (test_id {BIGINT} PRIMARY KEY REFERENCES tests(id), "
+     "workspace TEXT NOT NULL)"),
     "INSERT INTO register_meta (name, value) VALUES ('schema_version', '1')",
 };
 
