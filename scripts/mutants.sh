@@ -86,12 +86,13 @@ m live-gap-truncated       core $L '(atMs - settledAtMs_ + interval_ / 2) / inte
                                    '(atMs - settledAtMs_) / interval_'
 m live-gap-one-short       core $L 'made - sinceSettled_);' 'made - sinceSettled_ - 1);'
 m live-lost-reply-trusted  core $L $'lost.\n        doubt_ = true;' 'lost.'
-m live-stop-not-emptied    core $L 'if (!emptied)' 'if (false)'
 m live-count-byte-unchecked core $L 'if (block.countByte % 3 != 0 || block.countByte' 'if (block.countByte'
 m live-too-many-accepted   core $L 'return sinceSettled_ + block.sampleCount <= elapsed / interval_ + 2;' \
                                    'return elapsed >= 0;'
 m live-held-not-held       core $L $'if (doubt_) {\n            held_' $'if (false) {\n            held_'
 m live-no-restart          core $L 'if (usb.SetLogging(true)) {' 'if (false) {'
+# Not here: dropping the stop's "if (!emptied) doubt_ = true;" changes nothing, since a read
+# that fails has set the doubt already and 20000 full reads are more than a logger holds.
 m status-time-rounded      core src/core/live/StatusPoll.cpp 'std::trunc((freeMemory' 'std::round((freeMemory'
 
 # An output onto its own input is refused.
@@ -219,7 +220,7 @@ run_tests() {
 
 failed_names() {
     sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (\(Failed\|Timeout\|SEGFAULT\|Subprocess aborted\|Child aborted\|Exception\|Not Run\)).*/\1/p' "$1" |
-        head -n 3 | paste -sd ' ' -
+        sed 's/  *#.*//' | head -n 3 | paste -sd ' ' -
 }
 
 # ---------------------------------------------------------------------------------------------

@@ -173,6 +173,22 @@ TEST_F(SessionTest, NoEraseForAnIncompleteDownloadOrOneSavedShort) {
     EXPECT_FALSE(session.EraseAllowed());
 }
 
+// The warning about a logger never calibrated for pressure is answered before the download
+// is taken: without the user's yes its save does not allow the erase.
+TEST_F(SessionTest, AnUncalibratedDownloadIsErasedOnlyOnceTheUserConfirmed) {
+    for (bool confirmed : {false, true}) {
+        SCOPED_TRACE(confirmed);
+        vlog::ResetToDefaultScenario();
+        vlog::Device().logger().Poke(13, {0, 0, 0}); // no pressure scale
+        LoggerDownloadResult download = Download();
+        ASSERT_TRUE(download.pressureUncalibrated);
+        download.uncalibratedEraseConfirmed = confirmed;
+        ASSERT_TRUE(session.TakeDownload(download));
+        ASSERT_TRUE(session.SaveAs(Path("uncalibrated.zorq")));
+        EXPECT_EQ(session.EraseAllowed(), confirmed);
+    }
+}
+
 TEST_F(SessionTest, ADownloadWithoutRecordingsChangesNothing) {
     OpenThree();
     session.Select(0);
