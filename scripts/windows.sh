@@ -419,6 +419,8 @@ run_tests() {
   echo "== core tests under Wine"
   t0=$SECONDS
   new_prefix
+  # The catalogues beside the test program, where the installed program has them.
+  rm -rf "$cross/tests/locale" && cp -r "$cross/locale" "$cross/tests/locale"
   if (cd "$cross" && timeout 1800 "$wine" tests/core_tests.exe --gtest_brief=1 >"$work/core.log" 2>&1); then
     tail -n 3 "$work/core.log"
   else

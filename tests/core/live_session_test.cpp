@@ -328,6 +328,12 @@ TEST_F(LiveRunTest, AReadThatFailsIsReadAgainAndALostReplyBecomesACountedGap) {
          2},
         {"a garbled reply", [] { vlog::Device().GarbleNext(vlog::kReqStatus, 1); }, 2},
         {"three empty replies", [] { vlog::Device().ShortNext(vlog::kReqStatus, 3, 0); }, 2},
+        // Two samples' count byte 6 read as 4: no count a logger sends.
+        {"a count byte of no reply",
+         [] { vlog::Device().FaultAt(1, vlog::FaultKind::BitFlip, 1, 1); }, 2},
+        // The five samples of the read before: more than the logger can have made since.
+        {"the earlier reply again", [] { vlog::Device().FaultAt(1, vlog::FaultKind::Repeat, 1); },
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -352,6 +358,41 @@ TEST_F(LiveRunTest, AReadThatFailsIsReadAgainAndALostReplyBecomesACountedGap) {
             EXPECT_EQ(run.run->Gaps()[0].afterSeconds, 5.0);
         }
         ExpectTrueTimes(r, *run.run, 10);
+    }
+}
+
+// The samples a lost reply took with it are counted from the times of the reads around the
+// gap, to the nearest whole one: a read falls anywhere between two of the logger's samples.
+TEST_F(LiveRunTest, AGapIsCountedToTheNearestWholeSample) {
+    const struct {
+        const char* name;
+        int64_t beforeMs; // the last read before the gap
+        int64_t gapMs;    // from there to the read whose reply is lost
+        int64_t missing;
+    } cases[] = {
+        {"read late in a period, the lost one early", 5600, 2800, 3},
+        {"a shorter gap", 5600, 1800, 2},
+        {"read early, the lost one late", 5300, 3400, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlog::Reset();
+        logger().SetLiveSource(CountingFlow);
+        LiveStartResult run = Start();
+        ASSERT_EQ(run.status, LiveStartStatus::Started);
+        Storage& r = *run.recording;
+        vlog::AdvanceTime(c.beforeMs);
+        ASSERT_EQ(run.run->Tick(usb, r).added, 5);
+        vlog::AdvanceTime(c.gapMs);
+        vlog::Device().ShortNext(vlog::kReqStatus, 1, 0);
+        EXPECT_EQ(run.run->Tick(usb, r).missing, c.missing);
+        for (int i = 0; i < 3; ++i) {
+            vlog::AdvanceTime(1000);
+            run.run->Tick(usb, r);
+        }
+        ASSERT_TRUE(run.run->Stop(usb, r).loggingOff);
+        EXPECT_EQ(run.run->Missing(), c.missing);
+        ExpectTrueTimes(r, *run.run, logger().LiveProduced());
     }
 }
 

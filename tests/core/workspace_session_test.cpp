@@ -173,6 +173,24 @@ TEST_F(SessionTest, NoEraseForAnIncompleteDownloadOrOneSavedShort) {
     EXPECT_FALSE(session.EraseAllowed());
 }
 
+// The warning about a logger never calibrated for pressure is answered after the save, by the
+// download operation (operations_test): the session's part of the rule, a whole download saved,
+// holds whatever the answer.
+TEST_F(SessionTest, AnUncalibratedDownloadLeavesItsConfirmationToTheOperation) {
+    for (bool confirmed : {false, true}) {
+        SCOPED_TRACE(confirmed);
+        vlog::ResetToDefaultScenario();
+        vlog::Device().logger().Poke(13, {0, 0, 0}); // no pressure scale
+        LoggerDownloadResult download = Download();
+        ASSERT_TRUE(download.pressureUncalibrated);
+        download.uncalibratedEraseConfirmed = confirmed;
+        ASSERT_TRUE(session.TakeDownload(download));
+        ASSERT_TRUE(session.SaveAs(Path("uncalibrated.zorq")));
+        EXPECT_TRUE(session.EraseAllowed());
+        EXPECT_EQ(download.MayErase(), confirmed);
+    }
+}
+
 TEST_F(SessionTest, ADownloadWithoutRecordingsChangesNothing) {
     OpenThree();
     session.Select(0);
