@@ -169,14 +169,16 @@ TEST_F(CliTest, ExportWritesTheProgramsCsvBytes) {
         const char* fixture;
         int recording;
         const char* option; // --flow-unit, or nothing
-        int flowUnit;       // the labels the program would give after opening the file
+        int flowUnit;       // the unit the values are written in; -1: as they were saved
     } cases[] = {
-        {"workspace_480000.zorq", 1, nullptr, 0}, // the file's own setting, not the settings file's
-        {"workspace_480000.zorq", 3, nullptr, 0}, // a gallon recording
-        {"workspace_460000.zorq", 1, nullptr, 2}, // a file saved in m3/h
-        {"workspace_410000.zorq", 1, nullptr, 0}, // old formats open as L/min
-        {"workspace_cp1250.zorq", 1, "m3h", 2},   // the option wins
+        // As saved, not in the settings file's unit.
+        {"workspace_480000.zorq", 1, nullptr, -1},
+        {"workspace_480000.zorq", 3, nullptr, -1}, // a gallon recording
+        {"workspace_460000.zorq", 1, nullptr, -1}, // a file saved in m3/h
+        {"workspace_410000.zorq", 1, nullptr, -1}, // old formats open as L/min
+        {"workspace_cp1250.zorq", 1, "m3h", 2},    // the option converts
         {"workspace_480000.zorq", 2, "gpm", 3},
+        {"workspace_480000.zorq", 3, "lmin", 0}, // a gallon recording in litres
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fixture) + " #" + std::to_string(c.recording));
@@ -194,7 +196,9 @@ TEST_F(CliTest, ExportWritesTheProgramsCsvBytes) {
         const Storage& recording = ws[static_cast<size_t>(c.recording - 1)];
         // The first line names the file as a file dialog would: absolute and tidy.
         EXPECT_EQ(ReadAll(out),
-                  FormatCsv(wxString::FromUTF8(Path("export.csv")), recording, FlowUnitOfCode(c.flowUnit)));
+                  FormatCsv(wxString::FromUTF8(Path("export.csv")), recording,
+                            c.flowUnit < 0 ? std::nullopt
+                                           : std::optional<FlowUnit>(FlowUnitOfCode(c.flowUnit))));
     }
 }
 

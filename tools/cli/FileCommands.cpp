@@ -236,10 +236,10 @@ CliCommand AddExportCommand(CLI::App& app) {
     AddFlowUnit(cmd, exportOpts->flowUnit, wxTRANSLATE("Flow unit (default: the recording's own)"));
     cmd->footer(
         FlowUnitsFooter() + "\n\n" +
-        Utf8(
-            _("Writes the bytes the program's \"Export do Excelu\" writes after opening the file.\n"
-              "The flow unit converts the flows and volumes into it, with their labels; without it\n"
-              "the values are written as they were saved.")));
+        Utf8(_(
+            "Writes the bytes the program's \"Export do Excelu\" writes after opening the file.\n"
+            "The flow unit converts the flows and volumes into it, with their labels; without it\n"
+            "the values are written as they were saved.")));
     return {cmd, {}, [exportOpts](CliContext& c) { return RunExport(c, *exportOpts); }};
 }
 

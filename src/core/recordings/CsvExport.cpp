@@ -88,8 +88,7 @@ std::string FormatCsv(const wxString& shownPath, const Storage& s,
 }
 
 bool WriteCsvFile(const std::string& nativePath, const wxString& shownPath,
-                  const Storage& recording, std::optional<FlowUnit> flowUnit,
-                  std::string* error) {
+                  const Storage& recording, std::optional<FlowUnit> flowUnit, std::string* error) {
     return WriteFileSafely(nativePath, FormatCsv(shownPath, recording, flowUnit), error, nullptr,
                            SafeFile::Lines::Platform);
 }

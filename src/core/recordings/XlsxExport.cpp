@@ -117,8 +117,7 @@ bool WriteXlsxFile(const std::string& nativePath, const std::vector<Storage>& re
             workbook_close(book);
             return fail("a sheet could not be added");
         }
-        const ShownUnits shown =
-            flowUnit ? WriteFlowIn(s.Units(), *flowUnit) : AsStored(s.Units());
+        const ShownUnits shown = flowUnit ? WriteFlowIn(s.Units(), *flowUnit) : AsStored(s.Units());
         const CsvUnitLabels labels = CsvLabels(shown);
         worksheet_write_string(sheet, 0, 0, "Title", bold);
         worksheet_write_string(sheet, 0, 1, Utf8(s.GetTitle()).c_str(), nullptr);

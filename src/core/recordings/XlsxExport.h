@@ -18,5 +18,4 @@ std::vector<std::string> XlsxSheetNames(const std::vector<Storage>& recordings);
 // every recording's flows are written in it and its volumes in the one beside it, values and
 // labels together (units/ShownUnits.h WriteFlowIn); without one, as they were saved.
 bool WriteXlsxFile(const std::string& nativePath, const std::vector<Storage>& recordings,
-                   std::string* error = nullptr,
-                   std::optional<FlowUnit> flowUnit = std::nullopt);
+                   std::string* error = nullptr, std::optional<FlowUnit> flowUnit = std::nullopt);

@@ -82,6 +82,22 @@ wxString PressureUnitLabel(PressureUnit unit) {
     return pressure ? pressure->unitText : wxString(_("PSI"));
 }
 
+wxString PressureScaleLabel(PressureScale scale) {
+    switch (scale) {
+    case PressureScale::Bar:
+        return PressureUnitLabel(PressureUnitBar);
+    case PressureScale::MetreOfWater:
+        return PressureUnitLabel(PressureUnitMetresOfWater);
+    case PressureScale::Kilopascal:
+        return PressureUnitLabel(PressureUnitKilopascal);
+    case PressureScale::Megapascal:
+        return _("MPa");
+    case PressureScale::Psi:
+        break;
+    }
+    return PressureUnitLabel(PressureUnitPsi);
+}
+
 wxString PressureUnitFileLabel(PressureUnit unit) {
     switch (unit) {
     case PressureUnitBar:

@@ -29,6 +29,9 @@ CsvUnitLabels CsvLabels(const ShownUnits& shown);
 // A pressure unit's label: "Bar", "MtrH", "KPa", and "PSI" for PSI and for every code that
 // left the values in PSI.
 wxString PressureUnitLabel(PressureUnit unit);
+// A pressure scale's label in the window's language: PressureUnitLabel's for the logger's
+// units, "MPa" for megapascals (a dialog's unit choice).
+wxString PressureScaleLabel(PressureScale scale);
 // The same words untranslated, for files whose format does not change with the window's
 // language (the CSV header, the register's tables).
 wxString PressureUnitFileLabel(PressureUnit unit);

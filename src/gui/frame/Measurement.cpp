@@ -46,7 +46,8 @@ void MainFrame::OnMeasurement(mpMeasurementEvent& event) {
     const bool volumeMode = m_graph.Mode().LeftAxis() == GraphQuantity::Volume;
     // The recording keeps the file's format ("12.60"); the displays show the language's.
     const wxString pressureText = wxString::Format("%.2f", reading->pressure);
-    m_flowDisplay->SetValue(ShownDecimals(FlowReadoutText(*reading, ShownUnitsOf(shown), volumeMode)));
+    m_flowDisplay->SetValue(
+        ShownDecimals(FlowReadoutText(*reading, ShownUnitsOf(shown), volumeMode)));
     m_pressureDisplay->SetValue(ShownDecimals(pressureText));
     m_clock->SetSeconds(static_cast<long>(reading->time));
     m_readoutsRecordingUid = reading->recordingUid;

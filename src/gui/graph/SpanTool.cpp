@@ -260,7 +260,8 @@ void SpanTool::BringUpToDate(mpWindow& canvas) {
     if (shown && m_cursors->a && m_cursors->b) {
         const std::optional<SpanStatistics> span =
             ComputeSpanStatistics(*shown, *m_cursors->a, *m_cursors->b);
-        m_box->lines = span ? FiguresOf(m_frame->ShownUnitsOf(*shown), *span) : std::vector<wxString>();
+        m_box->lines =
+            span ? FiguresOf(m_frame->ShownUnitsOf(*shown), *span) : std::vector<wxString>();
         // The box opens beside the later cursor, under its label.
         const std::optional<int> px =
             mpSpanCursors::PixelOf(canvas, std::max(*m_cursors->a, *m_cursors->b));
