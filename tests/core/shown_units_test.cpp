@@ -69,8 +69,7 @@ TEST(ShownUnits, EveryStoredUnitInEveryFlowUnit) {
         } else {
             EXPECT_FALSE(texts.flowAxisTitle.has_value());
         }
-        EXPECT_EQ(VolumeColumnHeader(shown.volume),
-                  U8("Množství (") + U8(c.csvVolume) + ")");
+        EXPECT_EQ(VolumeColumnHeader(shown.volume), U8("Množství (") + U8(c.csvVolume) + ")");
     }
 }
 
@@ -119,8 +118,8 @@ TEST(ShownUnits, TheSettingsFlowUnitAndFlowsTypedInAnyUnit) {
     EXPECT_DOUBLE_EQ(*FlowIntoRecording(6, FlowUnitCubicMetresPerHour, litres), 100);
     EXPECT_DOUBLE_EQ(*FlowIntoRecording(600, FlowUnitGallonsPerMinute, usGallons), 600);
     EXPECT_EQ(*FlowIntoRecording(12.5, FlowUnitLitresPerMinute, litres), 12.5);
-    EXPECT_FALSE(FlowIntoRecording(1, FlowUnitLitresPerMinute, {0, FlowUnitCubicMetresPerHour,
-                                                                PressureUnitBar}));
+    EXPECT_FALSE(FlowIntoRecording(1, FlowUnitLitresPerMinute,
+                                   {0, FlowUnitCubicMetresPerHour, PressureUnitBar}));
     EXPECT_FALSE(FlowIntoRecording(1, FlowUnitOfCode(5), litres));
 }
 

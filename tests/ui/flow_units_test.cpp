@@ -134,8 +134,9 @@ TEST_F(FlowUnits, EveryOutputOfTheWindowAgreesWithTheUnitsModule) {
                                 wxString(U8(c.flowLabel)).Strip(wxString::both)));
         // The volume graph: its display and unit.
         Command(&MainFrame::OnGraphMode, ID_SHOW_VOLUME);
-        EXPECT_EQ(ReadingAt(3), ShownDecimals(FormatFlowReading(
-                                    static_cast<float>(stored.volume[2]) * c.volumeFactor, c.unit)));
+        EXPECT_EQ(ReadingAt(3),
+                  ShownDecimals(FormatFlowReading(
+                      static_cast<float>(stored.volume[2]) * c.volumeFactor, c.unit)));
         EXPECT_EQ(FlowLabel(), U8(c.volumeLabel));
         Command(&MainFrame::OnGraphMode, ID_SHOW_FLOW);
 
@@ -160,8 +161,8 @@ TEST_F(FlowUnits, EveryOutputOfTheWindowAgreesWithTheUnitsModule) {
         }
         const std::string xlsx = stem + ".xlsx";
         Export(stem, "xlsx");
-        const std::string command = "/usr/bin/python3 " + script + " " + xlsx + " > " + dir +
-                                    "/columns.txt";
+        const std::string command =
+            "/usr/bin/python3 " + script + " " + xlsx + " > " + dir + "/columns.txt";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         std::istringstream sheet(ReadAll(dir + "/columns.txt"));
         std::getline(sheet, line);
