@@ -43,6 +43,28 @@ TEST(CsvExport, WritesTheExactBytes) {
               "2.00,1000.01,1234567.00,-0.00\n");
 }
 
+// Another flow unit converts the flows, the volumes (into the volume beside that unit) and the
+// flow measurement kept, with their labels; the pressures stay.
+TEST(CsvExport, AnotherFlowUnitConvertsValuesAndLabelsTogether) {
+    EXPECT_EQ(FormatCsv("/home/u/run.csv", Small(), FlowUnitGallonsPerMinute),
+              "File Name,/home/u/run.csv\n"
+              "Title,Pamet 2 5/06/2023 14:07:09\n"
+              "Information,Hydrant \xc4\x8d. 12\n"
+              "Flow Measurement,3.2,G/min\n"
+              "Pressure Measurement,2.50,Bar\n"
+              "Cas (s),Prutok (G/min),Objem (G),Tlak (Bar)\n"
+              "1.50,3.24,0.07,2.50\n"
+              "2.00,264.17,326138.09,-0.00\n");
+    // Asked for its own unit, or for none, a recording is written as it was saved; a kept
+    // measurement that is no number stays as it is.
+    EXPECT_EQ(FormatCsv("x.csv", Small(), std::nullopt),
+              FormatCsv("x.csv", Small(), FlowUnitLitresPerMinute));
+    Storage s = Small();
+    s.flowMeasurement = "n/a";
+    EXPECT_NE(FormatCsv("x.csv", s, FlowUnitLitresPerSecond).find("\nFlow Measurement,n/a,L/s\n"),
+              std::string::npos);
+}
+
 TEST(CsvExport, RecordingWithoutSamplesGivesSixLines) {
     Storage s("", 1000, 1, false, 0, 3);
     s.title = "A,B";

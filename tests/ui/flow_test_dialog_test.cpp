@@ -14,11 +14,13 @@
 #include "output/FlowTestPrintout.h"
 #include "plot/mpBands.h"
 #include "ui/ModalExpect.h"
+#include "units/UnitLabels.h"
 
 #include <fstream>
 #include <iterator>
 
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
@@ -431,6 +433,60 @@ TEST_F(FlowTestWindow, DemandCheckedAgainstTheSupplyCurve) {
     EXPECT_FALSE(d->demandCheck.has_value());
     EXPECT_TRUE(Shown(d->m_demandVerdict).Contains(U8("zadejte čísla")))
         << Shown(d->m_demandVerdict);
+}
+
+// The unit beside each field: the recording's own at first; a value typed in another is
+// converted into the recording's units (L/min and bar here), and choosing another unit reads
+// what is typed in it.
+TEST_F(FlowTestWindow, ValuesTypedInAnyUnitAreConvertedIntoTheRecordings) {
+    FlowTestDialog* d = OpenOn(ScenarioRecordings(0).front());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->m_demandFlowUnit->GetStringSelection(), "L/min");
+    EXPECT_EQ(d->m_hoseUnit->GetStringSelection(), "L/min");
+    EXPECT_EQ(d->m_demandPressureUnit->GetStringSelection(),
+              PressureScaleLabel(PressureScale::Bar));
+    EXPECT_EQ(d->m_targetUnit->GetStringSelection(), PressureScaleLabel(PressureScale::Bar));
+    auto choose = [](wxChoice* choice, int at) {
+        choice->SetSelection(at);
+        wxCommandEvent chosen(wxEVT_CHOICE, choice->GetId());
+        chosen.SetEventObject(choice);
+        chosen.SetInt(at);
+        choice->GetEventHandler()->ProcessEvent(chosen);
+    };
+    // In the order of the flow units and of psi, bar, mH2O, kPa, MPa.
+    const int gpm = FlowUnitGallonsPerMinute, cubic = FlowUnitCubicMetresPerHour;
+    const int psi = 0, kpa = 3;
+
+    d->m_demandFlow->SetValue("200");
+    d->m_demandPressure->SetValue("40");
+    d->m_hoseFlow->SetValue("6");
+    choose(d->m_demandFlowUnit, gpm);
+    choose(d->m_demandPressureUnit, psi);
+    choose(d->m_hoseUnit, cubic);
+    ASSERT_TRUE(d->demand.has_value());
+    EXPECT_NEAR(d->demand->flow, 200 * 3.785411784, 1e-9);  // 757.08 L/min
+    EXPECT_NEAR(d->demand->pressure, 40 / 14.503774, 1e-9); // 2.758 bar
+    EXPECT_NEAR(d->demand->hoseFlow, 100, 1e-9);            // 6 m³/h
+    ASSERT_TRUE(d->demandCheck.has_value());
+    EXPECT_NEAR(d->demandCheck->totalFlow, 200 * 3.785411784 + 100, 1e-9);
+    EXPECT_NEAR(d->demandCheck->pressureAvailable,
+                std::max(SupplyCurveOf(d->result).PressureAt(d->demandCheck->totalFlow), 0.0),
+                1e-9);
+    // The report names the demand in the recording's units.
+    EXPECT_NEAR(d->Report().demand->flow, 200 * 3.785411784, 1e-9);
+
+    // 137.9 kPa is the 1.379 bar (20 psi) of the default target: the same answer.
+    const double atDefault = d->result.availableFlow;
+    choose(d->m_targetUnit, kpa);
+    d->m_target->SetValue("137.9");
+    EXPECT_NEAR(d->result.targetResidual, 1.379, 1e-9);
+    EXPECT_NEAR(d->result.availableFlow, atDefault, 0.5);
+    // A preset is shown in the unit chosen beside the field.
+    Press(d, "20 psi (NFPA 291)");
+    double shown = 0;
+    ASSERT_TRUE(ParseNumberEntry(d->m_target->GetValue().utf8_string(), shown));
+    EXPECT_NEAR(shown, 137.8951, 1e-4);
+    EXPECT_DOUBLE_EQ(d->result.availableFlow, atDefault);
 }
 
 // The supply curve in the window is the report's chart: this test's line, the mark at 20 psi in

@@ -228,16 +228,18 @@ TEST_F(MainWindow, UnitLabelsAndChecksFollowTheSettings) {
     }
 }
 
-TEST_F(MainWindow, FlowUnitCommandChecksItsItemAndAsksForARestart) {
+// The unit applies at once: no message asks for a restart.
+TEST_F(MainWindow, FlowUnitCommandChecksItsItemWithoutARestart) {
     Open();
     wxCommandEvent gpm(wxEVT_MENU, ID_FLOW_UNIT_GPM);
-    wxTEST_DIALOG(frame->ProcessWindowEvent(gpm),
-                  wxExpectModal<wxMessageDialog>(wxID_OK).Describe("restart message"));
+    wxTestingModalHook none(__FILE__, __LINE__); // fails on any dialog
+    frame->ProcessWindowEvent(gpm);
     EXPECT_EQ(TheSettings().flowUnit, 3);
     EXPECT_FALSE(Inside(frame).m_flowUnitItems[0]->IsChecked());
     EXPECT_TRUE(Inside(frame).m_flowUnitItems[3]->IsChecked());
     // Choosing the checked item again keeps it the only one checked.
-    wxTEST_DIALOG(frame->ProcessWindowEvent(gpm), wxExpectModal<wxMessageDialog>(wxID_OK));
+    frame->ProcessWindowEvent(gpm);
+    none.CheckUnmetExpectations();
     int checked = 0;
     for (auto* item : Inside(frame).m_flowUnitItems)
         checked += item->IsChecked();

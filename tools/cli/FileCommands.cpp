@@ -131,6 +131,7 @@ int RunExport(CliContext& c, const ExportOptions& o) {
         if (!LoadWorkspace(c, o.file, false, loaded))
             return kCliFailure;
         what.recordings = &loaded.recordings;
+        what.flowUnit = o.flowUnit;
         std::string error;
         if (!format->write(what, &error))
             return c.Fail(wxString::Format(_(kMsgCannotWriteFile), PathText(o.output),
@@ -158,11 +159,12 @@ int RunExport(CliContext& c, const ExportOptions& o) {
     if (!picked)
         return NoSuchRecording(c, o.file, count, o.recording);
     const Storage& recording = *picked;
-    // The labels follow the unit the recording's flow values were saved in.
-    const FlowUnit flowUnit = o.flowUnit.value_or(recording.Units().flow);
+    // Without --flow-unit the values are written as saved; with it, converted into that unit.
+    const ShownUnits written =
+        o.flowUnit ? WriteFlowIn(recording.Units(), *o.flowUnit) : AsStored(recording.Units());
     what.shownPath = PathText(AbsolutePath(o.output));
     what.recording = &recording;
-    what.flowUnit = flowUnit;
+    what.flowUnit = o.flowUnit;
     std::string error;
     if (!format->write(what, &error)) {
         // The cause itself (a full disk, a missing folder): the window's text guesses at a
@@ -172,7 +174,7 @@ int RunExport(CliContext& c, const ExportOptions& o) {
     }
     c.out << "Wrote " << o.output << ": recording " << o.recording << " \""
           << Utf8(recording.GetTitle()) << "\", " << recording.GetSampleCount() << " samples, "
-          << Utf8(FlowUnitReportName(flowUnit)) << "\n";
+          << Utf8(FlowUnitReportName(ReportedFlowUnit(written))) << "\n";
     return kCliOk;
 }
 
@@ -234,9 +236,10 @@ CliCommand AddExportCommand(CLI::App& app) {
     AddFlowUnit(cmd, exportOpts->flowUnit, wxTRANSLATE("Flow unit (default: the recording's own)"));
     cmd->footer(
         FlowUnitsFooter() + "\n\n" +
-        Utf8(
-            _("Writes the bytes the program's \"Export do Excelu\" writes after opening the file.\n"
-              "The flow unit only names the columns: the file's values stay as they were saved.")));
+        Utf8(_(
+            "Writes the bytes the program's \"Export do Excelu\" writes after opening the file.\n"
+            "The flow unit converts the flows and volumes into it, with their labels; without it\n"
+            "the values are written as they were saved.")));
     return {cmd, {}, [exportOpts](CliContext& c) { return RunExport(c, *exportOpts); }};
 }
 

@@ -38,20 +38,16 @@ std::string SpanText(const SampleSpan& span, const char* how) {
            ")";
 }
 
-// The demand in the recording's units: its flow scale and pressure scale.
-std::optional<Demand> DemandIn(const FlowTestCliOptions::DemandInput& in, FlowScale flow,
-                               PressureScale pressure) {
-    auto flowIn = [&](double value, FlowUnit unit) -> std::optional<double> {
-        const std::optional<FlowScale> from = FlowScaleOfRecording(1, unit);
-        if (!from)
-            return std::nullopt;
-        return ConvertFlow(value, *from, flow);
-    };
-    const std::optional<double> q = flowIn(in.flow, in.flowUnit);
-    const std::optional<double> hose = flowIn(in.hose, in.hoseUnit);
+// The demand, each value given in a unit of its own, in the recording's units.
+std::optional<Demand> DemandIn(const FlowTestCliOptions::DemandInput& in,
+                               const RecordingUnits& recording) {
+    const std::optional<double> q = FlowIntoRecording(in.flow, in.flowUnit, recording);
+    const std::optional<double> hose = FlowIntoRecording(in.hose, in.hoseUnit, recording);
     if (!q || !hose)
         return std::nullopt;
-    return Demand{*q, ConvertPressure(in.pressure, in.pressureUnit, pressure), *hose};
+    return Demand{
+        *q, ConvertPressure(in.pressure, in.pressureUnit, PressureScaleOfCode(recording.pressure)),
+        *hose};
 }
 
 // The hydrant's section of the report, from the register of the settings or --db.
@@ -110,9 +106,7 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
     std::optional<DemandCheck> check;
     if (o.demand) {
         // The analysis knew the flow unit, so the recording has a flow scale.
-        demand =
-            DemandIn(*o.demand, *FlowScaleOfRecording(recording.GetMetric(), recording.Units().flow),
-                     PressureScaleOfCode(recording.Units().pressure));
+        demand = DemandIn(*o.demand, recording.Units());
         if (demand)
             check = CheckDemand(SupplyCurveOf(r), *demand);
     }

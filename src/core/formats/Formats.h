@@ -10,6 +10,7 @@
 
 #include <wx/string.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,8 @@ struct RecordingExport {
     wxString shownPath;                          // the path as the user sees it (CSV names it)
     const Workspace* recordings = nullptr;       // every recording
     const Storage* recording = nullptr;          // the one chosen
-    FlowUnit flowUnit = FlowUnitLitresPerMinute; // the unit the chosen one's flow labels name
+    // The unit the flows are written in, values and labels together; nothing: as saved.
+    std::optional<FlowUnit> flowUnit;
 };
 
 struct RecordingFormat {

@@ -3,6 +3,7 @@
 #include "files/SafeFile.h"
 #include "recordings/TextCodec.h"
 #include "units/UnitLabels.h"
+#include "units/UnitTexts.h"
 
 #include <charconv>
 
@@ -31,6 +32,15 @@ std::string CsvCell(const std::string& text) {
     return quoted;
 }
 
+// The flow measurement kept as the read-out showed it, in the unit the flows are written in: a
+// text that is no number stays as it is.
+wxString MeasurementIn(const wxString& text, const ShownUnits& shown) {
+    double value = 0;
+    if (!shown.converted || !text.ToCDouble(&value))
+        return text;
+    return FormatFlowReading(shown.Flow(value), shown.units.flow);
+}
+
 } // namespace
 
 wxString ProposedCsvName(const wxString& startText) {
@@ -43,10 +53,10 @@ wxString ProposedCsvName(const wxString& startText) {
     return name;
 }
 
-std::string FormatCsv(const wxString& shownPath, const Storage& s, FlowUnit flowUnit) {
-    RecordingUnits units = s.Units();
-    units.flow = flowUnit;
-    const CsvUnitLabels labels = CsvLabels(units);
+std::string FormatCsv(const wxString& shownPath, const Storage& s,
+                      std::optional<FlowUnit> flowUnit) {
+    const ShownUnits shown = flowUnit ? WriteFlowIn(s.Units(), *flowUnit) : AsStored(s.Units());
+    const CsvUnitLabels labels = CsvLabels(shown);
     const std::string flowLabel = EncodeTextField(labels.flow);
     const std::string volumeLabel = EncodeTextField(labels.volume);
     const std::string pressureLabel = EncodeTextField(labels.pressure);
@@ -56,8 +66,8 @@ std::string FormatCsv(const wxString& shownPath, const Storage& s, FlowUnit flow
     out += "File Name," + CsvCell(EncodeTextField(shownPath)) + "\n";
     out += "Title," + CsvCell(EncodeTextField(s.title) + " " + EncodeTextField(s.startText)) + "\n";
     out += "Information," + CsvCell(EncodeTextField(s.note)) + "\n";
-    out +=
-        "Flow Measurement," + CsvCell(EncodeTextField(s.flowMeasurement)) + "," + flowLabel + "\n";
+    out += "Flow Measurement," + CsvCell(EncodeTextField(MeasurementIn(s.flowMeasurement, shown))) +
+           "," + flowLabel + "\n";
     out += "Pressure Measurement," + CsvCell(EncodeTextField(s.pressureMeasurement)) + "," +
            pressureLabel + "\n";
     out += "Cas (s),Prutok (" + flowLabel + "),Objem (" + volumeLabel + "),Tlak (" + pressureLabel +
@@ -67,9 +77,9 @@ std::string FormatCsv(const wxString& shownPath, const Storage& s, FlowUnit flow
         s.GetSample(i, t, f, p, v);
         AppendFixed2(out, t);
         out += ',';
-        AppendFixed2(out, f);
+        AppendFixed2(out, static_cast<float>(shown.Flow(f)));
         out += ',';
-        AppendFixed2(out, v);
+        AppendFixed2(out, static_cast<float>(shown.Volume(v)));
         out += ',';
         AppendFixed2(out, p);
         out += '\n';
@@ -78,7 +88,7 @@ std::string FormatCsv(const wxString& shownPath, const Storage& s, FlowUnit flow
 }
 
 bool WriteCsvFile(const std::string& nativePath, const wxString& shownPath,
-                  const Storage& recording, FlowUnit flowUnit, std::string* error) {
+                  const Storage& recording, std::optional<FlowUnit> flowUnit, std::string* error) {
     return WriteFileSafely(nativePath, FormatCsv(shownPath, recording, flowUnit), error, nullptr,
                            SafeFile::Lines::Platform);
 }

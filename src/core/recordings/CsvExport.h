@@ -6,15 +6,20 @@
 #include "recordings/Storage.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // The start text with ":", "/", ".", "," and "'" replaced by "_".
 wxString ProposedCsvName(const wxString& startText);
 
 // The file's bytes; shownPath is the path written on the first line. flowUnit is the unit the
-// flow and volume labels name: the recording's own flowUnit, in which its values are.
-std::string FormatCsv(const wxString& shownPath, const Storage& recording, FlowUnit flowUnit);
+// flows are written in, the volumes in the one beside it, values and labels converted together
+// (units/ShownUnits.h WriteFlowIn); nothing, or the unit the values are in, writes them as
+// they were saved.
+std::string FormatCsv(const wxString& shownPath, const Storage& recording,
+                      std::optional<FlowUnit> flowUnit);
 // Writes the file at nativePath through a temporary file that replaces it only when all was
 // written. Returns false (and the reason in *error) when the file was not written.
 bool WriteCsvFile(const std::string& nativePath, const wxString& shownPath,
-                  const Storage& recording, FlowUnit flowUnit, std::string* error = nullptr);
+                  const Storage& recording, std::optional<FlowUnit> flowUnit,
+                  std::string* error = nullptr);

@@ -78,7 +78,7 @@ std::vector<std::string> XlsxSheetNames(const std::vector<Storage>& recordings) 
 }
 
 bool WriteXlsxFile(const std::string& nativePath, const std::vector<Storage>& recordings,
-                   std::string* error) {
+                   std::string* error, std::optional<FlowUnit> flowUnit) {
     auto fail = [&](const std::string& why) {
         if (error)
             *error = why;
@@ -127,7 +127,8 @@ bool WriteXlsxFile(const std::string& nativePath, const std::vector<Storage>& re
             workbook_close(book);
             return fail("a sheet could not be added");
         }
-        const CsvUnitLabels labels = CsvLabels(s.Units());
+        const ShownUnits shown = flowUnit ? WriteFlowIn(s.Units(), *flowUnit) : AsStored(s.Units());
+        const CsvUnitLabels labels = CsvLabels(shown);
         worksheet_write_string(sheet, 0, 0, "Title", bold);
         worksheet_write_string(sheet, 0, 1, Utf8(s.GetTitle()).c_str(), nullptr);
         worksheet_write_string(sheet, 1, 0, "Start", bold);
@@ -162,8 +163,8 @@ bool WriteXlsxFile(const std::string& nativePath, const std::vector<Storage>& re
                 lxw_datetime at = SampleTime(s.start, t);
                 worksheet_write_datetime(sheet, row, 1, &at, when);
             }
-            worksheet_write_number(sheet, row, 2, f, nullptr);
-            worksheet_write_number(sheet, row, 3, v, nullptr);
+            worksheet_write_number(sheet, row, 2, shown.Flow(f), nullptr);
+            worksheet_write_number(sheet, row, 3, shown.Volume(v), nullptr);
             worksheet_write_number(sheet, row, 4, p, nullptr);
         }
     }

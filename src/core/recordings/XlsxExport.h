@@ -5,6 +5,7 @@
 
 #include "recordings/Storage.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 std::vector<std::string> XlsxSheetNames(const std::vector<Storage>& recordings);
 
 // Writes the workbook at nativePath; the previous file stays whole when anything fails.
-// Returns false (and the reason in *error) when the file was not written.
+// Returns false (and the reason in *error) when the file was not written. With a flow unit,
+// every recording's flows are written in it and its volumes in the one beside it, values and
+// labels together (units/ShownUnits.h WriteFlowIn); without one, as they were saved.
 bool WriteXlsxFile(const std::string& nativePath, const std::vector<Storage>& recordings,
-                   std::string* error = nullptr);
+                   std::string* error = nullptr, std::optional<FlowUnit> flowUnit = std::nullopt);

@@ -70,9 +70,32 @@ CsvUnitLabels CsvLabels(const RecordingUnits& units) {
     return labels;
 }
 
+CsvUnitLabels CsvLabels(const ShownUnits& shown) {
+    CsvUnitLabels labels = CsvLabels(shown.units);
+    if (shown.converted)
+        labels.volume = VolumeLabel(shown.volume);
+    return labels;
+}
+
 wxString PressureUnitLabel(PressureUnit unit) {
     const std::optional<PressureUnitInfo> pressure = LookUpPressureUnit(unit);
     return pressure ? pressure->unitText : wxString(_("PSI"));
+}
+
+wxString PressureScaleLabel(PressureScale scale) {
+    switch (scale) {
+    case PressureScale::Bar:
+        return PressureUnitLabel(PressureUnitBar);
+    case PressureScale::MetreOfWater:
+        return PressureUnitLabel(PressureUnitMetresOfWater);
+    case PressureScale::Kilopascal:
+        return PressureUnitLabel(PressureUnitKilopascal);
+    case PressureScale::Megapascal:
+        return _("MPa");
+    case PressureScale::Psi:
+        break;
+    }
+    return PressureUnitLabel(PressureUnitPsi);
 }
 
 wxString PressureUnitFileLabel(PressureUnit unit) {
@@ -112,7 +135,11 @@ wxString ThresholdUnitText(int32_t metric) {
 }
 
 wxString VolumeColumnHeader(int32_t metric, FlowUnit unit) {
-    return wxString::Format(_("Množství (%s)"), VolumeLabel(VolumeUnitFor(metric, unit)));
+    return VolumeColumnHeader(VolumeUnitFor(metric, unit));
+}
+
+wxString VolumeColumnHeader(VolumeUnit unit) {
+    return wxString::Format(_("Množství (%s)"), VolumeLabel(unit));
 }
 
 wxString FlowUnitMenuLabel(FlowUnit unit) {
@@ -158,6 +185,10 @@ wxString FlowUnitReportName(FlowUnit unit) {
 
 FlowUnit ReportedFlowUnit(int32_t metric, FlowUnit unit) {
     return metric == 0 && unit == FlowUnitLitresPerMinute ? FlowUnitGallonsPerMinute : unit;
+}
+
+FlowUnit ReportedFlowUnit(const ShownUnits& shown) {
+    return ReportedFlowUnit(shown.units.metric, shown.units.flow);
 }
 
 std::vector<std::string> LoggerPressureUnitOptionNames() {

@@ -19,6 +19,7 @@
 #include "units/UnitLabels.h"
 
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/filedlg.h>
 #include <wx/log.h>
 #include <wx/panel.h>
@@ -28,6 +29,7 @@
 #include <wx/textctrl.h>
 
 #include <cmath>
+#include <iterator>
 
 const char* const kFlowTestDialogName = "flowtest";
 
@@ -48,7 +50,46 @@ enum {
     // generated.
     ID_FT_CLOSE,
     ID_FT_DEMAND,
+    ID_FT_TARGET_UNIT,
+    ID_FT_DEMAND_UNIT,
 };
+
+// The units a typed value may be in, in the order of the choices beside the fields.
+const PressureScale kPressureScales[] = {PressureScale::Psi, PressureScale::Bar,
+                                         PressureScale::MetreOfWater, PressureScale::Kilopascal,
+                                         PressureScale::Megapascal};
+
+// A choice of the pressure scales with `selected` chosen.
+wxChoice* PressureChoice(wxWindow* parent, int id, PressureScale selected, const char* name) {
+    auto* choice = new wxChoice(parent, id, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
+                                wxDefaultValidator, name);
+    for (PressureScale scale : kPressureScales) {
+        choice->Append(PressureScaleLabel(scale));
+        if (scale == selected)
+            choice->SetSelection(static_cast<int>(choice->GetCount()) - 1);
+    }
+    return choice;
+}
+
+// A choice of the flow units, named as the recording's flow label names its own, with the
+// recording's unit chosen; a recording whose flow no unit describes takes what is typed as
+// it stands.
+wxChoice* FlowChoice(wxWindow* parent, int id, const Storage& recording, const char* name) {
+    auto* choice = new wxChoice(parent, id, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
+                                wxDefaultValidator, name);
+    const RecordingUnits own = recording.Units();
+    const FlowUnit selected = ReportedFlowUnit(own.metric, own.flow);
+    for (FlowUnit unit : kFlowUnits) {
+        choice->Append(CsvLabels(RecordingUnits{1, unit, own.pressure}).flow);
+        if (unit == selected)
+            choice->SetSelection(static_cast<int>(choice->GetCount()) - 1);
+    }
+    if (!FlowScaleOfRecording(own.metric, own.flow)) {
+        choice->SetSelection(wxNOT_FOUND);
+        choice->Enable(false);
+    }
+    return choice;
+}
 
 const wxColour kStaticBandColour(40, 90, 220);
 const wxColour kFlowingBandColour(230, 120, 0);
@@ -150,7 +191,8 @@ FlowTestDialog::FlowTestDialog(wxWindow* parent, mpWindow& canvas, const Storage
     m_target = new wxTextCtrl(this, ID_FT_TARGET, wxEmptyString, wxDefaultPosition, wxSize(90, -1),
                               wxTE_RIGHT, wxDefaultValidator, "targetResidual");
     grid->Add(m_target, 0, wxALIGN_CENTER_VERTICAL);
-    unitText(m_pressureLabel);
+    m_targetUnit = PressureChoice(this, ID_FT_TARGET_UNIT, m_pressureScale, "targetResidualUnit");
+    grid->Add(m_targetUnit, 0, wxALIGN_CENTER_VERTICAL);
     auto* presets = new wxBoxSizer(wxHORIZONTAL);
     presets->Add(new wxButton(this, ID_FT_PRESET_PSI, _("20 psi (NFPA 291)")), 0, wxRIGHT, 4);
     presets->Add(new wxButton(this, ID_FT_PRESET_MPA, _("0,2 MPa")));
@@ -182,17 +224,21 @@ FlowTestDialog::FlowTestDialog(wxWindow* parent, mpWindow& canvas, const Storage
     auto* demandBox = new wxStaticBoxSizer(wxVERTICAL, this, _("Požadavek na odběr"));
     wxWindow* box = demandBox->GetStaticBox();
     auto* demandGrid = new wxFlexGridSizer(3, wxSize(10, 4));
-    auto demandField = [&](const wxString& text, const wxString& unitLabel, const char* name) {
+    auto demandField = [&](const wxString& text, wxChoice* unit, const char* name) {
         demandGrid->Add(new wxStaticText(box, wxID_ANY, text), 0, wxALIGN_CENTER_VERTICAL);
         auto* field = new wxTextCtrl(box, ID_FT_DEMAND, wxEmptyString, wxDefaultPosition,
                                      wxSize(90, -1), wxTE_RIGHT, wxDefaultValidator, name);
         demandGrid->Add(field, 0, wxALIGN_CENTER_VERTICAL);
-        demandGrid->Add(new wxStaticText(box, wxID_ANY, unitLabel), 0, wxALIGN_CENTER_VERTICAL);
+        demandGrid->Add(unit, 0, wxALIGN_CENTER_VERTICAL);
         return field;
     };
-    m_demandFlow = demandField(_("Průtok"), m_flowLabel, "demandFlow");
-    m_demandPressure = demandField(_("při tlaku"), m_pressureLabel, "demandPressure");
-    m_hoseFlow = demandField(_("Přídavek na hadice"), m_flowLabel, "hoseFlow");
+    m_demandFlowUnit = FlowChoice(box, ID_FT_DEMAND_UNIT, recording, "demandFlowUnit");
+    m_demandFlow = demandField(_("Průtok"), m_demandFlowUnit, "demandFlow");
+    m_demandPressureUnit =
+        PressureChoice(box, ID_FT_DEMAND_UNIT, m_pressureScale, "demandPressureUnit");
+    m_demandPressure = demandField(_("při tlaku"), m_demandPressureUnit, "demandPressure");
+    m_hoseUnit = FlowChoice(box, ID_FT_DEMAND_UNIT, recording, "hoseFlowUnit");
+    m_hoseFlow = demandField(_("Přídavek na hadice"), m_hoseUnit, "hoseFlow");
     demandBox->Add(demandGrid, 0, wxALL, 4);
     m_demandPressureAvailable = new wxStaticText(box, wxID_ANY, wxEmptyString, wxDefaultPosition,
                                                  wxDefaultSize, 0, "demandPressureAvailable");
@@ -277,12 +323,27 @@ void FlowTestDialog::DetachBands() {
         m_canvas->RemoveLayer(key);
 }
 
+PressureScale FlowTestDialog::ChosenPressureScale(const wxChoice* choice) const {
+    const int at = choice->GetSelection();
+    return at >= 0 && static_cast<size_t>(at) < std::size(kPressureScales) ? kPressureScales[at]
+                                                                           : m_pressureScale;
+}
+
+double FlowTestDialog::FlowInRecording(double value, const wxChoice* choice) const {
+    const int at = choice->GetSelection();
+    if (at < 0 || at >= kFlowUnitCount)
+        return value;
+    return FlowIntoRecording(value, kFlowUnits[at], recording.Units()).value_or(value);
+}
+
 void FlowTestDialog::SetTarget(double value, PressureScale unit) {
     options.targetResidual = value;
     options.targetResidualUnit = unit;
     targetValid = true;
-    // Four decimals are plenty to read; the analysis keeps the exact preset.
-    const double shown = std::round(ConvertPressure(value, unit, m_pressureScale) * 1e4) / 1e4;
+    // In the unit chosen beside the field. Four decimals are plenty to read; the analysis
+    // keeps the exact preset.
+    const PressureScale field = ChosenPressureScale(m_targetUnit);
+    const double shown = std::round(ConvertPressure(value, unit, field) * 1e4) / 1e4;
     m_target->ChangeValue(
         ShownDecimals(wxString::FromUTF8(FormatNumberEntry(static_cast<float>(shown)))));
     Recompute();
@@ -301,7 +362,7 @@ void FlowTestDialog::OnTargetText(wxCommandEvent&) {
     targetValid = ParseNumberEntry(std::string(m_target->GetValue().utf8_str()), v);
     if (targetValid) {
         options.targetResidual = v;
-        options.targetResidualUnit = m_pressureScale;
+        options.targetResidualUnit = ChosenPressureScale(m_targetUnit);
     }
     Recompute();
 }
@@ -436,7 +497,10 @@ void FlowTestDialog::ShowDemand() {
         m_demandPressureAvailable->SetLabel(_("Zadejte průtok a tlak, který potřebuje."));
         return;
     }
-    demand = Demand{*flow, *pressure, hose.value_or(0.0)};
+    demand = Demand{
+        FlowInRecording(*flow, m_demandFlowUnit),
+        ConvertPressure(*pressure, ChosenPressureScale(m_demandPressureUnit), m_pressureScale),
+        FlowInRecording(hose.value_or(0.0), m_hoseUnit)};
     const SupplyCurve curve = SupplyCurveOf(result);
     if (!result.HasClass() || !curve.Valid()) {
         m_demandPressureAvailable->SetLabel(_("Bez křivky zdroje nelze požadavek posoudit."));
@@ -525,6 +589,9 @@ wxBEGIN_EVENT_TABLE(FlowTestDialog, wxDialog)
     EVT_BUTTON(ID_FT_PRESET_MPA, FlowTestDialog::OnPresetMpa)
     EVT_TEXT(ID_FT_TARGET, FlowTestDialog::OnTargetText)
     EVT_TEXT(ID_FT_DEMAND, FlowTestDialog::OnDemandText)
+    // Another unit beside a field reads what is typed there in that unit.
+    EVT_CHOICE(ID_FT_TARGET_UNIT, FlowTestDialog::OnTargetText)
+    EVT_CHOICE(ID_FT_DEMAND_UNIT, FlowTestDialog::OnDemandText)
     EVT_BUTTON(ID_FT_PRINT, FlowTestDialog::OnPrint)
     EVT_BUTTON(ID_FT_SAVE_PDF, FlowTestDialog::OnSavePdf)
     EVT_BUTTON(ID_FT_FILE, FlowTestDialog::OnFileUnderHydrant)

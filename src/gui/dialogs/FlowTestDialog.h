@@ -20,6 +20,7 @@
 #include <vector>
 
 class mpWindow;
+class wxChoice;
 class wxStaticText;
 class wxTextCtrl;
 class wxButton;
@@ -75,7 +76,8 @@ public:
     FlowTestOptions options;
     FlowTestResult result;
     bool targetValid = true;
-    // The demand as typed, in the recording's units; nothing while its fields are empty.
+    // The demand as typed, converted from the units chosen beside its fields into the
+    // recording's; nothing while its fields are empty.
     std::optional<Demand> demand;
     std::optional<DemandCheck> demandCheck;
     std::vector<EarlierSupplyCurve> earlierCurves;
@@ -86,6 +88,11 @@ public:
     wxStaticText* m_staticPressure = nullptr;
     wxStaticText* m_residualPressure = nullptr;
     wxTextCtrl* m_target = nullptr;
+    // The unit each typed value is in: the recording's own until another is chosen.
+    wxChoice* m_targetUnit = nullptr;
+    wxChoice* m_demandFlowUnit = nullptr;
+    wxChoice* m_demandPressureUnit = nullptr;
+    wxChoice* m_hoseUnit = nullptr;
     wxStaticText* m_testFlow = nullptr;
     wxStaticText* m_testFlowGpm = nullptr;
     wxStaticText* m_flowAt20 = nullptr;
@@ -112,6 +119,9 @@ public:
 private:
     std::function<wxString()> workspaceFile;
     void SetTarget(double value, PressureScale unit);
+    // The unit chosen beside a field; a flow typed in it, in the recording's flow values.
+    PressureScale ChosenPressureScale(const wxChoice* choice) const;
+    double FlowInRecording(double value, const wxChoice* choice) const;
     void DetachBands();
     void ShowDemand();
     void ShowChart();

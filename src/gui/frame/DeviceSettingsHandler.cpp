@@ -16,6 +16,8 @@ void MainFrame::OnDeviceSettings(wxCommandEvent&) {
     auto* dialog = new SettingsDialog(this, *m_usb);
     const int answer = dialog->ShowModal();
     dialog->Destroy();
+    // A logger that fixes its flow unit gave the settings its own: the window shows it.
+    UpdateFlowUnitChecks();
     // The user chose to fetch the recordings before a new rate re-times them.
     if (answer == SettingsDialog::kDownloadFirst) {
         wxCommandEvent download(wxEVT_MENU, ID_DOWNLOAD);

@@ -166,7 +166,9 @@ void MainFrame::OnExportCsv(wxCommandEvent&) {
     what.shownPath = path;
     what.recordings = &m_session.Recordings();
     what.recording = &recording;
-    what.flowUnit = recording.Units().flow;
+    // In the unit the window shows: values and labels converted together (as saved when the
+    // recording's values are in it).
+    what.flowUnit = m_shownFlowUnit;
     std::string reason;
     if (!format.write(what, &reason)) {
         wxString text = _(kMsgCannotWriteCsv);

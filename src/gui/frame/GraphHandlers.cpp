@@ -39,22 +39,47 @@ void MainFrame::ShowRecording(int index) {
     m_graph.ShowRecording(shown, index, TheSettings().absoluteTime);
 }
 
-void MainFrame::ShowUnitTexts(const RecordingUnits& units) {
+void MainFrame::ShowUnitTexts(const ShownUnits& shown) {
     const GraphMode mode = m_graph.Mode();
-    const UnitTexts texts = ComputeUnitTexts(units, mode.ShowsFlow(), mode.ShowsVolume());
-    m_graph.ApplyUnits(texts);
+    const UnitTexts texts = ComputeUnitTexts(shown.units, mode.ShowsFlow(), mode.ShowsVolume());
+    m_graph.ApplyUnits(texts, shown);
     if (texts.flowUnitLabel)
         m_flowUnitLabel->SetLabel(*texts.flowUnitLabel);
     if (texts.pressureUnit)
         m_pressureUnitLabel->SetLabel(*texts.pressureUnit);
 }
 
+ShownUnits MainFrame::ShownUnitsOf(const Storage& recording) const {
+    return ShowFlowIn(recording.Units(), m_shownFlowUnit);
+}
+
 void MainFrame::ApplyUnits(int index) {
     if (m_session.Has(index)) {
-        ShowUnitTexts(m_session.Recordings()[static_cast<size_t>(index)].Units());
+        ShowUnitTexts(ShownUnitsOf(m_session.Recordings()[static_cast<size_t>(index)]));
         return;
     }
-    ShowUnitTexts(TheSettings().Units());
+    ShowUnitTexts(AsStored(TheSettings().Units()));
+}
+
+namespace {
+// The recording the curves hold, as an index of the session; -1 while they hold none.
+int ShownIndex(const WorkspaceSession& session, const GraphView& graph) {
+    return graph.ShownUid() == 0 ? -1 : FindRecordingByUid(session.Recordings(), graph.ShownUid());
+}
+} // namespace
+
+void MainFrame::ShowInFlowUnit() {
+    ShowFlowUnitColumns();
+    const int shown = ShownIndex(m_session, m_graph);
+    ApplyUnits(shown);
+    // The curves take their values again, in the new unit.
+    if (shown >= 0)
+        m_graph.ShowRecording(m_session.Recordings()[static_cast<size_t>(shown)], shown,
+                              TheSettings().absoluteTime);
+    if (m_readoutsLiveUid != 0)
+        ShowLiveReadouts();
+    else
+        ShowMeasuredReadouts();
 }
 
 // A toggle button shows its state by its resting picture: the pressed one while on.
@@ -89,15 +114,12 @@ void MainFrame::ShowGraphButtons() {
         m_measureFlowButton->SetButtonLabel(measureLabel);
 }
 
-// Graph selection: the units of the program settings, except that the flow is named in the
-// unit the shown recording's values are in; then the mode's layers and a view of all data.
+// Graph selection: the units of the recording the curves hold (the settings' while they hold
+// none), then the mode's layers and a view of all data.
 void MainFrame::SelectGraph(const GraphModeEntry& mode) {
     m_graph.ChooseMode(mode.choose);
     ShowGraphButtons();
-    RecordingUnits units = TheSettings().Units();
-    if (const Storage* shown = m_session.SelectedRecording())
-        units.flow = shown->Units().flow;
-    ShowUnitTexts(units);
+    ApplyUnits(ShownIndex(m_session, m_graph));
     m_graph.RebuildGraph();
     m_plot->FitToData();
 }

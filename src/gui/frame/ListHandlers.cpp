@@ -29,11 +29,12 @@ wxString FlowUnitText(const Storage& r) {
     return t.flowCurveUnit ? wxString(*t.flowCurveUnit).Strip(wxString::both) : wxString();
 }
 
-// The peak flow and pressure range columns of a row, from the recording's samples as they
-// stand (smoothed while its filter is on).
-void ShowSummaryColumns(wxListView& list, long row, const Storage& r) {
+// The volume, peak flow and pressure range columns of a row, from the recording's samples as
+// they stand (smoothed while its filter is on), in the units the window shows it in.
+void ShowSummaryColumns(wxListView& list, long row, const Storage& r, const ShownUnits& units) {
     const RecordingSummary summary = Summarise(r);
-    list.SetItem(row, 5, ShownDecimals(FormatPeakFlowColumn(summary)));
+    list.SetItem(row, 4, ShownNumber(units.Volume(r.GetTotalVolume()), 2));
+    list.SetItem(row, 5, ShownDecimals(FormatPeakFlowColumn(summary, units)));
     list.SetItem(row, 6, ShownDecimals(FormatPressureRangeColumn(summary)));
 }
 } // namespace
@@ -44,7 +45,8 @@ void MainFrame::SetUpRecordingList() {
     m_list->InsertColumn(1, _("Datum"), wxLIST_FORMAT_LEFT, 80);
     m_list->InsertColumn(2, _("Čas"), wxLIST_FORMAT_LEFT, 80);
     m_list->InsertColumn(3, _("Trvání"), wxLIST_FORMAT_LEFT, 80);
-    m_list->InsertColumn(4, VolumeColumnHeader(s.metric, s.Units().flow), wxLIST_FORMAT_LEFT, 150);
+    m_list->InsertColumn(4, VolumeColumnHeader(ShowFlowIn(s.Units(), m_shownFlowUnit).volume),
+                         wxLIST_FORMAT_LEFT, 150);
     m_list->InsertColumn(5, _("Špicka"), wxLIST_FORMAT_LEFT, 80);
     m_list->InsertColumn(6, _("Tlak min–max"), wxLIST_FORMAT_LEFT, 110);
     m_list->SetFont(wxFont(9, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
@@ -61,8 +63,21 @@ void MainFrame::RefreshRecordingList() {
         m_list->SetItem(row, 1, blank == wxNOT_FOUND ? start : start.Left(blank));
         m_list->SetItem(row, 2, blank == wxNOT_FOUND ? wxString() : start.Mid(blank + 1));
         m_list->SetItem(row, 3, FormatDuration(DurationSeconds(r)));
-        m_list->SetItem(row, 4, ShownNumber(r.GetTotalVolume(), 2));
-        ShowSummaryColumns(*m_list, row, r);
+        ShowSummaryColumns(*m_list, row, r, ShownUnitsOf(r));
+    }
+}
+
+void MainFrame::ShowFlowUnitColumns() {
+    wxListItem header;
+    header.SetText(VolumeColumnHeader(ShowFlowIn(TheSettings().Units(), m_shownFlowUnit).volume));
+    m_list->SetColumn(4, header);
+    if (static_cast<size_t>(m_list->GetItemCount()) != m_session.Recordings().size()) {
+        RefreshRecordingList();
+        return;
+    }
+    for (size_t i = 0; i < m_session.Recordings().size(); ++i) {
+        const Storage& r = m_session.Recordings()[i];
+        ShowSummaryColumns(*m_list, static_cast<long>(i), r, ShownUnitsOf(r));
     }
 }
 
@@ -216,7 +231,8 @@ void MainFrame::OnFilter(wxCommandEvent&) {
         m_filterButton->SetSelectedImage(ButtonImage(Art::FilterOn, ArtState::Normal));
     }
     m_session.Recordings()[static_cast<size_t>(row)].Smooth(m_filterOn, m_filterWidth);
-    ShowSummaryColumns(*m_list, row, m_session.Recordings()[static_cast<size_t>(row)]);
+    const Storage& filtered = m_session.Recordings()[static_cast<size_t>(row)];
+    ShowSummaryColumns(*m_list, row, filtered, ShownUnitsOf(filtered));
     ShowRecording(static_cast<int>(row));
 }
 

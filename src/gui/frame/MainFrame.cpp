@@ -17,7 +17,6 @@
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
-#include <wx/msgdlg.h>
 #include <wx/splash.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
@@ -196,22 +195,28 @@ void MainFrame::OnQuit(wxCommandEvent&) {
 }
 
 void MainFrame::UpdateFlowUnitChecks() {
-    int unit = TheSettings().flowUnit;
-    if (unit >= kFlowUnitCount)
+    const int unit = TheSettings().flowUnit;
+    if (unit < kFlowUnitCount)
+        for (int i = 0; i < kFlowUnitCount; ++i)
+            if (m_flowUnitItems[i])
+                m_flowUnitItems[i]->Check(i == unit);
+    const FlowUnit shown = ShownFlowUnitOf(TheSettings().Units());
+    if (shown == m_shownFlowUnit)
         return;
-    for (int i = 0; i < kFlowUnitCount; ++i)
-        if (m_flowUnitItems[i])
-            m_flowUnitItems[i]->Check(i == unit);
+    m_shownFlowUnit = shown;
+    // Before the controls exist (the menu is built first) there is nothing to show again.
+    if (m_list)
+        ShowInFlowUnit();
 }
 
+// Applies at once: every recording is shown in the unit chosen, whatever unit it was stored
+// in; the recordings keep their values and unit.
 void MainFrame::OnFlowUnit(wxCommandEvent& event) {
     const std::optional<FlowUnit> unit = FlowUnitOfCommand(event.GetId());
     if (!unit)
         return;
     TheSettings().flowUnit = static_cast<uint8_t>(*unit);
     UpdateFlowUnitChecks();
-    wxMessageBox(_("Restart Application to effect flow units change"), _("Message"),
-                 wxOK | wxCENTRE, nullptr);
 }
 
 void MainFrame::OnTipsFlag(wxCommandEvent& event) {

@@ -9,6 +9,7 @@
 #include "live/LiveSession.h"
 #include "plot/PlotEvents.h"
 #include "recordings/WorkspaceSession.h"
+#include "units/ShownUnits.h"
 
 #include <wx/colour.h>
 #include <wx/frame.h>
@@ -77,7 +78,8 @@ public:
 
     // Shows recording `index` of the session on the graph; an index outside it does nothing.
     void ShowRecording(int index);
-    // Unit texts of the axes and read-outs for recording `index`, or the settings' for -1.
+    // Unit texts of the axes and read-outs for recording `index` in the window's flow unit, or
+    // the settings' for -1.
     void ApplyUnits(int index);
     void RefreshRecordingList();
     // Save: to the current file, or through the save-as dialog when there is none. True when
@@ -101,7 +103,12 @@ private:
     void EndMeasurements() override;
     void ShowSpanToolState(bool on) override;
 
+    // The Units menu's check from the settings, and the window's flow unit with it.
     void UpdateFlowUnitChecks();
+    // A recording's values as the window shows them: in its flow unit.
+    ShownUnits ShownUnitsOf(const Storage& recording) const override;
+    // After the window's flow unit changed: the list, the graph and the read-outs in it.
+    void ShowInFlowUnit();
 
     // ---- app -----------------------------------------------------------------------------
     void BuildMenuBar();
@@ -134,12 +141,16 @@ private:
     // Read-outs left from a finished run are cleared once another recording is shown.
     void ForgetLiveReadouts();
     void OnMeasurementNotice(mpMeasurementEvent& event);
+    // The measurement read-outs of the instant they show, again (another flow unit).
+    void ShowMeasuredReadouts();
 
     // ---- recordings ----------------------------------------------------------------------
     enum class EditField { Title, Note, TextBox, TargetFlow };
     // A text entry dialog on the focused row's recording, the value stored on OK.
     void EditRecording(EditField field);
     void SetUpRecordingList();
+    // The volume and peak flow columns, with the volume's header, in the window's flow unit.
+    void ShowFlowUnitColumns();
     void OnListItemSelected(wxListEvent& event);
     void OnListItemDeselected(wxListEvent& event);
     void OnListItemActivated(wxListEvent& event);
@@ -189,7 +200,7 @@ private:
     void ShowGraphButtons();
     // Graph selection: the mode's layers, units and a view of all data.
     void SelectGraph(const GraphModeEntry& mode);
-    void ShowUnitTexts(const RecordingUnits& units);
+    void ShowUnitTexts(const ShownUnits& shown);
     void OnNoteMoved(wxCommandEvent& event);
     bool ChooseColour();
 
@@ -206,6 +217,9 @@ private:
     WorkspaceSession m_session;
 
     wxMenuItem* m_flowUnitItems[4] = {};
+    // The flow unit every recording is shown in, whatever unit it was stored in: a view of the
+    // window, from the settings' flow unit (the Units menu).
+    FlowUnit m_shownFlowUnit = FlowUnitLitresPerMinute;
     wxMenuItem* m_absoluteTimeItem = nullptr;
     wxButton* m_noteButton = nullptr;
     wxButton* m_textFieldButton = nullptr;
@@ -276,8 +290,9 @@ private:
     bool m_loggerLeftLogging = false;
     // The live recording whose values the read-outs hold; 0 when they hold none.
     uint64_t m_readoutsLiveUid = 0;
-    // The recording whose instant the measurement read-outs show (0: none).
+    // The recording whose instant the measurement read-outs show (0: none), and the instant.
     uint64_t m_readoutsRecordingUid = 0;
+    double m_readoutsTime = 0;
 
     bool m_settingsFailureReported = false;
 

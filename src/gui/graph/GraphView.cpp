@@ -3,6 +3,7 @@
 #include "plot/mpLayers.h"
 #include "plot/mpWindow.h"
 #include "recordings/Storage.h"
+#include "units/ShownUnits.h"
 #include "units/UnitTexts.h"
 #include "i18n/Translate.h"
 
@@ -174,8 +175,8 @@ bool GraphView::HoldsStartOf(const Storage& s) const {
     // place (smoothed, replaced) is shown again whole by its editor, but make sure.
     const size_t last = held - 1;
     return FlowCurve()->GetXs()[last] == s.time[last] &&
-           FlowCurve()->GetYs()[last] == s.flow[last] &&
-           VolumeCurve()->GetYs()[last] == s.volume[last] &&
+           FlowCurve()->GetYs()[last] == FlowCurve()->ScaledY(s.flow[last]) &&
+           VolumeCurve()->GetYs()[last] == VolumeCurve()->ScaledY(s.volume[last]) &&
            PressureCurve()->GetYs()[last] == s.pressure[last];
 }
 
@@ -232,7 +233,16 @@ void GraphView::ShowRecordingTexts(const Storage& s, int index, bool absoluteTim
     m_canvas->FitToData();
 }
 
-void GraphView::ApplyUnits(const UnitTexts& t) {
+void GraphView::ApplyUnits(const UnitTexts& t, const ShownUnits& shown) {
+    auto scale = [](mpFXYVector* curve, double y, double z) {
+        // A marker holds a value read in the unit before.
+        if (curve->ValueScale() != y || curve->AssociatedScale() != z)
+            curve->markerShown = false;
+        curve->SetValueScale(y, z);
+    };
+    scale(FlowCurve(), shown.Flow(1.0), shown.Volume(1.0));
+    scale(VolumeCurve(), shown.Volume(1.0), shown.Flow(1.0));
+    scale(TargetLine(), shown.Flow(1.0), 1.0);
     if (t.flowAxisTitle)
         FlowAxis()->name = *t.flowAxisTitle;
     if (t.volumeAxisTitle)

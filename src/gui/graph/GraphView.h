@@ -24,6 +24,7 @@ class mpInfoLegend;
 class mpInfoTextBox;
 class Storage;
 struct UnitTexts;
+struct ShownUnits;
 
 class GraphView {
 public:
@@ -49,8 +50,10 @@ public:
     // Empties the curves, texts and markers: the recording they showed has gone (its
     // workspace was replaced).
     void ShowNothing(bool absoluteTime);
-    // Axis titles and the curves' unit texts; a text left empty keeps what is there.
-    void ApplyUnits(const UnitTexts& texts);
+    // Axis titles and the curves' unit texts; a text left empty keeps what is there. The flow
+    // and volume curves draw their values in the units `shown` converts them into, from the
+    // next ShowRecording on.
+    void ApplyUnits(const UnitTexts& texts, const ShownUnits& shown);
     // Clock time and date on the time axis (with room for the date line), or elapsed time.
     void ShowAbsoluteTime(bool on);
 

@@ -165,17 +165,25 @@ public:
     // result is what Set with all points gives. z (when given) extends zs; without it zs is
     // left as it is.
     void Append(const float* x, const float* y, const float* z, size_t count, const double* floorY);
+    // A value as the store keeps it: times yScale (zScale for an associated value).
+    float ScaledY(float y) const { return yScale == 1.0 ? y : static_cast<float>(y * yScale); }
+    float ScaledZ(float z) const { return zScale == 1.0 ? z : static_cast<float>(z * zScale); }
     void Rewind() { readIndex = 0; }
     bool NextPoint(double& x, double& y);
     bool PointAt(size_t i, double& x, double& y, double& z) const;
     size_t PointCount() const { return xs.size(); }
 
     std::vector<float> xs, ys, zs;
+    // What the values (and the floor) and the associated values are multiplied by as they are
+    // set or appended: another unit than the one they came in.
+    double yScale = 1.0, zScale = 1.0;
     unsigned readIndex = 0;
     double minX = -1, maxX = 1, minY = -1, maxY = 1;
     bool increasing = true; // xs never decrease (and hold no NaN)
 
 private:
+    // Scales ys and zs from index `from` (and `fromZ`) on.
+    void Scale(size_t from, size_t fromZ);
     // Takes points [from, size) into the running extremes and the increasing flag.
     void Accumulate(size_t from);
     void ComputeBounds(const double* floorY);
@@ -214,6 +222,17 @@ public:
     const std::vector<float>& GetXs() const { return m_points.xs; }
     const std::vector<float>& GetYs() const { return m_points.ys; }
     const std::vector<float>& GetZs() const { return m_points.zs; }
+
+    // The factors the values and the associated values (and the floor) are drawn with, from
+    // the next points set on: the curve shows them in another unit than they are given in.
+    void SetValueScale(double y, double z) {
+        m_points.yScale = y;
+        m_points.zScale = z;
+    }
+    double ValueScale() const { return m_points.yScale; }
+    double AssociatedScale() const { return m_points.zScale; }
+    // A value given as the curve holds it.
+    float ScaledY(float y) const { return m_points.ScaledY(y); }
 
 protected:
     // Points without associated values (zs emptied) and without a floor.
