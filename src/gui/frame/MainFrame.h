@@ -133,6 +133,10 @@ private:
     // A text entry dialog on the focused row's recording, the value stored on OK.
     void EditRecording(EditField field);
     void SetUpRecordingList();
+    // The title cell: the title as shown, with the mark of a smoothed graph.
+    wxString ListTitle(const Storage& recording) const;
+    // The filter button pressed while the recording shown (none: nullptr) is drawn smoothed.
+    void ShowFilterButton(const Storage* shown);
     void OnListItemSelected(wxListEvent& event);
     void OnListItemDeselected(wxListEvent& event);
     void OnListItemActivated(wxListEvent& event);

@@ -171,6 +171,9 @@ public:
     size_t PointCount() const { return xs.size(); }
 
     std::vector<float> xs, ys, zs;
+    // What the measurement cursor reads at each point where that is not the drawn height (a
+    // curve drawn as a smoothed view reads the samples as measured); empty: the drawn ys.
+    std::vector<float> readings;
     unsigned readIndex = 0;
     double minX = -1, maxX = 1, minY = -1, maxY = 1;
     bool increasing = true; // xs never decrease (and hold no NaN)
@@ -197,6 +200,9 @@ public:
     // them and takes only the rest (zs too when given; it may be null). Bounds as SetPoints.
     void AppendPoints(const std::vector<float>& xs, const std::vector<float>& ys,
                       const std::vector<float>* zs, double floorY);
+    // The values the cursor reads at the points in place of their heights, one per point; the
+    // next SetPoints or AppendPoints drops them.
+    void SetReadings(const std::vector<float>& values) { m_points.readings = values; }
 
     void Rewind() override { m_points.Rewind(); }
     bool NextPoint(double& x, double& y) override { return m_points.NextPoint(x, y); }
