@@ -17,9 +17,10 @@ struct SummaryCase {
 
 // What an older version saved with its filter on: the smoothed values are the file's samples.
 Storage SavedSmoothed() {
-    return RecordingOf(
-        {{1, 0, 6, 0}, {2, 1, 4, 1}, {3, static_cast<float>(1 / 3.0), static_cast<float>(13 / 3.0), 2},
-         {4, 0, 6, 3}});
+    return RecordingOf({{1, 0, 6, 0},
+                        {2, 1, 4, 1},
+                        {3, static_cast<float>(1 / 3.0), static_cast<float>(13 / 3.0), 2},
+                        {4, 0, 6, 3}});
 }
 
 // A metric logger in US gal/min, filled as the download fills it: flow converted, volume in

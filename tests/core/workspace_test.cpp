@@ -612,8 +612,7 @@ TEST(WorkspaceFile, EmptyRecordingsHoldNoRoomForSamples) {
     const WorkspaceReadResult r = ReadWorkspaceFile(path, [&seen](Storage&& s) {
         ++seen;
         EXPECT_EQ(s.GetSampleCount(), 0);
-        for (const std::vector<float>* v :
-             {&s.time, &s.flow, &s.pressure, &s.volume})
+        for (const std::vector<float>* v : {&s.time, &s.flow, &s.pressure, &s.volume})
             EXPECT_EQ(v->capacity(), 0u);
     });
     EXPECT_TRUE(r.Ok());

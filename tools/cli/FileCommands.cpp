@@ -171,8 +171,8 @@ int RunExport(CliContext& c, const ExportOptions& o) {
                                        wxString::FromUTF8(error)));
     }
     c.out << "Wrote " << o.output << ": recording " << o.recording << " \""
-          << Utf8(recording.GetTitle()) << "\", " << recording.GetSampleCount() << " samples, "
-          << Utf8(FlowUnitReportName(flowUnit)) << "\n";
+          << Utf8(ShownTitle(recording.GetTitle())) << "\", " << recording.GetSampleCount()
+          << " samples, " << Utf8(FlowUnitReportName(flowUnit)) << "\n";
     return kCliOk;
 }
 

@@ -209,7 +209,8 @@ void MainFrame::ShowFilterButton(const Storage* shown) {
     m_filterOn = shown && m_graph.Smoothing(shown->GetUid());
     const Art art = m_filterOn ? Art::FilterOn : Art::Filter;
     m_filterButton->SetNormalImage(ButtonImage(art, ArtState::Normal));
-    m_filterButton->SetSelectedImage(ButtonImage(art, m_filterOn ? ArtState::Normal : ArtState::Pressed));
+    m_filterButton->SetSelectedImage(
+        ButtonImage(art, m_filterOn ? ArtState::Normal : ArtState::Pressed));
 }
 
 // The filter smooths the focused recording's curves, never its samples: no edit, nothing
