@@ -192,10 +192,11 @@ void MainFrame::OnDeleteRecording(wxCommandEvent&) {
     const long row = m_list->GetFocusedItem();
     if (!m_session.Has(row))
         return;
-    wxMessageDialog ask(this,
-                        wxString::Format(_("Odstranit záznam „%s“?"),
-                                         m_session.Recordings()[static_cast<size_t>(row)].GetTitle()),
-                        _("Vymazat"), wxYES_NO | wxICON_INFORMATION);
+    wxMessageDialog ask(
+        this,
+        wxString::Format(_("Odstranit záznam „%s“?"),
+                         ShownTitle(m_session.Recordings()[static_cast<size_t>(row)].GetTitle())),
+        _("Vymazat"), wxYES_NO | wxICON_INFORMATION);
     LabelButtonsInProgramLanguage(ask);
     if (ask.ShowModal() != wxID_YES)
         return;
@@ -206,7 +207,10 @@ void MainFrame::OnDeleteRecording(wxCommandEvent&) {
 }
 
 void MainFrame::ShowFilterButton(const Storage* shown) {
-    m_filterOn = shown && m_graph.Smoothing(shown->GetUid());
+    const bool on = shown && m_graph.Smoothing(shown->GetUid());
+    if (on == m_filterOn)
+        return;
+    m_filterOn = on;
     const Art art = m_filterOn ? Art::FilterOn : Art::Filter;
     m_filterButton->SetNormalImage(ButtonImage(art, ArtState::Normal));
     m_filterButton->SetSelectedImage(
