@@ -51,10 +51,10 @@ Storage Example(double gpm = 800) {
     return s;
 }
 
-// `name` in this test program's own folder.
+// In a folder of this test program's own: other runs of the tests may be at work beside it.
 std::string TempPath(const char* name) {
     static const std::string dir = MakeTempDir("pulvane-report");
-    return dir + "/pulvane-report-" + name;
+    return dir + "/" + name;
 }
 
 struct ReportCase {

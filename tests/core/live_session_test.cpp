@@ -1,6 +1,7 @@
 // A live run against the virtual logger: the start's requests and the recording it builds,
 // ticks that must carry every sample the logger produced exactly once, the stop, a logger
 // left logging from before, lost replies and a logger that goes away for a while.
+#include "analysis/SmoothedView.h"
 #include "settings/AppSettings.h"
 #include "device/ArdoUSB.h"
 #include "live/LiveSession.h"
@@ -453,19 +454,18 @@ TEST_F(LiveRunTest, ALoggerAwayForAWhileIsWaitedForAndTheRunGoesOn) {
     }
 }
 
-// A live recording that is shown smoothed keeps getting samples; switching the smoothing off
-// must give back every one of them, unsmoothed, with all four series of equal length.
-TEST_F(LiveRunTest, SamplesAddedWhileSmoothedSurviveSwitchingTheSmoothingOff) {
+// A live recording shown smoothed keeps getting its samples as measured; the smoothed view
+// grown by each tick's samples is the view of the whole recording.
+TEST_F(LiveRunTest, SamplesAddedWhileSmoothedStayAsMeasuredAndTheViewGrowsWithThem) {
     LiveStartResult run = Start();
     Storage& r = *run.recording;
     vlog::AdvanceTime(10000);
     run.run->Tick(usb, r);
-    r.Smooth(true, 2);
+    std::vector<float> view = MovingAverage(r.flow, 2);
     vlog::AdvanceTime(5000);
     run.run->Tick(usb, r);
-    EXPECT_EQ(r.flow.size(), r.time.size());
-    EXPECT_EQ(r.rawFlow.size(), r.time.size());
-    r.Smooth(false, 2);
+    ExtendMovingAverage(view, r.flow, 2);
+    EXPECT_EQ(view, MovingAverage(r.flow, 2));
     Storage expected = Expected(r, 15);
     EXPECT_EQ(r.time, expected.time);
     EXPECT_EQ(r.flow, expected.flow);

@@ -15,11 +15,12 @@ struct SummaryCase {
     double peak, meanFlow, volume, minP, meanP, maxP;
 };
 
-Storage Smoothed() {
-    Storage s = RecordingOf({{1, 0, 6, 0}, {2, 3, 3, 1}, {3, 0, 3, 2}, {4, 0, 6, 3}});
-    // In place: flow 0, 1, 1/3, 0; pressure 6, 4, 13/3, 6; volume 0, 1, 2, 3.
-    s.Smooth(true, 1);
-    return s;
+// What an older version saved with its filter on: the smoothed values are the file's samples.
+Storage SavedSmoothed() {
+    return RecordingOf({{1, 0, 6, 0},
+                        {2, 1, 4, 1},
+                        {3, static_cast<float>(1 / 3.0), static_cast<float>(13 / 3.0), 2},
+                        {4, 0, 6, 3}});
 }
 
 // A metric logger in US gal/min, filled as the download fills it: flow converted, volume in
@@ -42,7 +43,7 @@ TEST(RecordingSummary, FiguresOfHandComputedRecordings) {
         {"four samples",
          RecordingOf({{1, 0, 5, 0}, {2, 10, 4, 0.1f}, {3, 30, 3, 0.5f}, {4, 20, 3.5f, 1}}), 4, 4,
          30, 15, 1, 3, 3.875, 5},
-        {"smoothed", Smoothed(), 4, 4, 1, 1 / 3.0, 3, 4, (6 + 4 + 13 / 3.0 + 6) / 4, 6},
+        {"saved smoothed", SavedSmoothed(), 4, 4, 1, 1 / 3.0, 3, 4, (6 + 4 + 13 / 3.0 + 6) / 4, 6},
         {"GPM", Gallons(), 2, 2, 52.8344, 39.6258, 5.0, 50, 55, 60},
     };
     for (const SummaryCase& c : cases) {
@@ -58,14 +59,6 @@ TEST(RecordingSummary, FiguresOfHandComputedRecordings) {
         EXPECT_NEAR(s.meanPressure, c.meanP, 1e-5);
         EXPECT_NEAR(s.maxPressure, c.maxP, 1e-5);
     }
-}
-
-TEST(RecordingSummary, SmoothingOffGivesTheRecordedFiguresBack) {
-    Storage s = Smoothed();
-    s.Smooth(false, 1);
-    const RecordingSummary summary = Summarise(s);
-    EXPECT_DOUBLE_EQ(summary.peakFlow, 3);
-    EXPECT_DOUBLE_EQ(summary.minPressure, 3);
 }
 
 TEST(RecordingSummaryText, PeakFlowColumn) {

@@ -86,15 +86,6 @@ TEST(SpanStatistics, ARecordingWithoutSamplesHasNone) {
     EXPECT_FALSE(ComputeSpanStatistics(RecordingOf({}), 0, 10));
 }
 
-TEST(SpanStatistics, SmoothedRecordingGivesTheSmoothedFigures) {
-    Storage r = RecordingOf({{1, 0, 1, 0}, {2, 3, 1, 0}, {3, 0, 1, 0}, {4, 0, 1, 0}});
-    r.Smooth(true, 1); // flow 0, 1, 0.3333, 0
-    const std::optional<SpanStatistics> s = ComputeSpanStatistics(r, 1, 4);
-    ASSERT_TRUE(s);
-    EXPECT_NEAR(s->flowMax, 1.0, 1e-6);
-    EXPECT_NEAR(s->flowMean, (1 + 1 / 3.0) / 4, 1e-6);
-}
-
 TEST(SpanStatisticsText, DurationAsHoursMinutesSeconds) {
     const std::pair<double, const char*> cases[] = {
         {0, "0:00:00"},      {300, "0:05:00"},   {59.96, "0:01:00"},     {3599.0, "0:59:59"},

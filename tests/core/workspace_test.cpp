@@ -393,16 +393,20 @@ TEST(WorkspaceFile, EachRecordingKeepsTheFlowUnitOfItsRecord) {
     EXPECT_EQ(FormatWorkspace(ws), fixture);
 }
 
-TEST(WorkspaceFile, SmoothedValuesAreSavedAsData) {
-    Storage s("", 1000, 1, false, 0, 1);
-    for (float f : {0.0f, 3.0f, 0.0f, 0.0f})
-        s.AddSample(1, f, f, f);
-    s.Smooth(true, 1);
+// An older version saved a smoothed recording's averages as its samples. The file holds no
+// mark of it: the numbers open as they stand and save again byte for byte.
+TEST(WorkspaceFile, SmoothedValuesSavedByAnOlderVersionOpenAsTheyAre) {
+    const std::string text = "480000\n1\n1\n\n\n0\n0 \n0 0\n0.000000\n1000\n98\n1 0\n0\n4\n"
+                             "1.000000 0.000000 0.000000 0.000000\n"
+                             "2.000000 1.000000 1.000000 1.000000\n"
+                             "3.000000 0.333333 0.333333 0.333333\n"
+                             "4.000000 0.000000 0.000000 0.000000\n";
     Workspace in;
-    ASSERT_TRUE(Parse(FormatWorkspace({s}), in).Ok());
-    EXPECT_FALSE(in[0].filtered);
-    EXPECT_TRUE(in[0].rawFlow.empty());
+    ASSERT_TRUE(Parse(text, in).Ok());
+    ASSERT_EQ(in.size(), 1u);
     EXPECT_EQ(in[0].flow, (std::vector<float>{0, 1, 0.333333f, 0}));
+    EXPECT_EQ(in[0].pressure, (std::vector<float>{0, 1, 0.333333f, 0}));
+    EXPECT_EQ(FormatWorkspace(in), text);
 }
 
 TEST(WorkspaceFile, WindowsTextFieldsAndCrLfLinesRead) {
@@ -608,8 +612,7 @@ TEST(WorkspaceFile, EmptyRecordingsHoldNoRoomForSamples) {
     const WorkspaceReadResult r = ReadWorkspaceFile(path, [&seen](Storage&& s) {
         ++seen;
         EXPECT_EQ(s.GetSampleCount(), 0);
-        for (const std::vector<float>* v :
-             {&s.time, &s.flow, &s.pressure, &s.volume, &s.rawFlow, &s.rawPressure, &s.rawVolume})
+        for (const std::vector<float>* v : {&s.time, &s.flow, &s.pressure, &s.volume})
             EXPECT_EQ(v->capacity(), 0u);
     });
     EXPECT_TRUE(r.Ok());

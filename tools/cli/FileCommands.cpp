@@ -173,8 +173,8 @@ int RunExport(CliContext& c, const ExportOptions& o) {
                                        wxString::FromUTF8(error)));
     }
     c.out << "Wrote " << o.output << ": recording " << o.recording << " \""
-          << Utf8(recording.GetTitle()) << "\", " << recording.GetSampleCount() << " samples, "
-          << Utf8(FlowUnitReportName(ReportedFlowUnit(written))) << "\n";
+          << Utf8(ShownTitle(recording.GetTitle())) << "\", " << recording.GetSampleCount()
+          << " samples, " << Utf8(FlowUnitReportName(ReportedFlowUnit(written))) << "\n";
     return kCliOk;
 }
 

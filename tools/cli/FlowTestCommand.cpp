@@ -165,8 +165,9 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
                    Utf8(FlowUnitReportName(FlowUnitGallonsPerMinute)) + ")";
         };
         c.out << "File:                     " << Utf8(PathText(o.file)) << "\n";
-        c.out << "Recording:                " << o.recording << " \"" << Utf8(recording.GetTitle())
-              << "\", " << Utf8(recording.GetStartText()) << "\n";
+        c.out << "Recording:                " << o.recording << " \""
+              << Utf8(ShownTitle(recording.GetTitle())) << "\", " << Utf8(recording.GetStartText())
+              << "\n";
         c.out << "Static span:              "
               << SpanText(*r.staticSpan, o.staticSpan ? "given" : "found") << "\n";
         c.out << "Flowing span:             "

@@ -48,7 +48,7 @@ std::string ReadOut(const Storage& s, const LiveTickResult& t, FlowUnit flowUnit
     const CsvUnitLabels labels = CsvLabels(units);
     const int64_t seconds = static_cast<int64_t>(t.time);
     const wxString clock =
-        wxString::Format("%02d:%02d:%02d", static_cast<int>(seconds / 3600 % 24),
+        wxString::Format("%02d:%02d:%02d", static_cast<int>(seconds / 3600),
                          static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
     return Utf8(wxString::Format("live %s  samples %d  flow %s %s  pressure %.1f %s", clock,
                                  s.GetSampleCount(), wxString::Format("%.2f", t.flow), labels.flow,
@@ -176,8 +176,8 @@ int RunLive(CliContext& c, const LiveOptions& o) {
         return c.Fail(failed + wxString::Format(_(": the %d samples were saved in %s"), samples,
                                                 PathText(kept)));
     }
-    c.out << "Wrote " << o.output << ": recording \"" << Utf8(recording.GetTitle()) << "\", "
-          << recording.GetSampleCount() << " samples, "
+    c.out << "Wrote " << o.output << ": recording \"" << Utf8(ShownTitle(recording.GetTitle()))
+          << "\", " << recording.GetSampleCount() << " samples, "
           << Utf8(FlowUnitReportName(settings.Units().flow))
           << (interrupted ? " (stopped by Ctrl-C)" : "") << "\n";
     if (lost)

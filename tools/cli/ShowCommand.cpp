@@ -98,7 +98,7 @@ void PrintTextStart(std::ostream& out, const ShowHeader& h) {
 void PrintTextRecording(std::ostream& out, const Storage& s, int number) {
     const CsvUnitLabels labels = CsvLabels(s.Units());
     out << "\nRecording " << number << "\n";
-    out << "  Title:           " << OneLine(Utf8(s.title)) << "\n";
+    out << "  Title:           " << OneLine(Utf8(ShownTitle(s.title))) << "\n";
     out << "  Start:           " << OneLine(Utf8(s.startText)) << "\n";
     out << "  Note:            " << OneLine(Utf8(s.note)) << "\n";
     out << "  Serial:          " << s.serial << "\n";

@@ -195,7 +195,8 @@ void PrintText(std::ostream& out, const std::vector<FileSummary>& files) {
             auto figure = [&](double v, const std::string& unit) {
                 return s.HasSamples() ? Fixed2(v) + unit : std::string("-");
             };
-            table.push_back({OneLine(r.file), std::to_string(r.recording), OneLine(r.title),
+            table.push_back({OneLine(r.file), std::to_string(r.recording),
+                             OneLine(Utf8(ShownTitle(wxString::FromUTF8(r.title)))),
                              OneLine(r.startText), Utf8(FormatSpanDuration(s.durationSeconds)),
                              std::to_string(s.samples), figure(s.peakFlow, flow),
                              figure(s.meanFlow, flow),

@@ -100,11 +100,6 @@ LiveStartResult StartLiveRun(ArdoUSB& usb, AppSettings& settings, size_t workspa
 
 void AppendLiveSample(Storage& recording, int32_t rawFlow, int32_t rawPressure) {
     recording.AddRawSample(rawFlow, rawPressure);
-    if (recording.filtered) {
-        recording.rawFlow.push_back(recording.flow.back());
-        recording.rawPressure.push_back(recording.pressure.back());
-        recording.rawVolume.push_back(recording.volume.back());
-    }
 }
 
 bool StopLeftoverLogging(ArdoUSB& usb) {

@@ -139,8 +139,7 @@ struct LiveStartResult {
 LiveStartResult StartLiveRun(ArdoUSB& usb, AppSettings& settings, size_t workspaceCount,
                              const std::function<wxDateTime()>& utcNow, LiveClock clock);
 
-// Appends one raw sample. A recording shown smoothed keeps its unsmoothed series complete
-// too, so that switching the smoothing off later loses none of the live samples.
+// Appends one raw sample.
 void AppendLiveSample(Storage& recording, int32_t rawFlow, int32_t rawPressure);
 
 // Switches live logging off on a logger found still logging after a run ended without

@@ -33,8 +33,8 @@ public:
 class WorkspaceSession {
 public:
     const Workspace& Recordings() const { return m_recordings; }
-    // For changes of a recording in place beside the edit commands (smoothing, samples of a
-    // live run); call MarkChanged when the file must be written again.
+    // For changes of a recording in place beside the edit commands (samples of a live run);
+    // call MarkChanged when the file must be written again.
     Workspace& Recordings() { return m_recordings; }
     size_t Count() const { return m_recordings.size(); }
     bool Empty() const { return m_recordings.empty(); }

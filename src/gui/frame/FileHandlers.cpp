@@ -76,6 +76,7 @@ void MainFrame::ShowReplacedWorkspace() {
     OnListItemDeselected(none);
     // The graph must not go on showing a recording of the workspace that was replaced.
     m_graph.ShowNothing(TheSettings().absoluteTime);
+    ShowFilterButton(nullptr);
     ForgetLiveReadouts();
 }
 

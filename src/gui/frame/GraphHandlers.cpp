@@ -37,6 +37,7 @@ void MainFrame::ShowRecording(int index) {
     if (flowTest && flowTest->recording.GetUid() != shown.GetUid())
         flowTest->Close(true);
     m_graph.ShowRecording(shown, index, TheSettings().absoluteTime);
+    ShowFilterButton(&shown);
 }
 
 void MainFrame::ShowUnitTexts(const ShownUnits& shown) {

@@ -128,6 +128,7 @@ void MainFrame::OnLiveTick(wxTimerEvent&) {
     ApplyUnits(index);
     m_graph.ShowGrownRecording(m_session.Recordings()[static_cast<size_t>(index)], index,
                                TheSettings().absoluteTime);
+    ShowFilterButton(&m_session.Recordings()[static_cast<size_t>(index)]);
     m_session.MarkChanged();
 }
 

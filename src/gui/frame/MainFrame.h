@@ -151,6 +151,10 @@ private:
     void SetUpRecordingList();
     // The volume and peak flow columns, with the volume's header, in the window's flow unit.
     void ShowFlowUnitColumns();
+    // The title cell: the title as shown, with the mark of a smoothed graph.
+    wxString ListTitle(const Storage& recording) const;
+    // The filter button pressed while the recording shown (none: nullptr) is drawn smoothed.
+    void ShowFilterButton(const Storage* shown);
     void OnListItemSelected(wxListEvent& event);
     void OnListItemDeselected(wxListEvent& event);
     void OnListItemActivated(wxListEvent& event);

@@ -66,7 +66,7 @@ void MainFrame::OnMeasurement(mpMeasurementEvent& event) {
     shown.pressureMeasurement = pressureText;
 
     const wxString title = shown.GetTitle().empty() ? wxString::Format(_("recording %d"), m_session.Selected() + 1)
-                                                    : shown.GetTitle();
+                                                    : ShownTitle(shown.GetTitle());
     const long seconds = static_cast<long>(reading->time);
     SetStatusText(wxString::Format(_("Read-outs: %s at %02ld:%02ld:%02ld"), title, seconds / 3600,
                                    seconds / 60 % 60, seconds % 60),

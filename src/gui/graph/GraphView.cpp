@@ -141,13 +141,61 @@ void GraphView::RemoveOverlay(mpLayer* layer) {
 }
 
 void GraphView::ShowRecording(const Storage& s, int index, bool absoluteTime) {
-    // The flow graph always reaches up to the target flow.
-    FlowCurve()->SetPoints(s.time, s.flow, s.volume, s.targetFlow);
-    VolumeCurve()->SetPoints(s.time, s.volume, s.flow, 0);
-    PressureCurve()->SetPointsXY(s.time, s.pressure, 0);
-    PressureCurveRight()->SetPointsXY(s.time, s.pressure);
+    GiveCurvesTheSamples(s, false);
     m_shownUid = s.GetUid();
     ShowRecordingTexts(s, index, absoluteTime);
+}
+
+void GraphView::GiveCurvesTheSamples(const Storage& s, bool grown) {
+    const std::optional<int> halfWidth = Smoothing(s.GetUid());
+    if (!halfWidth) {
+        // The flow graph always reaches up to the target flow.
+        FlowCurve()->SetPoints(s.time, s.flow, s.volume, s.targetFlow);
+        VolumeCurve()->SetPoints(s.time, s.volume, s.flow, 0);
+        PressureCurve()->SetPointsXY(s.time, s.pressure, 0);
+        PressureCurveRight()->SetPointsXY(s.time, s.pressure);
+        m_viewUid = 0;
+        return;
+    }
+    // Each new sample changes the averages of the last ones before it: the view grows by the
+    // positions it reaches, the curves take it whole.
+    if (grown && m_viewUid == s.GetUid() && m_viewHalfWidth == *halfWidth) {
+        ExtendMovingAverage(m_view.flow, s.flow, *halfWidth);
+        ExtendMovingAverage(m_view.volume, s.volume, *halfWidth);
+        ExtendMovingAverage(m_view.pressure, s.pressure, *halfWidth);
+    } else {
+        m_view = SmoothedView(s, *halfWidth);
+    }
+    m_viewUid = s.GetUid();
+    m_viewHalfWidth = *halfWidth;
+    // The curves draw the averages; the cursor and its read-outs give the measured samples.
+    FlowCurve()->SetPoints(s.time, m_view.flow, s.volume, s.targetFlow);
+    FlowCurve()->SetReadings(s.flow);
+    VolumeCurve()->SetPoints(s.time, m_view.volume, s.flow, 0);
+    VolumeCurve()->SetReadings(s.volume);
+    PressureCurve()->SetPointsXY(s.time, m_view.pressure, 0);
+    PressureCurve()->SetReadings(s.pressure);
+    PressureCurveRight()->SetPointsXY(s.time, m_view.pressure);
+    PressureCurveRight()->SetReadings(s.pressure);
+}
+
+void GraphView::SetSmoothing(uint64_t uid, std::optional<int> halfWidth) {
+    if (halfWidth)
+        m_smoothing[uid] = *halfWidth;
+    else
+        m_smoothing.erase(uid);
+}
+
+std::optional<int> GraphView::Smoothing(uint64_t uid) const {
+    const auto it = m_smoothing.find(uid);
+    return it == m_smoothing.end() ? std::nullopt : std::optional<int>(it->second);
+}
+
+wxString SmoothedMark(int halfWidth) {
+    const int points = 2 * halfWidth + 1;
+    return wxString::Format(wxPLURAL("(smoothed, %d point)", "(smoothed, %d points)",
+                                     static_cast<unsigned long>(points)),
+                            points);
 }
 
 void GraphView::ShowNothing(bool absoluteTime) {
@@ -172,12 +220,16 @@ bool GraphView::HoldsStartOf(const Storage& s) const {
     if (held == 0)
         return true;
     // The newest point held must still be the recording's: a recording that was edited in
-    // place (smoothed, replaced) is shown again whole by its editor, but make sure.
+    // place (replaced) is shown again whole by its editor, but make sure. A smoothed curve
+    // reads the measured sample there.
     const size_t last = held - 1;
-    return FlowCurve()->GetXs()[last] == s.time[last] &&
-           FlowCurve()->GetYs()[last] == FlowCurve()->ScaledY(s.flow[last]) &&
-           VolumeCurve()->GetYs()[last] == VolumeCurve()->ScaledY(s.volume[last]) &&
-           PressureCurve()->GetYs()[last] == s.pressure[last];
+    auto reads = [last](const mpFXYVector* curve, float t, float value) {
+        double x = 0, y = 0, z = 0;
+        return curve->PointAt(last, x, y, z) && x == t && y == curve->ScaledY(value);
+    };
+    return reads(FlowCurve(), s.time[last], s.flow[last]) &&
+           reads(VolumeCurve(), s.time[last], s.volume[last]) &&
+           reads(PressureCurve(), s.time[last], s.pressure[last]);
 }
 
 void GraphView::ShowGrownRecording(const Storage& s, int index, bool absoluteTime) {
@@ -185,15 +237,22 @@ void GraphView::ShowGrownRecording(const Storage& s, int index, bool absoluteTim
         ShowRecording(s, index, absoluteTime);
         return;
     }
-    FlowCurve()->AppendPoints(s.time, s.flow, &s.volume, s.targetFlow);
-    VolumeCurve()->AppendPoints(s.time, s.volume, &s.flow, 0);
-    PressureCurve()->AppendPoints(s.time, s.pressure, nullptr, 0);
-    PressureCurveRight()->AppendPointsXY(s.time, s.pressure);
+    if (Smoothing(s.GetUid())) {
+        GiveCurvesTheSamples(s, true);
+    } else {
+        FlowCurve()->AppendPoints(s.time, s.flow, &s.volume, s.targetFlow);
+        VolumeCurve()->AppendPoints(s.time, s.volume, &s.flow, 0);
+        PressureCurve()->AppendPoints(s.time, s.pressure, nullptr, 0);
+        PressureCurveRight()->AppendPointsXY(s.time, s.pressure);
+    }
     ShowRecordingTexts(s, index, absoluteTime);
 }
 
 void GraphView::ShowRecordingTexts(const Storage& s, int index, bool absoluteTime) {
-    const wxString title = s.GetTitle() + " " + s.GetStartText();
+    wxString title = ShownTitle(s.GetTitle()) + " " + s.GetStartText();
+    // The graph says that it draws averages: on the screen, in a picture and on paper.
+    if (const std::optional<int> halfWidth = Smoothing(s.GetUid()))
+        title += " " + SmoothedMark(*halfWidth);
     // Samples lost in a live run leave a jump in time: the curves stop there rather than draw
     // a straight line over the time nothing was measured.
     const double gapStep = s.GetInterval() > 0 ? 1.5 * s.GetInterval() / 1000.0 : 0.0;

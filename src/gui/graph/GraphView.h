@@ -4,13 +4,17 @@
 // measurement markers, and shows one recording on the canvas. The canvas only refers to the
 // layers; which of them it holds follows the mode (LayersFor).
 
+#include "analysis/SmoothedView.h"
 #include "graph/GraphMode.h"
 
 #include <wx/pen.h>
+#include <wx/string.h>
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class mpWindow;
@@ -78,6 +82,13 @@ public:
     // The recording whose samples the curves hold; 0 before any is shown.
     uint64_t ShownUid() const { return m_shownUid; }
 
+    // The filter: a recording drawn as the moving average of 2 × halfWidth + 1 samples
+    // (analysis/SmoothedView) until it is switched off with nullopt. Kept per recording (by
+    // uid) while the window lives. A view only: the recording keeps its samples, and the
+    // measurement cursor reads those. The caller shows the recording again.
+    void SetSmoothing(uint64_t uid, std::optional<int> halfWidth);
+    std::optional<int> Smoothing(uint64_t uid) const;
+
     // A layer of another tool drawn over the graph in every mode that has one, from the next
     // RebuildGraph on: a box after the graph's own boxes, anything else under them. The
     // caller keeps it alive until it is removed.
@@ -107,6 +118,9 @@ private:
     void AppendOverlays(bool boxes);
     // True when the data curves hold the first samples of `s`, as shown from it.
     bool HoldsStartOf(const Storage& s) const;
+    // The curves take the samples of `s`, or its smoothed view where its filter is on (grown
+    // from the view shown before when `grown`).
+    void GiveCurvesTheSamples(const Storage& s, bool grown);
     // Everything ShowRecording does besides giving the curves their points.
     void ShowRecordingTexts(const Storage& s, int index, bool absoluteTime);
     template <class T> T* As(GraphLayer layer) const { return static_cast<T*>(Layer(layer)); }
@@ -123,4 +137,12 @@ private:
     int m_markedRecording = 0;
     uint64_t m_markedUid = 0;
     uint64_t m_shownUid = 0; // the recording whose samples the curves hold
+    std::map<uint64_t, int> m_smoothing; // half widths of the recordings drawn smoothed
+    // The smoothed view the curves were given last, for a live run's next tick.
+    SmoothedSeries m_view;
+    uint64_t m_viewUid = 0;
+    int m_viewHalfWidth = 0;
 };
+
+// "(smoothed, 5 points)": the mark of a recording drawn smoothed at this half width.
+wxString SmoothedMark(int halfWidth);

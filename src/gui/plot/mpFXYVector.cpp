@@ -10,6 +10,7 @@ void mpPointStore::Set(const std::vector<float>& x, const std::vector<float>& y,
                        const std::vector<float>* z, const double* floorY) {
     xs = x;
     ys = y;
+    readings.clear();
     if (z)
         zs = *z;
     // The points are read pairwise; a longer ys is cut to xs so no read goes past either.
@@ -37,6 +38,7 @@ void mpPointStore::Append(const float* x, const float* y, const float* z, size_t
                           const double* floorY) {
     const size_t from = xs.size();
     const size_t fromZ = zs.size();
+    readings.clear();
     xs.insert(xs.end(), x, x + count);
     ys.insert(ys.end(), y, y + count);
     if (z)
@@ -94,7 +96,7 @@ bool mpPointStore::PointAt(size_t i, double& x, double& y, double& z) const {
     if (i >= xs.size())
         return false;
     x = xs[i];
-    y = ys[i];
+    y = readings.size() == xs.size() ? readings[i] : ys[i];
     z = i < zs.size() ? zs[i] : -1;
     return true;
 }

@@ -177,6 +177,9 @@ public:
     // What the values (and the floor) and the associated values are multiplied by as they are
     // set or appended: another unit than the one they came in.
     double yScale = 1.0, zScale = 1.0;
+    // What the measurement cursor reads at each point where that is not the drawn height (a
+    // curve drawn as a smoothed view reads the samples as measured); empty: the drawn ys.
+    std::vector<float> readings;
     unsigned readIndex = 0;
     double minX = -1, maxX = 1, minY = -1, maxY = 1;
     bool increasing = true; // xs never decrease (and hold no NaN)
@@ -205,6 +208,13 @@ public:
     // them and takes only the rest (zs too when given; it may be null). Bounds as SetPoints.
     void AppendPoints(const std::vector<float>& xs, const std::vector<float>& ys,
                       const std::vector<float>* zs, double floorY);
+    // The values the cursor reads at the points in place of their heights, one per point; the
+    // next SetPoints or AppendPoints drops them.
+    void SetReadings(const std::vector<float>& values) {
+        m_points.readings = values;
+        for (float& v : m_points.readings)
+            v = m_points.ScaledY(v);
+    }
 
     void Rewind() override { m_points.Rewind(); }
     bool NextPoint(double& x, double& y) override { return m_points.NextPoint(x, y); }
