@@ -20,6 +20,8 @@ struct RecordingExport {
     const Workspace* recordings = nullptr;       // every recording
     const Storage* recording = nullptr;          // the one chosen
     FlowUnit flowUnit = FlowUnitLitresPerMinute; // the unit the chosen one's flow labels name
+    // Where given, a writer that counts them as its file reads back sets the samples written.
+    size_t* samplesWritten = nullptr;
 };
 
 struct RecordingFormat {
@@ -29,7 +31,8 @@ struct RecordingFormat {
     const char* extension; // ".csv"
     const char* filter;    // the save dialog's filter, marked with wxTRANSLATE
     Holds holds;
-    // Written whole or not at all; false with the reason in *error.
+    // Written whole or not at all, and read back before it replaces the target
+    // (formats/Verify.h); false with the reason in *error.
     bool (*write)(const RecordingExport& what, std::string* error);
     // The window's Export offers it (the workspace file has Save As of its own).
     bool offeredByExport;

@@ -1,7 +1,9 @@
 #include "register/RegisterExport.h"
 
 #include "i18n/Translate.h"
+#include "files/CsvText.h"
 #include "files/SafeFile.h"
+#include "formats/Verify.h"
 #include "units/UnitLabels.h"
 
 #include <nlohmann/json.hpp>
@@ -9,12 +11,11 @@
 #include <charconv>
 #include <cstring>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <unordered_map>
 
 #ifdef PULVANE_HAVE_XLSX
-#include <xlsxwriter.h>
+#include "formats/XlsxWorkbook.h"
 #endif
 
 namespace {
@@ -36,25 +37,9 @@ std::string FlowUnitName(const FiledTest& t) {
     return U8(FlowUnitReportName(ReportedFlowUnit(t.metric, t.Units().flow)));
 }
 
-// A text a spreadsheet would read as a formula (= + - @ first, or a tab or carriage return
-// that some of them skip) starts with a single quote, so that it opens as the text it is.
-std::string SpreadsheetSafe(const std::string& s) {
-    if (!s.empty() && std::strchr("=+-@\t\r", s[0]) != nullptr)
-        return "'" + s;
-    return s;
-}
-
+// Guarded against formulas and quoted as the recording's CSV is (files/CsvText.h).
 std::string CsvField(const std::string& text) {
-    const std::string s = SpreadsheetSafe(text);
-    if (s.find_first_of(",\"\r\n") == std::string::npos)
-        return s;
-    std::string q = "\"";
-    for (char c : s) {
-        if (c == '"')
-            q += '"';
-        q += c;
-    }
-    return q + "\"";
+    return CsvTextCell(text);
 }
 
 const char* const kColumns[] = {
@@ -93,10 +78,11 @@ std::vector<Cell> RowOf(const HydrantStatus& s) {
     return row;
 }
 
-RegisterExportResult WriteWhole(const std::string& path, const std::string& bytes) {
+RegisterExportResult WriteWhole(const std::string& path, const std::string& bytes,
+                                const SafeFile::Check& check) {
     RegisterExportResult result;
     SafeFile file(path);
-    if (!file.Open() || (file.Write(bytes), !file.Commit())) {
+    if (!file.Open() || (file.Write(bytes), !file.Commit(check))) {
         result.error = U8(wxString::Format(_("Cannot write the file %s: %s"),
                                            wxString::FromUTF8(path),
                                            wxString::FromUTF8(file.Error())));
@@ -169,7 +155,11 @@ std::string FormatHydrantCsv(const std::vector<HydrantStatus>& hydrants) {
 RegisterExportResult ExportGeoJson(const std::vector<HydrantStatus>& hydrants,
                                    const std::string& path) {
     size_t skipped = 0;
-    RegisterExportResult r = WriteWhole(path, FormatGeoJson(hydrants, &skipped));
+    const std::string text = FormatGeoJson(hydrants, &skipped);
+    RegisterExportResult r =
+        WriteWhole(path, text, [&](const std::string& temporary, std::string& why) {
+            return VerifyGeoJsonFile(temporary, hydrants.size() - skipped, why);
+        });
     r.skipped = skipped;
     r.written = r.ok ? hydrants.size() - skipped : 0;
     return r;
@@ -177,7 +167,12 @@ RegisterExportResult ExportGeoJson(const std::vector<HydrantStatus>& hydrants,
 
 RegisterExportResult ExportHydrantCsv(const std::vector<HydrantStatus>& hydrants,
                                       const std::string& path) {
-    RegisterExportResult r = WriteWhole(path, FormatHydrantCsv(hydrants));
+    const std::string text = FormatHydrantCsv(hydrants);
+    // The header and a line per hydrant.
+    RegisterExportResult r =
+        WriteWhole(path, text, [&](const std::string& temporary, std::string& why) {
+            return VerifyCsvFile(temporary, text, hydrants.size() + 1, why);
+        });
     r.written = r.ok ? hydrants.size() : 0;
     return r;
 }
@@ -191,12 +186,7 @@ namespace {
 
 // xlsx cells hold at most 32767 characters.
 std::string CellText(const std::string& s) {
-    if (s.size() <= 32767)
-        return s;
-    size_t cut = 32767;
-    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80)
-        --cut;
-    return s.substr(0, cut);
+    return XlsxWorkbook::CellText(s);
 }
 
 } // namespace
@@ -204,23 +194,22 @@ std::string CellText(const std::string& s) {
 RegisterExportResult ExportRegisterXlsx(const std::vector<HydrantStatus>& hydrants,
                                         const std::vector<FiledTest>& tests,
                                         const std::string& path) {
-    namespace fs = std::filesystem;
     RegisterExportResult result;
-    // Written beside the target and renamed over it once complete.
-    const std::string temp = path + ".pulvane-part";
-    lxw_workbook* book = workbook_new(temp.c_str());
-    auto failed = [&](const std::string& why) {
-        std::error_code ec;
-        fs::remove(temp, ec);
+    // Written beside the target, synced and read back before it replaces it.
+    XlsxWorkbook book(path);
+    auto failed = [&]() {
         result.error = U8(wxString::Format(_("Cannot write the file %s: %s"),
-                                           wxString::FromUTF8(path), wxString::FromUTF8(why)));
+                                           wxString::FromUTF8(path),
+                                           wxString::FromUTF8(book.Error())));
         return result;
     };
-    if (!book)
-        return failed("cannot create the workbook");
-    lxw_worksheet* sheet = workbook_add_worksheet(book, "Hydrants");
+    if (!book.Open(false))
+        return failed();
+    lxw_worksheet* sheet = book.AddSheet("Hydrants");
+    if (!sheet)
+        return failed();
     for (size_t c = 0; c < std::size(kColumns); ++c)
-        worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), kColumns[c], nullptr);
+        book.String(sheet, 0, static_cast<lxw_col_t>(c), kColumns[c]);
     lxw_row_t r = 1;
     std::unordered_map<int64_t, std::string> identifiers;
     for (const HydrantStatus& s : hydrants) {
@@ -229,46 +218,41 @@ RegisterExportResult ExportRegisterXlsx(const std::vector<HydrantStatus>& hydran
         for (size_t c = 0; c < row.size(); ++c) {
             const auto col = static_cast<lxw_col_t>(c);
             if (row[c].number)
-                worksheet_write_number(sheet, r, col, *row[c].number, nullptr);
+                book.Number(sheet, r, col, *row[c].number);
             else if (!row[c].text.empty())
-                worksheet_write_string(sheet, r, col, CellText(row[c].text).c_str(), nullptr);
+                book.String(sheet, r, col, CellText(row[c].text));
         }
         ++r;
     }
-    lxw_worksheet* testSheet = workbook_add_worksheet(book, "Tests");
+    lxw_worksheet* testSheet = book.AddSheet("Tests");
+    if (!testSheet)
+        return failed();
     const char* const testColumns[] = {
         "identifier",      "tested at",         "technician",    "static pressure",
         "residual pressure", "pressure unit",   "test flow",     "available flow at 20 psi",
         "chosen residual", "available flow at chosen residual", "flow unit",
         "available flow at 20 psi (US gal/min)", "class"};
     for (size_t c = 0; c < std::size(testColumns); ++c)
-        worksheet_write_string(testSheet, 0, static_cast<lxw_col_t>(c), testColumns[c], nullptr);
+        book.String(testSheet, 0, static_cast<lxw_col_t>(c), testColumns[c]);
     r = 1;
     for (const FiledTest& t : tests) {
-        worksheet_write_string(testSheet, r, 0, CellText(identifiers[t.hydrantId]).c_str(),
-                               nullptr);
-        worksheet_write_string(testSheet, r, 1, t.testedAt.c_str(), nullptr);
-        worksheet_write_string(testSheet, r, 2, CellText(t.technician).c_str(), nullptr);
-        worksheet_write_number(testSheet, r, 3, t.staticPressure, nullptr);
-        worksheet_write_number(testSheet, r, 4, t.residualPressure, nullptr);
-        worksheet_write_string(testSheet, r, 5, U8(PressureUnitFileLabel(t.Units().pressure)).c_str(),
-                               nullptr);
-        worksheet_write_number(testSheet, r, 6, t.testFlow, nullptr);
-        worksheet_write_number(testSheet, r, 7, t.availableFlow20, nullptr);
-        worksheet_write_number(testSheet, r, 8, t.targetResidual, nullptr);
-        worksheet_write_number(testSheet, r, 9, t.availableFlowTarget, nullptr);
-        worksheet_write_string(testSheet, r, 10, FlowUnitName(t).c_str(), nullptr);
-        worksheet_write_number(testSheet, r, 11, t.availableFlow20Gpm, nullptr);
-        worksheet_write_string(testSheet, r, 12, t.hydrantClass.c_str(), nullptr);
+        book.String(testSheet, r, 0, CellText(identifiers[t.hydrantId]));
+        book.String(testSheet, r, 1, t.testedAt);
+        book.String(testSheet, r, 2, CellText(t.technician));
+        book.Number(testSheet, r, 3, t.staticPressure);
+        book.Number(testSheet, r, 4, t.residualPressure);
+        book.String(testSheet, r, 5, U8(PressureUnitFileLabel(t.Units().pressure)));
+        book.Number(testSheet, r, 6, t.testFlow);
+        book.Number(testSheet, r, 7, t.availableFlow20);
+        book.Number(testSheet, r, 8, t.targetResidual);
+        book.Number(testSheet, r, 9, t.availableFlowTarget);
+        book.String(testSheet, r, 10, FlowUnitName(t));
+        book.Number(testSheet, r, 11, t.availableFlow20Gpm);
+        book.String(testSheet, r, 12, t.hydrantClass);
         ++r;
     }
-    const lxw_error e = workbook_close(book);
-    if (e != LXW_NO_ERROR)
-        return failed(lxw_strerror(e));
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec)
-        return failed(ec.message());
+    if (!book.Commit())
+        return failed();
     result.ok = true;
     result.written = hydrants.size();
     return result;
