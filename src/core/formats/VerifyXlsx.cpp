@@ -321,11 +321,14 @@ bool VerifyXlsxFile(const std::string& path, const std::vector<XlsxSheetRows>& e
             return false;
         }
         if (!(sheets[i] == expected[i])) {
+            // The count of rows, or where the same count ends.
+            const bool counted = sheets[i].rows != expected[i].rows;
             why = ReadBackFailure(U8(wxString::Format(
                 _("the sheet %s holds %llu rows, %llu were written"),
                 wxString::FromUTF8(sheets[i].name),
-                static_cast<unsigned long long>(sheets[i].rows),
-                static_cast<unsigned long long>(expected[i].rows))));
+                static_cast<unsigned long long>(counted ? sheets[i].rows : sheets[i].lastRow),
+                static_cast<unsigned long long>(counted ? expected[i].rows
+                                                        : expected[i].lastRow))));
             return false;
         }
     }
