@@ -44,8 +44,7 @@ bool VerifyXlsxFile(const std::string& path, const std::vector<XlsxSheetRows>& s
                     std::string& why);
 // What a workbook holds: its sheets in order with their rows; false, and why, where it is no
 // whole workbook.
-bool ReadXlsxSheets(const std::string& path, std::vector<XlsxSheetRows>& sheets,
-                    std::string& why);
+bool ReadXlsxSheets(const std::string& path, std::vector<XlsxSheetRows>& sheets, std::string& why);
 
 // A complete PDF document of `pages` pages.
 bool VerifyPdfFile(const std::string& path, int pages, std::string& why);

@@ -91,8 +91,8 @@ bool VerifyCsvFile(const std::string& path, const std::string& written, size_t r
             if (inFile == inWritten && !broken && line == records)
                 return true;
             const size_t lines = inFile ? line + 1 + CountRecords(text.substr(filePos)) : line;
-            why = ReadBackFailure(U8(
-                wxString::Format(_("it holds %zu lines, %zu were written"), lines, records)));
+            why = ReadBackFailure(
+                U8(wxString::Format(_("it holds %zu lines, %zu were written"), lines, records)));
             return false;
         }
         ++line;

@@ -75,8 +75,8 @@ bool VerifyGeoJsonFile(const std::string& path, size_t features, std::string& wh
     }
     const size_t found = doc["features"].size();
     if (found != features) {
-        why = ReadBackFailure(U8(
-            wxString::Format(_("it holds %zu features, %zu were written"), found, features)));
+        why = ReadBackFailure(
+            U8(wxString::Format(_("it holds %zu features, %zu were written"), found, features)));
         return false;
     }
     return true;

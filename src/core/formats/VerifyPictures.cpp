@@ -45,8 +45,8 @@ uint32_t Le32(const std::string& s, size_t at) {
 bool WrongSize(int width, int height, long long w, long long h, std::string& why) {
     if (w == width && h == height)
         return false;
-    why = ReadBackFailure(U8(wxString::Format(_("the picture is %lld × %lld pixels, %d × %d were written"),
-                                              w, h, width, height)));
+    why = ReadBackFailure(U8(wxString::Format(
+        _("the picture is %lld × %lld pixels, %d × %d were written"), w, h, width, height)));
     return true;
 }
 
@@ -102,7 +102,8 @@ bool VerifyPngFile(const std::string& path, int width, int height, std::string& 
         if (length > png.size() - at - 12)
             return broken();
         const std::string type = png.substr(at + 4, 4);
-        const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(png.data() + at + 4), length + 4);
+        const uLong crc =
+            crc32(0L, reinterpret_cast<const Bytef*>(png.data() + at + 4), length + 4);
         if (crc != Be32(png, at + 8 + length))
             return broken();
         if (type == "IHDR" && length >= 13) {
@@ -140,7 +141,8 @@ bool VerifyBmpFile(const std::string& path, int width, int height, std::string& 
     const long long h = static_cast<int32_t>(Le32(bmp, 22));
     if (WrongSize(width, height, w, h < 0 ? -h : h, why))
         return false;
-    const int bits = static_cast<unsigned char>(bmp[28]) | (static_cast<unsigned char>(bmp[29]) << 8);
+    const int bits =
+        static_cast<unsigned char>(bmp[28]) | (static_cast<unsigned char>(bmp[29]) << 8);
     const uint64_t line = ((static_cast<uint64_t>(w) * bits + 31) / 32) * 4;
     const uint64_t offset = Le32(bmp, 10);
     if (offset + line * static_cast<uint64_t>(h < 0 ? -h : h) > bmp.size()) {

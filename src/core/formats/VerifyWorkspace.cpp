@@ -21,9 +21,9 @@ bool VerifyWorkspaceFile(const std::string& path, const WorkspaceFingerprint& wr
     const WorkspaceReadResult read =
         ReadWorkspaceFile(path, [&](Storage&& recording) { again.Add(recording); });
     if (!read.Ok()) {
-        why = ReadBackFailure(U8(wxString::Format(_("the program's reader stops at line %d: %s"),
-                                                  read.line,
-                                                  wxString::FromUTF8(read.description))));
+        why =
+            ReadBackFailure(U8(wxString::Format(_("the program's reader stops at line %d: %s"),
+                                                read.line, wxString::FromUTF8(read.description))));
         return false;
     }
     const WorkspaceFingerprint found = again.Result();

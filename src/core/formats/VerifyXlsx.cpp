@@ -225,7 +225,8 @@ struct Parts : XmlCheck::Listener {
             // worksheet > sheetData > row
             if (depth == 3 && name == "row") {
                 XlsxSheetRows& r = rows[part];
-                const uint64_t number = std::strtoull(Attribute(attributes, "r").c_str(), nullptr, 10);
+                const uint64_t number =
+                    std::strtoull(Attribute(attributes, "r").c_str(), nullptr, 10);
                 if (number <= r.lastRow)
                     rowsInOrder = false;
                 r.lastRow = number;
@@ -265,7 +266,7 @@ bool ReadXlsxSheets(const std::string& path, std::vector<XlsxSheetRows>& sheets,
     for (const ZipEntry& e : entries) {
         const bool xml = EndsWith(e.name, ".xml") || EndsWith(e.name, ".rels");
         parts.part = e.name;
-        parts.kind = e.name == "xl/workbook.xml"            ? Parts::Kind::Workbook
+        parts.kind = e.name == "xl/workbook.xml"              ? Parts::Kind::Workbook
                      : e.name == "xl/_rels/workbook.xml.rels" ? Parts::Kind::Relations
                      : e.name.rfind("xl/worksheets/", 0) == 0 && EndsWith(e.name, ".xml")
                          ? Parts::Kind::Sheet

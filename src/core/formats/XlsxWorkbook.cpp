@@ -16,7 +16,7 @@ std::string FolderOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
 #ifdef _WIN32
     const size_t back = path.find_last_of('\\');
-    const size_t cut = slash == std::string::npos ? back
+    const size_t cut = slash == std::string::npos  ? back
                        : back == std::string::npos ? slash
                                                    : std::max(slash, back);
 #else
@@ -128,8 +128,8 @@ bool XlsxWorkbook::Number(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, do
     return Write(sheet, row, worksheet_write_number(sheet, row, col, value, format));
 }
 
-bool XlsxWorkbook::DateTime(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col,
-                            lxw_datetime* when, lxw_format* format) {
+bool XlsxWorkbook::DateTime(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t col, lxw_datetime* when,
+                            lxw_format* format) {
     if (!Ok())
         return false;
     return Write(sheet, row, worksheet_write_datetime(sheet, row, col, when, format));
