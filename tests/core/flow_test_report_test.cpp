@@ -51,8 +51,10 @@ Storage Example(double gpm = 800) {
     return s;
 }
 
+// In a folder of this test program's own: other runs of these tests may be going on.
 std::string TempPath(const char* name) {
-    return (wxFileName::GetTempDir() + "/pulvane-report-" + name).ToStdString();
+    static const std::string dir = MakeTempDir("pulvane-report");
+    return dir + "/pulvane-report-" + name;
 }
 
 struct ReportCase {

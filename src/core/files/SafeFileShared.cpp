@@ -1,7 +1,7 @@
 // The parts of SafeFile that are the same on every platform: failures remembered once, the
 // buffered writes with the platform's line ends, the steps of Flush and Commit with the check
-// of what was written, the test seams (a full disk, a failing write, sync or rename). Opening and the system calls behind each step are in SafeFile.cpp (POSIX) and
-// SafeFileWindows.cpp.
+// of what was written, the test seams (a full disk, a failing write, sync or rename). Opening and
+// the system calls behind each step are in SafeFile.cpp (POSIX) and SafeFileWindows.cpp.
 #include "files/SafeFile.h"
 #include "files/SafeFilePlatform.h"
 

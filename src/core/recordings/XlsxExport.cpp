@@ -79,8 +79,8 @@ namespace {
 // What the header rows and the table of one sheet hold; rows 0-2 and 4 above the samples.
 constexpr lxw_row_t kHead = 4;
 
-bool WriteSheet(XlsxWorkbook& book, const char* name, const Storage& s, size_t first,
-                size_t count, lxw_format* bold, lxw_format* when, lxw_format* seconds) {
+bool WriteSheet(XlsxWorkbook& book, const char* name, const Storage& s, size_t first, size_t count,
+                lxw_format* bold, lxw_format* when, lxw_format* seconds) {
     lxw_worksheet* sheet = book.AddSheet(name);
     if (!sheet)
         return false;
@@ -159,8 +159,7 @@ bool WriteXlsxFile(const std::string& nativePath, const std::vector<Storage>& re
         size_t part = 1, first = 0;
         do {
             const size_t count = std::min(samples - first, kXlsxSamplesPerSheet);
-            const std::string name =
-                part == 1 ? names[i] : XlsxContinuationName(names[i], part);
+            const std::string name = part == 1 ? names[i] : XlsxContinuationName(names[i], part);
             if (!WriteSheet(book, name.c_str(), s, first, count, bold, when, seconds))
                 return fail();
             first += count;

@@ -198,9 +198,9 @@ RegisterExportResult ExportRegisterXlsx(const std::vector<HydrantStatus>& hydran
     // Written beside the target, synced and read back before it replaces it.
     XlsxWorkbook book(path);
     auto failed = [&]() {
-        result.error = U8(wxString::Format(_("Cannot write the file %s: %s"),
-                                           wxString::FromUTF8(path),
-                                           wxString::FromUTF8(book.Error())));
+        result.error =
+            U8(wxString::Format(_("Cannot write the file %s: %s"), wxString::FromUTF8(path),
+                                wxString::FromUTF8(book.Error())));
         return result;
     };
     if (!book.Open(false))

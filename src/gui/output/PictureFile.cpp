@@ -59,10 +59,11 @@ bool WriteImage(const wxBitmap& picture, const wxString& path, wxBitmapType type
     std::string bytes(encoded.GetLength(), '\0');
     encoded.CopyTo(&bytes[0], bytes.size());
     const int w = image.GetWidth(), h = image.GetHeight();
-    return WriteBytes(bytes, path, error, [type, w, h](const std::string& temporary, std::string& why) {
-        return type == wxBITMAP_TYPE_BMP ? VerifyBmpFile(temporary, w, h, why)
-                                         : VerifyPngFile(temporary, w, h, why);
-    });
+    return WriteBytes(bytes, path, error,
+                      [type, w, h](const std::string& temporary, std::string& why) {
+                          return type == wxBITMAP_TYPE_BMP ? VerifyBmpFile(temporary, w, h, why)
+                                                           : VerifyPngFile(temporary, w, h, why);
+                      });
 }
 
 // The layers drawn with the canvas centre at the origin, on a background of the canvas's own.
