@@ -476,6 +476,10 @@ TEST(ReadBack, ACutFileOfEachKindIsRefused) {
                              "1.1//EN\" \"x.dtd\">\n<svg a=\"1 &amp; 2\"><g/><!-- c --></svg>\n");
     EXPECT_TRUE(VerifySvgFile(dir + "/p.svg", why)) << why;
     EXPECT_FALSE(VerifySvgFile(cut("p.svg", 90), why));
+    WriteAll(dir + "/marked.svg", "\xEF\xBB\xBF<svg/>");
+    EXPECT_TRUE(VerifySvgFile(dir + "/marked.svg", why)) << why;
+    WriteAll(dir + "/two.svg", "<svg/><svg/>");
+    EXPECT_FALSE(VerifySvgFile(dir + "/two.svg", why));
 }
 
 } // namespace

@@ -99,7 +99,16 @@ bool XmlCheck::Feed(const char* data, size_t size) {
     if (!error.empty())
         return false;
     std::string discarded;
-    for (size_t i = 0; i < size; ++i) {
+    size_t i = 0;
+    // A UTF-8 byte-order mark before anything else is no text.
+    static const char kMark[] = "\xEF\xBB\xBF";
+    for (; fed < 3 && i < size && data[i] == kMark[fed]; ++i)
+        ++fed;
+    if (fed < 3 && i < size && fed > 0)
+        return Fail("a broken byte-order mark");
+    if (i < size)
+        fed = 3;
+    for (; i < size; ++i) {
         const char c = data[i];
         switch (state) {
         case State::Text:

@@ -57,6 +57,7 @@ private:
     char quote = 0;
     bool inReference = false;
     bool rootSeen = false;
+    size_t fed = 0; // bytes taken so far, for the byte-order mark a document may start with
     int doctypeBrackets = 0;
     std::string error;
 };
