@@ -44,9 +44,13 @@ public:
     int ErrorCode() const { return errorCode; }
     static constexpr int kNotRegularFile = -1;
     static constexpr int kReadBackFailed = -2; // the check of Commit refused the file
-    // The temporary file while it exists, else empty. A library that writes a file of its own
-    // may write this one between Open and Commit, when nothing is Written through SafeFile.
+    // The temporary file while it exists, else empty.
     const std::string& TemporaryPath() const { return tempPath; }
+    // For a library that writes a file of its own: lets go of SafeFile's handle on the
+    // temporary file (on Windows no one else may open it while it is held), so that the
+    // library writes TemporaryPath() itself; nothing is Written through SafeFile after this.
+    // Commit opens the file again to sync it.
+    void HandOver();
 
     // Test seams. Every SafeFile written after SimulateFullDiskAfter fails with ENOSPC once it
     // has taken that many bytes (at Commit for a file a library wrote); -1 turns it off.
@@ -76,6 +80,7 @@ private:
     FILE* file = nullptr;
     bool failed = false;
     bool committed = false;
+    bool handedOver = false;
     std::string error;
     int errorCode = 0;
     long written = 0;

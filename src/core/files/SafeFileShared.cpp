@@ -97,7 +97,21 @@ bool SafeFile::Commit() {
     return Commit(nullptr);
 }
 
+void SafeFile::HandOver() {
+    if (file && std::fclose(file) != 0)
+        Fail();
+    file = nullptr;
+    handedOver = !tempPath.empty();
+}
+
 bool SafeFile::Commit(const Check& check) {
+    if (handedOver && !file && !failed) {
+        file = safefile::Reopen(tempPath);
+        if (!file) {
+            Fail();
+            return false;
+        }
+    }
     if (!Flush())
         return false;
     // A file a library wrote itself meets the simulated full disk here.

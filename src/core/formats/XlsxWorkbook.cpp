@@ -48,6 +48,7 @@ bool XlsxWorkbook::Open(bool constantMemory, bool zip64) {
         Fail(file.Error());
         return false;
     }
+    file.HandOver(); // the library writes the temporary file itself
     // The scratch files go where the workbook goes: a full system temporary folder (often a
     // small memory disk) does not cut the sheets, and the target's disk is the one whose room
     // counts.
@@ -76,10 +77,11 @@ lxw_format* XlsxWorkbook::AddFormat() {
 lxw_worksheet* XlsxWorkbook::AddSheet(const char* name) {
     if (!Ok())
         return nullptr;
+    if (name && !Checked(workbook_validate_sheet_name(book, name)))
+        return nullptr;
     lxw_worksheet* sheet = workbook_add_worksheet(book, name);
     if (!sheet) {
-        // The name was checked by the caller; what is left is a scratch file that could not
-        // be made.
+        // The name is a good one: what is left is a scratch file that could not be made.
         Fail(lxw_strerror(LXW_ERROR_CREATING_TMPFILE));
         return nullptr;
     }

@@ -136,6 +136,7 @@ bool WriteSvgFile(mpWindow& canvas, const wxString& path, std::string& error) {
         error = file.Error();
         return false;
     }
+    file.HandOver();
     {
         wxLogNull quiet;
         // At 96 dots per inch a viewer shows one canvas pixel as one CSS pixel.
