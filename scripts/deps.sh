@@ -14,6 +14,8 @@ packages=(
   libcli11-dev nlohmann-json3-dev
   # the hydrant register: SQLite, PostgreSQL (the tests start a server of their own), xlsx
   libsqlite3-dev libpq-dev postgresql libxlsxwriter-dev python3-openpyxl
+  # zlib: the exports' read-back inflates workbooks and PNG pictures
+  zlib1g-dev
   # the Debian package (scripts/package.sh) and its checks (scripts/check-package.sh)
   dpkg-dev debhelper librsvg2-bin gettext
   lintian desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl

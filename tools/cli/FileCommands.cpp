@@ -132,13 +132,15 @@ int RunExport(CliContext& c, const ExportOptions& o) {
             return kCliFailure;
         what.recordings = &loaded.recordings;
         what.flowUnit = o.flowUnit;
+        // The samples the file holds: a writer that counts them as it reads its file back says.
+        size_t samples = 0;
+        for (const Storage& s : loaded.recordings)
+            samples += static_cast<size_t>(s.GetSampleCount());
+        what.samplesWritten = &samples;
         std::string error;
         if (!format->write(what, &error))
             return c.Fail(wxString::Format(_(kMsgCannotWriteFile), PathText(o.output),
                                            wxString::FromUTF8(error)));
-        size_t samples = 0;
-        for (const Storage& s : loaded.recordings)
-            samples += static_cast<size_t>(s.GetSampleCount());
         c.out << "Wrote " << o.output << ": " << loaded.recordings.size() << " recordings, "
               << samples << " samples" << format->cliLayout << "\n";
         return kCliOk;

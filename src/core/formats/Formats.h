@@ -22,6 +22,8 @@ struct RecordingExport {
     const Storage* recording = nullptr;          // the one chosen
     // The unit the flows are written in, values and labels together; nothing: as saved.
     std::optional<FlowUnit> flowUnit;
+    // Where given, a writer that counts them as its file reads back sets the samples written.
+    size_t* samplesWritten = nullptr;
 };
 
 struct RecordingFormat {
@@ -31,7 +33,8 @@ struct RecordingFormat {
     const char* extension; // ".csv"
     const char* filter;    // the save dialog's filter, marked with wxTRANSLATE
     Holds holds;
-    // Written whole or not at all; false with the reason in *error.
+    // Written whole or not at all, and read back before it replaces the target
+    // (formats/Verify.h); false with the reason in *error.
     bool (*write)(const RecordingExport& what, std::string* error);
     // The window's Export offers it (the workspace file has Save As of its own).
     bool offeredByExport;

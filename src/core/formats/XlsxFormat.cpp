@@ -8,7 +8,7 @@ namespace {
 
 bool Write(const RecordingExport& what, std::string* error) {
     return WriteXlsxFile(what.path, what.recordings ? *what.recordings : Workspace(), error,
-                         what.flowUnit);
+                         what.samplesWritten, what.flowUnit);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "recordings/CsvExport.h"
 
+#include "files/CsvText.h"
 #include "files/SafeFile.h"
+#include "formats/Verify.h"
 #include "recordings/TextCodec.h"
 #include "units/UnitLabels.h"
 #include "units/UnitTexts.h"
@@ -17,19 +19,10 @@ void AppendFixed2(std::string& out, float v) {
     out.append(text, r.ptr);
 }
 
-// A text cell as RFC 4180 writes it: a cell holding a comma, a double quote or a line break is
-// enclosed in double quotes, with each quote inside doubled; any other cell stays as it is.
+// A text cell: guarded against a spreadsheet's formulas and quoted as RFC 4180 does, as the
+// register's CSV writes its cells.
 std::string CsvCell(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    quoted += '"';
-    return quoted;
+    return CsvTextCell(text);
 }
 
 // The flow measurement kept as the read-out showed it, in the unit the flows are written in: a
@@ -89,6 +82,11 @@ std::string FormatCsv(const wxString& shownPath, const Storage& s,
 
 bool WriteCsvFile(const std::string& nativePath, const wxString& shownPath,
                   const Storage& recording, std::optional<FlowUnit> flowUnit, std::string* error) {
-    return WriteFileSafely(nativePath, FormatCsv(shownPath, recording, flowUnit), error, nullptr,
-                           SafeFile::Lines::Platform);
+    const std::string text = FormatCsv(shownPath, recording, flowUnit);
+    // Six header lines and a line per sample, as written.
+    const size_t lines = 6 + static_cast<size_t>(recording.GetSampleCount());
+    return WriteFileSafely(nativePath, text, error, nullptr, SafeFile::Lines::Platform,
+                           [&](const std::string& temporary, std::string& why) {
+                               return VerifyCsvFile(temporary, text, lines, why);
+                           });
 }

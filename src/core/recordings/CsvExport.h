@@ -1,7 +1,8 @@
 #pragma once
 // One recording as a comma-separated text file for a spreadsheet: six header lines with its
 // name, texts and units, then one line per sample (time, flow, volume, pressure). A text cell
-// holding a comma, a double quote or a line break is quoted as RFC 4180 does.
+// holding a comma, a double quote or a line break is quoted as RFC 4180 does, and one a
+// spreadsheet would take for a formula starts with a single quote (files/CsvText.h).
 
 #include "recordings/Storage.h"
 
@@ -19,7 +20,8 @@ wxString ProposedCsvName(const wxString& startText);
 std::string FormatCsv(const wxString& shownPath, const Storage& recording,
                       std::optional<FlowUnit> flowUnit);
 // Writes the file at nativePath through a temporary file that replaces it only when all was
-// written. Returns false (and the reason in *error) when the file was not written.
+// written and it reads back as written. Returns false (and the reason in *error) when the
+// file was not written.
 bool WriteCsvFile(const std::string& nativePath, const wxString& shownPath,
                   const Storage& recording, std::optional<FlowUnit> flowUnit,
                   std::string* error = nullptr);

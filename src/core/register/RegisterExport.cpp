@@ -1,7 +1,9 @@
 #include "register/RegisterExport.h"
 
 #include "i18n/Translate.h"
+#include "files/CsvText.h"
 #include "files/SafeFile.h"
+#include "formats/Verify.h"
 #include "register/RegisterFields.h"
 #include "units/UnitLabels.h"
 
@@ -10,7 +12,6 @@
 #include <charconv>
 #include <cstring>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -18,7 +19,7 @@
 #include <variant>
 
 #ifdef PULVANE_HAVE_XLSX
-#include <xlsxwriter.h>
+#include "formats/XlsxWorkbook.h"
 #endif
 
 namespace {
@@ -40,25 +41,9 @@ std::string FlowUnitName(const FiledTest& t) {
     return U8(FlowUnitReportName(ReportedFlowUnit(t.metric, t.Units().flow)));
 }
 
-// A text a spreadsheet would read as a formula (= + - @ first, or a tab or carriage return
-// that some of them skip) starts with a single quote, so that it opens as the text it is.
-std::string SpreadsheetSafe(const std::string& s) {
-    if (!s.empty() && std::strchr("=+-@\t\r", s[0]) != nullptr)
-        return "'" + s;
-    return s;
-}
-
+// Guarded against formulas and quoted as the recording's CSV is (files/CsvText.h).
 std::string CsvField(const std::string& text) {
-    const std::string s = SpreadsheetSafe(text);
-    if (s.find_first_of(",\"\r\n") == std::string::npos)
-        return s;
-    std::string q = "\"";
-    for (char c : s) {
-        if (c == '"')
-            q += '"';
-        q += c;
-    }
-    return q + "\"";
+    return CsvTextCell(text);
 }
 
 // A cell of an export: nothing, a text, a whole number or a number.
@@ -246,10 +231,11 @@ const std::vector<Column<TestLine>>& TestTable() {
     return columns;
 }
 
-RegisterExportResult WriteWhole(const std::string& path, const std::string& bytes) {
+RegisterExportResult WriteWhole(const std::string& path, const std::string& bytes,
+                                const SafeFile::Check& check) {
     RegisterExportResult result;
     SafeFile file(path);
-    if (!file.Open() || (file.Write(bytes), !file.Commit())) {
+    if (!file.Open() || (file.Write(bytes), !file.Commit(check))) {
         result.error = U8(wxString::Format(_("Cannot write the file %s: %s"),
                                            wxString::FromUTF8(path),
                                            wxString::FromUTF8(file.Error())));
@@ -305,7 +291,11 @@ std::string FormatHydrantCsv(const std::vector<HydrantStatus>& hydrants) {
 RegisterExportResult ExportGeoJson(const std::vector<HydrantStatus>& hydrants,
                                    const std::string& path) {
     size_t skipped = 0;
-    RegisterExportResult r = WriteWhole(path, FormatGeoJson(hydrants, &skipped));
+    const std::string text = FormatGeoJson(hydrants, &skipped);
+    RegisterExportResult r =
+        WriteWhole(path, text, [&](const std::string& temporary, std::string& why) {
+            return VerifyGeoJsonFile(temporary, hydrants.size() - skipped, why);
+        });
     r.skipped = skipped;
     r.written = r.ok ? hydrants.size() - skipped : 0;
     return r;
@@ -313,7 +303,12 @@ RegisterExportResult ExportGeoJson(const std::vector<HydrantStatus>& hydrants,
 
 RegisterExportResult ExportHydrantCsv(const std::vector<HydrantStatus>& hydrants,
                                       const std::string& path) {
-    RegisterExportResult r = WriteWhole(path, FormatHydrantCsv(hydrants));
+    const std::string text = FormatHydrantCsv(hydrants);
+    // The header and a line per hydrant.
+    RegisterExportResult r =
+        WriteWhole(path, text, [&](const std::string& temporary, std::string& why) {
+            return VerifyCsvFile(temporary, text, hydrants.size() + 1, why);
+        });
     r.written = r.ok ? hydrants.size() : 0;
     return r;
 }
@@ -325,44 +320,42 @@ bool XlsxExportAvailable() {
 
 namespace {
 
-// xlsx cells hold at most 32767 characters.
-std::string CellText(const std::string& s) {
-    if (s.size() <= 32767)
-        return s;
-    size_t cut = 32767;
-    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80)
-        --cut;
-    return s.substr(0, cut);
-}
-
-void WriteCell(lxw_worksheet*, lxw_row_t, lxw_col_t, std::monostate) {}
-void WriteCell(lxw_worksheet* sheet, lxw_row_t r, lxw_col_t c, const std::string& v) {
+void WriteCell(XlsxWorkbook&, lxw_worksheet*, lxw_row_t, lxw_col_t, std::monostate) {}
+void WriteCell(XlsxWorkbook& book, lxw_worksheet* sheet, lxw_row_t r, lxw_col_t c,
+               const std::string& v) {
     if (!v.empty())
-        worksheet_write_string(sheet, r, c, CellText(v).c_str(), nullptr);
+        book.String(sheet, r, c, XlsxWorkbook::CellText(v));
 }
-void WriteCell(lxw_worksheet* sheet, lxw_row_t r, lxw_col_t c, int64_t v) {
-    worksheet_write_number(sheet, r, c, static_cast<double>(v), nullptr);
+void WriteCell(XlsxWorkbook& book, lxw_worksheet* sheet, lxw_row_t r, lxw_col_t c, int64_t v) {
+    book.Number(sheet, r, c, static_cast<double>(v));
 }
-void WriteCell(lxw_worksheet* sheet, lxw_row_t r, lxw_col_t c, double v) {
-    worksheet_write_number(sheet, r, c, v, nullptr);
+void WriteCell(XlsxWorkbook& book, lxw_worksheet* sheet, lxw_row_t r, lxw_col_t c, double v) {
+    book.Number(sheet, r, c, v);
 }
 
-// A sheet of the columns' headers and a line per item (lineOf makes the columns' row of it).
+// A sheet of the columns' headers and a line per item (lineOf makes the columns' row of it);
+// false once the workbook failed (its Error says why).
 template <class Row, class Item, class LineOf>
-void WriteSheet(lxw_worksheet* sheet, const std::vector<Column<Row>>& columns,
+bool WriteSheet(XlsxWorkbook& book, const char* name, const std::vector<Column<Row>>& columns,
                 const std::vector<Item>& items, LineOf lineOf) {
+    lxw_worksheet* sheet = book.AddSheet(name);
+    if (!sheet)
+        return false;
     for (size_t c = 0; c < columns.size(); ++c)
-        worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), columns[c].header.c_str(),
-                               nullptr);
+        book.String(sheet, 0, static_cast<lxw_col_t>(c), columns[c].header);
     lxw_row_t r = 1;
     for (const Item& item : items) {
+        if (!book.Ok())
+            return false;
         const auto& line = lineOf(item);
         for (size_t c = 0; c < columns.size(); ++c) {
             const auto col = static_cast<lxw_col_t>(c);
-            std::visit([&](const auto& v) { WriteCell(sheet, r, col, v); }, columns[c].value(line));
+            std::visit([&](const auto& v) { WriteCell(book, sheet, r, col, v); },
+                       columns[c].value(line));
         }
         ++r;
     }
+    return book.Ok();
 }
 
 } // namespace
@@ -370,34 +363,26 @@ void WriteSheet(lxw_worksheet* sheet, const std::vector<Column<Row>>& columns,
 RegisterExportResult ExportRegisterXlsx(const std::vector<HydrantStatus>& hydrants,
                                         const std::vector<FiledTest>& tests,
                                         const std::string& path) {
-    namespace fs = std::filesystem;
     RegisterExportResult result;
-    // Written beside the target and renamed over it once complete.
-    const std::string temp = path + ".pulvane-part";
-    lxw_workbook* book = workbook_new(temp.c_str());
-    auto failed = [&](const std::string& why) {
-        std::error_code ec;
-        fs::remove(temp, ec);
-        result.error = U8(wxString::Format(_("Cannot write the file %s: %s"),
-                                           wxString::FromUTF8(path), wxString::FromUTF8(why)));
+    // Written beside the target, synced and read back before it replaces it.
+    XlsxWorkbook book(path);
+    auto failed = [&]() {
+        result.error =
+            U8(wxString::Format(_("Cannot write the file %s: %s"), wxString::FromUTF8(path),
+                                wxString::FromUTF8(book.Error())));
         return result;
     };
-    if (!book)
-        return failed("cannot create the workbook");
+    if (!book.Open(false))
+        return failed();
     std::unordered_map<int64_t, std::string> identifiers;
     for (const HydrantStatus& s : hydrants)
         identifiers[s.hydrant.id] = s.hydrant.identifier;
-    WriteSheet(workbook_add_worksheet(book, "Hydrants"), HydrantTable(), hydrants,
-               [](const HydrantStatus& s) -> const HydrantStatus& { return s; });
-    WriteSheet(workbook_add_worksheet(book, "Tests"), TestTable(), tests,
-               [&](const FiledTest& t) { return TestLine{t, identifiers[t.hydrantId]}; });
-    const lxw_error e = workbook_close(book);
-    if (e != LXW_NO_ERROR)
-        return failed(lxw_strerror(e));
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec)
-        return failed(ec.message());
+    if (!WriteSheet(book, "Hydrants", HydrantTable(), hydrants,
+                    [](const HydrantStatus& s) -> const HydrantStatus& { return s; }) ||
+        !WriteSheet(book, "Tests", TestTable(), tests,
+                    [&](const FiledTest& t) { return TestLine{t, identifiers[t.hydrantId]}; }) ||
+        !book.Commit())
+        return failed();
     result.ok = true;
     result.written = hydrants.size();
     return result;

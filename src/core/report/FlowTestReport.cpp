@@ -2,6 +2,7 @@
 
 #include "units/UnitTexts.h"
 #include "analysis/FlowTestText.h"
+#include "files/SafeFile.h"
 #include "recordings/SaveFailure.h"
 #include "report/CairoDraw.h"
 #include "i18n/NumberText.h"
@@ -520,7 +521,9 @@ bool WriteFlowTestReportPdf(const FlowTestReport& report, const std::string& pat
             kReportPageWidth, kReportPageHeight,
             [&report](cairo_t* cr) { DrawFlowTestReport(cr, report); }, path, why, &code))
         return true;
-    error = code != 0 ? SaveFailureText(code, path) : wxString::FromUTF8(why);
+    // A file that does not read back says what was wrong with it.
+    error = code != 0 && code != SafeFile::kReadBackFailed ? SaveFailureText(code, path)
+                                                           : wxString::FromUTF8(why);
     return false;
 }
 
