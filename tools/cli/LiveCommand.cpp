@@ -128,18 +128,18 @@ bool ClearJournalPlace(CliContext& c, const std::string& output, const std::stri
                                 PathText(journal), PathText(output), JournalSummaryText(there),
                                 PathText(output)));
     } else {
-        c.Fail(wxString::Format(_("%s: move it away before a live run into %s"),
+        c.Fail(wxString::Format(_("%s; move it away before a live run into %s"),
                                 JournalProblemText(journal, there), PathText(output)));
     }
     return false;
 }
 
-// Until the run holds samples a journal that goes unused is removed however the command ends.
-struct DiscardUnlessKept {
+// A journal without samples (a run that did not start) goes however the command ends; one
+// with samples only once they are saved elsewhere.
+struct RemoveIfEmpty {
     LiveJournal& journal;
-    bool armed = true;
-    ~DiscardUnlessKept() {
-        if (armed)
+    ~RemoveIfEmpty() {
+        if (journal.Samples() == 0)
             journal.Remove();
     }
 };
@@ -181,7 +181,7 @@ int RunLive(CliContext& c, const LiveOptions& o) {
     if (!journal.Create(journalPath))
         return c.Fail(wxString::Format(_("cannot keep the live run's journal %s: %s"),
                                        PathText(journalPath), wxString::FromUTF8(journal.Error())));
-    DiscardUnlessKept discard{journal};
+    RemoveIfEmpty removeIfEmpty{journal};
     InterruptGuard guard(c.env);
     wxDateTime started;
     LiveStartResult start = StartLiveRun(
@@ -282,7 +282,6 @@ int RunLive(CliContext& c, const LiveOptions& o) {
             wxString::Format(_(kMsgCannotWriteFile), PathText(o.output), wxString::FromUTF8(error));
         if (kept.empty() && journal.Samples() > 0) {
             // The journal stays for live --recover, once the disk has room.
-            discard.armed = false;
             journal.Keep();
             const wxString inJournal =
                 journal.Samples() == samples
@@ -299,9 +298,11 @@ int RunLive(CliContext& c, const LiveOptions& o) {
         if (kept.empty())
             return c.Fail(failed + wxString::Format(
                                        _(": the %d samples could not be saved anywhere"), samples));
+        journal.Remove();
         return c.Fail(failed + wxString::Format(_(": the %d samples were saved in %s"), samples,
                                                 PathText(kept)));
     }
+    journal.Remove();
     c.out << "Wrote " << o.output << ": recording \"" << Utf8(recording.GetTitle()) << "\", "
           << recording.GetSampleCount() << " samples, "
           << Utf8(FlowUnitReportName(settings.Units().flow))
