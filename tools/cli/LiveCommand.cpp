@@ -427,8 +427,9 @@ CliCommand AddLiveCommand(CLI::App& app) {
         Utf8(_("As the program's live recording: the logger's status is read every second, or\n"
                "every sample interval when that is longer. The recording is saved when the\n"
                "duration ends, on Ctrl-C, or when the logger is lost; nothing received is lost.\n"
-               "The output is checked to be writable before live logging is switched on.\n"
-               "While it runs the samples go to FILE.zorq.journal as they come; a run that did\n"
+               "The output is checked to be writable before live logging is switched on.")) +
+        "\n" +
+        Utf8(_("While it runs the samples go to FILE.zorq.journal as they come; a run that did\n"
                "not end (killed, a crash, a full disk) leaves them there: 'live --recover -o\n"
                "FILE.zorq' writes them as the recording.")));
     // --duration and --output are needed unless the run is only recovered.
