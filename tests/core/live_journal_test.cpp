@@ -405,3 +405,20 @@ TEST_F(LiveJournalTest, AStartFindsTheJournalsOfRunsThatDidNotEnd) {
     EXPECT_EQ(LookAtJournal(folder + "/gone.journal", true).state, JournalState::Missing);
     EXPECT_TRUE(starting.Remove());
 }
+
+// Beside an output whose name has the most bytes a name may have, the journal's name still fits,
+// cut at the start of a character.
+TEST(LiveJournalName, BesideTheOutputFitsANameOfAnyLength) {
+    EXPECT_EQ(JournalPathBeside("/runs/pump.zorq"), "/runs/pump.zorq.journal");
+    const std::string czech = "čerpadlo"; // "č" takes two bytes
+    std::string longName;
+    while (longName.size() < 250)
+        longName += czech;
+    longName = longName.substr(0, 250) + ".zorq";
+    const std::string journal = JournalPathBeside("/runs/" + longName);
+    const std::string name = journal.substr(6);
+    EXPECT_LE(name.size(), 255u);
+    EXPECT_EQ(name.substr(name.size() - 8), ".journal");
+    EXPECT_EQ(longName.compare(0, name.size() - 8, name, 0, name.size() - 8), 0);
+    EXPECT_TRUE(wxString::FromUTF8(name).length() > 0) << "cut inside a character";
+}

@@ -558,7 +558,20 @@ std::string JournalFolder(const std::string& dataFolder) {
 }
 
 std::string JournalPathBeside(const std::string& output) {
-    return output + ".journal";
+    // A name of up to 255 bytes is a valid output: its journal's name is cut (at the start of
+    // a UTF-8 character) to leave room for the ending.
+    static const std::string kEnding = ".journal";
+    constexpr size_t kLongestName = 255;
+    const size_t slash = output.find_last_of("/\\");
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    std::string path = output;
+    if (path.size() - nameStart + kEnding.size() > kLongestName) {
+        size_t cut = nameStart + kLongestName - kEnding.size();
+        while (cut > nameStart && (static_cast<unsigned char>(path[cut]) & 0xC0) == 0x80)
+            --cut;
+        path.resize(cut);
+    }
+    return path + kEnding;
 }
 
 HeldJournal::HeldJournal(LockedFile&& file, std::string path, bool damaged)

@@ -179,7 +179,8 @@ private:
 
 // "<data folder>/journals".
 std::string JournalFolder(const std::string& dataFolder);
-// The journal of a command-line run that writes `output`: "<output>.journal".
+// The journal of a command-line run that writes `output`: "<output>.journal" (a name too long
+// for that cut to fit).
 std::string JournalPathBeside(const std::string& output);
 
 // A journal held while it is recovered, and afterwards until it can go.

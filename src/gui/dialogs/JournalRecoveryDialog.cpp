@@ -20,10 +20,10 @@ JournalRecoveryDialog::JournalRecoveryDialog(wxWindow* parent, const std::string
                                 wxArtProvider::GetBitmap(wxART_QUESTION, wxART_MESSAGE_BOX)),
              0, wxALL, 12);
     auto* texts = new wxBoxSizer(wxVERTICAL);
-    m_question = wxString::Format(_("A live recording that did not end was found: started %s, "
-                                    "%lld samples. Recover it?"),
-                                  contents.header.startText,
-                                  static_cast<long long>(contents.samples));
+    m_question =
+        wxString::Format(_("A live recording that did not end was found: started %s, "
+                           "%lld samples. Recover it?"),
+                         contents.header.startText, static_cast<long long>(contents.samples));
     auto* question = new wxStaticText(this, wxID_ANY, m_question);
     question->Wrap(420);
     texts->Add(question, 0, wxBOTTOM, 8);
