@@ -119,10 +119,11 @@ TEST_F(LiveJournalTest, ARunReadBackIsTheRunsRecording) {
     LiveJournal journal(vlog::NowMs);
     ASSERT_TRUE(journal.Create(path)) << journal.Error();
     LiveStartResult start = StartLiveRun(
-        usb, settings, 0, [] { return wxDateTime(1551359109L); }, vlog::NowMs);
+        usb, settings, 0, [] { return wxDateTime(static_cast<time_t>(1551359109)); }, vlog::NowMs);
     ASSERT_EQ(start.status, LiveStartStatus::Started);
     Storage& recording = *start.recording;
-    ASSERT_TRUE(journal.Begin(JournalHeaderOf(recording, wxDateTime(1551359109L), "out.zorq")));
+    ASSERT_TRUE(journal.Begin(
+        JournalHeaderOf(recording, wxDateTime(static_cast<time_t>(1551359109)), "out.zorq")));
     start.run->SetSink(&journal);
     for (int tick = 0; tick < 8; ++tick) {
         vlog::AdvanceTime(1000);
