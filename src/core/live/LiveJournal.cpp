@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -141,6 +142,8 @@ std::string EncodeHeader(const JournalHeader& h) {
     return out;
 }
 
+// A header with the texts a run gives it is far shorter than this.
+constexpr size_t kLongestTornHeader = 1024;
 // The longest interval a header may name: a logger samples at most every 16 s.
 constexpr int32_t kLongestInterval = 3600 * 1000;
 
@@ -209,8 +212,8 @@ JournalContents ReadJournal(const std::string& bytes, bool withRecording) {
     const size_t lineEnd = bytes.find('\n', prefix);
     if (lineEnd == std::string::npos || lineEnd >= kMagicLineLimit) {
         const bool cut = lineEnd == std::string::npos && size < kMagicLineLimit &&
-                         std::all_of(bytes.begin() + static_cast<long>(prefix), bytes.end(),
-                                     [](char ch) { return ch >= '0' && ch <= '9'; });
+                         std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(prefix),
+                                     bytes.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
         c.state = cut ? JournalState::Empty : JournalState::NotAJournal;
         return c;
     }
@@ -307,8 +310,11 @@ JournalContents ReadJournal(const std::string& bytes, bool withRecording) {
         const bool torn = !whole && !moreAfter && tailEnd - at <= kBlockOverhead + kMaxPayload;
         if (haveHeader && c.samples > 0)
             c.state = torn ? JournalState::TornEnd : JournalState::Damaged;
-        else
+        else if (haveHeader)
             c.state = torn ? JournalState::Empty : JournalState::Damaged;
+        else // more than a header cut off as it was written is kept for whoever can read it
+            c.state = torn && tailEnd - at <= kLongestTornHeader ? JournalState::Empty
+                                                                 : JournalState::Damaged;
         break;
     }
     if (c.samples > 0 && recording)
