@@ -66,6 +66,7 @@ struct LiveOptions {
     std::string output;
     int64_t durationSeconds = 0;
     std::optional<FlowUnit> flowUnit; // nothing: the settings file's
+    bool recover = false;             // the journal of a run that did not end, not a new run
 };
 struct SetClockOptions {
     std::string time; // "YYYY-MM-DD HH:MM:SS"; empty means now

@@ -153,16 +153,20 @@ void LiveRun::Take(const StatusBlock& block, Storage& recording, int& added) {
             held_.push_back(block.samples[i]);
             continue;
         }
-        AppendLiveSample(recording, block.samples[i].flow, block.samples[i].pressure);
-        ++added;
+        Append(recording, block.samples[i], added);
     }
 }
 
+void LiveRun::Append(Storage& recording, const RawSample& sample, int& added) {
+    AppendLiveSample(recording, sample.flow, sample.pressure);
+    ++added;
+    if (sink_)
+        sink_->Sample(sample);
+}
+
 void LiveRun::AppendHeld(Storage& recording, int& added) {
-    for (const RawSample& s : held_) {
-        AppendLiveSample(recording, s.flow, s.pressure);
-        ++added;
-    }
+    for (const RawSample& s : held_)
+        Append(recording, s, added);
     held_.clear();
 }
 
@@ -182,6 +186,8 @@ int64_t LiveRun::Settle(int64_t atMs, Storage& recording, int& added) {
             recording.sampleCount += static_cast<int32_t>(missing);
             gaps_.push_back({t, missing});
             missing_ += missing;
+            if (sink_)
+                sink_->Gap(missing);
         }
     }
     doubt_ = false;

@@ -73,6 +73,16 @@ struct LiveGap {
     int64_t samples = 0;
 };
 
+// Where a run hands each sample and gap in the order its recording takes them: the live
+// journal, which keeps them on the disk as they come.
+class LiveSampleSink {
+public:
+    virtual ~LiveSampleSink() = default;
+    virtual void Sample(const RawSample& sample) = 0;
+    // `samples` that never arrived, between the samples before and after it.
+    virtual void Gap(int64_t samples) = 0;
+};
+
 // One live run after its start: every status block read appended in order, a logger that goes
 // away waited for, and the samples that were lost counted and kept as a gap in time.
 //
@@ -84,6 +94,9 @@ class LiveRun {
 public:
     // `startMs` is the clock's time when live logging went on.
     LiveRun(uint32_t intervalMs, LiveClock clock, int64_t startMs);
+
+    // What the recording takes from now on goes to `sink` too (null: nowhere else).
+    void SetSink(LiveSampleSink* sink) { sink_ = sink; }
 
     LiveTickResult Tick(ArdoUSB& usb, Storage& recording);
     // Live logging off, then what the logger still held, appended.
@@ -103,6 +116,7 @@ private:
     Read ReadOnce(ArdoUSB& usb, int tries);
     bool Plausible(const StatusBlock& block, int64_t nowMs) const;
     void Take(const StatusBlock& block, Storage& recording, int& added);
+    void Append(Storage& recording, const RawSample& sample, int& added);
     // The logger was emptied at `atMs`: settle what went missing since the last time.
     int64_t Settle(int64_t atMs, Storage& recording, int& added);
     void AppendHeld(Storage& recording, int& added);
@@ -119,6 +133,7 @@ private:
     int64_t received_ = 0;
     int64_t missing_ = 0;
     std::vector<LiveGap> gaps_;
+    LiveSampleSink* sink_ = nullptr;
 };
 
 struct LiveStartResult {

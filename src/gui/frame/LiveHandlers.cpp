@@ -47,9 +47,20 @@ void MainFrame::OnLiveStart(wxCommandEvent&) {
     auto hold = std::make_unique<LoggerHold>();
     if (!TakeLogger(*hold))
         return;
-    LiveStartResult run =
-        StartLiveRun(*m_usb, TheSettings(), m_session.Recordings().size(),
-                     [] { return wxDateTime::UNow(); }, LiveClockSource());
+    // Every sample goes to the journal as it comes, from before logging is switched on.
+    std::unique_ptr<LiveJournal> journal = CreateLiveJournal();
+    if (!journal)
+        return;
+    wxDateTime started;
+    LiveStartResult run = StartLiveRun(
+        *m_usb, TheSettings(), m_session.Recordings().size(),
+        [&started] {
+            started = wxDateTime::UNow();
+            return started;
+        },
+        LiveClockSource());
+    if (run.status != LiveStartStatus::Started)
+        journal->Remove();
     if (run.status == LiveStartStatus::NoLogger) {
         wxLogError("%s", WithUsbDriverAdvice(_(kMsgNoUsbConnection)));
         return;
@@ -73,8 +84,11 @@ void MainFrame::OnLiveStart(wxCommandEvent&) {
     }
 
     m_liveRecordingUid = run.recording->GetUid();
+    const bool journalled = journal->Begin(JournalHeaderOf(*run.recording, started, ""));
     m_session.AddLiveRecording(std::move(*run.recording));
     m_liveRun = std::move(run.run);
+    m_liveRun->SetSink(journal.get());
+    m_liveJournal = std::move(journal);
     if (run.staleSamples > 0)
         SetStatusText(wxString::Format(_(kMsgStaleSamplesLeftOut),
                                        static_cast<long long>(run.staleSamples)),
@@ -84,6 +98,13 @@ void MainFrame::OnLiveStart(wxCommandEvent&) {
     m_liveInterval = std::max<int>(static_cast<int>(run.intervalMs), 1000);
     m_liveTimer.Start(m_liveInterval, wxTIMER_CONTINUOUS);
     RefreshRecordingList();
+    if (!journalled) {
+        // A run that could not be recovered after a crash does not go on.
+        wxLogError(_("The live recording cannot start: its journal cannot be kept (%s)"),
+                   wxString::FromUTF8(m_liveJournal->Path() + ": " + m_liveJournal->Error()));
+        wxCommandEvent stop;
+        OnLiveStop(stop);
+    }
 }
 
 void MainFrame::OnLiveTick(wxTimerEvent&) {
@@ -100,6 +121,8 @@ void MainFrame::OnLiveTick(wxTimerEvent&) {
         return;
     const LiveTickResult tick =
         m_liveRun->Tick(*m_usb, m_session.Recordings()[static_cast<size_t>(index)]);
+    if (m_liveJournal)
+        m_liveJournal->Tick();
     if (tick.linkLost) {
         wxLogError("%s", _(kMsgUsbConnectionLost));
         wxCommandEvent stop;
@@ -130,6 +153,16 @@ void MainFrame::OnLiveTick(wxTimerEvent&) {
                                TheSettings().absoluteTime);
     ShowFilterButton(&m_session.Recordings()[static_cast<size_t>(index)]);
     m_session.MarkChanged();
+    // A journal that cannot go on (a full disk) ends the run while it holds every sample.
+    if (m_liveJournal && m_liveJournal->StopNeeded()) {
+        wxLogError(_("The journal %s cannot be written (%s): the live recording was stopped. "
+                     "Its samples are in the recording and in the journal; save the workspace "
+                     "on another disk."),
+                   wxString::FromUTF8(m_liveJournal->Path()),
+                   wxString::FromUTF8(m_liveJournal->Error()));
+        wxCommandEvent stop;
+        OnLiveStop(stop);
+    }
 }
 
 void MainFrame::OnLiveStop(wxCommandEvent&) {
@@ -159,6 +192,18 @@ void MainFrame::OnLiveStop(wxCommandEvent&) {
         index >= 0 ? m_session.Recordings()[static_cast<size_t>(index)] : scratch;
     const LiveStopResult stop = run.Stop(*m_usb, recording);
     m_liveHold.reset();
+    if (m_liveJournal) {
+        m_liveJournal->Tick();
+        // The recording lives only in the window until it is saved: its journal is held until
+        // the window closes. One that left the workspace has nothing to keep.
+        if (index >= 0) {
+            if (std::unique_ptr<HeldJournal> held = m_liveJournal->Keep())
+                m_heldJournals.push_back(std::move(held));
+        } else {
+            m_liveJournal->Remove();
+        }
+        m_liveJournal.reset();
+    }
     if (stop.added > 0 && index >= 0) {
         m_session.MarkChanged();
         if (m_session.Selected() == index)

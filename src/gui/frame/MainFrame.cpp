@@ -119,6 +119,8 @@ wxEND_EVENT_TABLE()
         wxCommandEvent open(wxEVT_MENU, ID_TIPS);
         OnTips(open);
     }
+    // After the file of the command line is open, so that a recovered recording joins it.
+    CallAfter(&MainFrame::OfferJournalRecovery);
 }
 
 MainFrame::~MainFrame() {
@@ -129,6 +131,11 @@ MainFrame::~MainFrame() {
     m_statusTimer.Stop();
     m_liveTimer.Stop();
     m_liveHold.reset();
+    // The window's recordings were saved or given up when it closed: their journals go.
+    if (m_liveJournal)
+        m_liveJournal->Remove();
+    for (const std::unique_ptr<HeldJournal>& held : m_heldJournals)
+        held->Remove();
     delete m_usb;
     // The flow test window holds on to the graph view, a member that goes before the children.
     delete wxWindow::FindWindowByName(kFlowTestDialogName, this);

@@ -6,6 +6,7 @@
 #include "graph/GraphModes.h"
 #include "graph/GraphView.h"
 #include "graph/SpanTool.h"
+#include "live/LiveJournal.h"
 #include "live/LiveSession.h"
 #include "plot/PlotEvents.h"
 #include "recordings/WorkspaceSession.h"
@@ -143,6 +144,12 @@ private:
     void OnMeasurementNotice(mpMeasurementEvent& event);
     // The measurement read-outs of the instant they show, again (another flow unit).
     void ShowMeasuredReadouts();
+    // A new journal for a live run in the data folder (JournalHandlers.cpp); null after the
+    // message saying why there is none.
+    std::unique_ptr<LiveJournal> CreateLiveJournal();
+    // Once the window is up: each journal of a live recording that did not end is offered for
+    // recovery.
+    void OfferJournalRecovery();
 
     // ---- recordings ----------------------------------------------------------------------
     enum class EditField { Title, Note, TextBox, TargetFlow };
@@ -292,6 +299,11 @@ private:
     // A run ended without reaching the logger to switch its logging off: the status poll
     // does it when the logger is seen again.
     bool m_loggerLeftLogging = false;
+    // The run's samples on the disk as they come (live/LiveJournal).
+    std::unique_ptr<LiveJournal> m_liveJournal;
+    // Journals whose recordings live only in this window (ended runs, recovered ones): held on
+    // the disk until the window closes.
+    std::vector<std::unique_ptr<HeldJournal>> m_heldJournals;
     // The live recording whose values the read-outs hold; 0 when they hold none.
     uint64_t m_readoutsLiveUid = 0;
     // The recording whose instant the measurement read-outs show (0: none), and the instant.
