@@ -277,6 +277,19 @@ VirtualDevice& AddDevice(int bus, int number, uint16_t vendor, uint16_t product)
     return *TheWorld().devices.back();
 }
 
+VirtualDevice& AddLogger(uint16_t serial, int bus) {
+    std::lock_guard<std::recursive_mutex> lock(detail::Mutex());
+    int number = 1;
+    for (const auto& d : TheWorld().devices)
+        if (d->BusNumber() == bus)
+            number = std::max(number, d->Number());
+    VirtualDevice& device = AddDevice(bus, number + 1);
+    Header h = device.logger().GetHeader();
+    h.serial = serial;
+    device.logger().SetHeader(h);
+    return device;
+}
+
 void RemoveAllDevices() {
     std::lock_guard<std::recursive_mutex> lock(detail::Mutex());
     TheWorld().devices.clear();
