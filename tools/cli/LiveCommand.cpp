@@ -6,11 +6,13 @@
 #include "RecoveryFile.h"
 #include "i18n/Messages.h"
 #include "device/ArdoUSB.h"
+#include "device/LoggerChoice.h"
 #include "live/LiveSession.h"
 #include "recordings/CsvExport.h"
 #include "files/SafeFile.h"
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -74,9 +76,28 @@ private:
     const CliEnvironment& env;
 };
 
+// What ended the run, as its end line names it: " (stopped by Ctrl-C)".
+std::string StoppedBy(int sig) {
+    switch (sig) {
+    case SIGTERM:
+        return " (stopped by SIGTERM)";
+#ifdef SIGHUP
+    case SIGHUP:
+        return " (stopped by SIGHUP)";
+#endif
+#ifdef SIGBREAK
+    case SIGBREAK:
+        return " (stopped by Ctrl-Break)";
+#endif
+    default:
+        return " (stopped by Ctrl-C)";
+    }
+}
+
 } // namespace
 
 int RunLive(CliContext& c, const LiveOptions& o) {
+    TakeSerial(c, o.serial);
     AppSettings settings = c.settings;
     if (o.flowUnit)
         settings.flowUnit = static_cast<uint8_t>(*o.flowUnit);
@@ -111,6 +132,7 @@ int RunLive(CliContext& c, const LiveOptions& o) {
     workspace.push_back(std::move(*start.recording));
     Storage& recording = workspace.front();
     LiveRun& run = *start.run;
+    run.HoldThrough(&hold, kCliProgramName);
 
     const int64_t tickMs = std::max<int64_t>(start.intervalMs, kShortestTickMs);
     const int64_t begin = c.MonotonicMs();
@@ -131,7 +153,9 @@ int RunLive(CliContext& c, const LiveOptions& o) {
                 lost = true;
                 break;
             }
-            if (tick.waiting)
+            if (tick.otherLogger)
+                line.Line(Utf8(OtherLoggerMessage(run.OwnLogger(), *run.OtherLogger())));
+            else if (tick.waiting)
                 line.Line(Utf8(_(kMsgLiveLoggerAway)));
             else if (tick.added > 0)
                 line.Line(ReadOut(recording, tick, settings.Units().flow));
@@ -179,7 +203,16 @@ int RunLive(CliContext& c, const LiveOptions& o) {
     c.out << "Wrote " << o.output << ": recording \"" << Utf8(recording.GetTitle()) << "\", "
           << recording.GetSampleCount() << " samples, "
           << Utf8(FlowUnitReportName(settings.Units().flow))
-          << (interrupted ? " (stopped by Ctrl-C)" : "") << "\n";
+          << (interrupted ? StoppedBy(c.env.interruptSignal ? c.env.interruptSignal() : 0) : "")
+          << "\n";
+    if (lost && run.OwnLoggerTwice())
+        return c.Fail(_(kMsgUsbConnectionLost) + ". " +
+                      wxString::Format(_("Two loggers with the run's %s are attached: the run "
+                                         "took neither"),
+                                       IdentityText(run.OwnLogger())));
+    if (lost && run.OtherLogger())
+        return c.Fail(_(kMsgUsbConnectionLost) + ". " +
+                      OtherLoggerMessage(run.OwnLogger(), *run.OtherLogger()));
     if (lost)
         return c.Fail(_(kMsgUsbConnectionLost));
     if (run.Missing() > 0)
@@ -206,11 +239,15 @@ CliCommand AddLiveCommand(CLI::App& app) {
         ->option_text("FILE.zorq")
         ->required();
     AddFlowUnit(cmd, live->flowUnit, wxTRANSLATE("Flow unit (default: the settings file's)"));
+    AddSerial(cmd, live->serial);
     cmd->footer(
         FlowUnitsFooter() + "\n\n" +
         Utf8(_("As the program's live recording: the logger's status is read every second, or\n"
                "every sample interval when that is longer. The recording is saved when the\n"
                "duration ends, on Ctrl-C, or when the logger is lost; nothing received is lost.\n"
-               "The output is checked to be writable before live logging is switched on.")));
+               "The output is checked to be writable before live logging is switched on.")) +
+        "\n" +
+        Utf8(_("The run keeps to the logger it started on: after that one went away, only a\n"
+               "logger with its serial number is taken back; another logger is never read.")));
     return {cmd, {}, [live](CliContext& c) { return RunLive(c, *live); }};
 }

@@ -4,6 +4,7 @@
 #include "device/LoggerLockPlatform.h"
 #include "i18n/Translate.h"
 
+#include <algorithm>
 #include <utility>
 
 bool LoggerIdentity::SameLogger(const LoggerIdentity& o) const {
@@ -147,21 +148,36 @@ LoggerChoice ChooseLogger(ArdoUSB& usb, std::optional<uint16_t> serial,
 
 ArdoUSB::Chooser KeepToLogger(const LoggerIdentity& own, const std::string& program,
                               LoggerHold* hold, std::shared_ptr<KeepToLoggerNotes> notes) {
+    if (!notes)
+        notes = std::make_shared<KeepToLoggerNotes>();
     return [own, program, hold, notes](const std::vector<UsbPlace>& places) {
         std::optional<UsbPlace> none;
-        const std::vector<AttachedLogger> found = SurveyLoggers(places, program);
+        // A logger that left is forgotten: at its place may come another one.
+        std::vector<AttachedLogger> found;
+        for (const UsbPlace& place : places) {
+            auto known = std::find_if(notes->read.begin(), notes->read.end(),
+                                      [&](const AttachedLogger& l) { return l.place == place; });
+            if (known != notes->read.end()) {
+                found.push_back(*known);
+                continue;
+            }
+            found.push_back(SurveyLoggers({place}, program).front());
+        }
+        notes->read.clear();
+        for (const AttachedLogger& logger : found)
+            if (logger.identity.known)
+                notes->read.push_back(logger);
         const AttachedLogger* mine = nullptr;
         int count = 0;
         for (const AttachedLogger& logger : found) {
             if (logger.identity.SameLogger(own)) {
                 mine = &logger;
                 ++count;
-            } else if (logger.identity.known && notes) {
+            } else if (logger.identity.known) {
                 notes->other = logger.identity;
             }
         }
-        if (notes)
-            notes->twice = count > 1;
+        notes->twice = count > 1;
         if (count != 1)
             return none;
         // Back at another place: the lock of that place is the command's now.
@@ -170,8 +186,7 @@ ArdoUSB::Chooser KeepToLogger(const LoggerIdentity& own, const std::string& prog
             const LoggerLock::Result taken =
                 lock.Take(mine->key, program, false, ReachOf(mine->thisProcessOnly));
             if (taken == LoggerLock::Result::Busy) {
-                if (notes)
-                    notes->busy = true;
+                notes->busy = true;
                 return none;
             }
             if (taken == LoggerLock::Result::Taken) {
@@ -180,8 +195,7 @@ ArdoUSB::Chooser KeepToLogger(const LoggerIdentity& own, const std::string& prog
             }
             hold->key = mine->key;
         }
-        if (notes)
-            notes->busy = false;
+        notes->busy = false;
         return std::optional<UsbPlace>(mine->place);
     };
 }

@@ -80,12 +80,15 @@ struct KeepToLoggerNotes {
     std::optional<LoggerIdentity> other; // the last logger of another identity seen
     bool twice = false;                  // two loggers of its identity at once: neither taken
     bool busy = false;                   // its place is held by another program
+    // The loggers read so far, by place ("001-003"), as long as they stay attached: each is
+    // read once, not at every search.
+    std::vector<AttachedLogger> read;
 };
 
-// A chooser (ArdoUSB::SetChooser) that takes back only the logger of identity `own`: every
-// logger on the busses is read under its lock, and the one of this identity is taken, with
-// its lock moved into `hold` (when given) should it come back at another place. Others are
-// noted, never taken.
+// A chooser (ArdoUSB::SetChooser) that takes back only the logger of identity `own`: each
+// logger on the busses is read once under its lock (for as long as it stays attached), and
+// the one of this identity is taken, with its lock moved into `hold` (when given) should it
+// come back at another place. Others are noted, never taken.
 ArdoUSB::Chooser KeepToLogger(const LoggerIdentity& own, const std::string& program,
                               LoggerHold* hold, std::shared_ptr<KeepToLoggerNotes> notes);
 
