@@ -396,8 +396,9 @@ public:
     // The logger vanishes from the cable at the k-th transfer from now (that transfer fails
     // as on an unplugged device) and is back, as a new plug-in, once `awayMs` have passed on
     // the time source. A logger that `losesPower` comes back with live logging off and its
-    // unread live samples gone; otherwise it kept logging all along.
-    void VanishAt(int k, int64_t awayMs, bool losesPower = false);
+    // unread live samples gone; otherwise it kept logging all along. `returnAs` (2..127) is
+    // the device number it comes back as; 0 keeps its own.
+    void VanishAt(int k, int64_t awayMs, bool losesPower = false, int returnAs = 0);
 
     // One transfer over the cable: fault injection, the logger, the request log. Returns
     // usb_control_msg's result (kNoDevice when unplugged).
@@ -431,6 +432,8 @@ private:
     bool vanishLosesPower_ = false;
     mutable int64_t returnAtMs_ = -1; // when a vanished device is back (-1: not away)
     mutable bool returnLosesPower_ = false;
+    int vanishReturnAs_ = 0;
+    mutable int returnAs_ = 0;
 };
 
 // --- the world
