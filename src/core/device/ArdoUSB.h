@@ -58,6 +58,8 @@ public:
     std::vector<UsbPlace> Loggers();
     // Remembers this place as the link's logger without a word to it.
     void UsePlace(const UsbPlace& place);
+    // Forgets the remembered logger: the next request searches (with the chooser).
+    void Forget() { UsePlace(UsbPlace()); }
     UsbPlace Place() const { return {busName, deviceName}; }
     // The greeting a link gives the logger it found (SET_CONFIGURATION), for a place given by
     // UsePlace. Its outcome is not looked at.

@@ -110,9 +110,12 @@ void AppendLiveSample(Storage& recording, int32_t rawFlow, int32_t rawPressure) 
 }
 
 bool StopLeftoverLogging(ArdoUSB& usb, const LoggerIdentity* own) {
-    ChooserScope keep(usb, own && own->known ? KeepToLogger(*own, kWindowProgramName, nullptr,
-                                                            nullptr)
-                                             : ArdoUSB::Chooser());
+    const bool keepToOwn = own && own->known;
+    ChooserScope keep(usb, keepToOwn ? KeepToLogger(*own, kWindowProgramName, nullptr, nullptr)
+                                     : ArdoUSB::Chooser());
+    // The link may have found another logger meanwhile: it looks for the run's own.
+    if (keepToOwn)
+        usb.Forget();
     if (!usb.SetLogging(false))
         return false;
     int64_t ignored = 0;

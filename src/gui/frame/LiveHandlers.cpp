@@ -72,6 +72,7 @@ void MainFrame::OnLiveStart(wxCommandEvent&) {
         return;
     }
 
+    run.run->HoldThrough(m_liveHold.get(), kWindowProgramName);
     m_liveRecordingUid = run.recording->GetUid();
     m_session.AddLiveRecording(std::move(*run.recording));
     m_liveRun = std::move(run.run);
@@ -101,12 +102,17 @@ void MainFrame::OnLiveTick(wxTimerEvent&) {
     const LiveTickResult tick =
         m_liveRun->Tick(*m_usb, m_session.Recordings()[static_cast<size_t>(index)]);
     if (tick.linkLost) {
-        wxLogError("%s", _(kMsgUsbConnectionLost));
+        const std::optional<LoggerIdentity>& other = m_liveRun->OtherLogger();
+        wxLogError("%s", other ? _(kMsgUsbConnectionLost) + ". " +
+                                     OtherLoggerMessage(m_liveRun->OwnLogger(), *other)
+                               : _(kMsgUsbConnectionLost));
         wxCommandEvent stop;
         OnLiveStop(stop);
         return;
     }
-    if (tick.waiting)
+    if (tick.otherLogger)
+        SetStatusText(OtherLoggerMessage(m_liveRun->OwnLogger(), *m_liveRun->OtherLogger()), 0);
+    else if (tick.waiting)
         SetStatusText(_(kMsgLiveLoggerAway), 0);
     else if (tick.missing > 0 || (tick.reconnected && m_liveRun->Missing() > 0))
         SetStatusText(wxString::Format(_(kMsgLiveSamplesLost),
@@ -171,6 +177,7 @@ void MainFrame::OnLiveStop(wxCommandEvent&) {
     }
     if (!stop.loggingOff) {
         m_loggerLeftLogging = true;
+        m_leftLoggingIdentity = run.OwnLogger();
         wxLogError("%s", _(kMsgSetLoggingFailed));
         return;
     }
@@ -189,7 +196,8 @@ void MainFrame::OnStatusTick(wxTimerEvent&) {
     }
     const std::optional<GaugeReading> reading = m_usb->ReadGauges();
     // A logger that a run could not switch off is switched off as soon as it answers again.
-    if (reading && m_loggerLeftLogging && !LiveRunOn() && StopLeftoverLogging(*m_usb))
+    if (reading && m_loggerLeftLogging && !LiveRunOn() &&
+        StopLeftoverLogging(*m_usb, &m_leftLoggingIdentity))
         m_loggerLeftLogging = false;
     const StatusView view = StatusViewFor(reading ? &*reading : nullptr);
     m_deviceStatus->SetLabel(view.text);
