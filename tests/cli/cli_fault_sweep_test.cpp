@@ -232,8 +232,7 @@ void SweepLiveRun(FaultSweep& t, bool besideAnother) {
             EXPECT_EQ(vlog::Device(1).logger().LiveDelivered(), 0u);
             for (const vlog::Transfer& x : vlog::Log()) {
                 if (x.device == "003") {
-                    EXPECT_TRUE(x.request != vlog::kReqStatus &&
-                                x.request != vlog::kReqLiveLogging)
+                    EXPECT_TRUE(x.request != vlog::kReqStatus && x.request != vlog::kReqLiveLogging)
                         << int(x.request);
                 }
             }
@@ -287,8 +286,7 @@ void SweepLiveRun(FaultSweep& t, bool besideAnother) {
             for (int k = 1; k <= transfers + 1; ++k) {
                 SCOPED_TRACE(testing::Message() << "away " << away << " ms from K = " << k
                                                 << ", back as " << returnAs);
-                const CliRun r =
-                    run([&] { vlog::Device().VanishAt(k, away, false, returnAs); });
+                const CliRun r = run([&] { vlog::Device().VanishAt(k, away, false, returnAs); });
                 check(r);
                 // Once the run is on, a short absence is waited for; at the start it is a
                 // failure that starts nothing.

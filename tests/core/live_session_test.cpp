@@ -515,9 +515,8 @@ TEST_F(LiveRunTest, AfterItsLoggerWentAwayTheRunTakesBackOnlyALoggerOfItsSerial)
         }
         EXPECT_TRUE(otherSeen);
         // The other logger was read once, for its serial number, and asked nothing else.
-        EXPECT_EQ(RequestsTo("003"),
-                  (std::vector<int>{vlog::kReqSetConfiguration, vlog::kReqFirmware,
-                                    vlog::kReqMemory}));
+        EXPECT_EQ(RequestsTo("003"), (std::vector<int>{vlog::kReqSetConfiguration,
+                                                       vlog::kReqFirmware, vlog::kReqMemory}));
         EXPECT_TRUE(other.logger().LiveLogging());
         EXPECT_EQ(other.logger().LiveDelivered(), 0u);
         if (!c.replugAs) {

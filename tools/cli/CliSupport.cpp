@@ -66,9 +66,9 @@ bool ChooseForCommand(CliContext& c, ArdoUSB& usb, LoggerHold& hold, bool readOn
         c.Fail(choice.message);
         return false;
     case LoggerChoiceStatus::Several: {
-        const wxString attached = wxString::Format(
-            _("%zu loggers are attached (%s)"), choice.loggers.size(),
-            AttachedListText(choice.loggers));
+        const wxString attached =
+            wxString::Format(_("%zu loggers are attached (%s)"), choice.loggers.size(),
+                             AttachedListText(choice.loggers));
         int first = -1;
         for (size_t i = 0; i < choice.loggers.size() && first < 0; ++i)
             if (choice.loggers[i].identity.known)
@@ -78,9 +78,10 @@ bool ChooseForCommand(CliContext& c, ArdoUSB& usb, LoggerHold& hold, bool readOn
             return false;
         }
         UseChosenLogger(usb, choice, first);
-        c.Warn(attached + wxString::Format(_(": this shows the one %s; choose another with "
-                                             "--serial N"),
-                                           AttachedText(choice.loggers[static_cast<size_t>(first)])));
+        c.Warn(attached +
+               wxString::Format(_(": this shows the one %s; choose another with "
+                                  "--serial N"),
+                                AttachedText(choice.loggers[static_cast<size_t>(first)])));
         break;
     }
     case LoggerChoiceStatus::Chosen:

@@ -313,8 +313,8 @@ private:
     std::vector<uint8_t> memory_;
     int firmware_ = kDefaultFirmware;
     double rate_ = 1.0;
-    int64_t rateBase_ = 0;   // OwnMs() at rateAnchor_
-    int64_t rateAnchor_ = 0; // NowMs() when the rate was set
+    int64_t rateBase_ = 0;    // OwnMs() at rateAnchor_
+    int64_t rateAnchor_ = 0;  // NowMs() when the rate was set
     int64_t clockBase_ = 0;   // seconds since 2000 at clockAnchor_
     int64_t clockAnchor_ = 0; // NowMs() when the clock was set
     uint8_t clockByte3_ = 1;

@@ -150,8 +150,7 @@ private:
 // Sets a link's chooser for the length of a scope and puts the one before it back after.
 class ChooserScope {
 public:
-    ChooserScope(ArdoUSB& usb, ArdoUSB::Chooser chooser)
-        : usb(usb), before(usb.CurrentChooser()) {
+    ChooserScope(ArdoUSB& usb, ArdoUSB::Chooser chooser) : usb(usb), before(usb.CurrentChooser()) {
         if (chooser)
             usb.SetChooser(std::move(chooser));
     }

@@ -93,6 +93,6 @@ std::optional<wxDateTime> ClockReadingTime(const ClockReading& k) {
 }
 
 wxString ClockReadingText(const ClockReading& k) {
-    return wxString::Format("%04d-%02d-%02d %02d:%02d:%02d", 2000 + k.year, k.month, k.day,
-                            k.hours, k.minutes, k.seconds);
+    return wxString::Format("%04d-%02d-%02d %02d:%02d:%02d", 2000 + k.year, k.month, k.day, k.hours,
+                            k.minutes, k.seconds);
 }

@@ -41,8 +41,8 @@ SetClockResult WriteClockEdits(ArdoUSB& usb, const ClockBytes& clock, bool time,
 
 // Sets the clock to `time` (from 2000 to 2099) as the device settings do: read the settings
 // block and the clock, configure the clock, then write the time and the date, and read the
-// clock back: it must show `time` within kClockSetToleranceSeconds. A logger that fixes its own flow unit is left alone, as the dialog locks its
-// clock for one.
+// clock back: it must show `time` within kClockSetToleranceSeconds. A logger that fixes its own
+// flow unit is left alone, as the dialog locks its clock for one.
 SetClockResult SetLoggerClock(ArdoUSB& usb, LoggerQuestions& questions, const AppSettings& settings,
                               const wxDateTime& time);
 

@@ -193,8 +193,7 @@ DownloadResult DecodeDownload(const uint8_t* header, size_t headerLength, const 
         const uint32_t claimed = (end - start) / kSampleRecordBytes;
         if (end > dataEnd)
             faults.Note(faults.beyondData, number);
-        if (!IncidentStartIsDate(table + j * kTocEntryBytes) &&
-            result.doubts.unknownDates++ == 0)
+        if (!IncidentStartIsDate(table + j * kTocEntryBytes) && result.doubts.unknownDates++ == 0)
             result.doubts.firstUnknownDate = number;
         if (claimed >= 1 && claimed <= kMaxIncidentSamples) {
             uint32_t inData = end > dataEnd ? (dataEnd - start) / kSampleRecordBytes : claimed;
