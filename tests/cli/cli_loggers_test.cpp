@@ -4,6 +4,7 @@
 // table that cannot be true, a clock that does not take the time set, and the signal that
 // ended a live run.
 #include "CliTestSupport.h"
+#include "device/Codec.h"
 #include "recordings/WorkspaceFile.h"
 
 #include <csignal>
@@ -301,4 +302,24 @@ TEST_F(CliLoggers, TheEndOfALiveRunNamesTheSignalThatEndedIt) {
         ASSERT_EQ(r.status, kCliOk) << r.err;
         EXPECT_NE(r.out.find(std::string("L/min") + c.said + "\n"), std::string::npos) << r.out;
     }
+}
+
+// A logger whose clock runs 1.3 times as fast hands out 13 samples a second at 0.1 s: the run
+// saves every one of them and counts none as lost.
+TEST_F(CliLoggers, ALiveRunOnALoggerWhoseClockRunsFastSavesEverySample) {
+    vlog::Reset();
+    logger().SetLiveSource(SourceOf(0));
+    vlog::Header h = logger().GetHeader();
+    h.rateWord = TenthsToRateWord(1);
+    logger().SetHeader(h);
+    logger().SetClockRate(1.3);
+    const CliRun r = Cli({"live", "--duration", "6", "-o", Path("fast.zorq")});
+    ASSERT_EQ(r.status, kCliOk) << r.err;
+    EXPECT_EQ(r.err, "");
+    const Workspace ws = ReadBack(Path("fast.zorq"));
+    ASSERT_EQ(ws.size(), 1u);
+    EXPECT_EQ(static_cast<uint64_t>(ws[0].GetSampleCount()), logger().LiveDelivered());
+    EXPECT_EQ(ws[0].GetSampleCount(), 78);
+    for (int32_t i = 0; i < ws[0].GetSampleCount(); ++i)
+        ASSERT_EQ(ws[0].flow[static_cast<size_t>(i)], i);
 }
