@@ -26,6 +26,8 @@ struct CliContext {
     const CliEnvironment& env;
     AppSettings settings; // as the settings file holds them; never written back
     std::string settingsPath = {}; // the register's settings file lies beside it
+    // The logger asked for by its serial number (--serial), for the commands on a logger.
+    std::optional<uint16_t> serial = {};
 
     // The one-line failure message ("pulvane-cli: ..."); returns kCliFailure.
     int Fail(const wxString& message);
@@ -54,6 +56,7 @@ struct ConvertOptions {
 };
 struct InfoOptions {
     bool json = false;
+    std::optional<uint16_t> serial; // --serial after the command
 };
 struct DownloadOptions {
     std::string output;
@@ -61,23 +64,30 @@ struct DownloadOptions {
     bool erase = false;
     // Erase also a logger that is not calibrated for pressure (after its warning).
     bool eraseUncalibrated = false;
+    // Erase also after the warnings of a table that holds what cannot be true.
+    bool eraseDoubtful = false;
+    std::optional<uint16_t> serial;
 };
 struct LiveOptions {
     std::string output;
     int64_t durationSeconds = 0;
     std::optional<FlowUnit> flowUnit; // nothing: the settings file's
     bool recover = false;             // the journal of a run that did not end, not a new run
+    std::optional<uint16_t> serial;
 };
 struct SetClockOptions {
     std::string time; // "YYYY-MM-DD HH:MM:SS"; empty means now
+    std::optional<uint16_t> serial;
 };
 struct SettingsOptions {
     std::optional<double> rateSeconds; // 0.1 to 15.9
     std::optional<PressureUnit> pressureUnit; // nothing keeps the logger's
     bool force = false;                // change the rate over recordings the logger holds
+    std::optional<uint16_t> serial;
 };
 struct EraseOptions {
     bool yes = false;
+    std::optional<uint16_t> serial;
 };
 struct SummaryOptions {
     enum class Format { Text, Json, Csv };
@@ -146,8 +156,12 @@ int RunRegister(CliContext& c, const RegisterCliOptions& o);
 // ---- shared by the commands
 
 // Takes the logger for this command (see device/LoggerAccess.h). False, after the failure
-// message naming who has it, when another program holds it.
-bool HoldForCommand(CliContext& c, ArdoUSB& usb, LoggerHold& hold);
+// message naming who has it, when another program holds it. Where several loggers are
+// attached it takes the one of --serial and keeps to it; without --serial a command that
+// only reads (`readOnly`) takes the first one and says so, the others refuse.
+bool HoldForCommand(CliContext& c, ArdoUSB& usb, LoggerHold& hold, bool readOnly = false);
+// --serial given after a command wins over one given before it.
+void TakeSerial(CliContext& c, const std::optional<uint16_t>& serial);
 
 // Text for the terminal and JSON: UTF-8 bytes.
 inline std::string Utf8(const wxString& s) {

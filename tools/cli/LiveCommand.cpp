@@ -9,12 +9,14 @@
 #include "i18n/Messages.h"
 #include "device/ArdoUSB.h"
 #include "live/LiveJournal.h"
+#include "device/LoggerChoice.h"
 #include "live/LiveSession.h"
 #include "recordings/CsvExport.h"
 #include "files/DataFolder.h"
 #include "files/SafeFile.h"
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -146,9 +148,28 @@ struct RemoveIfEmpty {
 
 int RecoverLive(CliContext& c, const LiveOptions& o);
 
+// What ended the run, as its end line names it: " (stopped by Ctrl-C)".
+std::string StoppedBy(int sig) {
+    switch (sig) {
+    case SIGTERM:
+        return " (stopped by SIGTERM)";
+#ifdef SIGHUP
+    case SIGHUP:
+        return " (stopped by SIGHUP)";
+#endif
+#ifdef SIGBREAK
+    case SIGBREAK:
+        return " (stopped by Ctrl-Break)";
+#endif
+    default:
+        return " (stopped by Ctrl-C)";
+    }
+}
+
 } // namespace
 
 int RunLive(CliContext& c, const LiveOptions& o) {
+    TakeSerial(c, o.serial);
     if (o.recover)
         return RecoverLive(c, o);
     AppSettings settings = c.settings;
@@ -210,6 +231,7 @@ int RunLive(CliContext& c, const LiveOptions& o) {
                                        PathText(journalPath), wxString::FromUTF8(journal.Error())));
     }
     run.SetSink(&journal);
+    run.HoldThrough(&hold, kCliProgramName);
 
     const int64_t tickMs = std::max<int64_t>(start.intervalMs, kShortestTickMs);
     const int64_t begin = c.MonotonicMs();
@@ -238,7 +260,9 @@ int RunLive(CliContext& c, const LiveOptions& o) {
                 journalStopped = true;
                 break;
             }
-            if (tick.waiting)
+            if (tick.otherLogger)
+                line.Line(Utf8(OtherLoggerMessage(run.OwnLogger(), *run.OtherLogger())));
+            else if (tick.waiting)
                 line.Line(Utf8(_(kMsgLiveLoggerAway)));
             else if (tick.added > 0)
                 line.Line(ReadOut(recording, tick, settings.Units().flow));
@@ -306,7 +330,16 @@ int RunLive(CliContext& c, const LiveOptions& o) {
     c.out << "Wrote " << o.output << ": recording \"" << Utf8(ShownTitle(recording.GetTitle()))
           << "\", " << recording.GetSampleCount() << " samples, "
           << Utf8(FlowUnitReportName(settings.Units().flow))
-          << (interrupted ? " (stopped by Ctrl-C)" : "") << "\n";
+          << (interrupted ? StoppedBy(c.env.interruptSignal ? c.env.interruptSignal() : 0) : "")
+          << "\n";
+    if (lost && run.OwnLoggerTwice())
+        return c.Fail(_(kMsgUsbConnectionLost) + ". " +
+                      wxString::Format(_("Two loggers with the run's %s are attached: the run "
+                                         "took neither"),
+                                       IdentityText(run.OwnLogger())));
+    if (lost && run.OtherLogger())
+        return c.Fail(_(kMsgUsbConnectionLost) + ". " +
+                      OtherLoggerMessage(run.OwnLogger(), *run.OtherLogger()));
     if (journalStopped)
         return c.Fail(wxString::Format(
             _("the journal %s could not be written (%s): the live run was stopped after %d "
@@ -422,6 +455,7 @@ CliCommand AddLiveCommand(CLI::App& app) {
                   Utf8(_("List the journals of unfinished runs, or write one to --output")))
         ->excludes(duration)
         ->excludes(flowUnit);
+    AddSerial(cmd, live->serial);
     cmd->footer(
         FlowUnitsFooter() + "\n\n" +
         Utf8(_("As the program's live recording: the logger's status is read every second, or\n"
@@ -431,7 +465,10 @@ CliCommand AddLiveCommand(CLI::App& app) {
         "\n" +
         Utf8(_("While it runs the samples go to FILE.zorq.journal as they come; a run that did\n"
                "not end (killed, a crash, a full disk) leaves them there: 'live --recover -o\n"
-               "FILE.zorq' writes them as the recording.")));
+               "FILE.zorq' writes them as the recording.")) +
+        "\n\n" +
+        Utf8(_("The run keeps to the logger it started on: after that one went away, only a\n"
+               "logger with its serial number is taken back; another logger is never read.")));
     // --duration and --output are needed unless the run is only recovered.
     auto check = [live, duration, output] {
         if (live->recover)

@@ -95,15 +95,18 @@ bool VirtualDevice::Plugged() const {
         ++self->generation_;
         if (returnLosesPower_)
             self->logger_->PowerCycle();
+        if (returnAs_ >= 2 && returnAs_ <= 127)
+            self->number_ = returnAs_;
         returnAtMs_ = -1;
     }
     return plugged_;
 }
 
-void VirtualDevice::VanishAt(int k, int64_t awayMs, bool losesPower) {
+void VirtualDevice::VanishAt(int k, int64_t awayMs, bool losesPower, int returnAs) {
     vanishAt_ = transfers_ + static_cast<uint64_t>(std::max(k, 1));
     vanishAwayMs_ = std::max<int64_t>(awayMs, 0);
     vanishLosesPower_ = losesPower;
+    vanishReturnAs_ = returnAs;
 }
 
 void VirtualDevice::Replug(int number) {
@@ -184,6 +187,7 @@ int VirtualDevice::Transfer(uint8_t requestType, uint8_t request, uint16_t value
         plugged_ = false;
         returnAtMs_ = NowMs() + vanishAwayMs_;
         returnLosesPower_ = vanishLosesPower_;
+        returnAs_ = vanishReturnAs_;
     }
     Fault* fault = nullptr;
     for (Fault& f : faults_)
@@ -275,6 +279,19 @@ VirtualDevice& AddDevice(int bus, int number, uint16_t vendor, uint16_t product)
     d->logger().SetClock(DefaultClock());
     TheWorld().devices.push_back(std::move(d));
     return *TheWorld().devices.back();
+}
+
+VirtualDevice& AddLogger(uint16_t serial, int bus) {
+    std::lock_guard<std::recursive_mutex> lock(detail::Mutex());
+    int number = 1;
+    for (const auto& d : TheWorld().devices)
+        if (d->BusNumber() == bus)
+            number = std::max(number, d->Number());
+    VirtualDevice& device = AddDevice(bus, number + 1);
+    Header h = device.logger().GetHeader();
+    h.serial = serial;
+    device.logger().SetHeader(h);
+    return device;
 }
 
 void RemoveAllDevices() {

@@ -20,6 +20,12 @@ void MainFrame::OnDeviceSettings(wxCommandEvent&) {
     UpdateFlowUnitChecks();
     // The user chose to fetch the recordings before a new rate re-times them.
     if (answer == SettingsDialog::kDownloadFirst) {
+        // The download goes on with the dialog's hold: the logger stays this command's.
+        struct PassHold {
+            LoggerHold*& slot;
+            PassHold(LoggerHold*& slot, LoggerHold& hold) : slot(slot) { slot = &hold; }
+            ~PassHold() { slot = nullptr; }
+        } pass(m_commandHold, hold);
         wxCommandEvent download(wxEVT_MENU, ID_DOWNLOAD);
         OnDownload(download);
     }

@@ -88,6 +88,10 @@ public:
         return AskYesNo(_(kMsgEraseUncalibratedQuestion), _("Upozornení: Vymazat data"),
                         wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
     }
+    bool ConfirmDoubtfulErase() override {
+        return AskYesNo(_(kMsgEraseDoubtfulQuestion), _("Upozornení: Vymazat data"),
+                        wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+    }
     bool ConfirmErase() override { return AskToEraseAll(&m_frame); }
 
 private:
@@ -123,6 +127,7 @@ void MainFrame::OnDownload(wxCommandEvent&) {
     case DownloadOutcome::NotSaved:
     case DownloadOutcome::Saved:
     case DownloadOutcome::UncalibratedNotErased:
+    case DownloadOutcome::DoubtfulNotErased:
     case DownloadOutcome::NothingToErase:
     case DownloadOutcome::EraseDeclined:
     case DownloadOutcome::Erased:

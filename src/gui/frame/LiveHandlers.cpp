@@ -83,6 +83,7 @@ void MainFrame::OnLiveStart(wxCommandEvent&) {
         return;
     }
 
+    run.run->HoldThrough(m_liveHold.get(), kWindowProgramName);
     m_liveRecordingUid = run.recording->GetUid();
     const bool journalled = journal->Begin(JournalHeaderOf(*run.recording, started, ""));
     m_session.AddLiveRecording(std::move(*run.recording));
@@ -124,12 +125,17 @@ void MainFrame::OnLiveTick(wxTimerEvent&) {
     if (m_liveJournal)
         m_liveJournal->Tick();
     if (tick.linkLost) {
-        wxLogError("%s", _(kMsgUsbConnectionLost));
+        const std::optional<LoggerIdentity>& other = m_liveRun->OtherLogger();
+        wxLogError("%s", other ? _(kMsgUsbConnectionLost) + ". " +
+                                     OtherLoggerMessage(m_liveRun->OwnLogger(), *other)
+                               : _(kMsgUsbConnectionLost));
         wxCommandEvent stop;
         OnLiveStop(stop);
         return;
     }
-    if (tick.waiting)
+    if (tick.otherLogger)
+        SetStatusText(OtherLoggerMessage(m_liveRun->OwnLogger(), *m_liveRun->OtherLogger()), 0);
+    else if (tick.waiting)
         SetStatusText(_(kMsgLiveLoggerAway), 0);
     else if (tick.missing > 0 || (tick.reconnected && m_liveRun->Missing() > 0))
         SetStatusText(wxString::Format(_(kMsgLiveSamplesLost),
@@ -217,6 +223,7 @@ void MainFrame::OnLiveStop(wxCommandEvent&) {
     }
     if (!stop.loggingOff) {
         m_loggerLeftLogging = true;
+        m_leftLoggingIdentity = run.OwnLogger();
         wxLogError("%s", _(kMsgSetLoggingFailed));
         return;
     }
@@ -235,7 +242,8 @@ void MainFrame::OnStatusTick(wxTimerEvent&) {
     }
     const std::optional<GaugeReading> reading = m_usb->ReadGauges();
     // A logger that a run could not switch off is switched off as soon as it answers again.
-    if (reading && m_loggerLeftLogging && !LiveRunOn() && StopLeftoverLogging(*m_usb))
+    if (reading && m_loggerLeftLogging && !LiveRunOn() &&
+        StopLeftoverLogging(*m_usb, &m_leftLoggingIdentity))
         m_loggerLeftLogging = false;
     const StatusView view = StatusViewFor(reading ? &*reading : nullptr);
     m_deviceStatus->SetLabel(view.text);

@@ -135,6 +135,9 @@ private:
     // Takes the logger for one command against other programs (device/LoggerAccess.h);
     // false, after the message naming who has it, when another holds it.
     bool TakeLogger(LoggerHold& hold);
+    // Where several loggers are attached, the user's choice (asked once a session) becomes the
+    // link's logger. False when the user chose none or the choice cannot be used.
+    bool ChooseLoggerForCommand();
     // The questions of the download and the erase (operations/), answered with dialogs.
     class LoggerAnswers;
     // The newest sample of the live recording on the clock, flow and pressure read-outs.
@@ -271,6 +274,11 @@ private:
     ArdoUSB* m_usb = nullptr;
     // The logger held for the whole of a live run.
     std::unique_ptr<LoggerHold> m_liveHold;
+    // A command of this window that holds the logger already (the device settings dialog,
+    // whose "Download first" downloads with its hold): TakeLogger takes no second hold.
+    LoggerHold* m_commandHold = nullptr;
+    // Where several loggers are attached, the one the user chose, for the rest of the session.
+    std::optional<LoggerIdentity> m_chosenLogger;
     wxTimer m_statusTimer;
 
     wxButton* m_deleteButton = nullptr;
@@ -304,6 +312,7 @@ private:
     // Journals whose recordings live only in this window (ended runs, recovered ones): held on
     // the disk until the window closes.
     std::vector<std::unique_ptr<HeldJournal>> m_heldJournals;
+    LoggerIdentity m_leftLoggingIdentity; // the logger that run was on
     // The live recording whose values the read-outs hold; 0 when they hold none.
     uint64_t m_readoutsLiveUid = 0;
     // The recording whose instant the measurement read-outs show (0: none), and the instant.
