@@ -149,6 +149,13 @@ std::string ReadOnlyRegisterText() {
     return U8(_("the register is read-only"));
 }
 
+std::string HydrantHasTestsText(const std::string& identifier, int64_t tests) {
+    return U8(wxString::Format(wxPLURAL("Hydrant %s still has %lld test: delete it first.",
+                                        "Hydrant %s still has %lld tests: delete them first.",
+                                        tests),
+                               wxString::FromUTF8(identifier), static_cast<long long>(tests)));
+}
+
 std::unique_ptr<HydrantRegister> HydrantRegister::Open(const std::string& location,
                                                        std::string& error) {
     std::string reason;
@@ -1120,12 +1127,7 @@ bool HydrantRegister::DeleteHydrant(int64_t hydrantId, const ChangeNote& note,
         rows.empty())
         return fail(WriteFailed(reason));
     if (const int64_t tests = rows[0][0].AsInteger(); tests > 0)
-        return fail(U8(wxString::Format(wxPLURAL("Hydrant %s still has %lld test: delete it first.",
-                                                 "Hydrant %s still has %lld tests: delete them "
-                                                 "first.",
-                                                 tests),
-                                        wxString::FromUTF8(before->identifier),
-                                        static_cast<long long>(tests))));
+        return fail(HydrantHasTestsText(before->identifier, tests));
     if (!db->Execute("DELETE FROM hydrants WHERE id = ?", {hydrantId}, nullptr, reason) ||
         !WriteAudit(*db, note, *before, std::nullopt, "delete-hydrant",
                     FieldsJson(kHydrantFields, kSelected | kNotes, *before), reason) ||

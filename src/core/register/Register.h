@@ -195,6 +195,8 @@ private:
 
 // The refusal of every change of a read-only register.
 std::string ReadOnlyRegisterText();
+// The refusal to delete a hydrant that still has tests.
+std::string HydrantHasTestsText(const std::string& identifier, int64_t tests);
 
 // The checks on a hydrant's details before they are stored; the reason when refused.
 std::optional<std::string> HydrantProblem(const Hydrant& hydrant);
