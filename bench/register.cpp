@@ -55,8 +55,8 @@ std::unique_ptr<HydrantRegister> Populated(const std::string& location) {
                 "INSERT INTO tests (hydrant_id, tested_at, technician, pressure_unit, flow_unit, "
                 "metric, static_pressure, residual_pressure, test_flow, available_flow_20, "
                 "available_flow_20_gpm, target_residual, available_flow_target, hydrant_class, "
-                "filed_at, samples_sha256) VALUES (?, ?, 'bench', 112, 0, 1, 70, 50, 3000, ?, ?, 20, "
-                "?, ?, ?, ?)",
+                "filed_at, samples_sha256) VALUES (?, ?, 'bench', 112, 0, 1, 70, 50, 3000, ?, ?, "
+                "20, ?, ?, ?, ?)",
                 {hid, date, gpm * 3.785, gpm, gpm * 3.785,
                  gpm >= 1500 ? "AA" : gpm >= 1000 ? "A" : "B", date, samplesHash},
                 nullptr, error);
