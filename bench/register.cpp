@@ -58,7 +58,10 @@ std::unique_ptr<HydrantRegister> Populated(const std::string& location) {
                 "filed_at, samples_sha256) VALUES (?, ?, 'bench', 112, 0, 1, 70, 50, 3000, ?, ?, "
                 "20, ?, ?, ?, ?)",
                 {hid, date, gpm * 3.785, gpm, gpm * 3.785,
-                 gpm >= 1500 ? "AA" : gpm >= 1000 ? "A" : "B", date, samplesHash},
+                 gpm >= 1500   ? "AA"
+                 : gpm >= 1000 ? "A"
+                               : "B",
+                 date, samplesHash},
                 nullptr, error);
         }
     }

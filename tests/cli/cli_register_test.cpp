@@ -253,14 +253,15 @@ TEST_P(CliRegisterTest, TwoProcessesFilingAtOnce) {
     // Eight recordings, four filed by each process: a recording is filed only once.
     std::vector<Storage> eight;
     for (int k = 0; k < 8; ++k)
-        eight.push_back(HydrantRecording(70, 50, 3000, "3/06/2022 10:2" + std::to_string(k) + ":40"));
+        eight.push_back(
+            HydrantRecording(70, 50, 3000, "3/06/2022 10:2" + std::to_string(k) + ":40"));
     const std::string many = Path("many.zorq");
     ASSERT_TRUE(WriteWorkspaceFile(many, eight));
     auto file = [&](const std::string& hydrant, int first, std::pair<int, std::string>& out) {
         for (int i = 0; i < 4 && out.first == 0; ++i)
-            out = Shell(std::string(PULVANE_CLI_BINARY) + " --settings none register --db '" +
-                        db + "' add " + many + " -r " + std::to_string(first + i) +
-                        " --hydrant " + hydrant);
+            out = Shell(std::string(PULVANE_CLI_BINARY) + " --settings none register --db '" + db +
+                        "' add " + many + " -r " + std::to_string(first + i) + " --hydrant " +
+                        hydrant);
     };
     std::pair<int, std::string> a{0, ""}, b{0, ""};
     std::thread first([&] { file("SAME", 1, a); });
@@ -287,9 +288,10 @@ TEST_P(CliRegisterTest, RecordingFiledTwiceIsRefused) {
 // Corrections and deletions from the command line, each with its reason, and the audit trail
 // they leave in the history and in `register audit`.
 TEST_P(CliRegisterTest, EditDeleteAndAudit) {
-    ASSERT_EQ(Register({"add", workspace, "-r", "1", "--hydrant", "E-1", "--technician", "J. Novák"})
-                  .status,
-              0);
+    ASSERT_EQ(
+        Register({"add", workspace, "-r", "1", "--hydrant", "E-1", "--technician", "J. Novák"})
+            .status,
+        0);
     ASSERT_EQ(Register({"add", workspace, "-r", "2", "--hydrant", "E-1"}).status, 0);
     ASSERT_EQ(Register({"add", workspace, "-r", "2", "--hydrant", "E-2"}).status, 0);
     CliRun r = Register({"edit", "E-1", "--label", "U mostu", "--lat", "50.1", "--lon", "14.4",
@@ -311,17 +313,21 @@ TEST_P(CliRegisterTest, EditDeleteAndAudit) {
     } refusals[] = {
         {{"edit", "E-1", "--reason", "why"}, 2, "give what to change"},
         {{"edit", "E-1", "--label", "x"}, 2, "--reason is required"},
-        {{"edit", "E-1", "--technician", "x", "--reason", "why"}, 2, "--technician goes with --test"},
+        {{"edit", "E-1", "--technician", "x", "--reason", "why"},
+         2,
+         "--technician goes with --test"},
         {{"edit", "E-1", "--label", "U mostu", "--reason", "why"}, 1, "Nothing to change"},
         {{"edit", "E-1", "--label", "x", "--reason", " "}, 1, "Give the reason for the change."},
-        {{"delete-test", "E-1", "--test", "3", "--reason", "why"}, 1,
+        {{"delete-test", "E-1", "--test", "3", "--reason", "why"},
+         1,
          "hydrant \"E-1\" has no test 3"},
         {{"delete", "E-1", "--reason", "why"}, 1, "Hydrant E-1 still has 1 test: delete it first."},
         {{"audit", "NOPE"}, 1, "there is no hydrant \"NOPE\" in the register"},
     };
     for (const auto& f : refusals)
         ExpectOneLineFailure(Register(f.args), f.status, f.message);
-    ASSERT_EQ(Register({"delete-test", "E-2", "--test", "3", "--reason", "wrong hydrant"}).status, 0);
+    ASSERT_EQ(Register({"delete-test", "E-2", "--test", "3", "--reason", "wrong hydrant"}).status,
+              0);
     ASSERT_EQ(Register({"delete", "E-2", "--reason", "no such hydrant"}).status, 0);
 
     r = Register({"history", "E-1", "--json"});

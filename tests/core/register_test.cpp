@@ -390,8 +390,8 @@ TEST_P(RegisterTest, ConcurrentFilersLoseNothing) {
     // Each filing of its own recording: one filed twice under a hydrant would be refused.
     std::vector<Storage> recordings;
     for (int k = 0; k < kFilers * kEach; ++k)
-        recordings.push_back(HydrantRecording(70, 50, 3000, "3/06/2024 10:" +
-                                                                std::to_string(10 + k) + ":00"));
+        recordings.push_back(
+            HydrantRecording(70, 50, 3000, "3/06/2024 10:" + std::to_string(10 + k) + ":00"));
     std::vector<std::thread> filers;
     std::vector<std::string> errors(kFilers);
     for (int f = 0; f < kFilers; ++f) {
@@ -584,7 +584,9 @@ TEST_P(RegisterTest, CorrectionsAndDeletionsLeaveAnAuditTrail) {
         const char* reason;
         nlohmann::json old;
     } expected[] = {
-        {"edit-hydrant", false, "the plate reads Na Příkopě",
+        {"edit-hydrant",
+         false,
+         "the plate reads Na Příkopě",
          {{"label", ""}, {"latitude", nullptr}, {"longitude", nullptr}}},
         {"edit-test", true, "the other crew tested", {{"technician", "J. Novák"}}},
         {"delete-test", true, "filed under the wrong hydrant", nullptr},
@@ -598,16 +600,15 @@ TEST_P(RegisterTest, CorrectionsAndDeletionsLeaveAnAuditTrail) {
         EXPECT_EQ(e.hydrantIdentifier, "H-A");
         EXPECT_EQ(e.testId.has_value(), expected[i].test);
         EXPECT_EQ(e.changedBy, CurrentUserName());
-        EXPECT_TRUE(std::regex_match(e.changedAt,
-                                     std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")))
+        EXPECT_TRUE(std::regex_match(e.changedAt, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")))
             << e.changedAt;
         const nlohmann::json old = nlohmann::json::parse(e.oldValues);
         if (!expected[i].old.is_null()) {
             EXPECT_EQ(old, expected[i].old);
         }
     }
-    EXPECT_EQ(trail[0].changedAt, std::string(kNow.Format("%Y-%m-%dT%H:%M:%SZ",
-                                                          wxDateTime::UTC).utf8_str()));
+    EXPECT_EQ(trail[0].changedAt,
+              std::string(kNow.Format("%Y-%m-%dT%H:%M:%SZ", wxDateTime::UTC).utf8_str()));
     // A deleted test keeps its figures, spans and the hash of its recording.
     const nlohmann::json deleted = nlohmann::json::parse(trail[2].oldValues);
     EXPECT_EQ(*trail[2].testId, deleted["id"]);
@@ -630,14 +631,16 @@ TEST_P(RegisterTest, CorrectionsAndDeletionsLeaveAnAuditTrail) {
 TEST_P(RegisterTest, TextsMustBeUtf8WithoutZeroBytes) {
     Open();
     ASSERT_EQ(File("KEEP", HydrantRecording()), "");
-    const std::string latin1 = "N\xe1" "dra\xbe\xed 5"; // "Nádraží 5" in ISO 8859-2
+    const std::string latin1 = "N\xe1"
+                               "dra\xbe\xed 5"; // "Nádraží 5" in ISO 8859-2
     const std::string zero("a\0b", 3);
     struct Field {
         const char* name;
         std::function<void(FilingRequest&, const std::string&)> set;
     };
     const Field fields[] = {
-        {"hydrant identifier", [](FilingRequest& r, const std::string& t) { r.hydrant.identifier = t; }},
+        {"hydrant identifier",
+         [](FilingRequest& r, const std::string& t) { r.hydrant.identifier = t; }},
         {"hydrant label", [](FilingRequest& r, const std::string& t) { r.hydrant.label = t; }},
         {"hydrant address", [](FilingRequest& r, const std::string& t) { r.hydrant.address = t; }},
         {"hydrant notes", [](FilingRequest& r, const std::string& t) { r.hydrant.notes = t; }},
@@ -702,9 +705,9 @@ TEST_P(RegisterTest, ReadOnlyRegisterListsAndRefusesChanges) {
         // Then the database itself, for every connection from now on.
         ASSERT_TRUE(reg->Connection().Execute("SET default_transaction_read_only = off", {},
                                               nullptr, error));
-        ASSERT_TRUE(reg->Connection().Execute(
-            "ALTER DATABASE " + CurrentDatabase() + " SET default_transaction_read_only = on", {},
-            nullptr, error))
+        ASSERT_TRUE(reg->Connection().Execute("ALTER DATABASE " + CurrentDatabase() +
+                                                  " SET default_transaction_read_only = on",
+                                              {}, nullptr, error))
             << error;
     }
     reg.reset();
@@ -758,8 +761,7 @@ TEST_P(RegisterTest, ReadOnlyRegisterListsAndRefusesChanges) {
         way.undo();
         if (GetParam() == SqlDialect::SQLite && way.location == location) {
             EXPECT_EQ(ReadAll(location), bytes);
-            EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()),
-                      1);
+            EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
         }
     }
 }
@@ -829,9 +831,11 @@ TEST_F(RegisterFileTest, OtherDatabasesAreRefusedBeforeAnythingIsWritten) {
         std::vector<std::string> sql;
         const char* message;
     } cases[] = {
-        {"another program's tables", {"CREATE TABLE invoices (n INTEGER)"},
+        {"another program's tables",
+         {"CREATE TABLE invoices (n INTEGER)"},
          "other tables and no hydrant register"},
-        {"another program's empty database", {"PRAGMA application_id = 42"},
+        {"another program's empty database",
+         {"PRAGMA application_id = 42"},
          "belongs to another program"},
         {"a register of a newer program", newer, "newer version of the program (schema 9"},
     };
@@ -996,9 +1000,8 @@ TEST(RegisterConnectionText, PasswordsAreRedacted) {
 
     // A server that cannot be reached (no socket in an empty folder).
     const std::string dir = MakeTempDir("pulvane-register-unreachable");
-    for (const std::string& location :
-         {"host=" + dir + " user=ops password=s3cret dbname=hydrants",
-          "postgresql://ops:s3cret@/hydrants?host=" + dir}) {
+    for (const std::string& location : {"host=" + dir + " user=ops password=s3cret dbname=hydrants",
+                                        "postgresql://ops:s3cret@/hydrants?host=" + dir}) {
         std::string error;
         EXPECT_FALSE(HydrantRegister::Open(location, error));
         EXPECT_NE(error.find("cannot be opened"), std::string::npos) << error;

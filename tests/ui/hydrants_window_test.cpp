@@ -255,16 +255,17 @@ TEST_F(HydrantsWindowTest, CorrectionsAndDeletionsWithTheirReasonsInTheHistory) 
     selectTest(0);
     wxTEST_DIALOG(EXPECT_TRUE(window->DeleteSelectedTest()),
                   ExpectTextEntry("filed under the wrong hydrant"), answer(wxID_YES));
-    EXPECT_EQ(Column(window->m_tests, 0), (std::vector<wxString>{"2021-06-05 10:00",
-                                                                  "2023-06-02 10:00"}));
+    EXPECT_EQ(Column(window->m_tests, 0),
+              (std::vector<wxString>{"2021-06-05 10:00", "2023-06-02 10:00"}));
     EXPECT_EQ(Column(window->m_hydrants, 0)[0], "H-1");
 
     // The history: when, who, what, why and the values before.
     using V = std::vector<wxString>;
     ASSERT_EQ(window->m_changes->GetItemCount(), 3);
     EXPECT_EQ(Column(window->m_changes, 2)[0], "hydrant corrected");
-    EXPECT_EQ(Column(window->m_changes, 2)[1],
-              wxString::Format("test %lld corrected", static_cast<long long>(window->m_history[0].id)));
+    EXPECT_EQ(
+        Column(window->m_changes, 2)[1],
+        wxString::Format("test %lld corrected", static_cast<long long>(window->m_history[0].id)));
     EXPECT_TRUE(Column(window->m_changes, 2)[2].EndsWith(" deleted"));
     EXPECT_EQ(Column(window->m_changes, 3), (V{"the plate was read again", "the other crew tested",
                                                "filed under the wrong hydrant"}));

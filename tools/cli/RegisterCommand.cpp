@@ -96,8 +96,8 @@ void PrintAudit(CliContext& c, const AuditEntry& e, const char* indent) {
     c.out << indent << e.changedAt << "  " << OneLine(e.changedBy) << "  " << e.action;
     if (e.testId)
         c.out << " " << *e.testId;
-    c.out << ": " << OneLine(e.reason) << "\n" << indent << "  was: " << OneLine(e.oldValues)
-          << "\n";
+    c.out << ": " << OneLine(e.reason) << "\n"
+          << indent << "  was: " << OneLine(e.oldValues) << "\n";
 }
 
 int List(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o, int months) {
@@ -220,8 +220,7 @@ int FindTest(CliContext& c, const RegisterCliOptions& o, const std::vector<Filed
     if (ours)
         return 0;
     return c.Fail(wxString::Format(_("hydrant \"%s\" has no test %lld"),
-                                   wxString::FromUTF8(o.hydrant),
-                                   static_cast<long long>(*o.test)));
+                                   wxString::FromUTF8(o.hydrant), static_cast<long long>(*o.test)));
 }
 
 // edit: the hydrant's details and, with --test, one test's technician and notes.
@@ -609,8 +608,7 @@ CliCommand AddRegisterCommand(CLI::App& app) {
         ->option_text("L");
     edit->add_option("--lon", reg.longitude, Utf8(_("The hydrant's longitude in degrees")))
         ->option_text("L");
-    edit->add_option("--test", reg.test,
-                     Utf8(_("The test to correct (its number in the history)")))
+    edit->add_option("--test", reg.test, Utf8(_("The test to correct (its number in the history)")))
         ->option_text("N");
     edit->add_option("--technician", reg.edit.technician, Utf8(_("Who tested (with --test)")))
         ->option_text("NAME");
@@ -641,10 +639,17 @@ CliCommand AddRegisterCommand(CLI::App& app) {
 
     using Action = RegisterCliOptions::Action;
     const std::pair<CLI::App*, Action> actions[] = {
-        {list, Action::List},        {history, Action::History}, {add, Action::Add},
-        {exportCmd, Action::Export}, {checkCmd, Action::Check},  {report, Action::Report},
-        {moveOld, Action::MoveOld},  {edit, Action::Edit},       {deleteTest, Action::DeleteTest},
-        {deleteHydrant, Action::Delete}, {audit, Action::Audit},
+        {list, Action::List},
+        {history, Action::History},
+        {add, Action::Add},
+        {exportCmd, Action::Export},
+        {checkCmd, Action::Check},
+        {report, Action::Report},
+        {moveOld, Action::MoveOld},
+        {edit, Action::Edit},
+        {deleteTest, Action::DeleteTest},
+        {deleteHydrant, Action::Delete},
+        {audit, Action::Audit},
     };
     auto check = [given, cmd, actions] {
         RegisterCliOptions& o = given->options;
@@ -658,8 +663,7 @@ CliCommand AddRegisterCommand(CLI::App& app) {
             throw CLI::ValidationError("export", NoRegisterExportText());
         if (o.action == Action::Edit) {
             const RegisterCliOptions::Edits& e = o.edit;
-            if (!e.label && !e.address && !o.latitude && !o.longitude && !e.notes &&
-                !e.technician)
+            if (!e.label && !e.address && !o.latitude && !o.longitude && !e.notes && !e.technician)
                 throw CLI::ValidationError(
                     "edit", Utf8(_("give what to change: --label, --address, --lat and --lon, "
                                    "--notes, or --test with --technician or --notes")));

@@ -101,8 +101,7 @@ std::string RedactPasswordsIn(const std::string& text, const std::string& locati
         const std::string secret = location.substr(begin, end - begin);
         if (secret.empty())
             continue;
-        for (size_t at = out.find(secret); at != std::string::npos;
-             at = out.find(secret, at + 3))
+        for (size_t at = out.find(secret); at != std::string::npos; at = out.find(secret, at + 3))
             out.replace(at, secret.size(), kHidden);
     }
     return out;

@@ -150,10 +150,10 @@ std::string ReadOnlyRegisterText() {
 }
 
 std::string HydrantHasTestsText(const std::string& identifier, int64_t tests) {
-    return U8(wxString::Format(wxPLURAL("Hydrant %s still has %lld test: delete it first.",
-                                        "Hydrant %s still has %lld tests: delete them first.",
-                                        tests),
-                               wxString::FromUTF8(identifier), static_cast<long long>(tests)));
+    return U8(
+        wxString::Format(wxPLURAL("Hydrant %s still has %lld test: delete it first.",
+                                  "Hydrant %s still has %lld tests: delete them first.", tests),
+                         wxString::FromUTF8(identifier), static_cast<long long>(tests)));
 }
 
 std::unique_ptr<HydrantRegister> HydrantRegister::Open(const std::string& location,
@@ -245,9 +245,9 @@ bool HydrantRegister::Prepare(std::string& error) {
     readOnly = db->ReadOnly();
     if (pg && !readOnly) {
         std::vector<SqlRow> rows;
-        readOnly = db->Execute("SELECT current_setting('transaction_read_only')", {}, &rows,
-                               reason) &&
-                   !rows.empty() && rows[0][0].AsText() == "on";
+        readOnly =
+            db->Execute("SELECT current_setting('transaction_read_only')", {}, &rows, reason) &&
+            !rows.empty() && rows[0][0].AsText() == "on";
         rows.clear();
         if (!readOnly && version > 0 &&
             db->Execute("SELECT has_table_privilege('tests', 'INSERT') AND "
@@ -971,8 +971,8 @@ bool WriteAudit(SqlConnection& db, const ChangeNote& note, const Hydrant& h,
                       "hydrant_identifier, test_id, action, old_values, reason) VALUES (?, ?, "
                       "?, ?, ?, ?, ?, ?)",
                       {UtcText(when), note.who.empty() ? CurrentUserName() : note.who, h.id,
-                       h.identifier, testId ? SqlValue(*testId) : SqlValue(), action,
-                       JsonText(old), note.reason},
+                       h.identifier, testId ? SqlValue(*testId) : SqlValue(), action, JsonText(old),
+                       note.reason},
                       nullptr, error);
 }
 
@@ -1095,19 +1095,16 @@ bool HydrantRegister::DeleteTest(int64_t testId, const ChangeNote& note, std::st
         return fail(NoTestText(testId));
     Json old = FieldsJson(kTestFields, kSelected | kNotes | kSpan, before);
     old["samplesSha256"] = before.samplesSha256;
-    if (!db->Execute("DELETE FROM test_recordings WHERE test_id = ?", {testId}, nullptr,
-                     reason) ||
+    if (!db->Execute("DELETE FROM test_recordings WHERE test_id = ?", {testId}, nullptr, reason) ||
         !db->Execute("DELETE FROM tests WHERE id = ?", {testId}, nullptr, reason) ||
         !db->Execute(std::string(kRefreshHydrantSummaries) + " WHERE id = ?", {hydrant->id},
                      nullptr, reason) ||
-        !WriteAudit(*db, note, *hydrant, testId, "delete-test", old, reason) ||
-        !db->Commit(reason))
+        !WriteAudit(*db, note, *hydrant, testId, "delete-test", old, reason) || !db->Commit(reason))
         return fail(WriteFailed(reason));
     return true;
 }
 
-bool HydrantRegister::DeleteHydrant(int64_t hydrantId, const ChangeNote& note,
-                                    std::string& error) {
+bool HydrantRegister::DeleteHydrant(int64_t hydrantId, const ChangeNote& note, std::string& error) {
     if (!MayChange(note, error))
         return false;
     std::string reason;

@@ -383,14 +383,13 @@ void FlowTestDialog::Recompute() {
     m_availableFlowGpm->SetLabel(ok ? gpm(result.availableFlowGpm) : kNone);
     if (ok)
         m_reason->SetLabel(wxEmptyString);
-    else {
-        double typed = 0;
-        const bool number = ParseNumberEntry(std::string(m_target->GetValue().utf8_str()), typed);
+    else if (targetValid)
+        m_reason->SetLabel(_("Bez výsledku: ") + FlowTestProblemText(result.problem));
+    else if (double typed = 0; ParseNumberEntry(m_target->GetValue().utf8_string(), typed))
+        m_reason->SetLabel(_("Bez výsledku: ") + _("cílový zbytkový tlak nesmí být záporný"));
+    else
         m_reason->SetLabel(_("Bez výsledku: ") +
-                           (targetValid ? FlowTestProblemText(result.problem)
-                            : number    ? _("cílový zbytkový tlak nesmí být záporný")
-                                        : _("cílový zbytkový tlak není číslo (např. 1,4 nebo 1.4)")));
-    }
+                           _("cílový zbytkový tlak není číslo (např. 1,4 nebo 1.4)"));
     m_reason->Wrap(480);
     // Lines with nothing to say take no room.
     m_reason->Show(!m_reason->GetLabel().empty());

@@ -446,8 +446,7 @@ bool HydrantsWindow::EditSelectedHydrant() {
         return v ? ShownDecimals(wxString::FromCDouble(*v)) : wxString();
     };
     const wxString caption = _("Edit hydrant");
-    RegisterEditDialog dialog(this, caption,
-                              wxString::Format(_("Hydrant %s"), W(h.identifier)),
+    RegisterEditDialog dialog(this, caption, wxString::Format(_("Hydrant %s"), W(h.identifier)),
                               {{_("Label:"), W(h.label)},
                                {_("Address:"), W(h.address)},
                                {_("Latitude (°):"), number(h.latitude)},
@@ -489,8 +488,9 @@ bool HydrantsWindow::DeleteSelectedHydrant() {
         Refused(HydrantHasTestsText(h.identifier, selected->testCount), caption);
         return false;
     }
-    const std::optional<wxString> reason = AskDeletion(
-        this, caption, wxString::Format(_("Delete hydrant %s from the register?"), W(h.identifier)));
+    const std::optional<wxString> reason =
+        AskDeletion(this, caption,
+                    wxString::Format(_("Delete hydrant %s from the register?"), W(h.identifier)));
     if (!reason)
         return false;
     if (!m_register->DeleteHydrant(h.id, {U8(*reason)}, error)) {
@@ -537,10 +537,10 @@ bool HydrantsWindow::DeleteSelectedTest() {
     const FiledTest t = *selected;
     const std::string identifier = hydrant->hydrant.identifier;
     const wxString caption = _("Delete test");
-    const std::optional<wxString> reason = AskDeletion(
-        this, caption,
-        wxString::Format(_("Delete test %lld of hydrant %s (%s) with its recording?"),
-                         static_cast<long long>(t.id), W(identifier), W(t.testedAt)));
+    const std::optional<wxString> reason =
+        AskDeletion(this, caption,
+                    wxString::Format(_("Delete test %lld of hydrant %s (%s) with its recording?"),
+                                     static_cast<long long>(t.id), W(identifier), W(t.testedAt)));
     if (!reason)
         return false;
     std::string error;

@@ -44,8 +44,10 @@ std::optional<wxString> AskDeletion(wxWindow* parent, const wxString& caption,
     wxTextEntryDialog reason(parent, question + "\n\n" + _("Reason for the deletion:"), caption);
     if (reason.ShowModal() != wxID_OK)
         return std::nullopt;
-    wxMessageDialog ask(parent, question + "\n\n" + _("It cannot be undone; the history keeps "
-                                                      "its values."),
+    wxMessageDialog ask(parent,
+                        question + "\n\n" +
+                            _("It cannot be undone; the history keeps "
+                              "its values."),
                         caption, wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
     LabelButtonsInProgramLanguage(ask);
     if (ask.ShowModal() != wxID_YES)
