@@ -726,8 +726,10 @@ TEST_P(RegisterTest, ReadOnlyRegisterListsAndRefusesChanges) {
         ways = {
             {"a file of mode 0444", mode(file, fs::perms(0444)), mode(file, fs::perms(0644)),
              location},
+#ifndef _WIN32 // a Windows folder's read-only mark does not keep files from being written
             {"a read-only folder", mode(folder, fs::perms(0555)), mode(folder, fs::perms(0755)),
              location},
+#endif
             // SQLite makes its shared memory file beside it, as for any reader.
             {"a read-only URI", [] {}, [] {}, "file:" + location + "?mode=ro"},
         };

@@ -1,7 +1,5 @@
 #include "register/UserName.h"
 
-#include "recordings/TextCodec.h"
-
 #include <cstdlib>
 
 #ifdef _WIN32
@@ -10,6 +8,8 @@
 
 #include <windows.h>
 #else
+#include "recordings/TextCodec.h"
+
 #include <pwd.h>
 #include <unistd.h>
 #endif
