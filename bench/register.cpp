@@ -6,6 +6,7 @@
 #include "TestFiles.h"
 #include "recordings/WorkspaceFile.h"
 #include "register/Register.h"
+#include "register/SamplesHash.h"
 #include "register/Schema.h"
 
 #include <benchmark/benchmark.h>
@@ -32,6 +33,7 @@ std::unique_ptr<HydrantRegister> Populated(const std::string& location) {
     SqlConnection& db = reg->Connection();
     const Storage sample = HydrantRecording(70, 50, 3000, "3/06/2024 10:20:40");
     const std::string workspace = FormatWorkspace({sample});
+    const std::string samplesHash = RecordingSamplesHash(sample);
     bool ok = db.BeginWrite(error);
     for (int h = 0; ok && h < kHydrants; ++h) {
         char id[32];
@@ -53,9 +55,13 @@ std::unique_ptr<HydrantRegister> Populated(const std::string& location) {
                 "INSERT INTO tests (hydrant_id, tested_at, technician, pressure_unit, flow_unit, "
                 "metric, static_pressure, residual_pressure, test_flow, available_flow_20, "
                 "available_flow_20_gpm, target_residual, available_flow_target, hydrant_class, "
-                "filed_at) VALUES (?, ?, 'bench', 112, 0, 1, 70, 50, 3000, ?, ?, 20, ?, ?, ?)",
+                "filed_at, samples_sha256) VALUES (?, ?, 'bench', 112, 0, 1, 70, 50, 3000, ?, ?, "
+                "20, ?, ?, ?, ?)",
                 {hid, date, gpm * 3.785, gpm, gpm * 3.785,
-                 gpm >= 1500 ? "AA" : gpm >= 1000 ? "A" : "B", date},
+                 gpm >= 1500   ? "AA"
+                 : gpm >= 1000 ? "A"
+                               : "B",
+                 date, samplesHash},
                 nullptr, error);
         }
     }

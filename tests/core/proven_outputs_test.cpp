@@ -139,6 +139,9 @@ protected:
         reg = HydrantRegister::Open(dir + "/hydrants.sqlite", error);
         ASSERT_TRUE(reg) << error;
         const Storage recording = HydrantRecording();
+        // A hydrant's second test is of a recording of its own: the same one is filed once.
+        const Storage retest = HydrantRecording(70, 50, 3000, "4/06/2024 10:20:40");
+        int filed = 0;
         for (const char* id : {"A \"north\"", "=B;2", "C, nowhere", "A \"north\""}) {
             FilingRequest request;
             request.hydrant.identifier = id;
@@ -146,7 +149,7 @@ protected:
                 request.hydrant.latitude = 49.19;
                 request.hydrant.longitude = 16.61;
             }
-            request.recording = &recording;
+            request.recording = ++filed == 4 ? &retest : &recording;
             request.now = wxDateTime(1, wxDateTime::Jul, 2024, 12, 0, 0);
             ASSERT_TRUE(reg->FileTest(request, error)) << error;
         }

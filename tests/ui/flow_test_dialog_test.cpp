@@ -193,6 +193,13 @@ TEST_F(FlowTestWindow, TargetResidualPresetsAndField) {
     EXPECT_EQ(Shown(d->m_availableFlow), U8("—"));
     EXPECT_TRUE(Shown(d->m_reason).Contains(U8("není číslo")));
     EXPECT_FALSE(d->m_print->IsEnabled());
+    // A negative target is refused as the command line refuses it: nothing to print or file.
+    d->m_target->SetValue("-1");
+    EXPECT_FALSE(d->targetValid);
+    EXPECT_EQ(Shown(d->m_availableFlow), U8("—"));
+    EXPECT_TRUE(Shown(d->m_reason).Contains(U8("nesmí být záporný"))) << Shown(d->m_reason);
+    EXPECT_FALSE(d->m_print->IsEnabled());
+    EXPECT_FALSE(d->m_file->IsEnabled());
     // A target above the static pressure has no answer either, with the analysis's reason.
     d->m_target->SetValue("6");
     EXPECT_TRUE(

@@ -1,11 +1,12 @@
 // The Hydrants window on a small register: the list with its filters, one hydrant's tests and
-// its plot of available flow over the years, a test reopened as a recording; and the fields of
-// "File under hydrant".
+// its plot of available flow over the years, a test reopened as a recording, corrections and
+// deletions with their history, a read-only register; and the fields of "File under hydrant".
 #include "PdfTools.h"
 #include "RegisterRecordings.h"
 #include "TestFiles.h"
 #include "dialogs/FileUnderHydrantDialog.h"
 #include "dialogs/HydrantsWindow.h"
+#include "dialogs/RegisterEditDialog.h"
 #include "formats/Formats.h"
 #include "ui/ModalExpect.h"
 
@@ -19,6 +20,7 @@
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
@@ -191,6 +193,134 @@ TEST_F(HydrantsWindowTest, ListFiltersHistoryAndReopen) {
         }
         plot.SaveFile(std::string(shots) + "/hydrant-history-plot.png", wxBITMAP_TYPE_PNG);
     }
+}
+
+// A correction or a deletion asks its reason (a deletion then asks again, No by default),
+// and the hydrant's history shows it with the values before.
+TEST_F(HydrantsWindowTest, CorrectionsAndDeletionsWithTheirReasonsInTheHistory) {
+    window = new HydrantsWindow(nullptr, location, 12, nullptr);
+    ASSERT_TRUE(window->IsOpen());
+    EXPECT_FALSE(window->m_editHydrant->IsEnabled());
+    window->SelectHydrant(0);
+    EXPECT_TRUE(window->m_editHydrant->IsEnabled());
+    EXPECT_FALSE(window->m_deleteTest->IsEnabled());
+    auto selectTest = [&](long row) {
+        window->m_tests->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    };
+
+    // Without a reason the correction is refused and the dialog comes back as typed.
+    wxString refusal;
+    wxTEST_DIALOG(EXPECT_TRUE(window->EditSelectedHydrant()),
+                  ExpectModalDo<RegisterEditDialog>([](RegisterEditDialog* d) {
+                      EXPECT_EQ(d->m_fields.size(), 5u);
+                      EXPECT_EQ(d->m_fields[2]->GetValue(), "50.08");
+                      d->m_fields[0]->SetValue(wxString::FromUTF8("U školy"));
+                      return static_cast<int>(wxID_OK);
+                  }),
+                  ExpectModalDo<wxMessageDialog>([&](wxMessageDialog* d) {
+                      refusal = d->GetMessage();
+                      return static_cast<int>(wxID_OK);
+                  }),
+                  ExpectModalDo<RegisterEditDialog>([](RegisterEditDialog* d) {
+                      EXPECT_EQ(d->m_fields[0]->GetValue(), wxString::FromUTF8("U školy"));
+                      d->m_reason->SetValue("the plate was read again");
+                      return static_cast<int>(wxID_OK);
+                  }));
+    EXPECT_EQ(refusal, "Give the reason for the change.");
+    EXPECT_EQ(Column(window->m_hydrants, 1)[0], wxString::FromUTF8("U školy"));
+
+    selectTest(1);
+    wxTEST_DIALOG(EXPECT_TRUE(window->EditSelectedTest()),
+                  ExpectModalDo<RegisterEditDialog>([](RegisterEditDialog* d) {
+                      EXPECT_EQ(d->m_fields[0]->GetValue(), wxString::FromUTF8("J. Novák"));
+                      d->m_fields[0]->SetValue(wxString::FromUTF8("P. Dvořák"));
+                      d->m_reason->SetValue("the other crew tested");
+                      return static_cast<int>(wxID_OK);
+                  }));
+    EXPECT_EQ(Column(window->m_tests, 1)[1], wxString::FromUTF8("P. Dvořák"));
+
+    // A deletion answered No deletes nothing; answered Yes the test goes.
+    selectTest(0);
+    bool safeDefault = false;
+    auto answer = [&](int id) {
+        return ExpectModalDo<wxMessageDialog>([&safeDefault, id](wxMessageDialog* d) {
+            safeDefault = (d->GetMessageDialogStyle() & wxNO_DEFAULT) != 0;
+            return id;
+        });
+    };
+    wxTEST_DIALOG(EXPECT_FALSE(window->DeleteSelectedTest()), ExpectTextEntry("mistake"),
+                  answer(wxID_NO));
+    EXPECT_TRUE(safeDefault);
+    EXPECT_EQ(window->m_tests->GetItemCount(), 3);
+    selectTest(0);
+    wxTEST_DIALOG(EXPECT_TRUE(window->DeleteSelectedTest()),
+                  ExpectTextEntry("filed under the wrong hydrant"), answer(wxID_YES));
+    EXPECT_EQ(Column(window->m_tests, 0),
+              (std::vector<wxString>{"2021-06-05 10:00", "2023-06-02 10:00"}));
+    EXPECT_EQ(Column(window->m_hydrants, 0)[0], "H-1");
+
+    // The history: when, who, what, why and the values before.
+    using V = std::vector<wxString>;
+    ASSERT_EQ(window->m_changes->GetItemCount(), 3);
+    EXPECT_EQ(Column(window->m_changes, 2)[0], "hydrant corrected");
+    EXPECT_EQ(
+        Column(window->m_changes, 2)[1],
+        wxString::Format("test %lld corrected", static_cast<long long>(window->m_history[0].id)));
+    EXPECT_TRUE(Column(window->m_changes, 2)[2].EndsWith(" deleted"));
+    EXPECT_EQ(Column(window->m_changes, 3), (V{"the plate was read again", "the other crew tested",
+                                               "filed under the wrong hydrant"}));
+    EXPECT_EQ(Column(window->m_changes, 4)[1], wxString::FromUTF8(R"({"technician":"J. Novák"})"));
+    EXPECT_FALSE(Column(window->m_changes, 1)[0].empty());
+
+    // A hydrant with tests is not deleted, and nothing asked; one without goes.
+    wxTEST_DIALOG(EXPECT_FALSE(window->DeleteSelectedHydrant()),
+                  ExpectModalDo<wxMessageDialog>([&](wxMessageDialog* d) {
+                      refusal = d->GetMessage();
+                      return static_cast<int>(wxID_OK);
+                  }));
+    EXPECT_EQ(refusal, "Hydrant H-1 still has 2 tests: delete them first.");
+    window->SelectHydrant(2);
+    wxTEST_DIALOG(EXPECT_TRUE(window->DeleteSelectedHydrant()), ExpectTextEntry("never there"),
+                  answer(wxID_YES));
+    EXPECT_EQ(Column(window->m_hydrants, 0), (V{"H-1", "H-2"}));
+
+    // Pictures for the documentation, when asked for.
+    if (const char* shots = std::getenv("PULVANE_SHOT_DIR")) {
+        window->SetSize(980, 780);
+        window->Show();
+        window->Raise();
+        window->m_hydrants->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        window->SelectHydrant(0);
+        for (int i = 0; i < 20; ++i)
+            wxYield();
+        window->Update();
+        wxClientDC client(window);
+        const wxSize size = window->GetClientSize();
+        wxBitmap shot(size);
+        {
+            wxMemoryDC dc(shot);
+            dc.Blit(0, 0, size.x, size.y, &client, 0, 0);
+        }
+        shot.SaveFile(std::string(shots) + "/register-audit.png", wxBITMAP_TYPE_PNG);
+    }
+}
+
+// A register file nobody may write lists, says it is read-only, and offers no change.
+TEST_F(HydrantsWindowTest, ReadOnlyRegisterListsWithoutChanges) {
+    reg.reset();
+    std::filesystem::permissions(location, std::filesystem::perms(0444));
+    window = new HydrantsWindow(nullptr, location, 12, nullptr);
+    ASSERT_TRUE(window->IsOpen());
+    EXPECT_EQ(window->m_hydrants->GetItemCount(), 3);
+    EXPECT_TRUE(window->m_status->GetLabel().Contains("read-only")) << window->m_status->GetLabel();
+    window->SelectHydrant(0);
+    window->m_tests->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    EXPECT_EQ(window->m_tests->GetItemCount(), 3);
+    EXPECT_FALSE(window->m_editHydrant->IsEnabled());
+    EXPECT_FALSE(window->m_deleteHydrant->IsEnabled());
+    EXPECT_FALSE(window->m_editTest->IsEnabled());
+    EXPECT_FALSE(window->m_deleteTest->IsEnabled());
+    std::filesystem::permissions(location, std::filesystem::perms(0644));
 }
 
 TEST_F(HydrantsWindowTest, RegisterThatCannotBeOpenedIsReported) {

@@ -122,7 +122,19 @@ struct FlowTestCliOptions {
 };
 
 struct RegisterCliOptions {
-    enum class Action { List, History, Add, Export, Check, Report, MoveOld };
+    enum class Action {
+        List,
+        History,
+        Add,
+        Export,
+        Check,
+        Report,
+        MoveOld,
+        Edit,
+        DeleteTest,
+        Delete,
+        Audit
+    };
     Action action = Action::List;
     std::string db; // empty: the register of the settings
     bool json = false;
@@ -138,6 +150,12 @@ struct RegisterCliOptions {
     std::map<std::string, std::string> exportTo; // export: the file of each format's option
     std::string pdf;             // add, report: the filed test's report
     std::optional<int64_t> test; // report: this test of the hydrant, not its last
+    // edit: the values given replace the register's (notes and technician the test's with
+    // --test, the notes the hydrant's without); edit, delete-test, delete: why.
+    struct Edits {
+        std::optional<std::string> label, address, notes, technician;
+    } edit;
+    std::string reason;
 };
 
 int RunShow(CliContext& c, const ShowOptions& o);

@@ -324,7 +324,7 @@ CliCommand AddFlowTestCommand(CLI::App& app) {
             const std::optional<double> value = ParseDecimal(given->residual[0]);
             const std::optional<PressureScale> unit =
                 PressureScaleFromOptionName(given->residual[1]);
-            if (!value || *value < 0)
+            if (!value || !TargetResidualAllowed(*value))
                 throw CLI::ValidationError(
                     "--residual", Utf8(wxString::Format(_("\"%s\" is no pressure (0 or more)"),
                                                         wxString::FromUTF8(given->residual[0]))));

@@ -1,9 +1,11 @@
-// register: the hydrant register from scripts: list, history, file a test, export, check.
+// register: the hydrant register from scripts: list, history, file a test, correct and delete
+// with the audit trail, export, check.
 #include "Commands.h"
 #include "i18n/Translate.h"
 #include "i18n/Messages.h"
 #include "formats/Formats.h"
 #include "register/FileTest.h"
+#include "register/ConnectionText.h"
 #include "register/FiledTestReport.h"
 #include "register/OldRegister.h"
 #include "register/Register.h"
@@ -74,6 +76,30 @@ void Print(CliContext& c, const Json& j) {
     c.out << j.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
 }
 
+Json AuditJson(const AuditEntry& e) {
+    Json j;
+    j["id"] = e.id;
+    j["changedAt"] = e.changedAt;
+    j["changedBy"] = e.changedBy;
+    j["hydrant"] = e.hydrantIdentifier;
+    j["test"] = e.testId ? Json(*e.testId) : Json(nullptr);
+    j["action"] = e.action;
+    const Json old = Json::parse(e.oldValues, nullptr, false);
+    j["oldValues"] = old.is_discarded() ? Json(e.oldValues) : old;
+    j["reason"] = e.reason;
+    return j;
+}
+
+// "2025-03-01T08:15:00Z  novak  delete-test 4: the logger's clock was a day out", and on the
+// next line what the values were.
+void PrintAudit(CliContext& c, const AuditEntry& e, const char* indent) {
+    c.out << indent << e.changedAt << "  " << OneLine(e.changedBy) << "  " << e.action;
+    if (e.testId)
+        c.out << " " << *e.testId;
+    c.out << ": " << OneLine(e.reason) << "\n"
+          << indent << "  was: " << OneLine(e.oldValues) << "\n";
+}
+
 int List(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o, int months) {
     HydrantQuery query;
     query.filter = o.due ? HydrantFilter::Due
@@ -139,6 +165,10 @@ int History(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o) {
     std::vector<FiledTest> tests;
     if (const int failed = LoadHistory(c, reg, o.hydrant, h, tests))
         return failed;
+    std::vector<AuditEntry> changes;
+    std::string error;
+    if (!reg.AuditTrail(h->identifier, changes, error))
+        return c.Fail(wxString::FromUTF8(error));
     if (o.json) {
         Json j;
         j["hydrant"] = HydrantJson(*h);
@@ -147,6 +177,10 @@ int History(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o) {
         for (const FiledTest& t : tests)
             list.push_back(TestJson(t));
         j["tests"] = list;
+        Json trail = Json::array();
+        for (const AuditEntry& e : changes)
+            trail.push_back(AuditJson(e));
+        j["changes"] = trail;
         Print(c, j);
         return kCliOk;
     }
@@ -170,6 +204,113 @@ int History(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o) {
             c.out << ", " << OneLine(t.technician);
         c.out << "\n";
     }
+    if (!changes.empty()) {
+        c.out << "Changes:   " << changes.size() << "\n";
+        for (const AuditEntry& e : changes)
+            PrintAudit(c, e, "  ");
+    }
+    return kCliOk;
+}
+
+// The test of the command line's --test among the hydrant's; the exit code of the failure
+// when it has none of that number.
+int FindTest(CliContext& c, const RegisterCliOptions& o, const std::vector<FiledTest>& tests) {
+    const bool ours = std::any_of(tests.begin(), tests.end(),
+                                  [&](const FiledTest& t) { return t.id == *o.test; });
+    if (ours)
+        return 0;
+    return c.Fail(wxString::Format(_("hydrant \"%s\" has no test %lld"),
+                                   wxString::FromUTF8(o.hydrant), static_cast<long long>(*o.test)));
+}
+
+// edit: the hydrant's details and, with --test, one test's technician and notes.
+int Edit(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o) {
+    std::optional<Hydrant> h;
+    std::vector<FiledTest> tests;
+    if (const int failed = LoadHistory(c, reg, o.hydrant, h, tests))
+        return failed;
+    if (o.test)
+        if (const int failed = FindTest(c, o, tests))
+            return failed;
+    const RegisterCliOptions::Edits& e = o.edit;
+    ChangeNote note;
+    note.reason = o.reason;
+    std::string error;
+    if (e.label || e.address || o.latitude || (e.notes && !o.test)) {
+        Hydrant corrected = *h;
+        corrected.label = e.label.value_or(h->label);
+        corrected.address = e.address.value_or(h->address);
+        if (o.latitude) {
+            corrected.latitude = o.latitude;
+            corrected.longitude = o.longitude;
+        }
+        if (!o.test)
+            corrected.notes = e.notes.value_or(h->notes);
+        if (!reg.CorrectHydrant(corrected, note, error))
+            return c.Fail(wxString::FromUTF8(error));
+        c.out << "Corrected hydrant " << OneLine(h->identifier) << "\n";
+    }
+    if (o.test && (e.technician || e.notes)) {
+        TestCorrection correction;
+        correction.technician = e.technician;
+        correction.notes = e.notes;
+        if (!reg.CorrectTest(*o.test, correction, note, error))
+            return c.Fail(wxString::FromUTF8(error));
+        c.out << "Corrected test " << *o.test << " of hydrant " << OneLine(h->identifier) << "\n";
+    }
+    return kCliOk;
+}
+
+int DeleteTest(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o) {
+    std::optional<Hydrant> h;
+    std::vector<FiledTest> tests;
+    if (const int failed = LoadHistory(c, reg, o.hydrant, h, tests))
+        return failed;
+    if (const int failed = FindTest(c, o, tests))
+        return failed;
+    ChangeNote note;
+    note.reason = o.reason;
+    std::string error;
+    if (!reg.DeleteTest(*o.test, note, error))
+        return c.Fail(wxString::FromUTF8(error));
+    c.out << "Deleted test " << *o.test << " of hydrant " << OneLine(h->identifier) << "\n";
+    return kCliOk;
+}
+
+int Delete(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o) {
+    std::optional<Hydrant> h;
+    std::vector<FiledTest> tests;
+    if (const int failed = LoadHistory(c, reg, o.hydrant, h, tests))
+        return failed;
+    ChangeNote note;
+    note.reason = o.reason;
+    std::string error;
+    if (!reg.DeleteHydrant(h->id, note, error))
+        return c.Fail(wxString::FromUTF8(error));
+    c.out << "Deleted hydrant " << OneLine(h->identifier) << "\n";
+    return kCliOk;
+}
+
+// audit: the hydrant's changes, also of one deleted since.
+int Audit(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o) {
+    std::vector<AuditEntry> changes;
+    std::string error;
+    if (!reg.AuditTrail(o.hydrant, changes, error))
+        return c.Fail(wxString::FromUTF8(error));
+    if (changes.empty() && !reg.FindHydrant(o.hydrant, error))
+        return c.Fail(error.empty() ? wxString::Format(_("there is no hydrant \"%s\" in the "
+                                                         "register"),
+                                                       wxString::FromUTF8(o.hydrant))
+                                    : wxString::FromUTF8(error));
+    if (o.json) {
+        Json list = Json::array();
+        for (const AuditEntry& e : changes)
+            list.push_back(AuditJson(e));
+        Print(c, list);
+        return kCliOk;
+    }
+    for (const AuditEntry& e : changes)
+        PrintAudit(c, e, "");
     return kCliOk;
 }
 
@@ -230,12 +371,8 @@ int Report(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o) {
                                        wxString::FromUTF8(o.hydrant)));
     int64_t testId = tests.back().id;
     if (o.test) {
-        const bool ours = std::any_of(tests.begin(), tests.end(),
-                                      [&](const FiledTest& t) { return t.id == *o.test; });
-        if (!ours)
-            return c.Fail(wxString::Format(_("hydrant \"%s\" has no test %lld"),
-                                           wxString::FromUTF8(o.hydrant),
-                                           static_cast<long long>(*o.test)));
+        if (const int failed = FindTest(c, o, tests))
+            return failed;
         testId = *o.test;
     }
     return WriteReport(c, reg, testId, o.pdf);
@@ -305,7 +442,7 @@ int MoveOld(CliContext& c, const RegisterSettings& settings) {
     c.out << OldRegisterCopiedMessage({*old, newPath}) << "\n";
     if (!settings.database.empty())
         c.Warn(wxString::Format(_("pulvane-register.ini names the database %s, which stays in use"),
-                                wxString::FromUTF8(settings.database)));
+                                wxString::FromUTF8(RedactConnectionString(settings.database))));
     return kCliOk;
 }
 
@@ -330,6 +467,9 @@ int RunRegister(CliContext& c, const RegisterCliOptions& o) {
     std::unique_ptr<HydrantRegister> reg = HydrantRegister::Open(location, error);
     if (!reg)
         return c.Fail(wxString::FromUTF8(error));
+    if (reg->ReadOnly())
+        c.Warn(_("note: the hydrant register is read-only: it lists, but nothing can be filed, "
+                 "corrected or deleted"));
     switch (o.action) {
     case RegisterCliOptions::Action::List:
         return List(c, *reg, o, settings.dueIntervalMonths);
@@ -343,6 +483,14 @@ int RunRegister(CliContext& c, const RegisterCliOptions& o) {
         return Check(c, *reg);
     case RegisterCliOptions::Action::Report:
         return Report(c, *reg, o);
+    case RegisterCliOptions::Action::Edit:
+        return Edit(c, *reg, o);
+    case RegisterCliOptions::Action::DeleteTest:
+        return DeleteTest(c, *reg, o);
+    case RegisterCliOptions::Action::Delete:
+        return Delete(c, *reg, o);
+    case RegisterCliOptions::Action::Audit:
+        return Audit(c, *reg, o);
     case RegisterCliOptions::Action::MoveOld:
         break; // above, without opening a register
     }
@@ -437,6 +585,53 @@ CliCommand AddRegisterCommand(CLI::App& app) {
         "check", Utf8(_("Check the database and analyse every test's samples again")));
     CLI::App* moveOld = cmd->add_subcommand(
         "move-old", Utf8(_("Copy the register of an earlier version to where this one keeps it")));
+    // Corrections and deletions, each kept in the audit trail with its reason.
+    auto reasonOption = [&](CLI::App* sub) {
+        sub->add_option("--reason", reg.reason,
+                        Utf8(_("Why the change is made (kept in the audit trail)")))
+            ->option_text("TEXT")
+            ->required();
+    };
+    auto hydrantArgument = [&](CLI::App* sub) {
+        sub->add_option("ID", reg.hydrant, Utf8(_("The hydrant's identifier")))
+            ->option_text(" ")
+            ->required();
+    };
+    CLI::App* edit = cmd->add_subcommand(
+        "edit", Utf8(_("Correct a hydrant's details, or a filed test's technician and notes")));
+    hydrantArgument(edit);
+    edit->add_option("--label", reg.edit.label, Utf8(_("The hydrant's label")))
+        ->option_text("TEXT");
+    edit->add_option("--address", reg.edit.address, Utf8(_("The hydrant's address")))
+        ->option_text("TEXT");
+    edit->add_option("--lat", reg.latitude, Utf8(_("The hydrant's latitude in degrees")))
+        ->option_text("L");
+    edit->add_option("--lon", reg.longitude, Utf8(_("The hydrant's longitude in degrees")))
+        ->option_text("L");
+    edit->add_option("--test", reg.test, Utf8(_("The test to correct (its number in the history)")))
+        ->option_text("N");
+    edit->add_option("--technician", reg.edit.technician, Utf8(_("Who tested (with --test)")))
+        ->option_text("NAME");
+    edit->add_option("--notes", reg.edit.notes,
+                     Utf8(_("The notes: the test's with --test, else the hydrant's")))
+        ->option_text("TEXT");
+    reasonOption(edit);
+    CLI::App* deleteTest = cmd->add_subcommand(
+        "delete-test", Utf8(_("Delete a filed test with its recording (its figures stay in the "
+                              "audit trail)")));
+    hydrantArgument(deleteTest);
+    deleteTest->add_option("--test", reg.test, Utf8(_("The test's number (see history)")))
+        ->option_text("N")
+        ->required();
+    reasonOption(deleteTest);
+    CLI::App* deleteHydrant = cmd->add_subcommand(
+        "delete", Utf8(_("Delete a hydrant that has no tests (delete its tests first)")));
+    hydrantArgument(deleteHydrant);
+    reasonOption(deleteHydrant);
+    CLI::App* audit = cmd->add_subcommand(
+        "audit", Utf8(_("Every correction and deletion of a hydrant and its tests")));
+    hydrantArgument(audit);
+    audit->add_flag("--json", reg.json, Utf8(_("Print JSON instead of text")));
     cmd->footer(Utf8(
         _("A hydrant is due a year after its last test (pulvane-register.ini beside the settings\n"
           "file sets the interval and the database). add creates the hydrant when it is new.") +
@@ -444,9 +639,17 @@ CliCommand AddRegisterCommand(CLI::App& app) {
 
     using Action = RegisterCliOptions::Action;
     const std::pair<CLI::App*, Action> actions[] = {
-        {list, Action::List},        {history, Action::History}, {add, Action::Add},
-        {exportCmd, Action::Export}, {checkCmd, Action::Check},  {report, Action::Report},
+        {list, Action::List},
+        {history, Action::History},
+        {add, Action::Add},
+        {exportCmd, Action::Export},
+        {checkCmd, Action::Check},
+        {report, Action::Report},
         {moveOld, Action::MoveOld},
+        {edit, Action::Edit},
+        {deleteTest, Action::DeleteTest},
+        {deleteHydrant, Action::Delete},
+        {audit, Action::Audit},
     };
     auto check = [given, cmd, actions] {
         RegisterCliOptions& o = given->options;
@@ -458,11 +661,21 @@ CliCommand AddRegisterCommand(CLI::App& app) {
         }
         if (o.action == Action::Export && !NamesRegisterExport(o))
             throw CLI::ValidationError("export", NoRegisterExportText());
+        if (o.action == Action::Edit) {
+            const RegisterCliOptions::Edits& e = o.edit;
+            if (!e.label && !e.address && !o.latitude && !o.longitude && !e.notes && !e.technician)
+                throw CLI::ValidationError(
+                    "edit", Utf8(_("give what to change: --label, --address, --lat and --lon, "
+                                   "--notes, or --test with --technician or --notes")));
+            if (e.technician && !o.test)
+                throw CLI::ValidationError("--technician",
+                                           Utf8(_("--technician goes with --test")));
+        }
         if (!given->residual.empty()) {
             const std::vector<std::string>& residual = given->residual;
             const std::optional<double> value = ParseDecimal(residual[0]);
             const std::optional<PressureScale> unit = PressureScaleFromOptionName(residual[1]);
-            if (!value || *value < 0 || !unit)
+            if (!value || !TargetResidualAllowed(*value) || !unit)
                 throw CLI::ValidationError("--residual",
                                            Utf8(wxString::Format(_("\"%s %s\" is no pressure"),
                                                                  wxString::FromUTF8(residual[0]),

@@ -126,6 +126,10 @@ SampleSpan FindStaticSpan(const Storage& r, size_t rise) {
 
 } // namespace
 
+bool TargetResidualAllowed(double value) {
+    return std::isfinite(value) && value >= 0;
+}
+
 HydrantClass HydrantClassOf(double gallonsPerMinute) {
     if (gallonsPerMinute >= 1500)
         return HydrantClass::AA;

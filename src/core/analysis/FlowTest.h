@@ -32,6 +32,11 @@ struct FlowTestOptions {
     std::optional<FlowUnit> flowUnit;
 };
 
+// Whether a target residual pressure P_D may be asked for, in any unit: a finite pressure of 0
+// or more (one not below the static pressure gives TargetNotBelowStatic). The window, the
+// command line and the register take this one check.
+bool TargetResidualAllowed(double value);
+
 // Why no available flow could be worked out.
 enum class FlowTestProblem {
     None,

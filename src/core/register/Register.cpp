@@ -2,9 +2,15 @@
 
 #include "analysis/FlowTestText.h"
 #include "i18n/Translate.h"
+#include "recordings/TextCodec.h"
 #include "recordings/WorkspaceFile.h"
+#include "register/ConnectionText.h"
 #include "register/RegisterFields.h"
+#include "register/SamplesHash.h"
 #include "register/Schema.h"
+#include "register/UserName.h"
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -60,10 +66,14 @@ bool Given(const T&) {
     return true;
 }
 
+// Every text of the register is UTF-8 on both databases: PostgreSQL refuses anything else,
+// and SQLite would keep bytes that no export can carry.
 std::optional<std::string> TextProblem(const std::string& text, size_t limit,
                                        const wxString& what) {
     if (text.find('\0') != std::string::npos)
         return U8(wxString::Format(_("The %s contains a zero byte."), what));
+    if (!IsValidUtf8(text.data(), text.size()))
+        return U8(wxString::Format(_("The %s is not valid UTF-8 text."), what));
     if (Characters(text) > limit)
         return U8(wxString::Format(_("The %s is longer than %zu characters."), what, limit));
     return std::nullopt;
@@ -135,20 +145,39 @@ std::optional<std::string> HydrantProblem(const Hydrant& h) {
     return std::nullopt;
 }
 
+std::string ReadOnlyRegisterText() {
+    return U8(_("the register is read-only"));
+}
+
+std::string HydrantHasTestsText(const std::string& identifier, int64_t tests) {
+    return U8(
+        wxString::Format(wxPLURAL("Hydrant %s still has %lld test: delete it first.",
+                                  "Hydrant %s still has %lld tests: delete them first.", tests),
+                         wxString::FromUTF8(identifier), static_cast<long long>(tests)));
+}
+
 std::unique_ptr<HydrantRegister> HydrantRegister::Open(const std::string& location,
                                                        std::string& error) {
     std::string reason;
+    const bool pg = IsPostgresLocation(location);
+    // A file nobody may write is read as it lies; any other is opened to write, but nothing
+    // is written to it before Prepare knows it for a register.
     std::unique_ptr<SqlConnection> db =
-        IsPostgresLocation(location) ? OpenPostgres(location, reason) : OpenSqlite(location, reason);
+        pg ? OpenPostgres(location, reason)
+           : OpenSqlite(location, reason,
+                        SqliteFileIsReadOnly(location) ? SqliteAccess::Read : SqliteAccess::Write);
+    // Neither the location nor the server's own words carry its password into a message.
+    auto message = [&](const wxString& format) {
+        return U8(wxString::Format(format, wxString::FromUTF8(RedactConnectionString(location)),
+                                   wxString::FromUTF8(RedactPasswordsIn(reason, location))));
+    };
     if (!db) {
-        error = U8(wxString::Format(_("The hydrant register %s cannot be opened: %s"),
-                                    wxString::FromUTF8(location), wxString::FromUTF8(reason)));
+        error = message(_("The hydrant register %s cannot be opened: %s"));
         return nullptr;
     }
     auto reg = std::make_unique<HydrantRegister>(std::move(db));
     if (!reg->Prepare(reason)) {
-        error = U8(wxString::Format(_("The hydrant register %s cannot be used: %s"),
-                                    wxString::FromUTF8(location), wxString::FromUTF8(reason)));
+        error = message(_("The hydrant register %s cannot be used: %s"));
         return nullptr;
     }
     return reg;
@@ -157,8 +186,17 @@ std::unique_ptr<HydrantRegister> HydrantRegister::Open(const std::string& locati
 HydrantRegister::HydrantRegister(std::unique_ptr<SqlConnection> connection)
     : db(std::move(connection)) {}
 
+namespace {
+
+// The SQLite application id of a register ("PULV"), set with its tables.
+constexpr int64_t kApplicationId = 0x50554C56;
+
+} // namespace
+
 // Finds the schema version, creating the tables in an empty database and migrating an older
-// schema, each in one transaction. Anything else in the database is left as it is.
+// schema, each in one transaction. A database that is not a register, or one of a newer
+// schema, is refused having only been read: nothing, not even the journal mode, changes
+// before it is known to be a register or empty.
 bool HydrantRegister::Prepare(std::string& error) {
     const bool pg = db->Dialect() == SqlDialect::PostgreSQL;
     const std::string tablesSql =
@@ -192,8 +230,36 @@ bool HydrantRegister::Prepare(std::string& error) {
                                     wxString::FromUTF8(reason)));
         return false;
     }
+    if (!pg) {
+        std::vector<SqlRow> rows;
+        if (db->Execute("PRAGMA application_id", {}, &rows, reason) && !rows.empty()) {
+            const int64_t id = rows[0][0].AsInteger();
+            if (id != 0 && id != kApplicationId) {
+                error = U8(_("the database belongs to another program"));
+                return false;
+            }
+        }
+    }
+    // May this connection write? SQLite knows of its file; PostgreSQL of a read-only server
+    // or session, and of a user who may only read the tables.
+    readOnly = db->ReadOnly();
+    if (pg && !readOnly) {
+        std::vector<SqlRow> rows;
+        readOnly =
+            db->Execute("SELECT current_setting('transaction_read_only')", {}, &rows, reason) &&
+            !rows.empty() && rows[0][0].AsText() == "on";
+        rows.clear();
+        if (!readOnly && version > 0 &&
+            db->Execute("SELECT has_table_privilege('tests', 'INSERT') AND "
+                        "has_table_privilege('hydrants', 'UPDATE')",
+                        {}, &rows, reason) &&
+            !rows.empty())
+            readOnly = rows[0][0].AsText() == "f";
+    }
     if (version == kRegisterSchemaVersion) {
         schemaVersion = version;
+        if (!readOnly)
+            db->PrepareForWriters();
         return true;
     }
     if (version > kRegisterSchemaVersion) {
@@ -209,6 +275,19 @@ bool HydrantRegister::Prepare(std::string& error) {
     }
     if (version < 0) {
         error = U8(_("the register has no schema version"));
+        return false;
+    }
+    if (readOnly) {
+        // Read as it is: the second schema already has every column a list reads.
+        if (version >= 2) {
+            schemaVersion = version;
+            return true;
+        }
+        error = empty ? U8(_("it is read-only and holds no register yet"))
+                      : U8(wxString::Format(_("it is read-only and of schema %d, which this "
+                                              "program brings up to date only where it may "
+                                              "write"),
+                                            version));
         return false;
     }
 
@@ -228,7 +307,10 @@ bool HydrantRegister::Prepare(std::string& error) {
         return false;
     }
     for (int v = version + 1; v <= kRegisterSchemaVersion; ++v) {
-        for (const std::string& statement : SchemaStatements(v, db->Dialect())) {
+        std::vector<std::string> statements = SchemaStatements(v, db->Dialect());
+        if (!pg && v == kRegisterSchemaVersion)
+            statements.push_back("PRAGMA application_id = " + std::to_string(kApplicationId));
+        for (const std::string& statement : statements) {
             if (!db->Execute(statement, {}, nullptr, reason)) {
                 db->Rollback();
                 error = U8(wxString::Format(_("the schema could not be brought to version %d: %s"),
@@ -243,6 +325,7 @@ bool HydrantRegister::Prepare(std::string& error) {
         return false;
     }
     schemaVersion = kRegisterSchemaVersion;
+    db->PrepareForWriters();
     return true;
 }
 
@@ -310,9 +393,54 @@ std::string WriteFailed(const std::string& reason) {
     return Format(_("The hydrant register was not changed: %s"), reason);
 }
 
+struct EarlierFiling {
+    int64_t id = 0;
+    std::string testedAt;
+};
+
+// The test of this hydrant filed with the recording of this hash, if any. Tests filed before
+// the register kept the hash get theirs here, within the filing's transaction.
+bool FindSameRecording(SqlConnection& db, int64_t hydrantId, const std::string& hash,
+                       std::optional<EarlierFiling>& found, std::string& error) {
+    std::vector<SqlRow> rows;
+    if (!db.Execute("SELECT id, tested_at FROM tests WHERE hydrant_id = ? AND samples_sha256 = ? "
+                    "ORDER BY id LIMIT 1",
+                    {hydrantId, hash}, &rows, error))
+        return false;
+    if (!rows.empty()) {
+        found = EarlierFiling{rows[0][0].AsInteger(), rows[0][1].AsText()};
+        return true;
+    }
+    rows.clear();
+    if (!db.Execute("SELECT t.id, t.tested_at, r.workspace FROM tests t LEFT JOIN "
+                    "test_recordings r ON r.test_id = t.id WHERE t.hydrant_id = ? AND "
+                    "t.samples_sha256 IS NULL ORDER BY t.id",
+                    {hydrantId}, &rows, error))
+        return false;
+    for (const SqlRow& row : rows) {
+        if (row[2].IsNull())
+            continue;
+        const std::string text = row[2].AsText();
+        Workspace ws;
+        if (!ParseWorkspace(text.data(), text.size(), ws).Ok() || ws.size() != 1)
+            continue; // register check reports it
+        const std::string filed = RecordingSamplesHash(ws[0]);
+        if (!db.Execute("UPDATE tests SET samples_sha256 = ? WHERE id = ?",
+                        {filed, row[0].AsInteger()}, nullptr, error))
+            return false;
+        if (filed == hash && !found)
+            found = EarlierFiling{row[0].AsInteger(), row[1].AsText()};
+    }
+    return true;
+}
+
 } // namespace
 
 bool HydrantRegister::AddHydrant(Hydrant& hydrant, std::string& error) {
+    if (readOnly) {
+        error = WriteFailed(ReadOnlyRegisterText());
+        return false;
+    }
     if (auto p = HydrantProblem(hydrant)) {
         error = *p;
         return false;
@@ -330,24 +458,18 @@ bool HydrantRegister::AddHydrant(Hydrant& hydrant, std::string& error) {
     return true;
 }
 
-bool HydrantRegister::UpdateHydrant(const Hydrant& hydrant, std::string& error) {
-    if (auto p = HydrantProblem(hydrant)) {
-        error = *p;
-        return false;
-    }
-    std::string reason;
-    if (!db->BeginWrite(reason) || !WriteHydrant(*db, hydrant, reason) || !db->Commit(reason)) {
-        db->Rollback();
-        error = WriteFailed(reason);
-        return false;
-    }
-    return true;
-}
-
 std::optional<FiledTest> HydrantRegister::FileTest(const FilingRequest& request,
                                                    std::string& error) {
+    if (readOnly) {
+        error = WriteFailed(ReadOnlyRegisterText());
+        return std::nullopt;
+    }
     if (!request.recording) {
         error = U8(_("There is no recording to file."));
+        return std::nullopt;
+    }
+    if (!TargetResidualAllowed(request.analysis.targetResidual)) {
+        error = U8(_("The chosen residual pressure must be a number of 0 or more."));
         return std::nullopt;
     }
     const Storage& recording = *request.recording;
@@ -411,6 +533,7 @@ std::optional<FiledTest> HydrantRegister::FileTest(const FilingRequest& request,
     }
     t.notes = request.notes;
     t.filedAt = DateTimeText(now);
+    t.samplesSha256 = RecordingSamplesHash(recording);
     const std::string workspace = FormatWorkspace(Workspace{recording});
 
     std::string reason;
@@ -459,6 +582,15 @@ std::optional<FiledTest> HydrantRegister::FileTest(const FilingRequest& request,
         !db->Execute("SELECT id FROM hydrants WHERE id = ? FOR UPDATE", {t.hydrantId}, nullptr,
                      reason))
         return fail(WriteFailed(reason));
+    // Pressing "File" twice, or filing the same file again, gives no second test.
+    std::optional<EarlierFiling> same;
+    if (!FindSameRecording(*db, t.hydrantId, t.samplesSha256, same, reason))
+        return fail(WriteFailed(reason));
+    if (same)
+        return fail(U8(wxString::Format(
+            _("This recording is already filed under hydrant %s: test %lld of %s."),
+            wxString::FromUTF8(known->identifier), static_cast<long long>(same->id),
+            wxString::FromUTF8(same->testedAt))));
 
     std::vector<SqlRow> rows;
     if (!db->Execute("INSERT INTO tests (" + ColumnList(kTestFields, kInserted) + ") VALUES (" +
@@ -715,4 +847,317 @@ bool HydrantRegister::Check(std::vector<std::string>& report, std::string& error
     report.push_back(U8(wxString::Format(_("%zu tests read back and analysed again"), checked)));
     report.push_back(sound ? U8(_("The register is sound.")) : U8(_("The register has faults.")));
     return sound;
+}
+
+// ---- corrections, deletions and their audit trail
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json JsonOf(const std::string& v) {
+    return v;
+}
+Json JsonOf(int v) {
+    return v;
+}
+Json JsonOf(int64_t v) {
+    return v;
+}
+Json JsonOf(double v) {
+    return std::isfinite(v) ? Json(v) : Json(nullptr);
+}
+Json JsonOf(const std::optional<double>& v) {
+    return v ? JsonOf(*v) : Json(nullptr);
+}
+
+template <class Record> std::string KeyOf(const RegisterField<Record>& f) {
+    return f.name ? f.name : f.column;
+}
+
+// The fields of this use with their values.
+template <class Record, size_t N>
+Json FieldsJson(const RegisterField<Record> (&fields)[N], unsigned use, const Record& r) {
+    Json j = Json::object();
+    for (const RegisterField<Record>& f : fields)
+        if (f.use & use)
+            std::visit([&](auto m) { j[KeyOf(f)] = JsonOf(r.*m); }, f.member);
+    return j;
+}
+
+// The fields of this use that differ between before and after, with their values before.
+template <class Record, size_t N>
+Json ChangedJson(const RegisterField<Record> (&fields)[N], unsigned use, const Record& before,
+                 const Record& after) {
+    Json j = Json::object();
+    for (const RegisterField<Record>& f : fields)
+        if (f.use & use)
+            std::visit(
+                [&](auto m) {
+                    if (before.*m != after.*m)
+                        j[KeyOf(f)] = JsonOf(before.*m);
+                },
+                f.member);
+    return j;
+}
+
+// Texts filed before the register checked them may not be UTF-8: they are kept readable.
+std::string JsonText(const Json& j) {
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string NoTestText(int64_t testId) {
+    return U8(wxString::Format(_("There is no test %lld in the register."),
+                               static_cast<long long>(testId)));
+}
+
+std::string NoHydrantText(int64_t hydrantId) {
+    return U8(wxString::Format(_("There is no hydrant %lld in the register."),
+                               static_cast<long long>(hydrantId)));
+}
+
+std::string NothingChangedText() {
+    return U8(_("Nothing to change: the register already holds these values."));
+}
+
+// The hydrant, held against every other change of it until the transaction ends (SQLite's
+// write lock already holds the whole register).
+std::optional<Hydrant> LockHydrant(SqlConnection& db, int64_t id, std::string& error) {
+    error.clear();
+    if (db.Dialect() == SqlDialect::PostgreSQL &&
+        !db.Execute("SELECT id FROM hydrants WHERE id = ? FOR UPDATE", {id}, nullptr, error))
+        return std::nullopt;
+    return SelectHydrant(db, "h.id = ?", id, error);
+}
+
+// A test as its row holds it, with its spans and the hash of its recording; its hydrant held
+// (see LockHydrant). False only when the database failed; found tells whether it is there.
+bool LockStoredTest(SqlConnection& db, int64_t testId, StoredTest& test,
+                    std::optional<Hydrant>& hydrant, bool& found, std::string& error) {
+    std::vector<SqlRow> rows;
+    found = false;
+    if (!db.Execute("SELECT hydrant_id FROM tests WHERE id = ?", {testId}, &rows, error))
+        return false;
+    if (rows.empty())
+        return true;
+    hydrant = LockHydrant(db, rows[0][0].AsInteger(), error);
+    if (!error.empty())
+        return false;
+    rows.clear();
+    if (!db.Execute("SELECT " + TestColumns() + ", " + ColumnList(kTestFields, kNotes, "t.") +
+                        ", " + ColumnList(kTestFields, kSpan, "t.") +
+                        ", t.samples_sha256 FROM tests t WHERE t.id = ?",
+                    {testId}, &rows, error))
+        return false;
+    if (rows.empty() || !hydrant)
+        return true;
+    size_t at = ReadFields(kTestFields, kSelected, rows[0], 0, test);
+    at = ReadFields(kTestFields, kNotes, rows[0], at, test);
+    at = ReadFields(kTestFields, kSpan, rows[0], at, test);
+    test.samplesSha256 = rows[0][at].AsText();
+    found = true;
+    return true;
+}
+
+std::string UtcText(const wxDateTime& t) {
+    return U8(t.Format("%Y-%m-%dT%H:%M:%SZ", wxDateTime::UTC));
+}
+
+bool WriteAudit(SqlConnection& db, const ChangeNote& note, const Hydrant& h,
+                std::optional<int64_t> testId, const char* action, const Json& old,
+                std::string& error) {
+    const wxDateTime when = note.when.IsValid() ? note.when : wxDateTime::Now();
+    return db.Execute("INSERT INTO audit_log (changed_at, changed_by, hydrant_id, "
+                      "hydrant_identifier, test_id, action, old_values, reason) VALUES (?, ?, "
+                      "?, ?, ?, ?, ?, ?)",
+                      {UtcText(when), note.who.empty() ? CurrentUserName() : note.who, h.id,
+                       h.identifier, testId ? SqlValue(*testId) : SqlValue(), action, JsonText(old),
+                       note.reason},
+                      nullptr, error);
+}
+
+} // namespace
+
+bool HydrantRegister::MayChange(const ChangeNote& note, std::string& error) const {
+    if (readOnly) {
+        error = WriteFailed(ReadOnlyRegisterText());
+        return false;
+    }
+    if (note.reason.find_first_not_of(" \t\r\n") == std::string::npos) {
+        error = U8(_("Give the reason for the change."));
+        return false;
+    }
+    if (auto p = TextProblem(note.reason, kMaxLineLength, _("reason for the change"))) {
+        error = *p;
+        return false;
+    }
+    if (auto p = TextProblem(note.who, kMaxLineLength, _("user name"))) {
+        error = *p;
+        return false;
+    }
+    return true;
+}
+
+bool HydrantRegister::CorrectHydrant(const Hydrant& corrected, const ChangeNote& note,
+                                     std::string& error) {
+    if (!MayChange(note, error))
+        return false;
+    std::string reason;
+    auto fail = [&](const std::string& message) {
+        db->Rollback();
+        error = message;
+        return false;
+    };
+    if (!db->BeginWrite(reason))
+        return fail(WriteFailed(reason));
+    const std::optional<Hydrant> before = LockHydrant(*db, corrected.id, reason);
+    if (!before)
+        return fail(reason.empty() ? NoHydrantText(corrected.id) : WriteFailed(reason));
+    Hydrant after = *before;
+    for (const RegisterField<Hydrant>& f : kHydrantFields)
+        if (f.use & kUpdated)
+            std::visit([&](auto m) { after.*m = corrected.*m; }, f.member);
+    if (auto p = HydrantProblem(after))
+        return fail(*p);
+    const Json old = ChangedJson(kHydrantFields, kUpdated, *before, after);
+    if (old.empty())
+        return fail(NothingChangedText());
+    if (!WriteHydrant(*db, after, reason) ||
+        !WriteAudit(*db, note, *before, std::nullopt, "edit-hydrant", old, reason) ||
+        !db->Commit(reason))
+        return fail(WriteFailed(reason));
+    return true;
+}
+
+bool HydrantRegister::CorrectTest(int64_t testId, const TestCorrection& correction,
+                                  const ChangeNote& note, std::string& error) {
+    if (!MayChange(note, error))
+        return false;
+    const std::pair<const std::optional<std::string>*, wxString> texts[] = {
+        {&correction.technician, _("technician's name")}, {&correction.notes, _("test notes")}};
+    for (const auto& [text, what] : texts) {
+        if (*text) {
+            const size_t limit = text == &correction.notes ? kMaxNotesLength : kMaxLineLength;
+            if (auto p = TextProblem(**text, limit, what)) {
+                error = *p;
+                return false;
+            }
+        }
+    }
+    std::string reason;
+    auto fail = [&](const std::string& message) {
+        db->Rollback();
+        error = message;
+        return false;
+    };
+    if (!db->BeginWrite(reason))
+        return fail(WriteFailed(reason));
+    StoredTest before;
+    std::optional<Hydrant> hydrant;
+    bool found = false;
+    if (!LockStoredTest(*db, testId, before, hydrant, found, reason))
+        return fail(WriteFailed(reason));
+    if (!found)
+        return fail(NoTestText(testId));
+    Json old = Json::object();
+    if (correction.technician && *correction.technician != before.technician)
+        old["technician"] = before.technician;
+    if (correction.notes && *correction.notes != before.notes)
+        old["notes"] = before.notes;
+    if (old.empty())
+        return fail(NothingChangedText());
+    if (!db->Execute("UPDATE tests SET technician = ?, notes = ? WHERE id = ?",
+                     {correction.technician.value_or(before.technician),
+                      correction.notes.value_or(before.notes), testId},
+                     nullptr, reason) ||
+        !WriteAudit(*db, note, *hydrant, testId, "edit-test", old, reason) || !db->Commit(reason))
+        return fail(WriteFailed(reason));
+    return true;
+}
+
+bool HydrantRegister::DeleteTest(int64_t testId, const ChangeNote& note, std::string& error) {
+    if (!MayChange(note, error))
+        return false;
+    std::string reason;
+    auto fail = [&](const std::string& message) {
+        db->Rollback();
+        error = message;
+        return false;
+    };
+    if (!db->BeginWrite(reason))
+        return fail(WriteFailed(reason));
+    StoredTest before;
+    std::optional<Hydrant> hydrant;
+    bool found = false;
+    if (!LockStoredTest(*db, testId, before, hydrant, found, reason))
+        return fail(WriteFailed(reason));
+    if (!found)
+        return fail(NoTestText(testId));
+    Json old = FieldsJson(kTestFields, kSelected | kNotes | kSpan, before);
+    old["samplesSha256"] = before.samplesSha256;
+    if (!db->Execute("DELETE FROM test_recordings WHERE test_id = ?", {testId}, nullptr, reason) ||
+        !db->Execute("DELETE FROM tests WHERE id = ?", {testId}, nullptr, reason) ||
+        !db->Execute(std::string(kRefreshHydrantSummaries) + " WHERE id = ?", {hydrant->id},
+                     nullptr, reason) ||
+        !WriteAudit(*db, note, *hydrant, testId, "delete-test", old, reason) || !db->Commit(reason))
+        return fail(WriteFailed(reason));
+    return true;
+}
+
+bool HydrantRegister::DeleteHydrant(int64_t hydrantId, const ChangeNote& note, std::string& error) {
+    if (!MayChange(note, error))
+        return false;
+    std::string reason;
+    auto fail = [&](const std::string& message) {
+        db->Rollback();
+        error = message;
+        return false;
+    };
+    if (!db->BeginWrite(reason))
+        return fail(WriteFailed(reason));
+    const std::optional<Hydrant> before = LockHydrant(*db, hydrantId, reason);
+    if (!before)
+        return fail(reason.empty() ? NoHydrantText(hydrantId) : WriteFailed(reason));
+    std::vector<SqlRow> rows;
+    if (!db->Execute("SELECT COUNT(*) FROM tests WHERE hydrant_id = ?", {hydrantId}, &rows,
+                     reason) ||
+        rows.empty())
+        return fail(WriteFailed(reason));
+    if (const int64_t tests = rows[0][0].AsInteger(); tests > 0)
+        return fail(HydrantHasTestsText(before->identifier, tests));
+    if (!db->Execute("DELETE FROM hydrants WHERE id = ?", {hydrantId}, nullptr, reason) ||
+        !WriteAudit(*db, note, *before, std::nullopt, "delete-hydrant",
+                    FieldsJson(kHydrantFields, kSelected | kNotes, *before), reason) ||
+        !db->Commit(reason))
+        return fail(WriteFailed(reason));
+    return true;
+}
+
+bool HydrantRegister::AuditTrail(const std::string& identifier, std::vector<AuditEntry>& entries,
+                                 std::string& error) {
+    entries.clear();
+    if (schemaVersion < 3)
+        return true; // a register read as an older schema has no trail yet
+    std::vector<SqlRow> rows;
+    if (!db->Execute("SELECT id, changed_at, changed_by, hydrant_id, hydrant_identifier, test_id, "
+                     "action, old_values, reason FROM audit_log WHERE hydrant_identifier = ? "
+                     "ORDER BY id",
+                     {identifier}, &rows, error))
+        return false;
+    entries.reserve(rows.size());
+    for (const SqlRow& r : rows) {
+        AuditEntry e;
+        e.id = r[0].AsInteger();
+        e.changedAt = r[1].AsText();
+        e.changedBy = r[2].AsText();
+        e.hydrantId = r[3].AsInteger();
+        e.hydrantIdentifier = r[4].AsText();
+        if (!r[5].IsNull())
+            e.testId = r[5].AsInteger();
+        e.action = r[6].AsText();
+        e.oldValues = r[7].AsText();
+        e.reason = r[8].AsText();
+        entries.push_back(std::move(e));
+    }
+    return true;
 }

@@ -14,10 +14,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The schema this program writes; a register of a higher version is refused.
-constexpr int kRegisterSchemaVersion = 2;
+constexpr int kRegisterSchemaVersion = 3;
 
 // Limits on the texts of a hydrant or a test (characters of UTF-8 text, not bytes).
 constexpr size_t kMaxIdentifierLength = 64;
@@ -59,6 +60,35 @@ struct FiledTest {
     std::string filedAt; // when it was filed, "YYYY-MM-DD HH:MM:SS"
 };
 
+// One correction or deletion in the register's audit trail.
+struct AuditEntry {
+    int64_t id = 0;
+    std::string changedAt; // UTC, "YYYY-MM-DDTHH:MM:SSZ"
+    std::string changedBy; // the user name of who changed it
+    int64_t hydrantId = 0;
+    std::string hydrantIdentifier;
+    std::optional<int64_t> testId; // the test changed; nothing for the hydrant itself
+    std::string action;            // "edit-hydrant", "delete-hydrant", "edit-test", "delete-test"
+    std::string oldValues;         // a JSON object: the values before the change
+    std::string reason;
+};
+
+// Who changes the register, and why: a correction or a deletion is refused without a reason.
+struct ChangeNote {
+    ChangeNote(std::string reason = {}, std::string who = {}, wxDateTime when = wxDateTime())
+        : reason(std::move(reason)), who(std::move(who)), when(when) {}
+    std::string reason;
+    std::string who; // empty: the user this program runs as
+    wxDateTime when; // invalid means now
+};
+
+// A correction of a filed test: each field given replaces the test's. The figures stay those
+// the test's recording gives.
+struct TestCorrection {
+    std::optional<std::string> technician;
+    std::optional<std::string> notes;
+};
+
 // One line of the Hydrants list: a hydrant, its last test and when the next is due.
 struct HydrantStatus {
     Hydrant hydrant;
@@ -93,7 +123,9 @@ public:
     // Opens the register at location: a "postgresql://" or "postgres://" URI, or a
     // "dbname=… host=…" string, opens PostgreSQL; anything else is an SQLite file (created
     // with its folder on first use). An older schema is brought up to date; a file that is not
-    // a register, a damaged one or one of a newer schema is refused and left untouched.
+    // a register, a damaged one or one of a newer schema is refused before anything is
+    // written to it. A register that may only be read opens read-only (see ReadOnly). No
+    // message names a password.
     static std::unique_ptr<HydrantRegister> Open(const std::string& location, std::string& error);
     explicit HydrantRegister(std::unique_ptr<SqlConnection> db);
 
@@ -105,13 +137,31 @@ public:
     std::optional<Hydrant> GetHydrant(int64_t id, std::string& error);
     // Adds a new hydrant (its identifier must be new); sets its id.
     bool AddHydrant(Hydrant& hydrant, std::string& error);
-    // Changes a hydrant's details (not its identifier).
-    bool UpdateHydrant(const Hydrant& hydrant, std::string& error);
+    // True when the register may only be read (a read-only file or folder, a read-only
+    // database or user): it lists, and every change is refused with ReadOnlyRegisterText.
+    bool ReadOnly() const { return readOnly; }
+
+    // Corrects a hydrant's details (the hydrant of corrected.id; its identifier stays),
+    // keeping the values before in the audit trail with the note. Refused when nothing
+    // changes. Every correction and deletion is one transaction with its audit entry.
+    bool CorrectHydrant(const Hydrant& corrected, const ChangeNote& note, std::string& error);
+    bool CorrectTest(int64_t testId, const TestCorrection& correction, const ChangeNote& note,
+                     std::string& error);
+    // Deletes a test with its recording; its figures stay in the audit trail.
+    bool DeleteTest(int64_t testId, const ChangeNote& note, std::string& error);
+    // Deletes a hydrant that has no test (refused while it has: its tests go first, each with
+    // its reason).
+    bool DeleteHydrant(int64_t hydrantId, const ChangeNote& note, std::string& error);
+    // The changes of the hydrant with this identifier, oldest first, also after it was deleted.
+    bool AuditTrail(const std::string& identifier, std::vector<AuditEntry>& entries,
+                    std::string& error);
 
     // Analyses the recording at 20 psi and at the chosen residual and files the result with
     // the recording's samples, creating the hydrant when its identifier is new (coordinates
-    // given for a known hydrant replace its own). All in one transaction: a refused or failed
-    // filing changes nothing. Returns the new test's id, or nothing with the reason.
+    // given for a known hydrant replace its own). A recording already filed under the hydrant
+    // (the same start and samples) is refused, naming that test. All in one transaction: a
+    // refused or failed filing changes nothing. Returns the new test, or nothing with the
+    // reason.
     std::optional<FiledTest> FileTest(const FilingRequest& request, std::string& error);
 
     bool ListHydrants(const HydrantQuery& query, std::vector<HydrantStatus>& rows,
@@ -135,9 +185,18 @@ public:
 
 private:
     bool Prepare(std::string& error);
+    // Starts a change: false, with the reason, when the register is read-only or the note
+    // gives no reason.
+    bool MayChange(const ChangeNote& note, std::string& error) const;
     std::unique_ptr<SqlConnection> db;
     int schemaVersion = 0;
+    bool readOnly = false;
 };
+
+// The refusal of every change of a read-only register.
+std::string ReadOnlyRegisterText();
+// The refusal to delete a hydrant that still has tests.
+std::string HydrantHasTestsText(const std::string& identifier, int64_t tests);
 
 // The checks on a hydrant's details before they are stored; the reason when refused.
 std::optional<std::string> HydrantProblem(const Hydrant& hydrant);

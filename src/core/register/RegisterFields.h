@@ -31,6 +31,7 @@ constexpr unsigned kFigure = kSelected | kInserted;
 // which the register keeps so that the recording analysed again gives the same figures.
 struct StoredTest : FiledTest {
     std::optional<double> staticFrom, staticTo, flowFrom, flowTo;
+    std::string samplesSha256; // RecordingSamplesHash of its recording (register/SamplesHash.h)
 };
 
 // The member a field fills; its type is the column's: text, integer, real, or real or NULL.
@@ -88,6 +89,7 @@ inline constexpr RegisterField<StoredTest> kTestFields[] = {
     {"flow_to", &StoredTest::flowTo, kInserted | kSpan},
     {"notes", &StoredTest::notes, kInserted | kNotes, nullptr, "notes"},
     {"filed_at", &StoredTest::filedAt, kFigure, nullptr, "filedAt"},
+    {"samples_sha256", &StoredTest::samplesSha256, kInserted},
 };
 
 // ---- reading and binding

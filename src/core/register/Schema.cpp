@@ -50,6 +50,20 @@ const char* const kVersion2[] = {
     "UPDATE register_meta SET value = '2' WHERE name = 'schema_version'",
 };
 
+// Version 3: the hash of each test's recording (a recording filed twice under a hydrant is
+// refused; the tests filed before get theirs when their hydrant is next filed under), and the
+// audit trail of every correction and deletion, kept by identifier so that it outlives the
+// hydrant.
+const char* const kVersion3[] = {
+    "ALTER TABLE tests ADD COLUMN samples_sha256 TEXT",
+    "CREATE INDEX tests_by_samples ON tests (hydrant_id, samples_sha256)",
+    "CREATE TABLE audit_log (id {ID}, changed_at TEXT NOT NULL, changed_by TEXT NOT NULL, "
+    "hydrant_id {BIGINT} NOT NULL, hydrant_identifier TEXT NOT NULL, test_id {BIGINT}, "
+    "action TEXT NOT NULL, old_values TEXT NOT NULL, reason TEXT NOT NULL)",
+    "CREATE INDEX audit_by_hydrant ON audit_log (hydrant_identifier, id)",
+    "UPDATE register_meta SET value = '3' WHERE name = 'schema_version'",
+};
+
 template <size_t N>
 std::vector<std::string> Statements(const char* const (&list)[N], SqlDialect dialect) {
     std::vector<std::string> out;
@@ -71,6 +85,8 @@ std::vector<std::string> SchemaStatements(int version, SqlDialect dialect) {
         return Statements(kVersion1, dialect);
     case 2:
         return Statements(kVersion2, dialect);
+    case 3:
+        return Statements(kVersion3, dialect);
     default:
         return {};
     }

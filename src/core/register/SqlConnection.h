@@ -52,15 +52,33 @@ public:
     // filers queue on the busy timeout instead of failing at commit).
     virtual bool BeginWrite(std::string& error) = 0;
     bool Commit(std::string& error) { return Execute("COMMIT", {}, nullptr, error); }
+    // True when this connection can only read (an SQLite file opened read-only).
+    virtual bool ReadOnly() const { return false; }
+    // Called once the database is known to be a register (or new and empty), before the
+    // first write: SQLite switches to WAL, so that readers never wait for a filer. Nothing
+    // may change a database that is not known to be one.
+    virtual void PrepareForWriters() {}
     void Rollback() {
         std::string ignored;
         Execute("ROLLBACK", {}, nullptr, ignored);
     }
 };
 
-// Opens an SQLite file (created when missing, with its folder) or an "file:" URI. The file
-// is checked before SQLite touches it: anything that is not an SQLite database is refused and
-// left as it is.
-std::unique_ptr<SqlConnection> OpenSqlite(const std::string& path, std::string& error);
+enum class SqliteAccess {
+    Write, // read and write; created with its folder when missing
+    Read,  // read only; a file in a folder that cannot be written is read as it lies
+};
+// Opens an SQLite file or a "file:" URI (as the URI says). The file is checked before SQLite
+// touches it: anything that is not an SQLite database is refused and left as it is. Opening
+// writes nothing: the journal mode waits for PrepareForWriters.
+std::unique_ptr<SqlConnection> OpenSqlite(const std::string& path, std::string& error,
+                                          SqliteAccess access = SqliteAccess::Write);
+// True when the SQLite file at path is there but may only be read: it is marked read-only (no
+// write permission for anyone, which holds for an administrator too), this user may not write
+// it, or (not on Windows, whose folders' read-only mark means something else) its folder.
+bool SqliteFileIsReadOnly(const std::string& path);
+// The file as an SQLite URI that reads it as it lies, writing nothing beside it (no
+// shared-memory file, no log): for a file nobody may write.
+std::string SqliteUnchangedUri(const std::string& path);
 // Opens a PostgreSQL connection from a connection string ("postgresql://…" or key=value).
 std::unique_ptr<SqlConnection> OpenPostgres(const std::string& conninfo, std::string& error);

@@ -114,6 +114,10 @@ bool FileFlowTestUnderHydrant(wxWindow* parent, const Storage& recording,
         wxLogError("%s", wxString::FromUTF8(error));
         return false;
     }
+    if (reg->ReadOnly()) {
+        wxLogError("%s", _("The hydrant register is read-only: no test can be filed in it."));
+        return false;
+    }
     FileUnderHydrantDialog dialog(parent, *reg);
     for (;;) {
         if (dialog.ShowModal() != wxID_OK)

@@ -359,7 +359,9 @@ void FlowTestDialog::OnPresetMpa(wxCommandEvent&) {
 
 void FlowTestDialog::OnTargetText(wxCommandEvent&) {
     double v = 0;
-    targetValid = ParseNumberEntry(std::string(m_target->GetValue().utf8_str()), v);
+    // A negative P_D would give more than the test flow: refused as the command line does.
+    targetValid = ParseNumberEntry(std::string(m_target->GetValue().utf8_str()), v) &&
+                  TargetResidualAllowed(v);
     if (targetValid) {
         options.targetResidual = v;
         options.targetResidualUnit = ChosenPressureScale(m_targetUnit);
@@ -442,11 +444,13 @@ void FlowTestDialog::Recompute() {
     m_availableFlowGpm->SetLabel(ok ? gpm(result.availableFlowGpm) : kNone);
     if (ok)
         m_reason->SetLabel(wxEmptyString);
+    else if (targetValid)
+        m_reason->SetLabel(_("Bez výsledku: ") + FlowTestProblemText(result.problem));
+    else if (double typed = 0; ParseNumberEntry(m_target->GetValue().utf8_string(), typed))
+        m_reason->SetLabel(_("Bez výsledku: ") + _("cílový zbytkový tlak nesmí být záporný"));
     else
         m_reason->SetLabel(_("Bez výsledku: ") +
-                           (targetValid
-                                ? FlowTestProblemText(result.problem)
-                                : _("cílový zbytkový tlak není číslo (např. 1,4 nebo 1.4)")));
+                           _("cílový zbytkový tlak není číslo (např. 1,4 nebo 1.4)"));
     m_reason->Wrap(480);
     // Lines with nothing to say take no room.
     m_reason->Show(!m_reason->GetLabel().empty());

@@ -1,7 +1,9 @@
 #pragma once
 // The Hydrants window: every hydrant of the register with its last test, class and due date,
 // filtered to those due or never tested; the tests of the one selected in a table, with its
-// available flow over the years as a small plot; any test reopens as a recording in the graph.
+// available flow over the years as a small plot and its corrections and deletions; any test
+// reopens as a recording in the graph, and hydrants and tests can be corrected and deleted,
+// each change with its reason.
 
 #include "register/Register.h"
 
@@ -61,6 +63,13 @@ public:
     // formats/Formats.h; false after telling the user why not.
     bool ExportRegister(const wxString& path, const RegisterFormat& format);
     bool ExportRegister(const wxString& path, ExportFormat format);
+    // Corrections and deletions of the selected hydrant or test: the fields and the reason
+    // asked for, a deletion confirmed (No by default); false when nothing changed (cancelled,
+    // or refused after telling the user why).
+    bool EditSelectedHydrant();
+    bool DeleteSelectedHydrant();
+    bool EditSelectedTest();
+    bool DeleteSelectedTest();
 
     wxChoice* m_filter = nullptr;
     wxListCtrl* m_hydrants = nullptr;
@@ -70,8 +79,14 @@ public:
     wxButton* m_open = nullptr;
     wxButton* m_report = nullptr;
     wxButton* m_export = nullptr;
+    wxButton* m_editTest = nullptr;
+    wxButton* m_deleteTest = nullptr;
+    wxButton* m_editHydrant = nullptr;
+    wxButton* m_deleteHydrant = nullptr;
+    wxListCtrl* m_changes = nullptr; // the selected hydrant's audit trail
     std::vector<HydrantStatus> m_rows;
     std::vector<FiledTest> m_history;
+    std::vector<AuditEntry> m_trail;
 
 private:
     void OnFilter(wxCommandEvent& event);
@@ -81,6 +96,15 @@ private:
     void OnReport(wxCommandEvent& event);
     void OnExport(wxCommandEvent& event);
     void EnableTestButtons(bool enable);
+    void EnableHydrantButtons(bool enable);
+    // The hydrant and test the buttons act on; nullptr when none is selected.
+    const HydrantStatus* SelectedHydrant() const;
+    const FiledTest* SelectedTest() const;
+    // The list read again with this hydrant selected (when it is still there).
+    void ShowChanged(const std::string& identifier);
+    // Tells the user why a change was refused.
+    void Refused(const std::string& error, const wxString& caption);
+    long m_selectedHydrant = -1;
 
     std::unique_ptr<HydrantRegister> m_register;
     int m_intervalMonths;
