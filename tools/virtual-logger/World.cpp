@@ -372,6 +372,33 @@ bool LoadScenarioFromEnvironment(std::string& message) {
             logger.SetFirmware(static_cast<int>(v));
         }
     }
+
+    // More loggers beside the first, by their serial numbers ("4410,4411"): each with the
+    // default scenario under its own serial, for a first look at the choice between loggers.
+    if (const char* more = std::getenv("PULVANE_VLOG_MORE_LOGGERS"); more && *more) {
+        std::string list = more;
+        size_t from = 0;
+        while (from <= list.size()) {
+            const size_t comma = std::min(list.find(',', from), list.size());
+            const std::string item = list.substr(from, comma - from);
+            char* end = nullptr;
+            errno = 0;
+            const long v = std::strtol(item.c_str(), &end, 10);
+            if (item.empty() || errno != 0 || *end != '\0' || v < 0 || v > 0xFFFF) {
+                message += "virtual logger: PULVANE_VLOG_MORE_LOGGERS '" + item +
+                           "' is no serial number from 0 to 65535; left out\n";
+                ok = false;
+            } else {
+                VirtualDevice& added = AddLogger(static_cast<uint16_t>(v));
+                added.logger().LoadDefaultScenario();
+                Header h = added.logger().GetHeader();
+                h.serial = static_cast<uint16_t>(v);
+                added.logger().SetHeader(h);
+                added.logger().SetClock(logger.Clock());
+            }
+            from = comma + 1;
+        }
+    }
     return ok;
 }
 
