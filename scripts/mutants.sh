@@ -49,8 +49,11 @@ m erase-failed-save-counts core $S 'if (!WriteWorkspaceFile(nativePath, m_record
 
 # An uncalibrated logger is erased only after the user confirmed it.
 m uncal-no-confirmation    core $D \
-    'return MayEraseOnceConfirmed() && (!pressureUncalibrated || uncalibratedEraseConfirmed);' \
-    'return MayEraseOnceConfirmed();'
+    'return MayEraseOnceConfirmed() && (!pressureUncalibrated || uncalibratedEraseConfirmed) &&' \
+    'return MayEraseOnceConfirmed() &&'
+# A table that cannot be true (erased flash, a start that is no date) is erased only after the
+# user's word after the warning.
+m doubtful-no-confirmation core $D '(!doubtful() || doubtfulEraseConfirmed);' 'true;'
 m uncal-operation-unasked  core src/core/operations/DownloadOperation.cpp \
     'read.uncalibratedEraseConfirmed = questions.ConfirmUncalibratedErase();' \
     'read.uncalibratedEraseConfirmed = questions.ConfirmUncalibratedErase() || true;'
@@ -84,13 +87,13 @@ m hold-busy-goes-on        core src/core/device/LoggerAccess.cpp \
 
 # The live run: lost replies become counted gaps, the count rounded to the nearest sample.
 L=src/core/live/LiveSession.cpp
-m live-gap-truncated       core $L '(atMs - settledAtMs_ + interval_ / 2) / interval_' \
-                                   '(atMs - settledAtMs_) / interval_'
+m live-gap-truncated       core $L ': (span + interval_ / 2) / interval_;' \
+                                   ': span / interval_;'
 m live-gap-one-short       core $L 'made - sinceSettled_);' 'made - sinceSettled_ - 1);'
 m live-lost-reply-trusted  core $L $'lost.\n        doubt_ = true;' 'lost.'
 m live-count-byte-unchecked core $L 'if (block.countByte % 3 != 0 || block.countByte' 'if (block.countByte'
-m live-too-many-accepted   core $L 'return sinceSettled_ + block.sampleCount <= elapsed / interval_ + 2;' \
-                                   'return elapsed >= 0;'
+m live-too-many-accepted   core $L 'return sinceSettled_ + block.sampleCount <= made + (made + 1) / 2 + 1;' \
+                                   'return made >= 0;'
 m live-held-not-held       core $L $'if (doubt_) {\n            held_' $'if (false) {\n            held_'
 m live-no-restart          core $L 'if (usb.SetLogging(true)) {' 'if (false) {'
 # Not here: dropping the stop's "if (!emptied) doubt_ = true;" changes nothing, since a read
