@@ -412,10 +412,13 @@ VirtualDevice& AddDevice(int bus, int number, uint16_t vendor = kVendorId,
                          uint16_t product = kProductId);
 void RemoveAllDevices(); // no device at all but the root hub of bus 001 (AddDevice adds)
 
-// --- the request log
+// --- the request log: the last transfers, as many as the limit (a long run does not grow
+// without end; 0 keeps none, for benchmarks). The limit stays across Reset().
+constexpr size_t kDefaultLogLimit = 100000;
 const std::vector<Transfer>& Log();
 std::vector<Transfer> LogOf(int request); // only those with this bRequest
 void ClearLog();
+void SetLogLimit(size_t transfers);
 
 // --- what the libusb front saw
 struct Counters {
