@@ -380,7 +380,9 @@ private:
 
 class WorkspaceParser {
 public:
-    WorkspaceParser(Source& source, const WorkspaceRecordSink& sink) : in(source), out(sink) {}
+    WorkspaceParser(Source& source, const WorkspaceRecordSink& sink,
+                    WorkspaceSampleSink* samples = nullptr)
+        : in(source), out(sink), sampleSink(samples) {}
 
     WorkspaceReadResult Run() {
         in.SkipByteOrderMark();
@@ -424,7 +426,8 @@ private:
     struct Pending {
         Storage recording;
         int32_t flowUnit, metric, pressureUnit;
-        int GetSampleCount() const { return recording.GetSampleCount(); }
+        int32_t samples; // read, whether kept in the recording or streamed
+        int GetSampleCount() const { return samples; }
     };
     void Deliver() {
         if (!pending)
@@ -576,7 +579,16 @@ private:
         s.note = note;
         s.serial = serial;
 
-        if (samples > 0) {
+        if (sampleSink) {
+            sampleSink->Start();
+            float v[4];
+            for (int32_t i = 0; i < samples; ++i) {
+                const Number n = in.Sample(v);
+                if (n != Number::Ok)
+                    return NumberFailed(n, "a sample line");
+                sampleSink->Add(v[0], v[1], v[2], v[3]);
+            }
+        } else if (samples > 0) {
             // A sample line takes at least 8 bytes ("0 0 0 0\n"): a count the rest of the file
             // cannot hold reserves no more than the file could fill.
             const size_t reserve =
@@ -597,12 +609,14 @@ private:
         // The samples went in unconverted (flow unit 0); they are in the record's flow unit.
         s.flowUnit = newer ? flowUnit : 0;
         Deliver();
-        pending.reset(new Pending{std::move(s), newer ? flowUnit : 0, metric, pressureUnit});
+        pending.reset(
+            new Pending{std::move(s), newer ? flowUnit : 0, metric, pressureUnit, samples});
         return true;
     }
 
     Reader in;
     const WorkspaceRecordSink& out;
+    WorkspaceSampleSink* sampleSink;
     WorkspaceReadResult result;
     long long record = 0;
     std::unique_ptr<Pending> pending;
@@ -627,7 +641,9 @@ WorkspaceReadResult ParseWorkspace(const char* data, size_t size, Workspace& wor
     return WorkspaceParser(source, keep).Run();
 }
 
-WorkspaceReadResult ReadWorkspaceFile(const std::string& path, const WorkspaceRecordSink& sink) {
+namespace {
+WorkspaceReadResult ReadFile(const std::string& path, const WorkspaceRecordSink& sink,
+                             WorkspaceSampleSink* samples) {
     // A FIFO is not waited for (it is refused below).
     const int fd = OpenForReading(path);
     if (fd < 0)
@@ -647,7 +663,7 @@ WorkspaceReadResult ReadWorkspaceFile(const std::string& path, const WorkspaceRe
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
     Source source(fd, static_cast<uint64_t>(st.st_size));
-    WorkspaceReadResult result = WorkspaceParser(source, sink).Run();
+    WorkspaceReadResult result = WorkspaceParser(source, sink, samples).Run();
     ::close(fd);
     if (source.Failed()) {
         result = WorkspaceReadResult();
@@ -655,6 +671,16 @@ WorkspaceReadResult ReadWorkspaceFile(const std::string& path, const WorkspaceRe
         result.description = "the file could not be read";
     }
     return result;
+}
+} // namespace
+
+WorkspaceReadResult ReadWorkspaceFile(const std::string& path, const WorkspaceRecordSink& sink) {
+    return ReadFile(path, sink, nullptr);
+}
+
+WorkspaceReadResult ReadWorkspaceFile(const std::string& path, const WorkspaceRecordSink& sink,
+                                      WorkspaceSampleSink& samples) {
+    return ReadFile(path, sink, &samples);
 }
 
 WorkspaceReadResult ReadWorkspaceFile(const std::string& path, Workspace& workspace) {
