@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 packages=(
   cmake ninja-build g++ ccache pkg-config
   libwxgtk3.2-dev libgtk-3-dev libusb-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev time
   clang-14 libclang-rt-14-dev
   xvfb xauth imagemagick ghostscript
   umockdev libumockdev-dev

@@ -188,6 +188,15 @@ TEST(WorkspaceFile, SampleValuesReadAsScanfReadsThem) {
         if (decimals > 0 && static_cast<int>(digits.size()) > decimals)
             digits.insert(digits.size() - decimals, ".");
         tokens.push_back(digits);
+        // At most eight digits on each side of the point, signed, as a sample line holds them.
+        const int places = 1 + static_cast<int>(random() % 8);
+        uint64_t scale = 1;
+        for (int k = 0; k < places; ++k)
+            scale *= 10;
+        std::snprintf(text, sizeof text, "%s%llu.%0*llu", random() % 2 ? "-" : "",
+                      static_cast<unsigned long long>(random() % 100000000), places,
+                      static_cast<unsigned long long>(random() % scale));
+        tokens.push_back(text);
     }
     while (tokens.size() % 4)
         tokens.push_back("1");

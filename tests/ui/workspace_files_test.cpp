@@ -126,7 +126,8 @@ TEST_F(WorkspaceFiles, SaveAsAppendsTheExtensionAndOpenReadsItBack) {
     EXPECT_EQ(Inside(frame).m_list->GetItemCount(), 2);
     EXPECT_TRUE(frame->Session().Saved());
     EXPECT_EQ(frame->GetTitle(), "run1.zorq");
-    EXPECT_EQ(frame->Session().Selected(), -1);
+    // Both started at once: the first of them is the one shown.
+    EXPECT_EQ(frame->Session().Selected(), 0);
 }
 
 TEST_F(WorkspaceFiles, SaveAsKeepsANameThatAlreadyHoldsTheExtension) {

@@ -1,6 +1,7 @@
 // register: the hydrant register from scripts: list, history, file a test, correct and delete
 // with the audit trail, export, check.
 #include "Commands.h"
+#include "JsonWriter.h"
 #include "i18n/Translate.h"
 #include "i18n/Messages.h"
 #include "formats/Formats.h"
@@ -17,7 +18,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <ostream>
+#include <sstream>
 
 namespace {
 
@@ -100,6 +103,8 @@ void PrintAudit(CliContext& c, const AuditEntry& e, const char* indent) {
           << indent << "  was: " << OneLine(e.oldValues) << "\n";
 }
 
+// Each row is written as the database hands it over: the list of a city's register is never
+// held whole, as rows or as a JSON tree.
 int List(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o, int months) {
     HydrantQuery query;
     query.filter = o.due ? HydrantFilter::Due
@@ -107,39 +112,86 @@ int List(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o, int m
                                    : HydrantFilter::All;
     query.today = c.Now();
     query.intervalMonths = months;
-    std::vector<HydrantStatus> rows;
     std::string error;
-    if (!reg.ListHydrants(query, rows, error))
-        return c.Fail(wxString::FromUTF8(error));
     if (o.json) {
-        Json list = Json::array();
-        for (const HydrantStatus& s : rows) {
-            Json j = HydrantJson(s.hydrant);
-            j["tests"] = s.testCount;
-            const FiledTest* t = s.lastTest ? &*s.lastTest : nullptr;
-            j["lastTest"] = t ? Json(t->testedAt) : Json(nullptr);
-            j["availableFlow20Gpm"] = t ? Json(t->availableFlow20Gpm) : Json(nullptr);
-            j["availableFlow20"] = t ? Json(t->availableFlow20) : Json(nullptr);
-            j["flowUnit"] = t ? Json(FlowUnitName(*t)) : Json(nullptr);
-            j["class"] = t ? Json(t->hydrantClass) : Json(nullptr);
-            j["due"] = t ? Json(s.dueDate) : Json(nullptr);
-            j["isDue"] = s.due;
-            list.push_back(j);
+        // The list opens with the first row, once the query has run: a query the register
+        // refuses prints no list.
+        std::optional<JsonWriter> json;
+        const bool read = reg.ForEachHydrantStatus(
+            query,
+            [&](const HydrantStatus& s) {
+                if (!json) {
+                    json.emplace(c.out);
+                    json->BeginArray();
+                }
+                const Hydrant& h = s.hydrant;
+                const FiledTest* t = s.lastTest ? &*s.lastTest : nullptr;
+                JsonWriter& j = *json;
+                j.BeginObject();
+                j.Key("identifier");
+                j.String(h.identifier);
+                j.Key("label");
+                j.String(h.label);
+                j.Key("address");
+                j.String(h.address);
+                j.Key("latitude");
+                j.Number(h.latitude);
+                j.Key("longitude");
+                j.Number(h.longitude);
+                j.Key("tests");
+                j.Integer(s.testCount);
+                j.Key("lastTest");
+                t ? j.String(t->testedAt) : j.Null();
+                j.Key("availableFlow20Gpm");
+                t ? j.Number(t->availableFlow20Gpm) : j.Null();
+                j.Key("availableFlow20");
+                t ? j.Number(t->availableFlow20) : j.Null();
+                j.Key("flowUnit");
+                t ? j.String(FlowUnitName(*t)) : j.Null();
+                j.Key("class");
+                t ? j.String(t->hydrantClass) : j.Null();
+                j.Key("due");
+                t ? j.String(s.dueDate) : j.Null();
+                j.Key("isDue");
+                j.Bool(s.due);
+                j.EndObject();
+            },
+            error);
+        if (!read)
+            return c.Fail(wxString::FromUTF8(error));
+        if (!json) {
+            json.emplace(c.out);
+            json->BeginArray();
         }
-        Print(c, list);
+        json->EndArray();
+        json->EndLine();
         return kCliOk;
     }
-    for (const HydrantStatus& s : rows) {
-        c.out << OneLine(s.hydrant.identifier);
-        if (s.lastTest) {
-            c.out << "\t" << s.lastTest->testedAt << "\t" << s.lastTest->hydrantClass << "\t"
-                  << Fixed(s.lastTest->availableFlow20Gpm, 1) << " " << Gpm() << "\tdue "
-                  << s.dueDate << (s.due ? " (due now)" : "");
-        } else {
-            c.out << "\tnever tested";
-        }
-        c.out << "\t" << OneLine(s.hydrant.label) << "\n";
-    }
+    std::string lines;
+    const std::string gpm = Gpm();
+    const bool read = reg.ForEachHydrantStatus(
+        query,
+        [&](const HydrantStatus& s) {
+            std::ostringstream line;
+            line << OneLine(s.hydrant.identifier);
+            if (s.lastTest) {
+                line << "\t" << s.lastTest->testedAt << "\t" << s.lastTest->hydrantClass << "\t"
+                     << Fixed(s.lastTest->availableFlow20Gpm, 1) << " " << gpm << "\tdue "
+                     << s.dueDate << (s.due ? " (due now)" : "");
+            } else {
+                line << "\tnever tested";
+            }
+            line << "\t" << OneLine(s.hydrant.label) << "\n";
+            lines += line.str();
+            if (lines.size() >= 1 << 16) {
+                c.out << lines;
+                lines.clear();
+            }
+        },
+        error);
+    if (!read)
+        return c.Fail(wxString::FromUTF8(error));
+    c.out << lines;
     return kCliOk;
 }
 

@@ -428,10 +428,13 @@ void RemoveAllDevices(); // no device at all but the root hub of bus 001 (AddDev
 // carries `serial`, on `bus` as the next device number free there (after the highest one).
 VirtualDevice& AddLogger(uint16_t serial, int bus = 1);
 
-// --- the request log
+// --- the request log: the last transfers, as many as the limit (a long run does not grow
+// without end; 0 keeps none, for benchmarks). The limit stays across Reset().
+constexpr size_t kDefaultLogLimit = 100000;
 const std::vector<Transfer>& Log();
 std::vector<Transfer> LogOf(int request); // only those with this bRequest
 void ClearLog();
+void SetLogLimit(size_t transfers);
 
 // --- what the libusb front saw
 struct Counters {

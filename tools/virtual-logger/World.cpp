@@ -20,6 +20,7 @@ void (*g_frontReset)() = nullptr;
 struct World {
     std::vector<std::unique_ptr<VirtualDevice>> devices;
     std::vector<Transfer> log;
+    size_t logLimit = kDefaultLogLimit; // kept across Init: a benchmark sets it once
     Counters counters;
     World() { Init(); }
     void Init() {
@@ -51,7 +52,14 @@ Counters& MutableStats() {
     return TheWorld().counters;
 }
 void AppendLog(Transfer t) {
-    TheWorld().log.push_back(std::move(t));
+    // The oldest half goes at twice the limit, so that appending stays cheap; Log() trims the
+    // rest.
+    World& w = TheWorld();
+    if (w.logLimit == 0)
+        return;
+    if (w.log.size() >= 2 * w.logLimit)
+        w.log.erase(w.log.begin(), w.log.end() - static_cast<std::ptrdiff_t>(w.logLimit - 1));
+    w.log.push_back(std::move(t));
 }
 VirtualDevice* FindDevice(int bus, int number) {
     for (auto& d : TheWorld().devices)
@@ -300,12 +308,15 @@ void RemoveAllDevices() {
 }
 
 const std::vector<Transfer>& Log() {
-    return TheWorld().log;
+    World& w = TheWorld();
+    if (w.log.size() > w.logLimit)
+        w.log.erase(w.log.begin(), w.log.end() - static_cast<std::ptrdiff_t>(w.logLimit));
+    return w.log;
 }
 
 std::vector<Transfer> LogOf(int request) {
     std::vector<Transfer> out;
-    for (const Transfer& t : TheWorld().log)
+    for (const Transfer& t : Log())
         if (t.request == request)
             out.push_back(t);
     return out;
@@ -313,6 +324,11 @@ std::vector<Transfer> LogOf(int request) {
 
 void ClearLog() {
     TheWorld().log.clear();
+}
+
+void SetLogLimit(size_t transfers) {
+    TheWorld().logLimit = transfers;
+    Log();
 }
 
 Counters Stats() {

@@ -53,6 +53,19 @@ WorkspaceReadResult ReadWorkspaceFile(const std::string& path, Workspace& worksp
 // can be looked at in the memory of one recording.
 using WorkspaceRecordSink = std::function<void(Storage&&)>;
 WorkspaceReadResult ReadWorkspaceFile(const std::string& path, const WorkspaceRecordSink& sink);
+// For figures over the samples in the memory of one sample, whatever a recording's length:
+// each record's sample lines go to `samples` as they are read, as the file holds them (Start
+// before a record's first line, then one Add per line), and the recordings handed to sink carry
+// no samples. Records reach sink in the order of their Starts, each after its own samples; one
+// that is damaged or cut never reaches it.
+class WorkspaceSampleSink {
+public:
+    virtual ~WorkspaceSampleSink() = default;
+    virtual void Start() = 0;
+    virtual void Add(float time, float flow, float pressure, float volume) = 0;
+};
+WorkspaceReadResult ReadWorkspaceFile(const std::string& path, const WorkspaceRecordSink& sink,
+                                      WorkspaceSampleSink& samples);
 // The same on bytes in memory.
 WorkspaceReadResult ParseWorkspace(const char* data, size_t size, Workspace& workspace);
 

@@ -170,3 +170,16 @@ bool WorkspaceSession::SaveAs(const std::string& nativePath, std::string* error)
     m_nativeFileName = nativePath;
     return true;
 }
+
+int NewestRecording(const Workspace& recordings) {
+    int newest = recordings.empty() ? -1 : 0;
+    for (size_t i = 0; i < recordings.size(); ++i) {
+        const wxDateTime& start = recordings[i].start;
+        if (!start.IsValid())
+            continue;
+        const wxDateTime& best = recordings[static_cast<size_t>(newest)].start;
+        if (!best.IsValid() || start.IsLaterThan(best))
+            newest = static_cast<int>(i);
+    }
+    return newest;
+}

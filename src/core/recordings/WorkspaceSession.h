@@ -135,3 +135,8 @@ private:
     bool m_erasePending = false;
     bool m_eraseAllowed = false;
 };
+
+// The recording a user looks at first in an opened workspace: the one that started last (the
+// first of those that started at once, as a download lists them newest first); the first
+// when no start time reads. -1 for an empty workspace.
+int NewestRecording(const Workspace& recordings);

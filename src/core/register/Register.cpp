@@ -614,17 +614,24 @@ std::optional<FiledTest> HydrantRegister::FileTest(const FilingRequest& request,
 
 bool HydrantRegister::ListHydrants(const HydrantQuery& query, std::vector<HydrantStatus>& out,
                                    std::string& error) {
-    std::vector<SqlRow> rows;
+    out.clear();
+    return ForEachHydrantStatus(
+        query, [&](const HydrantStatus& s) { out.push_back(s); }, error);
+}
+
+bool HydrantRegister::ForEachHydrantStatus(const HydrantQuery& query,
+                                           const std::function<void(const HydrantStatus&)>& each,
+                                           std::string& error) {
     const wxDateTime today = query.today.IsValid() ? query.today : wxDateTime::Now();
     const std::string todayText = U8(today.Format("%Y-%m-%d"));
     // Each hydrant's last test found by its id: SQLite does that by itself; PostgreSQL would
     // rather read every test of the register to hash them, which grows with the years, so
     // there the lookup is a subquery it keeps (OFFSET 0) and runs once per hydrant.
+    const bool postgres = db->Dialect() == SqlDialect::PostgreSQL;
     const char* const lastTest =
-        db->Dialect() == SqlDialect::PostgreSQL
-            ? " FROM hydrants h LEFT JOIN LATERAL (SELECT * FROM tests l WHERE l.id = "
-              "h.last_test_id OFFSET 0) t ON TRUE"
-            : " FROM hydrants h LEFT JOIN tests t ON t.id = h.last_test_id";
+        postgres ? " FROM hydrants h LEFT JOIN LATERAL (SELECT * FROM tests l WHERE l.id = "
+                   "h.last_test_id OFFSET 0) t ON TRUE"
+                 : " FROM hydrants h LEFT JOIN tests t ON t.id = h.last_test_id";
     std::string sql = "SELECT " + HydrantColumns() + ", h.test_count, " + TestColumns() +
                       (query.withNotes ? ", " + ColumnList(kHydrantFields, kNotes, "h.") : "") +
                       lastTest;
@@ -641,37 +648,38 @@ bool HydrantRegister::ListHydrants(const HydrantQuery& query, std::vector<Hydran
             params.push_back(U8(latest.FormatISODate()));
         }
     }
-    if (!db->Execute(sql, params, &rows, error))
-        return false;
-    out.clear();
-    out.reserve(rows.size());
-    for (const SqlRow& row : rows) {
-        HydrantStatus s;
-        size_t at = ReadFields(kHydrantFields, kSelected, row, 0, s.hydrant);
-        s.testCount = static_cast<int>(row[at++].AsInteger());
-        if (!row[at].IsNull()) {
-            StoredTest last;
-            ReadFields(kTestFields, kSelected, row, at, last);
-            s.lastTest = last;
-        }
-        at += FieldCount(kTestFields, kSelected);
-        if (query.withNotes)
-            ReadFields(kHydrantFields, kNotes, row, at, s.hydrant);
-        if (s.lastTest) {
-            s.dueDate = DueDateAfter(s.lastTest->testedAt, query.intervalMonths);
-            s.due = !s.dueDate.empty() && s.dueDate <= todayText;
-        }
-        const bool keep = query.filter == HydrantFilter::All ||
-                          (query.filter == HydrantFilter::Due && s.due) ||
-                          (query.filter == HydrantFilter::NeverTested && !s.lastTest);
-        if (keep)
-            out.push_back(std::move(s));
-    }
-    // Byte order, the same on both databases whatever their collation.
-    std::sort(out.begin(), out.end(), [](const HydrantStatus& a, const HydrantStatus& b) {
-        return a.hydrant.identifier < b.hydrant.identifier;
-    });
-    return true;
+    // Byte order, the same on both databases whatever their collation (SQLite compares text
+    // with memcmp unless told otherwise).
+    sql += postgres ? " ORDER BY h.identifier COLLATE \"C\"" : " ORDER BY h.identifier";
+    const size_t testFields = FieldCount(kTestFields, kSelected);
+    HydrantStatus s;
+    StoredTest last;
+    return db->ExecuteEach(
+        sql, params,
+        [&](const SqlRow& row) {
+            s.lastTest.reset();
+            s.dueDate.clear();
+            s.due = false;
+            size_t at = ReadFields(kHydrantFields, kSelected, row, 0, s.hydrant);
+            s.testCount = static_cast<int>(row[at++].AsInteger());
+            if (!row[at].IsNull()) {
+                ReadFields(kTestFields, kSelected, row, at, last);
+                s.lastTest = last;
+            }
+            at += testFields;
+            if (query.withNotes)
+                ReadFields(kHydrantFields, kNotes, row, at, s.hydrant);
+            if (s.lastTest) {
+                s.dueDate = DueDateAfter(s.lastTest->testedAt, query.intervalMonths);
+                s.due = !s.dueDate.empty() && s.dueDate <= todayText;
+            }
+            const bool keep = query.filter == HydrantFilter::All ||
+                              (query.filter == HydrantFilter::Due && s.due) ||
+                              (query.filter == HydrantFilter::NeverTested && !s.lastTest);
+            if (keep)
+                each(s);
+        },
+        error);
 }
 
 bool HydrantRegister::History(int64_t hydrantId, std::vector<FiledTest>& tests,

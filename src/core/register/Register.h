@@ -11,6 +11,7 @@
 #include <wx/datetime.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -166,6 +167,11 @@ public:
 
     bool ListHydrants(const HydrantQuery& query, std::vector<HydrantStatus>& rows,
                       std::string& error);
+    // The same rows, in the same order (by identifier, byte by byte), each handed on as the
+    // database gives it and none kept.
+    bool ForEachHydrantStatus(const HydrantQuery& query,
+                              const std::function<void(const HydrantStatus&)>& each,
+                              std::string& error);
     // A hydrant's tests, oldest first.
     bool History(int64_t hydrantId, std::vector<FiledTest>& tests, std::string& error);
     // Every test of the register (without notes), by hydrant and date.

@@ -4,6 +4,7 @@
 // schema and queries are written once above it.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,11 @@ public:
     double AsReal() const;
     std::optional<double> AsOptionalReal() const;
     std::string AsText() const;
+    // In place, keeping the text's room: for a row that is read again and again.
+    void SetNull() { kind = Kind::Null; }
+    void Set(int64_t v) { kind = Kind::Integer, integer = v; }
+    void Set(double v) { kind = Kind::Real, real = v; }
+    void SetText(const char* v, size_t size) { kind = Kind::Text, text.assign(v, size); }
 
 private:
     Kind kind = Kind::Null;
@@ -48,6 +54,11 @@ public:
     // database's own reason in error, when it failed.
     virtual bool Execute(const std::string& sql, const std::vector<SqlValue>& params,
                          std::vector<SqlRow>* rows, std::string& error) = 0;
+    // The same with each row handed to `each` as the database gives it, none of them kept (the
+    // row is valid during the call only).
+    virtual bool ExecuteEach(const std::string& sql, const std::vector<SqlValue>& params,
+                             const std::function<void(const SqlRow&)>& each,
+                             std::string& error) = 0;
     // Starts a transaction that will write: SQLite takes its write lock at once (so that two
     // filers queue on the busy timeout instead of failing at commit).
     virtual bool BeginWrite(std::string& error) = 0;

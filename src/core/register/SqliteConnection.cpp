@@ -30,6 +30,24 @@ public:
 
     bool Execute(const std::string& sql, const std::vector<SqlValue>& params,
                  std::vector<SqlRow>* rows, std::string& error) override {
+        if (!rows)
+            return Run(sql, params, nullptr, error);
+        return Run(
+            sql, params, [rows](const SqlRow& row) { rows->push_back(row); }, error);
+    }
+
+    bool ExecuteEach(const std::string& sql, const std::vector<SqlValue>& params,
+                     const std::function<void(const SqlRow&)>& each, std::string& error) override {
+        return Run(sql, params, each, error);
+    }
+
+    bool BeginWrite(std::string& error) override {
+        return Execute("BEGIN IMMEDIATE", {}, nullptr, error);
+    }
+
+private:
+    bool Run(const std::string& sql, const std::vector<SqlValue>& params,
+             const std::function<void(const SqlRow&)>& each, std::string& error) {
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) !=
             SQLITE_OK) {
@@ -57,32 +75,32 @@ public:
             }
         }
         int rc;
+        SqlRow row; // one row read again and again: its texts keep their room
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            if (!rows)
+            if (!each)
                 continue;
-            SqlRow row;
             const int n = sqlite3_column_count(stmt);
-            row.reserve(static_cast<size_t>(n));
+            row.resize(static_cast<size_t>(n));
             for (int c = 0; c < n; ++c) {
+                SqlValue& v = row[static_cast<size_t>(c)];
                 switch (sqlite3_column_type(stmt, c)) {
                 case SQLITE_NULL:
-                    row.emplace_back();
+                    v.SetNull();
                     break;
                 case SQLITE_INTEGER:
-                    row.emplace_back(static_cast<int64_t>(sqlite3_column_int64(stmt, c)));
+                    v.Set(static_cast<int64_t>(sqlite3_column_int64(stmt, c)));
                     break;
                 case SQLITE_FLOAT:
-                    row.emplace_back(sqlite3_column_double(stmt, c));
+                    v.Set(sqlite3_column_double(stmt, c));
                     break;
                 default: {
                     const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-                    row.emplace_back(std::string(t ? t : "",
-                                                 static_cast<size_t>(sqlite3_column_bytes(stmt, c))));
+                    v.SetText(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(stmt, c)));
                     break;
                 }
                 }
             }
-            rows->push_back(std::move(row));
+            each(row);
         }
         const bool ok = rc == SQLITE_DONE;
         if (!ok)
@@ -91,10 +109,7 @@ public:
         return ok;
     }
 
-    bool BeginWrite(std::string& error) override {
-        return Execute("BEGIN IMMEDIATE", {}, nullptr, error);
-    }
-
+public:
     bool ReadOnly() const override { return sqlite3_db_readonly(db, "main") == 1; }
 
     void PrepareForWriters() override {

@@ -60,6 +60,13 @@ bool MainFrame::ReadWorkspace(const wxString& path) {
     ApplyOpenedSettings(result, TheSettings());
     UpdateFlowUnitChecks();
     ShowReplacedWorkspace();
+    // The newest recording is shown at once, selected as a click would select it.
+    const int newest = NewestRecording(m_session.Recordings());
+    if (newest >= 0) {
+        m_list->Select(newest);
+        m_list->Focus(newest);
+        m_list->EnsureVisible(newest);
+    }
     if (opening.outcome == OpenOutcome::Damaged) {
         // What was whole is kept; the session has no file name, so a plain Save cannot
         // overwrite the damaged file with less than it holds.
