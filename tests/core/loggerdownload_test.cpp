@@ -362,6 +362,21 @@ TEST_F(LoggerDownloadRun, WhatTheLoggerHoldsButDoesNotAddUpIsKeptAndNeverErased)
     EXPECT_EQ(r.decoded.status, DownloadStatus::Ok) << r.decoded.description;
 }
 
+// A table entry whose start is no date is downloaded with a doubt: the result may be erased
+// only with the user's word after the warning.
+TEST_F(LoggerDownloadRun, ATableThatCannotBeTrueIsErasedOnlyAfterConfirmation) {
+    vlog::ResetToDefaultScenario();
+    // The newest incident's entry is the lowest in the table; its first bytes are the start.
+    logger().Poke(vlog::kMemoryTop - 3 * vlog::kTocEntrySize, {0, 0, 0, 0, 0, 0});
+    LoggerDownloadResult r = Run();
+    ASSERT_TRUE(r.ok());
+    ASSERT_TRUE(r.doubtful());
+    EXPECT_TRUE(r.MayEraseOnceConfirmed());
+    EXPECT_FALSE(r.MayErase());
+    r.doubtfulEraseConfirmed = true;
+    EXPECT_TRUE(r.MayErase());
+}
+
 TEST_F(LoggerDownloadRun, AnUncalibratedLoggerIsErasedOnlyAfterConfirmation) {
     // Bytes 13 to 15 of the header: the pressure scale's whole part, the pressure at zero,
     // the scale's hundredths. Only a scale of 0.00 is no calibration, whatever the zero.
