@@ -138,7 +138,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     for (const auto& [name, peak] : g_peakMB)
         std::printf("%s: peak memory %.1f MB\n", name.c_str(), peak);
-    const double csv = reporter.Median("BM_Export/Csv1M"), xlsx = reporter.Median("BM_Export/Xlsx1M");
+    const double csv = reporter.Median("BM_Export/Csv1M"),
+                 xlsx = reporter.Median("BM_Export/Xlsx1M");
     if (csv > 0 && xlsx > 0)
         std::printf("xlsx export of 1M samples: %.2fx the CSV export of the same (median %.0f ms "
                     "against %.0f ms)\n",

@@ -159,8 +159,8 @@ bool VerifyCsvFile(const std::string& path, const CsvFingerprint& written, std::
         return false;
     }
     if (carriageReturn) {
-        found.crc = static_cast<uint32_t>(
-            crc32_z(found.crc, reinterpret_cast<const Bytef*>("\r"), 1));
+        found.crc =
+            static_cast<uint32_t>(crc32_z(found.crc, reinterpret_cast<const Bytef*>("\r"), 1));
         ++found.bytes;
         lineOpen = true;
     }

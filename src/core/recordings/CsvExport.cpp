@@ -156,8 +156,8 @@ bool CsvFileWriter::Open(const Storage& header) {
 void CsvFileWriter::Add(float time, float flow, float pressure, float volume) {
     Impl& w = *impl;
     char* at = w.block.data() + w.used;
-    w.used = static_cast<size_t>(SampleLine(at, w.units, time, flow, pressure, volume) -
-                                 w.block.data());
+    w.used =
+        static_cast<size_t>(SampleLine(at, w.units, time, flow, pressure, volume) - w.block.data());
     ++w.samples;
     if (w.used >= Impl::kBlock)
         w.Flush();
