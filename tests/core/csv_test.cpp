@@ -231,7 +231,8 @@ TEST(CsvExport, WorkspaceHeadersComeBeforeTheirSamples) {
         std::vector<int32_t> added = std::vector<int32_t>(64);
         size_t starts = 0;
     } sink;
-    ASSERT_TRUE(ReadWorkspaceFile(file, [](Storage&&) {}, sink).Ok());
+    const WorkspaceRecordSink none = [](Storage&&) {};
+    ASSERT_TRUE(ReadWorkspaceFile(file, none, sink).Ok());
     ASSERT_EQ(sink.headers.size(), whole.size());
     for (size_t i = 0; i < whole.size(); ++i) {
         SCOPED_TRACE(i);
