@@ -25,6 +25,17 @@ bool VerifyWorkspaceFile(const std::string& path, const WorkspaceFingerprint& wr
 bool VerifyCsvFile(const std::string& path, const std::string& written, size_t records,
                    std::string& why);
 
+// What a CSV writer that holds no text wrote: the count and CRC-32 of its bytes (before the
+// platform's line ends) and the number of its records.
+struct CsvFingerprint {
+    uint64_t bytes = 0;
+    uint32_t crc = 0;
+    size_t records = 0;
+};
+// The same check against the fingerprint: the file, read back a block at a time with its line
+// ends as written, has those records and those bytes.
+bool VerifyCsvFile(const std::string& path, const CsvFingerprint& written, std::string& why);
+
 // A GeoJSON FeatureCollection of `features` features.
 bool VerifyGeoJsonFile(const std::string& path, size_t features, std::string& why);
 

@@ -4,6 +4,8 @@
 
 #include "i18n/Translate.h"
 
+#include <zlib.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -56,6 +58,13 @@ bool NextRecord(const std::string& text, size_t& pos, std::vector<std::string>& 
     return !quoted;
 }
 
+// Whether SafeFile writes each "\n" of a text file as CR LF.
+#ifdef _WIN32
+constexpr bool kCrLf = true;
+#else
+constexpr bool kCrLf = false;
+#endif
+
 size_t CountRecords(const std::string& text) {
     size_t pos = 0, count = 0;
     bool broken = false;
@@ -102,4 +111,69 @@ bool VerifyCsvFile(const std::string& path, const std::string& written, size_t r
             return false;
         }
     }
+}
+
+bool VerifyCsvFile(const std::string& path, const CsvFingerprint& written, std::string& why) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        why = ReadBackFailure(U8(wxString::Format(_("it cannot be opened: %s"),
+                                                  wxString::FromUTF8(std::strerror(errno)))));
+        return false;
+    }
+    CsvFingerprint found;
+    found.crc = static_cast<uint32_t>(crc32(0L, Z_NULL, 0));
+    std::vector<char> block(1 << 16), bytes;
+    bytes.reserve(block.size());
+    bool quoted = false, carriageReturn = false, lineOpen = false;
+    while (in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        const size_t n = static_cast<size_t>(in.gcount());
+        bytes.clear();
+        // CR LF as the platform's line end is the LF written; a CR before anything else stays.
+        for (size_t i = 0; i < n; ++i) {
+            const char c = block[i];
+            if (kCrLf) {
+                if (carriageReturn && c != '\n')
+                    bytes.push_back('\r');
+                carriageReturn = c == '\r';
+                if (carriageReturn)
+                    continue;
+            }
+            bytes.push_back(c);
+            if (c == '"') {
+                quoted = !quoted; // a doubled quote inside a cell turns it twice
+            } else if (c == '\n' && !quoted) {
+                ++found.records;
+                lineOpen = false;
+                continue;
+            }
+            lineOpen = true;
+        }
+        found.crc = static_cast<uint32_t>(
+            crc32_z(found.crc, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+        found.bytes += bytes.size();
+    }
+    if (in.bad()) {
+        why = ReadBackFailure(U8(wxString::Format(_("it cannot be opened: %s"),
+                                                  wxString::FromUTF8(std::strerror(EIO)))));
+        return false;
+    }
+    if (carriageReturn) {
+        found.crc =
+            static_cast<uint32_t>(crc32_z(found.crc, reinterpret_cast<const Bytef*>("\r"), 1));
+        ++found.bytes;
+        lineOpen = true;
+    }
+    // A last line without its line break counts, as a spreadsheet would read it.
+    const size_t lines = found.records + (lineOpen ? 1 : 0);
+    if (lines != written.records) {
+        why = ReadBackFailure(U8(
+            wxString::Format(_("it holds %zu lines, %zu were written"), lines, written.records)));
+        return false;
+    }
+    if (found.bytes != written.bytes || found.crc != written.crc) {
+        why = ReadBackFailure(U8(_("its lines differ from what was written")));
+        return false;
+    }
+    return true;
 }

@@ -6,7 +6,10 @@
 
 #include "recordings/Storage.h"
 
+#include "units/ShownUnits.h"
+
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,6 +22,34 @@ wxString ProposedCsvName(const wxString& startText);
 // they were saved.
 std::string FormatCsv(const wxString& shownPath, const Storage& recording,
                       std::optional<FlowUnit> flowUnit);
+// The six header lines of the file, each ending in "\n" (the samples are not looked at).
+std::string FormatCsvHeader(const wxString& shownPath, const Storage& recording,
+                            std::optional<FlowUnit> flowUnit);
+
+// The file written a line at a time, for a recording too large to hold (the command line
+// streams it from the workspace file): Open with the recording's texts and units (its samples
+// are not looked at), Add each sample, then Commit. The target is replaced only by a Commit that
+// succeeds, after the file read back has the count and CRC-32 of the lines written. The bytes
+// are FormatCsv's.
+class CsvFileWriter {
+public:
+    CsvFileWriter(const std::string& nativePath, const wxString& shownPath,
+                  std::optional<FlowUnit> flowUnit);
+    ~CsvFileWriter();
+    CsvFileWriter(const CsvFileWriter&) = delete;
+    CsvFileWriter& operator=(const CsvFileWriter&) = delete;
+    bool Open(const Storage& header);
+    void Add(float time, float flow, float pressure, float volume);
+    bool Commit();
+    // Why Open or Commit failed.
+    const std::string& Error() const;
+    size_t SamplesWritten() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
+
 // Writes the file at nativePath through a temporary file that replaces it only when all was
 // written and it reads back as written. Returns false (and the reason in *error) when the
 // file was not written.

@@ -62,6 +62,9 @@ class WorkspaceSampleSink {
 public:
     virtual ~WorkspaceSampleSink() = default;
     virtual void Start() = 0;
+    // Just before Start: the record's texts and units, without samples, and the number of
+    // sample lines it announces (a writer that needs them ahead of the samples takes them here).
+    virtual void Header(const Storage& /*header*/, int32_t /*samples*/) {}
     virtual void Add(float time, float flow, float pressure, float volume) = 0;
 };
 WorkspaceReadResult ReadWorkspaceFile(const std::string& path, const WorkspaceRecordSink& sink,

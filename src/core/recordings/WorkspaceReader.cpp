@@ -719,6 +719,9 @@ private:
         s.serial = serial;
 
         if (sampleSink) {
+            // No sample goes into s: it may name its unit now, for the header.
+            s.flowUnit = newer ? flowUnit : 0;
+            sampleSink->Header(s, samples);
             sampleSink->Start();
             float v[4];
             for (int32_t i = 0; i < samples; ++i) {

@@ -31,13 +31,15 @@ std::string CutUtf8(const std::string& text, size_t chars) {
 
 lxw_datetime SampleTime(const wxDateTime& start, double seconds) {
     const wxDateTime at = start + wxTimeSpan::Milliseconds(static_cast<wxLongLong_t>(seconds * 1000.0 + 0.5));
+    // One conversion into local time for all the fields: each Get* would convert again.
+    const wxDateTime::Tm tm = at.GetTm();
     lxw_datetime d;
-    d.year = at.GetYear();
-    d.month = at.GetMonth() + 1;
-    d.day = at.GetDay();
-    d.hour = at.GetHour();
-    d.min = at.GetMinute();
-    d.sec = at.GetSecond() + at.GetMillisecond() / 1000.0;
+    d.year = tm.year;
+    d.month = tm.mon + 1;
+    d.day = tm.mday;
+    d.hour = tm.hour;
+    d.min = tm.min;
+    d.sec = tm.sec + tm.msec / 1000.0;
     return d;
 }
 
