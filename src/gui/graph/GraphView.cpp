@@ -422,6 +422,10 @@ void GraphView::Press(GraphButton button) {
             m_state.PressMeasurePressure();
         m_canvas->SetCursorPrimary(m_state.measureFlow);
         m_canvas->SetCursorSecondary(m_state.measurePressure);
+        // The markers and their read-out box go with the tool.
+        if (!m_state.measureFlow && !m_state.measurePressure)
+            for (mpFXYVector* curve : DataCurves())
+                curve->markerShown = false;
         break;
     case GraphButton::Count:
         break;

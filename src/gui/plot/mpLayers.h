@@ -41,6 +41,7 @@ public:
     wxString yName; // the curve's own quantity (legend's first line)
     wxString yUnit;
     bool markerShown = false;
+    double markerX = 0; // the marked sample's abscissa (its time)
     double markerY = 0;
     double markerZ = 0;
     wxFont font;
