@@ -206,10 +206,11 @@ HydrantsWindow::HydrantsWindow(wxWindow* parent, const std::string& location, in
     auto* lower = new wxBoxSizer(wxHORIZONTAL);
     m_tests = new wxListCtrl(panel, ID_HY_TESTS, wxDefaultPosition, wxSize(-1, 180),
                              wxLC_REPORT | wxLC_SINGLE_SEL);
-    const wxString testColumns[] = {_("Tested"), _("Technician"), _("Static"), _("Residual"),
-                                    _("Test flow"), _("At 20 psi (US gal/min)"), _("Class")};
-    const int testWidths[] = {140, 100, 70, 70, 90, 90, 50};
-    for (int c = 0; c < 7; ++c)
+    const wxString testColumns[] = {_("Tested"),   _("Technician"), _("Static"),
+                                    _("Residual"), _("Test flow"),  _("At 20 psi (US gal/min)"),
+                                    _("Class"),    _("Notes")};
+    const int testWidths[] = {140, 100, 70, 70, 90, 90, 50, 200};
+    for (int c = 0; c < 8; ++c)
         m_tests->AppendColumn(testColumns[c], wxLIST_FORMAT_LEFT, testWidths[c]);
     lower->Add(m_tests, 1, wxEXPAND | wxRIGHT, 8);
     m_plot = new HydrantHistoryPlot(panel);
@@ -335,6 +336,11 @@ void HydrantsWindow::SelectHydrant(long row) {
                                    FlowUnitReportName(ReportedFlowUnit(t.metric, t.Units().flow)));
         m_tests->SetItem(r, 5, Flow(t.availableFlow20Gpm));
         m_tests->SetItem(r, 6, W(t.hydrantClass));
+        // A list row has one line: the note's lines side by side.
+        wxString notes = W(t.notes);
+        notes.Replace("\r\n", " ");
+        notes.Replace("\n", " ");
+        m_tests->SetItem(r, 7, notes);
     }
     m_tests->Thaw();
     m_plot->SetTests(m_history);
