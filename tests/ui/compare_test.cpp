@@ -126,6 +126,27 @@ TEST_F(Comparing, TheOtherRecordingLinesUpAtTheStartsOrTheFlowingBands) {
     EXPECT_FALSE(frame->CompareWith(99, AlignAt::Start));
 }
 
+// An earlier test from the register, which is no recording of the workspace: the window keeps
+// it while it is compared.
+TEST_F(Comparing, ARecordingFromOutsideTheWorkspaceIsComparedToo) {
+    OpenTwo();
+    Storage earlier = frame->Session().Recordings()[other];
+    earlier.SetTitle("From the register");
+    const size_t inWorkspace = frame->Session().Recordings().size();
+    frame->CompareWithRecording(std::move(earlier), AlignAt::FlowingBand);
+    EXPECT_TRUE(Graph().Comparing());
+    EXPECT_EQ(frame->Session().Recordings().size(), inWorkspace);
+    ASSERT_TRUE(OnCanvas(Graph().ComparisonCurves()[0]));
+    EXPECT_TRUE(Graph().ComparisonCurves()[0]->name.StartsWith("From the register"));
+    EXPECT_EQ(Graph().ComparisonCurves()[0]->GetXs().front(), -4.0f);
+    // It stays over another recording shown.
+    frame->ShowRecording(other);
+    EXPECT_TRUE(OnCanvas(Graph().ComparisonCurves()[0]));
+    frame->StopComparing();
+    EXPECT_FALSE(Graph().Comparing());
+    EXPECT_FALSE(OnCanvas(Graph().ComparisonCurves()[0]));
+}
+
 TEST_F(Comparing, FitAllShowsTheWholeRecordingAndZoomingOutStopsThere) {
     OpenTwo();
     const double sx = Plot().GetScaleX(), sy = Plot().GetScaleY();

@@ -142,6 +142,17 @@ TEST_F(HydrantsWindowTest, ListFiltersHistoryAndReopen) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].pressure, HydrantRecording(70, 52, 2900).pressure);
     EXPECT_EQ(opened[0].GetStartText(), "5/06/2021 10:00:00");
+    // "Compare on the graph" stays off until the main window takes the recordings, then hands
+    // the same recording over.
+    EXPECT_FALSE(window->m_compare->IsEnabled());
+    window->CompareSelectedTest();
+    std::vector<Storage> compared;
+    window->SetCompareRecording([&](Storage&& r) { compared.push_back(std::move(r)); });
+    window->m_tests->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    window->CompareSelectedTest();
+    ASSERT_EQ(compared.size(), 1u);
+    EXPECT_EQ(compared[0].pressure, opened[0].pressure);
+    EXPECT_EQ(opened.size(), 1u);
 
     // Its report names the hydrant and lists the one test before it, not the one after.
     const std::string pdf = dir + "/middle.pdf";

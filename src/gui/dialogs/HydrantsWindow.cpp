@@ -231,6 +231,9 @@ HydrantsWindow::HydrantsWindow(wxWindow* parent, const std::string& location, in
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     m_open = new wxButton(panel, ID_HY_OPEN, _("Open as recording"));
     buttons->Add(m_open, 0, wxRIGHT, 6);
+    m_compare = new wxButton(panel, wxID_ANY, _("Compare on the graph"));
+    m_compare->SetToolTip(_("Draws the test's recording over the one the main window shows"));
+    buttons->Add(m_compare, 0, wxRIGHT, 6);
     m_report = new wxButton(panel, ID_HY_REPORT, _("Report (PDF)…"));
     buttons->Add(m_report, 0, wxRIGHT, 6);
     m_editTest = new wxButton(panel, ID_HY_EDIT_TEST, _("Edit test…"));
@@ -254,6 +257,7 @@ HydrantsWindow::HydrantsWindow(wxWindow* parent, const std::string& location, in
     m_tests->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { EnableTestButtons(true); });
     m_tests->Bind(wxEVT_LIST_ITEM_ACTIVATED, &HydrantsWindow::OnTestActivated, this);
     m_open->Bind(wxEVT_BUTTON, &HydrantsWindow::OnOpen, this);
+    m_compare->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { CompareSelectedTest(); });
     m_report->Bind(wxEVT_BUTTON, &HydrantsWindow::OnReport, this);
     m_export->Bind(wxEVT_BUTTON, &HydrantsWindow::OnExport, this);
     m_editTest->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EditSelectedTest(); });
@@ -364,18 +368,28 @@ void HydrantsWindow::SelectHydrant(long row) {
     m_changes->Thaw();
 }
 
-void HydrantsWindow::OpenSelectedTest() {
+bool HydrantsWindow::LoadSelectedTest(Storage& recording) {
     const long row = m_tests->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
     if (!m_register || row < 0 || row >= static_cast<long>(m_history.size()))
-        return;
-    Storage recording("", 0, 1, false, 0, 0);
+        return false;
     std::string error;
     if (!m_register->LoadRecording(m_history[static_cast<size_t>(row)].id, recording, error)) {
         wxLogError("%s", W(error));
-        return;
+        return false;
     }
-    if (m_openRecording)
+    return true;
+}
+
+void HydrantsWindow::OpenSelectedTest() {
+    Storage recording("", 0, 1, false, 0, 0);
+    if (LoadSelectedTest(recording) && m_openRecording)
         m_openRecording(std::move(recording));
+}
+
+void HydrantsWindow::CompareSelectedTest() {
+    Storage recording("", 0, 1, false, 0, 0);
+    if (m_compareRecording && LoadSelectedTest(recording))
+        m_compareRecording(std::move(recording));
 }
 
 void HydrantsWindow::OnFilter(wxCommandEvent&) {
@@ -396,6 +410,7 @@ void HydrantsWindow::OnOpen(wxCommandEvent&) {
 
 void HydrantsWindow::EnableTestButtons(bool enable) {
     m_open->Enable(enable);
+    m_compare->Enable(enable && m_compareRecording);
     m_report->Enable(enable);
     const bool mayChange = enable && m_register && !m_register->ReadOnly();
     m_editTest->Enable(mayChange);

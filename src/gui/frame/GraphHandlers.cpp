@@ -190,18 +190,22 @@ void MainFrame::OnNoteMoved(wxCommandEvent& event) {
 // ---- comparison: another recording drawn over the shown one ----
 
 void MainFrame::ShowComparison() {
-    if (m_graph.ComparedUid() == 0)
+    if (!m_graph.Comparing())
         return;
     const int shown = ShownIndex(m_session, m_graph);
-    const int other = FindRecordingByUid(m_session.Recordings(), m_graph.ComparedUid());
-    if (shown < 0 || other < 0 || shown == other) {
+    const Storage* compared = m_comparedTest.get();
+    if (!compared) {
+        const int other = FindRecordingByUid(m_session.Recordings(), m_graph.ComparedUid());
+        if (other >= 0 && other != shown)
+            compared = &m_session.Recordings()[static_cast<size_t>(other)];
+    }
+    if (shown < 0 || !compared) {
         StopComparing();
         return;
     }
     const Storage& primary = m_session.Recordings()[static_cast<size_t>(shown)];
-    const Storage& compared = m_session.Recordings()[static_cast<size_t>(other)];
-    m_graph.Compare(compared, AlignmentOffset(primary, compared, m_compareAt),
-                    ShownUnitsOf(compared));
+    m_graph.Compare(*compared, AlignmentOffset(primary, *compared, m_compareAt),
+                    ShownUnitsOf(*compared));
     m_graph.RebuildGraph();
     m_plot->FitToData();
 }
@@ -210,15 +214,24 @@ bool MainFrame::CompareWith(int index, AlignAt at) {
     if (!m_session.Has(index))
         return false;
     m_compareAt = at;
+    m_comparedTest.reset();
     const Storage& compared = m_session.Recordings()[static_cast<size_t>(index)];
     m_graph.Compare(compared, 0, ShownUnitsOf(compared));
     ShowComparison();
-    return m_graph.ComparedUid() != 0;
+    return m_graph.Comparing();
+}
+
+void MainFrame::CompareWithRecording(Storage&& recording, AlignAt at) {
+    m_compareAt = at;
+    m_comparedTest = std::make_unique<Storage>(std::move(recording));
+    m_graph.Compare(*m_comparedTest, 0, ShownUnitsOf(*m_comparedTest));
+    ShowComparison();
 }
 
 void MainFrame::StopComparing() {
-    const bool was = m_graph.ComparedUid() != 0;
+    const bool was = m_graph.Comparing();
     m_graph.StopComparing();
+    m_comparedTest.reset();
     if (!was)
         return;
     m_graph.RebuildGraph();

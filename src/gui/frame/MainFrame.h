@@ -81,6 +81,9 @@ public:
     // Draws recording `index` of the session over the shown one, lined up `at` (GraphHandlers);
     // false for an index outside the session. The comparison stays while both are there.
     bool CompareWith(int index, AlignAt at);
+    // The same for a recording from outside the workspace (an earlier test from the register),
+    // which the window keeps while it is compared.
+    void CompareWithRecording(Storage&& recording, AlignAt at);
     void StopComparing();
     void OnCompareWith(wxCommandEvent& event);
     void OnStopComparing(wxCommandEvent& event);
@@ -258,6 +261,7 @@ private:
     // The graph on m_plot: its layers, mode, button state and markers (graph/).
     GraphView m_graph;
     AlignAt m_compareAt = AlignAt::Start; // how the compared recording is lined up
+    std::unique_ptr<Storage> m_comparedTest; // a compared recording from the register
     // The compared recording again over the shown one (gone: comparing stops).
     void ShowComparison();
     // Two cursors on the graph and the statistics between them (graph/SpanTool).

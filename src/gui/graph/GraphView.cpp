@@ -130,7 +130,7 @@ void GraphView::RebuildGraph() {
         // A compared recording's curve lies under the shown one's.
         const std::array<mpFXYVector*, 4> data = DataCurves();
         for (size_t i = 0; i < data.size(); ++i)
-            if (m_comparedUid != 0 && Layer(id) == data[i])
+            if (m_comparing && Layer(id) == data[i])
                 m_canvas->AppendLayer(m_comparison[i].get());
         m_canvas->AppendLayer(Layer(id));
     }
@@ -155,6 +155,7 @@ void GraphView::RemoveOverlay(mpLayer* layer) {
 
 void GraphView::StopComparing() {
     m_comparedUid = 0;
+    m_comparing = false;
     for (auto& curve : m_comparison)
         curve->SetPointsXY({}, {}, 0);
 }
@@ -162,6 +163,7 @@ void GraphView::StopComparing() {
 void GraphView::Compare(const Storage& s, double offset, const ShownUnits& shown) {
     const Storage* other = &s;
     m_comparedUid = other->GetUid();
+    m_comparing = true;
     std::vector<float> time(other->time);
     for (float& t : time)
         t = static_cast<float>(t + offset);

@@ -101,7 +101,8 @@ public:
     // recording. The caller rebuilds the graph.
     void Compare(const Storage& other, double offset, const ShownUnits& shown);
     void StopComparing();
-    // The recording drawn for comparison; 0 while none is.
+    bool Comparing() const { return m_comparing; }
+    // The recording drawn for comparison; 0 while none is (or one from outside the workspace).
     uint64_t ComparedUid() const { return m_comparedUid; }
     // The comparison's curves, in the order of DataCurves.
     std::array<mpFXYVector*, 4> ComparisonCurves() const;
@@ -143,6 +144,7 @@ private:
     std::array<std::unique_ptr<mpLayer>, static_cast<size_t>(GraphLayer::Count)> m_layers;
     std::array<std::unique_ptr<mpFXYVector>, 4> m_comparison; // as DataCurves
     uint64_t m_comparedUid = 0;
+    bool m_comparing = false;
     GraphState m_state;
     int m_pointWidth = 6; // pen width of the curves while sample points are shown
     int m_lineWidth = 2;  // and while lines are shown
