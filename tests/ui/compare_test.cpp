@@ -1,12 +1,18 @@
 // Two recordings on the graph: the compared one drawn paler under the shown one with its own
 // legend entry, in every graph mode and in a capture, lined up at the starts or the flowing
 // bands, never read by the measurement tool; and the graph's view commands (fit all, zooming
-// out no farther than the whole recording).
+// out no farther than the whole recording). With PULVANE_SCREENSHOT_DIR set, two hydrant tests
+// overlaid are saved there as compare-cs.png and compare-en.png.
+#include "RegisterRecordings.h"
 #include "app/CommandIds.h"
+#include "i18n/Language.h"
 #include "lcd/LCDDisplay.h"
 #include "ui/graph_fixture.h"
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
+#include <cstdlib>
 
 using namespace graphtest;
 
@@ -181,4 +187,77 @@ TEST_F(Comparing, FitAllShowsTheWholeRecordingAndZoomingOutStopsThere) {
     EXPECT_NEAR(Plot().GetScaleY(), sy, 1e-9);
     EXPECT_NEAR(Plot().GetCenterX(), cx, 1e-9);
     EXPECT_NEAR(Plot().GetCenterY(), cy, 1e-9);
+}
+
+namespace {
+
+// The window in a language, as the program starts in it; back to the tests' own afterwards.
+struct ShownLanguage {
+    explicit ShownLanguage(const char* lang) {
+        ::setenv("LANG", lang, 1);
+        ::unsetenv("LANGUAGE");
+        SetUpWindowTranslations();
+    }
+    ~ShownLanguage() {
+        ::setenv("LANG", "C", 1);
+        SetUpTranslations();
+    }
+};
+
+void Settle() {
+    for (int i = 0; i < 20; ++i) {
+        wxYield();
+        wxTheApp->ProcessIdle();
+    }
+}
+
+} // namespace
+
+// This year's test of a hydrant over last year's, lined up where both flow, flow with
+// pressure: in Czech and in English.
+TEST_F(Comparing, TwoHydrantTestsOverlaidInBothLanguages) {
+    const struct {
+        const char* lang;
+        const char* file;
+    } windows[] = {{"cs_CZ.UTF-8", "compare-cs.png"}, {"en_US.UTF-8", "compare-en.png"}};
+    for (const auto& w : windows) {
+        ShownLanguage language(w.lang);
+        Open();
+        frame->Move(0, 0);
+        Storage now = HydrantRecording(72, 52, 3000, "4/06/2025 09:15:00", 12, 40);
+        now.SetTitle("H-12 2025");
+        Storage before = HydrantRecording(70, 44, 3400, "3/06/2024 10:20:40", 20, 40);
+        before.SetTitle("H-12 2024");
+        const int shownAt = Add(std::move(now));
+        const int beforeAt = Add(std::move(before));
+        frame->ShowRecording(shownAt);
+        Command(&MainFrame::OnGraphMode, ID_SHOW_PRESSURE);
+        ASSERT_TRUE(frame->CompareWith(beforeAt, AlignAt::FlowingBand));
+        // The earlier test flows 8 s later after its start: drawn 8 s earlier.
+        EXPECT_EQ(Graph().ComparisonCurves()[0]->GetXs().front(), 1.0f - 8.0f);
+        Inside(frame).m_list->SetColumnWidth(0, 200);
+        frame->Refresh();
+        frame->Update();
+        Settle();
+        const wxImage canvas = Paint();
+        Plot().Refresh();
+        Plot().Update();
+        Settle();
+        EXPECT_GT(CountColour(canvas, kPaleBlue), 100) << w.lang;
+        EXPECT_GT(CountColour(canvas, wxColour(255, 127, 127)), 100) << w.lang; // pale red
+        GdkWindow* window = gtk_widget_get_window(frame->GetHandle());
+        ASSERT_NE(window, nullptr);
+        GdkPixbuf* shot = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),
+                                                     gdk_window_get_height(window));
+        ASSERT_NE(shot, nullptr);
+        if (const char* dir = std::getenv("PULVANE_SCREENSHOT_DIR")) {
+            const std::string path = std::string(dir) + "/" + w.file;
+            EXPECT_TRUE(gdk_pixbuf_save(shot, path.c_str(), "png", nullptr, nullptr)) << path;
+        }
+        g_object_unref(shot);
+        frame->Session().MarkSaved();
+        frame->Destroy();
+        frame = nullptr;
+        wxTheApp->ProcessIdle();
+    }
 }

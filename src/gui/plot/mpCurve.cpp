@@ -55,7 +55,7 @@ void mpFXY::Plot(wxDC& dc, mpWindow& canvas) {
     // Legend rows from the top: reference line, primary curve, secondary curve. The colour
     // key stays when the curve is drawn as sample points.
     if (comparison) {
-        DrawComparisonLegend(dc, w, (secondary ? 35 : 22) - h / 2);
+        DrawComparisonLegend(dc, frame.GetRight() - 4, (secondary ? 35 : 22) - h / 2);
         return;
     }
     if (!(referenceLine && hideLegendSample))
@@ -73,11 +73,10 @@ void mpFXY::Plot(wxDC& dc, mpWindow& canvas) {
     }
 }
 
-void mpFXY::DrawComparisonLegend(wxDC& dc, int w, int y) {
+void mpFXY::DrawComparisonLegend(wxDC& dc, int right, int y) {
     wxCoord tw = 0, th = 0;
     dc.SetFont(Sized(font, 9));
     dc.GetTextExtent(name, &tw, &th);
-    const int right = w / 2 - 8;
     dc.DrawText(name, right - tw, y - th / 2);
     dc.DrawLine(right - tw - 25, y, right - tw - 5, y);
 }

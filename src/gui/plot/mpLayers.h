@@ -146,7 +146,8 @@ public:
 
 private:
     void DrawTitles(wxDC& dc, int w, int h);
-    void DrawComparisonLegend(wxDC& dc, int w, int y);
+    // The sample and title ending at `right`, on the row at `y`.
+    void DrawComparisonLegend(wxDC& dc, int right, int y);
 
     wxDECLARE_ABSTRACT_CLASS(mpFXY);
 };
