@@ -7,9 +7,13 @@
 #include "app/CommandIds.h"
 #include "i18n/Language.h"
 #include "lcd/LCDDisplay.h"
+#include "ui/ModalExpect.h"
 #include "ui/graph_fixture.h"
 
 #include <gtk/gtk.h>
+#include <wx/choicdlg.h>
+#include <wx/listbox.h>
+#include <wx/msgdlg.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -90,6 +94,37 @@ TEST_F(Comparing, TheOtherRecordingIsDrawnPaleWithItsLegendAndTheToolsReadTheSho
     EXPECT_FALSE(OnCanvas(compared));
     EXPECT_EQ(CountColour(Paint(), kPaleBlue), paleAlone);
     EXPECT_LT(Plot().GetBoundsMaxY(), 300);
+}
+
+// The menu command: the other recordings to choose from, then how to line them up; without a
+// recording shown it says why.
+TEST_F(Comparing, TheMenuCommandAsksForTheRecordingAndTheAlignment) {
+    OpenTwo();
+    wxArrayString offered;
+    auto choose = [&](int selection, wxArrayString* seen) {
+        return ExpectModalDo<wxSingleChoiceDialog>([=](wxSingleChoiceDialog* d) {
+            if (seen)
+                for (wxWindow* child : d->GetChildren())
+                    if (auto* list = dynamic_cast<wxListBox*>(child))
+                        *seen = list->GetStrings();
+            d->SetSelection(selection);
+            return wxID_OK;
+        });
+    };
+    wxCommandEvent compare(wxEVT_MENU, ID_COMPARE_WITH);
+    wxTEST_DIALOG(frame->ProcessWindowEvent(compare), choose(0, &offered), choose(1, nullptr));
+    EXPECT_EQ(offered, wxArrayString(1, wxString("Hydrant 12 earlier 01/06/2023 09:30:00")));
+    EXPECT_EQ(Graph().ComparedUid(), frame->Session().Recordings()[other].GetUid());
+    EXPECT_EQ(Graph().ComparisonCurves()[0]->GetXs().front(), -4.0f); // the flowing bands
+
+    wxCommandEvent stop(wxEVT_MENU, ID_STOP_COMPARING);
+    frame->ProcessWindowEvent(stop);
+    EXPECT_FALSE(Graph().Comparing());
+
+    frame->Session().Recordings().erase(frame->Session().Recordings().begin() + other);
+    frame->RefreshRecordingList();
+    wxTEST_DIALOG(frame->ProcessWindowEvent(compare), wxExpectModal<wxMessageDialog>(wxID_OK));
+    EXPECT_FALSE(Graph().Comparing());
 }
 
 TEST_F(Comparing, EveryGraphModeDrawsTheComparison) {
