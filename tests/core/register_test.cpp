@@ -220,7 +220,8 @@ TEST_P(RegisterTest, DueAndNeverTestedFilters) {
 TEST_P(RegisterTest, ExportsGeoJsonCsvAndXlsx) {
     Open();
     ASSERT_EQ(File("G-1, \"north\"", HydrantRecording(), "", 50.1, 14.4), "");
-    ASSERT_EQ(File("G-2", HydrantRecording()), ""); // no coordinates: not on the map
+    // No coordinates: not on the map. Its test's notes go into the workbook's tests sheet.
+    ASSERT_EQ(File("G-2", HydrantRecording(), "valve stiff"), "");
     const std::vector<HydrantStatus> rows = List(HydrantFilter::All);
     const RegisterExportResult geo = ExportGeoJson(rows, dir + "/h.geojson");
     ASSERT_TRUE(geo.ok) << geo.error;
@@ -249,9 +250,21 @@ TEST_P(RegisterTest, ExportsGeoJsonCsvAndXlsx) {
         std::vector<FiledTest> tests;
         std::string error;
         ASSERT_TRUE(reg->AllTests(tests, error));
+        ASSERT_EQ(tests.size(), 2u);
+        EXPECT_EQ(tests[1].notes, "valve stiff");
         const RegisterExportResult x = ExportRegisterXlsx(rows, tests, dir + "/h.xlsx");
         ASSERT_TRUE(x.ok) << x.error;
         EXPECT_EQ(ReadAll(dir + "/h.xlsx").substr(0, 2), "PK");
+        if (pdftools::kCanRead) {
+            WriteAll(dir + "/read.py", R"(import json, sys, openpyxl
+sheet = openpyxl.load_workbook(sys.argv[1])["Tests"]
+print(json.dumps([[c.value for c in row][-1] for row in sheet.iter_rows()]))
+)");
+            EXPECT_EQ(nlohmann::json::parse(
+                          pdftools::Run("/usr/bin/python3 " + dir + "/read.py " + dir + "/h.xlsx"),
+                          nullptr, false),
+                      nlohmann::json::parse(R"(["notes", null, "valve stiff"])"));
+        }
     }
 }
 

@@ -40,7 +40,8 @@ protected:
         reg = HydrantRegister::Open(location, error);
         ASSERT_TRUE(reg) << error;
         File("H-1", HydrantRecording(70, 50, 3000, "3/06/2019 10:00:00"), 50.08, 14.42);
-        File("H-1", HydrantRecording(70, 52, 2900, "5/06/2021 10:00:00"));
+        File("H-1", HydrantRecording(70, 52, 2900, "5/06/2021 10:00:00"), {}, {},
+             "cap stuck\nfreed with a wrench");
         File("H-1", HydrantRecording(70, 58, 2200, "2/06/2023 10:00:00"));
         // Tested a month ago: not due whatever day the test runs.
         const wxDateTime recent = wxDateTime::Now() - wxDateSpan::Month();
@@ -60,8 +61,9 @@ protected:
         std::filesystem::remove_all(dir, ec);
     }
     void File(const std::string& id, const Storage& recording, std::optional<double> lat = {},
-              std::optional<double> lon = {}) {
+              std::optional<double> lon = {}, const std::string& notes = "") {
         FilingRequest request;
+        request.notes = notes;
         request.hydrant.identifier = id;
         request.hydrant.latitude = lat;
         request.hydrant.longitude = lon;
@@ -108,6 +110,8 @@ TEST_F(HydrantsWindowTest, ListFiltersHistoryAndReopen) {
     EXPECT_EQ(Column(window->m_tests, 0),
               (V{"2019-06-03 10:00", "2021-06-05 10:00", "2023-06-02 10:00"}));
     EXPECT_EQ(Column(window->m_tests, 1)[0], wxString::FromUTF8("J. Novák"));
+    // The tests' notes, on one line each.
+    EXPECT_EQ(Column(window->m_tests, 7), (V{"", "cap stuck freed with a wrench", ""}));
 
     // The plot: one dot per test in its class colour (A green, B orange) on white.
     int testsA = 0, testsB = 0;
@@ -138,6 +142,17 @@ TEST_F(HydrantsWindowTest, ListFiltersHistoryAndReopen) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].pressure, HydrantRecording(70, 52, 2900).pressure);
     EXPECT_EQ(opened[0].GetStartText(), "5/06/2021 10:00:00");
+    // "Compare on the graph" stays off until the main window takes the recordings, then hands
+    // the same recording over.
+    EXPECT_FALSE(window->m_compare->IsEnabled());
+    window->CompareSelectedTest();
+    std::vector<Storage> compared;
+    window->SetCompareRecording([&](Storage&& r) { compared.push_back(std::move(r)); });
+    window->m_tests->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    window->CompareSelectedTest();
+    ASSERT_EQ(compared.size(), 1u);
+    EXPECT_EQ(compared[0].pressure, opened[0].pressure);
+    EXPECT_EQ(opened.size(), 1u);
 
     // Its report names the hydrant and lists the one test before it, not the one after.
     const std::string pdf = dir + "/middle.pdf";

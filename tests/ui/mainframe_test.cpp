@@ -91,6 +91,9 @@ TEST_F(MainWindow, MenuItemsHaveTheirIdsLabelsAndHelp) {
         {2, ID_LINE_FLOW, "Prutok", "Zmena tlouštky grafu prutoku"},
         {2, ID_LINE_VOLUME, "Množství", "Zmena tlouštky grafu množství"},
         {2, ID_LINE_PRESSURE, "Tlak", "Zmena tlouštky grafu tlaku"},
+        {2, ID_FIT_ALL, "Fit all", "Shows the whole recording"},
+        {2, ID_COMPARE_WITH, "Compare with…", "Draws another recording over the shown one"},
+        {2, ID_STOP_COMPARING, "Stop comparing", "Removes the compared recording"},
         {3, ID_FLOW_UNIT_LMIN, "Prutok jednotky L/M", "Prutok jednotky L/M"},
         {3, ID_FLOW_UNIT_LS, "Prutok jednotky L/S", "Prutok jednotky L/S"},
         {3, ID_FLOW_UNIT_M3H, "Prutok jednotky M³/h", "Prutok jednotky M³/h"},
@@ -125,8 +128,9 @@ TEST_F(MainWindow, MenuItemsHaveTheirIdsLabelsAndHelp) {
     EXPECT_TRUE(data->FindItemByPosition(0)->IsCheckable());
     EXPECT_EQ(Inside(frame).m_dataMenu, data);
     wxMenu* graph = bar->GetMenu(2);
-    // Colours, line styles, the span tool, then a separator and the graph modes.
-    ASSERT_EQ(graph->GetMenuItemCount(), 4u + GraphModes().size());
+    // Colours, line styles, the span tool, fit all, compare with and stop comparing, then a
+    // separator and the graph modes.
+    ASSERT_EQ(graph->GetMenuItemCount(), 7u + GraphModes().size());
     EXPECT_EQ(graph->FindItemByPosition(0)->GetItemLabelText(), "Barva grafu");
     EXPECT_EQ(graph->FindItemByPosition(1)->GetItemLabelText(), U8("Styl Cáry"));
     EXPECT_EQ(graph->FindItemByPosition(0)->GetHelp(), "Zmena barvy grafu");

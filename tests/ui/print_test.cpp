@@ -256,6 +256,31 @@ TEST_F(PrintedMainWindow, RecordingPrintsAcrossThePage) {
     }
 }
 
+// A compared recording is one more layer of the canvas: the page draws it, paler.
+TEST_F(PrintedMainWindow, ComparedRecordingIsPrintedPaler) {
+    const Workspace scenario = ScenarioRecordings();
+    ASSERT_GE(scenario.size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+        frame->Session().Recordings().push_back(scenario[i]);
+    frame->RefreshRecordingList();
+    frame->ShowRecording(0);
+    Inside(frame).m_plot->CaptureImage();
+    auto pale = [](const wxImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x)
+                count += std::abs(image.GetRed(x, y) - 127) < 12 &&
+                         std::abs(image.GetGreen(x, y) - 127) < 12 && image.GetBlue(x, y) > 240;
+        return count;
+    };
+    const wxImage alone = PrintToPicture(frame, dir, "alone");
+    ASSERT_TRUE(frame->CompareWith(1, AlignAt::Start));
+    Inside(frame).m_plot->CaptureImage();
+    const wxImage compared = PrintToPicture(frame, dir, "compared");
+    ASSERT_TRUE(alone.IsOk() && compared.IsOk());
+    EXPECT_GT(pale(compared), pale(alone) + 200);
+}
+
 // ---- preview ---------------------------------------------------------------------------
 
 wxPreviewFrame* FindPreviewFrame() {

@@ -59,6 +59,7 @@ TEST_F(Shortcuts, KeysSendTheirCommands) {
         {WXK_NUMPAD_ADD, true, false, ID_ZOOM_IN},
         {'-', true, false, ID_ZOOM_OUT},
         {WXK_NUMPAD_SUBTRACT, true, false, ID_ZOOM_OUT},
+        {'0', true, false, ID_FIT_ALL},
         {WXK_F1, false, false, ID_HELP},
         {'Q', true, false, ID_QUIT},
         // Keys without a shortcut, and the right keys without Ctrl.
@@ -107,7 +108,8 @@ TEST_F(Shortcuts, MenusShowTheirShortcuts) {
                  {ID_EXPORT_CSV, "Ctrl+E"},
                  {ID_HELP, "F1"},
                  {ID_UNDO, "Ctrl+Z"},
-                 {ID_REDO, "Ctrl+Y"}};
+                 {ID_REDO, "Ctrl+Y"},
+                 {ID_FIT_ALL, "Ctrl+0"}};
     for (const Case& c : cases) {
         wxMenuItem* item = frame->GetMenuBar()->FindItem(c.id);
         ASSERT_NE(item, nullptr) << c.id;

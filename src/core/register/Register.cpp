@@ -700,7 +700,7 @@ bool HydrantRegister::History(int64_t hydrantId, std::vector<FiledTest>& tests,
 
 bool HydrantRegister::AllTests(std::vector<FiledTest>& tests, std::string& error) {
     std::vector<SqlRow> rows;
-    if (!db->Execute("SELECT " + TestColumns() +
+    if (!db->Execute("SELECT " + TestColumns() + ", " + ColumnList(kTestFields, kNotes, "t.") +
                          " FROM tests t ORDER BY t.hydrant_id, t.tested_at, t.id",
                      {}, &rows, error))
         return false;
@@ -708,7 +708,7 @@ bool HydrantRegister::AllTests(std::vector<FiledTest>& tests, std::string& error
     tests.reserve(rows.size());
     for (const SqlRow& row : rows) {
         StoredTest t;
-        ReadFields(kTestFields, kSelected, row, 0, t);
+        ReadFields(kTestFields, kNotes, row, ReadFields(kTestFields, kSelected, row, 0, t), t);
         tests.push_back(t);
     }
     return true;

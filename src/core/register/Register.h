@@ -174,7 +174,7 @@ public:
                               std::string& error);
     // A hydrant's tests, oldest first.
     bool History(int64_t hydrantId, std::vector<FiledTest>& tests, std::string& error);
-    // Every test of the register (without notes), by hydrant and date.
+    // Every test of the register with its notes, by hydrant and date.
     bool AllTests(std::vector<FiledTest>& tests, std::string& error);
     // The recording a test was filed with, as it was.
     bool LoadRecording(int64_t testId, Storage& recording, std::string& error);

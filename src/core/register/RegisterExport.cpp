@@ -227,6 +227,7 @@ const std::vector<Column<TestLine>>& TestTable() {
         TestColumn(kFlowUnit),
         TestColumn<&FiledTest::availableFlow20Gpm>(),
         TestColumn<&FiledTest::hydrantClass>(),
+        TestColumn<&FiledTest::notes>(),
     };
     return columns;
 }

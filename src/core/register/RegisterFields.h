@@ -87,7 +87,7 @@ inline constexpr RegisterField<StoredTest> kTestFields[] = {
     {"static_to", &StoredTest::staticTo, kInserted | kSpan},
     {"flow_from", &StoredTest::flowFrom, kInserted | kSpan},
     {"flow_to", &StoredTest::flowTo, kInserted | kSpan},
-    {"notes", &StoredTest::notes, kInserted | kNotes, nullptr, "notes"},
+    {"notes", &StoredTest::notes, kInserted | kNotes, "notes", "notes"},
     {"filed_at", &StoredTest::filedAt, kFigure, nullptr, "filedAt"},
     {"samples_sha256", &StoredTest::samplesSha256, kInserted},
 };

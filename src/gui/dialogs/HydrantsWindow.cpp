@@ -206,10 +206,11 @@ HydrantsWindow::HydrantsWindow(wxWindow* parent, const std::string& location, in
     auto* lower = new wxBoxSizer(wxHORIZONTAL);
     m_tests = new wxListCtrl(panel, ID_HY_TESTS, wxDefaultPosition, wxSize(-1, 180),
                              wxLC_REPORT | wxLC_SINGLE_SEL);
-    const wxString testColumns[] = {_("Tested"), _("Technician"), _("Static"), _("Residual"),
-                                    _("Test flow"), _("At 20 psi (US gal/min)"), _("Class")};
-    const int testWidths[] = {140, 100, 70, 70, 90, 90, 50};
-    for (int c = 0; c < 7; ++c)
+    const wxString testColumns[] = {_("Tested"),   _("Technician"), _("Static"),
+                                    _("Residual"), _("Test flow"),  _("At 20 psi (US gal/min)"),
+                                    _("Class"),    _("Notes")};
+    const int testWidths[] = {140, 100, 70, 70, 90, 90, 50, 200};
+    for (int c = 0; c < 8; ++c)
         m_tests->AppendColumn(testColumns[c], wxLIST_FORMAT_LEFT, testWidths[c]);
     lower->Add(m_tests, 1, wxEXPAND | wxRIGHT, 8);
     m_plot = new HydrantHistoryPlot(panel);
@@ -230,6 +231,9 @@ HydrantsWindow::HydrantsWindow(wxWindow* parent, const std::string& location, in
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     m_open = new wxButton(panel, ID_HY_OPEN, _("Open as recording"));
     buttons->Add(m_open, 0, wxRIGHT, 6);
+    m_compare = new wxButton(panel, wxID_ANY, _("Compare on the graph"));
+    m_compare->SetToolTip(_("Draws the test's recording over the one the main window shows"));
+    buttons->Add(m_compare, 0, wxRIGHT, 6);
     m_report = new wxButton(panel, ID_HY_REPORT, _("Report (PDF)…"));
     buttons->Add(m_report, 0, wxRIGHT, 6);
     m_editTest = new wxButton(panel, ID_HY_EDIT_TEST, _("Edit test…"));
@@ -253,6 +257,7 @@ HydrantsWindow::HydrantsWindow(wxWindow* parent, const std::string& location, in
     m_tests->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { EnableTestButtons(true); });
     m_tests->Bind(wxEVT_LIST_ITEM_ACTIVATED, &HydrantsWindow::OnTestActivated, this);
     m_open->Bind(wxEVT_BUTTON, &HydrantsWindow::OnOpen, this);
+    m_compare->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { CompareSelectedTest(); });
     m_report->Bind(wxEVT_BUTTON, &HydrantsWindow::OnReport, this);
     m_export->Bind(wxEVT_BUTTON, &HydrantsWindow::OnExport, this);
     m_editTest->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EditSelectedTest(); });
@@ -335,6 +340,11 @@ void HydrantsWindow::SelectHydrant(long row) {
                                    FlowUnitReportName(ReportedFlowUnit(t.metric, t.Units().flow)));
         m_tests->SetItem(r, 5, Flow(t.availableFlow20Gpm));
         m_tests->SetItem(r, 6, W(t.hydrantClass));
+        // A list row has one line: the note's lines side by side.
+        wxString notes = W(t.notes);
+        notes.Replace("\r\n", " ");
+        notes.Replace("\n", " ");
+        m_tests->SetItem(r, 7, notes);
     }
     m_tests->Thaw();
     m_plot->SetTests(m_history);
@@ -358,18 +368,28 @@ void HydrantsWindow::SelectHydrant(long row) {
     m_changes->Thaw();
 }
 
-void HydrantsWindow::OpenSelectedTest() {
+bool HydrantsWindow::LoadSelectedTest(Storage& recording) {
     const long row = m_tests->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
     if (!m_register || row < 0 || row >= static_cast<long>(m_history.size()))
-        return;
-    Storage recording("", 0, 1, false, 0, 0);
+        return false;
     std::string error;
     if (!m_register->LoadRecording(m_history[static_cast<size_t>(row)].id, recording, error)) {
         wxLogError("%s", W(error));
-        return;
+        return false;
     }
-    if (m_openRecording)
+    return true;
+}
+
+void HydrantsWindow::OpenSelectedTest() {
+    Storage recording("", 0, 1, false, 0, 0);
+    if (LoadSelectedTest(recording) && m_openRecording)
         m_openRecording(std::move(recording));
+}
+
+void HydrantsWindow::CompareSelectedTest() {
+    Storage recording("", 0, 1, false, 0, 0);
+    if (m_compareRecording && LoadSelectedTest(recording))
+        m_compareRecording(std::move(recording));
 }
 
 void HydrantsWindow::OnFilter(wxCommandEvent&) {
@@ -390,6 +410,7 @@ void HydrantsWindow::OnOpen(wxCommandEvent&) {
 
 void HydrantsWindow::EnableTestButtons(bool enable) {
     m_open->Enable(enable);
+    m_compare->Enable(enable && m_compareRecording);
     m_report->Enable(enable);
     const bool mayChange = enable && m_register && !m_register->ReadOnly();
     m_editTest->Enable(mayChange);

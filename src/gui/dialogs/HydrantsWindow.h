@@ -55,6 +55,10 @@ public:
     void Reload();
     void SelectHydrant(long row);
     void OpenSelectedTest();
+    // Where "Compare on the graph" hands the selected test's recording; without it the button
+    // stays disabled.
+    void SetCompareRecording(OpenRecording compare) { m_compareRecording = std::move(compare); }
+    void CompareSelectedTest();
     // The report of the selected test, naming the hydrant with its earlier tests, as PDF at
     // path; false after telling the user why not.
     bool SaveSelectedTestReport(const wxString& path);
@@ -77,6 +81,7 @@ public:
     HydrantHistoryPlot* m_plot = nullptr;
     wxStaticText* m_status = nullptr;
     wxButton* m_open = nullptr;
+    wxButton* m_compare = nullptr;
     wxButton* m_report = nullptr;
     wxButton* m_export = nullptr;
     wxButton* m_editTest = nullptr;
@@ -109,6 +114,9 @@ private:
     std::unique_ptr<HydrantRegister> m_register;
     int m_intervalMonths;
     OpenRecording m_openRecording;
+    OpenRecording m_compareRecording;
+    // The selected test's recording as it was filed; false (after saying why) without one.
+    bool LoadSelectedTest(Storage& recording);
     std::function<wxString()> m_workspaceFile;
     bool IsWorkspaceFile(const wxString& path) const;
 };

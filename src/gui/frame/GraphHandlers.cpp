@@ -12,9 +12,11 @@
 #include "units/UnitTexts.h"
 #include "i18n/Translate.h"
 
+#include <wx/choicdlg.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/menuitem.h>
+#include <wx/msgdlg.h>
 #include <wx/stattext.h>
 
 void MainFrame::ShowRecording(int index) {
@@ -37,6 +39,7 @@ void MainFrame::ShowRecording(int index) {
     if (flowTest && flowTest->recording.GetUid() != shown.GetUid())
         flowTest->Close(true);
     m_graph.ShowRecording(shown, index, TheSettings().absoluteTime);
+    ShowComparison();
     ShowFilterButton(&shown);
 }
 
@@ -77,6 +80,7 @@ void MainFrame::ShowInFlowUnit() {
     if (shown >= 0)
         m_graph.ShowRecording(m_session.Recordings()[static_cast<size_t>(shown)], shown,
                               TheSettings().absoluteTime);
+    ShowComparison();
     if (m_readoutsLiveUid != 0)
         ShowLiveReadouts();
     else
@@ -181,4 +185,93 @@ void MainFrame::OnNoteMoved(wxCommandEvent& event) {
         m_noteDrag = NoteDragStart{recording.GetUid(), recording.textBoxX, recording.textBoxY};
     recording.textBoxX = at.x;
     recording.textBoxY = at.y;
+}
+
+// ---- comparison: another recording drawn over the shown one ----
+
+void MainFrame::ShowComparison() {
+    if (!m_graph.Comparing())
+        return;
+    const int shown = ShownIndex(m_session, m_graph);
+    const Storage* compared = m_comparedTest.get();
+    if (!compared) {
+        const int other = FindRecordingByUid(m_session.Recordings(), m_graph.ComparedUid());
+        if (other >= 0 && other != shown)
+            compared = &m_session.Recordings()[static_cast<size_t>(other)];
+    }
+    if (shown < 0 || !compared) {
+        StopComparing();
+        return;
+    }
+    const Storage& primary = m_session.Recordings()[static_cast<size_t>(shown)];
+    m_graph.Compare(*compared, AlignmentOffset(primary, *compared, m_compareAt),
+                    ShownUnitsOf(*compared));
+    m_graph.RebuildGraph();
+    m_plot->FitToData();
+}
+
+bool MainFrame::CompareWith(int index, AlignAt at) {
+    if (!m_session.Has(index))
+        return false;
+    m_compareAt = at;
+    m_comparedTest.reset();
+    const Storage& compared = m_session.Recordings()[static_cast<size_t>(index)];
+    m_graph.Compare(compared, 0, ShownUnitsOf(compared));
+    ShowComparison();
+    return m_graph.Comparing();
+}
+
+void MainFrame::CompareWithRecording(Storage&& recording, AlignAt at) {
+    m_compareAt = at;
+    m_comparedTest = std::make_unique<Storage>(std::move(recording));
+    m_graph.Compare(*m_comparedTest, 0, ShownUnitsOf(*m_comparedTest));
+    ShowComparison();
+}
+
+void MainFrame::StopComparing() {
+    const bool was = m_graph.Comparing();
+    m_graph.StopComparing();
+    m_comparedTest.reset();
+    if (!was)
+        return;
+    m_graph.RebuildGraph();
+    m_plot->FitToData();
+}
+
+void MainFrame::OnCompareWith(wxCommandEvent&) {
+    const int shown = ShownIndex(m_session, m_graph);
+    wxArrayString titles;
+    std::vector<int> indices;
+    const auto& recordings = m_session.Recordings();
+    for (size_t i = 0; i < recordings.size(); ++i) {
+        if (static_cast<int>(i) == shown)
+            continue;
+        titles.Add(ShownTitle(recordings[i].GetTitle()) + " " + recordings[i].GetStartText());
+        indices.push_back(static_cast<int>(i));
+    }
+    if (shown < 0 || indices.empty()) {
+        wxMessageBox(
+            _("Show a recording first; the workspace needs another one to compare it with."),
+            _("Compare with…"), wxOK | wxICON_INFORMATION, this);
+        return;
+    }
+    wxSingleChoiceDialog pick(this, _("The recording to draw over the shown one:"),
+                              _("Compare with…"), titles);
+    if (pick.ShowModal() != wxID_OK)
+        return;
+    const wxString ways[] = {_("At their starts"), _("At the start of their flowing bands")};
+    wxSingleChoiceDialog align(this, _("Line the recordings up:"), _("Compare with…"), 2, ways);
+    align.SetSelection(m_compareAt == AlignAt::FlowingBand ? 1 : 0);
+    if (align.ShowModal() != wxID_OK)
+        return;
+    CompareWith(indices[static_cast<size_t>(pick.GetSelection())],
+                align.GetSelection() == 1 ? AlignAt::FlowingBand : AlignAt::Start);
+}
+
+void MainFrame::OnStopComparing(wxCommandEvent&) {
+    StopComparing();
+}
+
+void MainFrame::OnFitAll(wxCommandEvent&) {
+    m_plot->FitToData();
 }

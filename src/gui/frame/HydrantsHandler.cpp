@@ -22,6 +22,10 @@ void MainFrame::OnHydrants(wxCommandEvent&) {
     auto* window = new HydrantsWindow(this, location, months,
                                       [this](Storage&& recording) { AddRecording(std::move(recording)); });
     window->SetWorkspaceFile([this] { return m_session.FileName(); });
+    // An earlier test of the hydrant over the shown recording, lined up where both flow.
+    window->SetCompareRecording([this](Storage&& recording) {
+        CompareWithRecording(std::move(recording), AlignAt::FlowingBand);
+    });
     window->Show();
 }
 

@@ -3,6 +3,7 @@
 // selection are the session's (WorkspaceSession); the window holds its controls, the graph and
 // the live run's read-outs. Its handler files live beside it in frame/.
 
+#include "analysis/Alignment.h"
 #include "graph/GraphModes.h"
 #include "graph/GraphView.h"
 #include "graph/SpanTool.h"
@@ -76,6 +77,17 @@ public:
     void OnColour(wxCommandEvent& event);
     void OnLineWidth(wxCommandEvent& event);
     void OnDeviceSettings(wxCommandEvent& event);
+
+    // Draws recording `index` of the session over the shown one, lined up `at` (GraphHandlers);
+    // false for an index outside the session. The comparison stays while both are there.
+    bool CompareWith(int index, AlignAt at);
+    // The same for a recording from outside the workspace (an earlier test from the register),
+    // which the window keeps while it is compared.
+    void CompareWithRecording(Storage&& recording, AlignAt at);
+    void StopComparing();
+    void OnCompareWith(wxCommandEvent& event);
+    void OnStopComparing(wxCommandEvent& event);
+    void OnFitAll(wxCommandEvent& event);
 
     // Shows recording `index` of the session on the graph; an index outside it does nothing.
     void ShowRecording(int index);
@@ -248,6 +260,10 @@ private:
     mpWindow* m_plot = nullptr;
     // The graph on m_plot: its layers, mode, button state and markers (graph/).
     GraphView m_graph;
+    AlignAt m_compareAt = AlignAt::Start; // how the compared recording is lined up
+    std::unique_ptr<Storage> m_comparedTest; // a compared recording from the register
+    // The compared recording again over the shown one (gone: comparing stops).
+    void ShowComparison();
     // Two cursors on the graph and the statistics between them (graph/SpanTool).
     SpanTool m_span;
 

@@ -48,6 +48,13 @@ void MainFrame::BuildMenuBar() {
     graph->AppendSubMenu(colours, _("Barva grafu"), _("Zmena barvy grafu"));
     graph->AppendSubMenu(widths, _("Styl Cáry"), _("Zmena Cáry grafu"));
     graph->AppendCheckItem(ID_SPAN_TOOL, _("Úsek"), _("Statistika mezi dvema kurzory"));
+    graph->Append(ID_FIT_ALL, _("Fit all") + "\tCtrl+0", _("Shows the whole recording"));
+    graph->Append(ID_COMPARE_WITH, _("Compare with…"),
+                  _("Draws another recording over the shown one"));
+    graph->Append(ID_STOP_COMPARING, _("Stop comparing"), _("Removes the compared recording"));
+    Bind(wxEVT_MENU, &MainFrame::OnFitAll, this, ID_FIT_ALL);
+    Bind(wxEVT_MENU, &MainFrame::OnCompareWith, this, ID_COMPARE_WITH);
+    Bind(wxEVT_MENU, &MainFrame::OnStopComparing, this, ID_STOP_COMPARING);
     // The graph modes, as the button row offers them.
     graph->AppendSeparator();
     for (const GraphModeEntry& mode : GraphModes())

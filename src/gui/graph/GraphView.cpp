@@ -62,6 +62,13 @@ void GraphView::BuildGraphLayers(mpWindow& canvas) {
     for (mpFXYVector* curve : DataCurves())
         curve->continuous = true;
 
+    for (size_t i = 0; i < m_comparison.size(); ++i) {
+        m_comparison[i].reset(i == 3 ? new mpFXYVectorArdo(wxEmptyString, 0)
+                                     : new mpFXYVector(wxEmptyString, 0));
+        m_comparison[i]->comparison = true;
+        m_comparison[i]->font = layerFont;
+    }
+
     canvas.SetAbsoluteTime(true);
     canvas.SetBottomMargin(45);
     canvas.AppendLayer(TimeAxis());
@@ -76,6 +83,7 @@ void GraphView::RebuildGraph() {
     for (mpScaleY* axis : {FlowAxis(), VolumeAxis(), PressureAxis()})
         axis->ticks = !m_state.grid;
     TimeAxis()->ticks = !m_state.grid;
+    PaleComparisonPens();
 
     // The texts and settings a layer needs while it is on the canvas in this mode.
     const GraphMode mode = m_state.mode;
@@ -119,6 +127,11 @@ void GraphView::RebuildGraph() {
         // The other tools' lines go under the graph's boxes, their boxes over them.
         if (id == GraphLayer::Legend)
             AppendOverlays(false);
+        // A compared recording's curve lies under the shown one's.
+        const std::array<mpFXYVector*, 4> data = DataCurves();
+        for (size_t i = 0; i < data.size(); ++i)
+            if (m_comparing && Layer(id) == data[i])
+                m_canvas->AppendLayer(m_comparison[i].get());
         m_canvas->AppendLayer(Layer(id));
     }
     if (!LayersFor(mode).empty())
@@ -138,6 +151,55 @@ void GraphView::AddOverlay(mpLayer* layer) {
 
 void GraphView::RemoveOverlay(mpLayer* layer) {
     m_overlays.erase(std::remove(m_overlays.begin(), m_overlays.end(), layer), m_overlays.end());
+}
+
+void GraphView::StopComparing() {
+    m_comparedUid = 0;
+    m_comparing = false;
+    for (auto& curve : m_comparison)
+        curve->SetPointsXY({}, {}, 0);
+}
+
+void GraphView::Compare(const Storage& s, double offset, const ShownUnits& shown) {
+    const Storage* other = &s;
+    m_comparedUid = other->GetUid();
+    m_comparing = true;
+    std::vector<float> time(other->time);
+    for (float& t : time)
+        t = static_cast<float>(t + offset);
+    const wxString title = ShownTitle(other->GetTitle()) + " " + other->GetStartText();
+    for (auto& curve : m_comparison)
+        curve->name = title;
+    m_comparison[0]->SetValueScale(shown.Flow(1.0), shown.Volume(1.0));
+    m_comparison[0]->SetPoints(time, other->flow, other->volume, 0);
+    m_comparison[1]->SetValueScale(shown.Volume(1.0), shown.Flow(1.0));
+    m_comparison[1]->SetPoints(time, other->volume, other->flow, 0);
+    m_comparison[2]->SetPointsXY(time, other->pressure, 0);
+    static_cast<mpFXYVectorArdo*>(m_comparison[3].get())->SetPointsXY(time, other->pressure);
+    const double gapStep = other->GetInterval() > 0 ? 1.5 * other->GetInterval() / 1000.0 : 0.0;
+    for (auto& curve : m_comparison)
+        curve->gapStep = gapStep;
+    PaleComparisonPens();
+}
+
+void GraphView::PaleComparisonPens() {
+    const std::array<mpFXYVector*, 4> data = DataCurves();
+    for (size_t i = 0; i < data.size() && m_comparison[i]; ++i) {
+        // Halfway to white: the shown recording stays the one that stands out.
+        const wxColour c = data[i]->pen.GetColour();
+        const auto pale = [](unsigned char v) {
+            return static_cast<unsigned char>(v + (255 - v) / 2);
+        };
+        wxPen pen = data[i]->pen;
+        pen.SetColour(wxColour(pale(c.Red()), pale(c.Green()), pale(c.Blue())));
+        m_comparison[i]->pen = pen;
+        m_comparison[i]->continuous = data[i]->continuous;
+    }
+}
+
+std::array<mpFXYVector*, 4> GraphView::ComparisonCurves() const {
+    return {m_comparison[0].get(), m_comparison[1].get(), m_comparison[2].get(),
+            m_comparison[3].get()};
 }
 
 void GraphView::ShowRecording(const Storage& s, int index, bool absoluteTime) {
@@ -199,6 +261,7 @@ wxString SmoothedMark(int halfWidth) {
 }
 
 void GraphView::ShowNothing(bool absoluteTime) {
+    StopComparing();
     Storage none(wxEmptyString, 0, 1, false, 0, 0);
     ShowRecording(none, -1, absoluteTime);
     for (mpFXYVector* curve : DataCurves())
@@ -361,6 +424,10 @@ void GraphView::Press(GraphButton button) {
             m_state.PressMeasurePressure();
         m_canvas->SetCursorPrimary(m_state.measureFlow);
         m_canvas->SetCursorSecondary(m_state.measurePressure);
+        // The markers and their read-out box go with the tool.
+        if (!m_state.measureFlow && !m_state.measurePressure)
+            for (mpFXYVector* curve : DataCurves())
+                curve->markerShown = false;
         break;
     case GraphButton::Count:
         break;

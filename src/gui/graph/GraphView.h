@@ -95,6 +95,18 @@ public:
     void AddOverlay(mpLayer* layer);
     void RemoveOverlay(mpLayer* layer);
 
+    // Another recording drawn over the shown one for comparison, in paler colours, its times
+    // moved by `offset` seconds and its values in the units `shown` gives, with its title in
+    // the legend; StopComparing ends it. The span and measurement tools read only the shown
+    // recording. The caller rebuilds the graph.
+    void Compare(const Storage& other, double offset, const ShownUnits& shown);
+    void StopComparing();
+    bool Comparing() const { return m_comparing; }
+    // The recording drawn for comparison; 0 while none is (or one from outside the workspace).
+    uint64_t ComparedUid() const { return m_comparedUid; }
+    // The comparison's curves, in the order of DataCurves.
+    std::array<mpFXYVector*, 4> ComparisonCurves() const;
+
     mpLayer* Layer(GraphLayer layer) const;
     mpScaleX* TimeAxis() const;
     mpScaleY* FlowAxis() const;
@@ -124,10 +136,15 @@ private:
     // Everything ShowRecording does besides giving the curves their points.
     void ShowRecordingTexts(const Storage& s, int index, bool absoluteTime);
     template <class T> T* As(GraphLayer layer) const { return static_cast<T*>(Layer(layer)); }
+    // The comparison's curves take the pens of the data curves, paler.
+    void PaleComparisonPens();
 
     mpWindow* m_canvas = nullptr;
     std::vector<mpLayer*> m_overlays;
     std::array<std::unique_ptr<mpLayer>, static_cast<size_t>(GraphLayer::Count)> m_layers;
+    std::array<std::unique_ptr<mpFXYVector>, 4> m_comparison; // as DataCurves
+    uint64_t m_comparedUid = 0;
+    bool m_comparing = false;
     GraphState m_state;
     int m_pointWidth = 6; // pen width of the curves while sample points are shown
     int m_lineWidth = 2;  // and while lines are shown

@@ -41,6 +41,7 @@ public:
     wxString yName; // the curve's own quantity (legend's first line)
     wxString yUnit;
     bool markerShown = false;
+    double markerX = 0; // the marked sample's abscissa (its time)
     double markerY = 0;
     double markerZ = 0;
     wxFont font;
@@ -135,12 +136,18 @@ public:
     // where no samples were taken instead of bridging the hole. 0 joins every point.
     double gapStep = 0;
     bool hideLegendSample = true; // for a reference line: no legend sample
+    // A second recording drawn for comparison: its range widens its axis's range, its legend
+    // entry (sample and title) sits at the right-hand end of its row, and it draws no titles,
+    // takes no marker and the measurement cursors never read it.
+    bool comparison = false;
     int cornerFlags;              // & 3: where the title goes
     int markerPx = 0;
     int markerPy = 0;
 
 private:
     void DrawTitles(wxDC& dc, int w, int h);
+    // The sample and title ending at `right`, on the row at `y`.
+    void DrawComparisonLegend(wxDC& dc, int right, int y);
 
     wxDECLARE_ABSTRACT_CLASS(mpFXY);
 };
