@@ -2,6 +2,8 @@
 #include "i18n/Language.h"
 
 #include <gtest/gtest.h>
+#include <wx/filename.h>
+#include <wx/translation.h>
 
 #include <map>
 #include <string>
@@ -77,6 +79,20 @@ TEST(Language, CataloguesAreLookedForBesideTheProgramAndInTheBuildTree) {
     for (const std::string& folder : folders)
         buildTree = buildTree || folder == std::string(PULVANE_TEST_BUILD_DIR) + "/locale";
     EXPECT_TRUE(buildTree);
+}
+
+// The toolkit's own texts (stock buttons, file dialogs) come from wxWidgets' catalogue: found
+// in the system's folder, beside the program's own.
+TEST(Language, TheToolkitsCatalogueIsFound) {
+    if (!wxFileName::FileExists("/usr/share/locale/cs/LC_MESSAGES/wxstd-3.2.mo"))
+        GTEST_SKIP() << "no wxWidgets Czech catalogue on this machine";
+    const std::string before = CurrentLanguage();
+    UseLanguage("cs");
+    const wxString cancel = wxGetTranslation("&Cancel");
+    const wxString own = wxGetTranslation(wxString::FromUTF8("Merení prutoku"));
+    UseLanguage(before);
+    EXPECT_EQ(cancel, "&Storno");
+    EXPECT_EQ(own, wxString::FromUTF8("Měření průtoku"));
 }
 
 } // namespace

@@ -63,8 +63,11 @@ bool MainFrame::ReadWorkspace(const wxString& path) {
     if (opening.outcome == OpenOutcome::Damaged) {
         // What was whole is kept; the session has no file name, so a plain Save cannot
         // overwrite the damaged file with less than it holds.
-        wxLogError(_("The file is damaged at line %d (%s): the %zu complete recordings before "
-                     "it were read."),
+        wxLogError(wxPLURAL("The file is damaged at line %d (%s): the %zu complete recording "
+                            "before it was read.",
+                            "The file is damaged at line %d (%s): the %zu complete recordings "
+                            "before it were read.",
+                            m_session.Count()),
                    result.line, wxString::FromUTF8(result.description), m_session.Count());
     }
     return true;

@@ -115,10 +115,12 @@ wxEND_EVENT_TABLE()
     if (!MakeSettingsFolder(SettingsFilePath(), &reason))
         ReportSettingsNotSaved(reason);
     ShowSplash();
-    if (TheSettings().showTips) {
-        wxCommandEvent open(wxEVT_MENU, ID_TIPS);
-        OnTips(open);
-    }
+    // The tips open once the main window is shown, so that they are in front of it.
+    if (TheSettings().showTips)
+        CallAfter([this] {
+            wxCommandEvent open(wxEVT_MENU, ID_TIPS);
+            OnTips(open);
+        });
     // After the file of the command line is open, so that a recovered recording joins it.
     CallAfter(&MainFrame::OfferJournalRecovery);
 }
