@@ -60,6 +60,7 @@ bool MainFrame::ReadWorkspace(const wxString& path) {
     ApplyOpenedSettings(result, TheSettings());
     UpdateFlowUnitChecks();
     ShowReplacedWorkspace();
+    RememberRecentFile(path);
     if (opening.outcome == OpenOutcome::Damaged) {
         // What was whole is kept; the session has no file name, so a plain Save cannot
         // overwrite the damaged file with less than it holds.
@@ -121,6 +122,7 @@ bool MainFrame::SaveWorkspaceAs() {
         wxLogError(_(kMsgCannotWriteFile), path, wxString::FromUTF8(error));
         return false;
     }
+    RememberRecentFile(path);
     SetTitle(fileName);
     return true;
 }

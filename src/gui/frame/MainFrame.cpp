@@ -108,6 +108,7 @@ wxEND_EVENT_TABLE()
     CreateStatusBar(2, wxSTB_DEFAULT_STYLE, 0, "status_line");
     BuildControls();
     InitState();
+    RestoreWindowState();
     SetStatusText(_("Vítejte ve KTX-4.8 Hydrovista"), 0);
     // The settings are written at exit; a folder that cannot be made is told now, while the
     // user can still see it.
@@ -127,6 +128,7 @@ wxEND_EVENT_TABLE()
 
 MainFrame::~MainFrame() {
     m_session.SetChangeListener(nullptr);
+    SaveWindowState();
     std::string reason;
     if (!SaveSettingsFile(SettingsFilePath(), TheSettings(), &reason))
         ReportSettingsNotSaved(reason);
