@@ -905,4 +905,12 @@ TEST_F(SettingsDialogTest, TheClockTicksAndCanBeSetToThisComputersTime) {
     EXPECT_EQ(dialog->m_secondsField->GetValue(), "9");
     Write();
     EXPECT_EQ(Logger().Clock(), (vlog::DateTime{2027, 1, 4, 13, 5, 9}));
+
+    // Escape closes it, as its Close button does.
+    dialog->Show();
+    wxKeyEvent esc(wxEVT_CHAR_HOOK);
+    esc.m_keyCode = WXK_ESCAPE;
+    esc.SetEventObject(dialog);
+    dialog->ProcessWindowEvent(esc);
+    EXPECT_FALSE(dialog->IsShown());
 }
