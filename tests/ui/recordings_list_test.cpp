@@ -310,6 +310,7 @@ TEST_F(RecordingsList, FilterDialogDrawsTheSmoothingAgainWithTheNewWidth) {
 TEST(FilterDialogLabel, ShowsTheWindowLength) {
     FilterDialog dialog(nullptr, 2);
     EXPECT_EQ(dialog.GetTitle(), U8("Nastavení filtru"));
+    EXPECT_EQ(dialog.GetEscapeId(), FilterDialog::ID_CLOSE); // Escape closes it
     EXPECT_EQ(dialog.GetTextLabel()->GetLabel(), U8("5 bod pohyblivý prumer filtru"));
     EXPECT_EQ(dialog.GetSlider()->GetValue(), 2);
     dialog.GetSlider()->SetValue(10);
