@@ -1,5 +1,6 @@
 // Which catalogue the environment asks for.
 #include "i18n/Language.h"
+#include "i18n/Translate.h"
 
 #include <gtest/gtest.h>
 #include <wx/filename.h>
@@ -93,6 +94,26 @@ TEST(Language, TheToolkitsCatalogueIsFound) {
     UseLanguage(before);
     EXPECT_EQ(cancel, "&Storno");
     EXPECT_EQ(own, wxString::FromUTF8("Měření průtoku"));
+}
+
+// Counts take the catalogue's plural forms: Czech has three (1, 2 to 4, 5 and more), English two.
+TEST(Language, CountsTakeTheCataloguesPluralForms) {
+    const std::string before = CurrentLanguage();
+    auto shown = [](size_t n) {
+        return wxString::Format(wxPLURAL(": the %zu complete recording before it is shown",
+                                         ": the %zu complete recordings before it are shown", n),
+                                n);
+    };
+    UseLanguage("cs");
+    const wxString cs1 = shown(1), cs3 = shown(3), cs5 = shown(5);
+    UseLanguage("en");
+    const wxString en1 = shown(1), en3 = shown(3);
+    UseLanguage(before);
+    EXPECT_EQ(cs1, wxString::FromUTF8(": zobrazuje se 1 úplný záznam před ním"));
+    EXPECT_EQ(cs3, wxString::FromUTF8(": zobrazují se 3 úplné záznamy před ním"));
+    EXPECT_EQ(cs5, wxString::FromUTF8(": zobrazuje se 5 úplných záznamů před ním"));
+    EXPECT_EQ(en1, ": the 1 complete recording before it is shown");
+    EXPECT_EQ(en3, ": the 3 complete recordings before it are shown");
 }
 
 } // namespace
