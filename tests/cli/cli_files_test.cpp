@@ -144,7 +144,7 @@ TEST_F(CliTest, ShowOfADamagedFileShowsTheCompleteRecordingsAndFails) {
     WriteAll(damaged, FirstLines(ReadAll(Fixture("workspace_480000.zorq")), 2 + 14 + 6));
     const CliRun r = Cli({"show", damaged, "--json"});
     ExpectOneLineFailure(r, kCliFailure, "the file is damaged at line");
-    EXPECT_NE(r.err.find("the 1 complete recordings before it are shown"), std::string::npos);
+    EXPECT_NE(r.err.find("the 1 complete recording before it is shown"), std::string::npos);
     EXPECT_EQ(Json::parse(r.out)["recordings"].size(), 1u);
 }
 

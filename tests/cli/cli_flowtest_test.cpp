@@ -217,6 +217,13 @@ TEST_F(CliTest, FlowTestDemand) {
         {{"--demand", "600", "gpm", "40", "psi", "--hose", "250", "gpm"}, 850, 40, true},
         {{"--demand", "600", "gpm", "50", "psi", "--hose", "250", "gpm"}, 850, 50, false},
         {{"--demand", "2271.25", "lmin", "2.5", "bar"}, 600, 2.5 * psiPerBar, true},
+        // The units as people write them; "US gal/min" is one argument, quoted.
+        {{"--demand", "2271.25", "L/min", "2.5", "Bar"}, 600, 2.5 * psiPerBar, true},
+        {{"--demand", "600", "US gal/min", "40", "PSI", "--hose", "250", "GPM"}, 850, 40, true},
+        {{"--demand", "136.27", "m³/h", "0.4", "MPa", "--hose", "15.77", "L/s"},
+         136.27 * 1000 / 60 / litresPerGallon + 15.77 * 60 / litresPerGallon,
+         4 * psiPerBar,
+         false},
         {{"--demand", "136.27", "m3h", "400", "kPa", "--hose", "15.77", "ls"},
          136.27 * 1000 / 60 / litresPerGallon + 15.77 * 60 / litresPerGallon,
          4 * psiPerBar,

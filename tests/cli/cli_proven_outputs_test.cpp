@@ -65,7 +65,8 @@ TEST_F(CliTest, AWorkbookThatMeetsAFullDiskIsRefusedAndTheOldFileStays) {
         // pulvane-cli's line comes last (libxlsxwriter says what its zip library met first).
         const size_t last = r.err.rfind('\n', r.err.size() - 2);
         const std::string line = r.err.substr(last == std::string::npos ? 0 : last + 1);
-        EXPECT_EQ(line.rfind("pulvane-cli: Cannot write File out.xlsx: ", 0), 0u) << r.err;
+        // Under LANG=C the tool speaks English (the catalogue's), not the message ids.
+        EXPECT_EQ(line.rfind("pulvane-cli: Cannot write the file out.xlsx: ", 0), 0u) << r.err;
         EXPECT_EQ(ReadAll(Path("out.xlsx")), "the workbook of yesterday");
         EXPECT_FALSE(TemporaryFilesLeft(dir));
     }

@@ -475,6 +475,7 @@ TEST_F(DownloadWindow, EraseAsksFirstAndSendsOneRequest) {
     EXPECT_EQ(shown.caption, U8("Upozornení: Vymazat data"));
     EXPECT_TRUE(shown.style & wxOK);
     EXPECT_TRUE(shown.style & wxCANCEL);
+    EXPECT_TRUE(shown.style & wxCANCEL_DEFAULT); // Enter does not erase the logger
     EXPECT_FALSE(shown.style &
                  (wxICON_INFORMATION | wxICON_WARNING | wxICON_ERROR | wxICON_QUESTION));
     EXPECT_TRUE(vlog::Log().empty()); // Cancel sends nothing

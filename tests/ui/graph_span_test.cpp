@@ -415,8 +415,13 @@ TEST_F(Span, ListColumnsKeepTheMeasuredFiguresUnderTheFilterAndFollowADeletion) 
     Command(&MainFrame::OnFilter, ID_FILTER);
     EXPECT_EQ(Inside(frame).m_list->GetItemText(0, 5), "100 l/min");
 
+    long style = 0;
     wxTEST_DIALOG(Command(&MainFrame::OnDeleteRecording, ID_DELETE_RECORDING),
-                  wxExpectModal<wxMessageDialog>(wxID_YES));
+                  ExpectModalDo<wxMessageDialog>([&style](wxMessageDialog* d) {
+                      style = d->GetMessageDialogStyle();
+                      return wxID_YES;
+                  }));
+    EXPECT_TRUE(style & wxNO_DEFAULT); // Enter keeps the recording
     ASSERT_EQ(Inside(frame).m_list->GetItemCount(), 1);
     EXPECT_EQ(Inside(frame).m_list->GetItemText(0, 5), "5 l/min");
     EXPECT_EQ(Inside(frame).m_list->GetItemText(0, 6), U8("7.00–8.00 PSI"));

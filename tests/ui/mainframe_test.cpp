@@ -3,6 +3,9 @@
 #include "settings/AppSettings.h"
 #include "app/Application.h"
 #include "app/CommandIds.h"
+#include "recordings/Commands.h"
+#include <wx/filehistory.h>
+#include <wx/listctrl.h>
 #include "graph/GraphModes.h"
 #include "frame/MainFrame.h"
 #include "ui/FrameAccess.h"
@@ -413,6 +416,69 @@ TEST_F(SettingsFolder, ASaveThatFailsAtExitIsReportedOnStderr) {
     DestroyWindow();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Nastaven\xc3\xad nelze ulo\xc5\xbeit: "), std::string::npos) << err;
+}
+
+} // namespace
+
+namespace {
+
+// The window's size and the workspaces used last come back at the next start; the File menu
+// lists those, the latest first, and one that has gone is taken off the list.
+TEST_F(MainWindow, RemembersItsSizeAndTheRecentWorkspaces) {
+    Open();
+    const std::string dir = MakeTempDir("pulvane-recent");
+    const wxString first = wxString::FromUTF8(dir + "/first.zorq");
+    const wxString second = wxString::FromUTF8(dir + "/second.zorq");
+    // What the tests before this one in the same process opened and saved.
+    while (frame->RecentFiles()->GetCount() > 0)
+        frame->RecentFiles()->RemoveFileFromHistory(0);
+    frame->Session().Recordings().emplace_back("28/02/2019 13:05:09", 1000, 1, false, 0, 1);
+    ASSERT_TRUE(frame->Session().SaveAs(first));
+    frame->RememberRecentFile(first);
+    frame->RememberRecentFile(second);                     // never written
+    const wxSize size = frame->GetSize() + wxSize(40, 30); // above the window's least size
+    frame->SetSize(size);
+    frame->Session().MarkSaved();
+    frame->Destroy();
+    wxTheApp->ProcessIdle();
+
+    Open();
+    EXPECT_EQ(frame->GetSize(), size);
+    wxFileHistory* recent = frame->RecentFiles();
+    ASSERT_EQ(recent->GetCount(), 2u);
+    EXPECT_EQ(recent->GetHistoryFile(0), second);
+    EXPECT_EQ(recent->GetHistoryFile(1), first);
+    EXPECT_NE(frame->GetMenuBar()->FindItem(wxID_FILE1), nullptr);
+    {
+        LogCatcher log;
+        wxCommandEvent gone(wxEVT_MENU, wxID_FILE1);
+        frame->ProcessWindowEvent(gone);
+        EXPECT_EQ(log.errors.size(), 1u);
+    }
+    ASSERT_EQ(recent->GetCount(), 1u);
+    wxCommandEvent open(wxEVT_MENU, wxID_FILE1);
+    frame->ProcessWindowEvent(open);
+    EXPECT_EQ(frame->Session().Recordings().size(), 1u);
+    EXPECT_EQ(frame->GetTitle(), "first.zorq");
+}
+
+// File > New asks about unsaved work first, then leaves an empty workspace with nothing to
+// undo.
+TEST_F(MainWindow, NewClearsTheWorkspaceAfterAskingAndForgetsTheEdits) {
+    Open();
+    frame->Session().Recordings().emplace_back("28/02/2019 13:05:09", 1000, 1, false, 0, 1);
+    frame->RefreshRecordingList();
+    frame->Session().Select(0);
+    ASSERT_TRUE(frame->Session().Apply(edits::Rename(0, "renamed")));
+    ASSERT_TRUE(frame->Session().Edits().CanUndo());
+    wxCommandEvent make(wxEVT_MENU, wxID_NEW);
+    wxTEST_DIALOG(frame->ProcessWindowEvent(make), wxExpectModal<wxMessageDialog>(wxID_CANCEL));
+    EXPECT_EQ(frame->Session().Recordings().size(), 1u);
+    wxTEST_DIALOG(frame->ProcessWindowEvent(make), wxExpectModal<wxMessageDialog>(wxID_NO));
+    EXPECT_TRUE(frame->Session().Empty());
+    EXPECT_FALSE(frame->Session().Edits().CanUndo());
+    EXPECT_EQ(Inside(frame).m_list->GetItemCount(), 0);
+    EXPECT_EQ(frame->GetTitle(), U8("Bez názvu"));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "plot/mpWindow.h"
 #include "recordings/Storage.h"
 #include "ui/UiTestSupport.h"
+#include "i18n/Language.h"
 
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
@@ -348,6 +349,21 @@ TEST_F(Preview, BothCommandsOpenThePreviewFrame) {
         preview->Destroy();
         wxTheApp->ProcessIdle();
     }
+}
+
+// In Czech the control bar is wider than the frame's 600 pixels; the frame still shows the
+// page, not only the bar.
+TEST_F(Preview, OpensAtAPageSizeInCzech) {
+    const std::string before = CurrentLanguage();
+    UseLanguage("cs");
+    wxCommandEvent event(wxEVT_MENU, ID_PRINT_PREVIEW);
+    frame->GetEventHandler()->ProcessEvent(event);
+    wxPreviewFrame* preview = FindPreviewFrame();
+    const wxSize size = preview ? preview->GetSize() : wxSize();
+    UseLanguage(before);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(size.y, 650);
+    EXPECT_GE(size.x, 600);
 }
 
 // Records what a message box showed and presses OK.

@@ -125,6 +125,7 @@ TEST_F(RecordingsList, EditCommandsStoreOnOkAndKeepOnCancel) {
     frame->Session().MarkSaved();
     wxTEST_DIALOG(Command(ID_NOTE), ExpectTextEntry("ignored", wxID_CANCEL, &seen));
     EXPECT_EQ(seen.caption, U8("Poznámka"));
+    EXPECT_TRUE(seen.message.StartsWith("The note on the recording")) << seen.message;
     EXPECT_TRUE(frame->Session().Recordings()[0].note.empty());
     EXPECT_TRUE(frame->Session().Saved());
 
@@ -133,6 +134,8 @@ TEST_F(RecordingsList, EditCommandsStoreOnOkAndKeepOnCancel) {
 
     wxTEST_DIALOG(Command(ID_TEXT_FIELD), ExpectTextEntry("line 1\nline 2", wxID_OK, &seen));
     EXPECT_TRUE(seen.multiline);
+    EXPECT_EQ(seen.caption, U8("Textové pole")); // not the note's
+    EXPECT_NE(seen.message, "");
     EXPECT_EQ(frame->Session().Recordings()[0].textBox, "line 1\nline 2");
 
     wxTEST_DIALOG(Command(ID_TARGET_FLOW), ExpectTextEntry("450.5", wxID_OK, &seen));
@@ -307,6 +310,7 @@ TEST_F(RecordingsList, FilterDialogDrawsTheSmoothingAgainWithTheNewWidth) {
 TEST(FilterDialogLabel, ShowsTheWindowLength) {
     FilterDialog dialog(nullptr, 2);
     EXPECT_EQ(dialog.GetTitle(), U8("Nastavení filtru"));
+    EXPECT_EQ(dialog.GetEscapeId(), FilterDialog::ID_CLOSE); // Escape closes it
     EXPECT_EQ(dialog.GetTextLabel()->GetLabel(), U8("5 bod pohyblivý prumer filtru"));
     EXPECT_EQ(dialog.GetSlider()->GetValue(), 2);
     dialog.GetSlider()->SetValue(10);

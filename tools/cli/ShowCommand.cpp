@@ -155,9 +155,11 @@ int RunShow(CliContext& c, const ShowOptions& o) {
         return c.Fail(
             wxString::Format(_("%s: the file changed while it was read"), PathText(o.file)));
     if (!h.result.Ok()) {
-        return c.Fail(
-            DamageText(o.file, h.result) +
-            wxString::Format(_(": the %zu complete recordings before it are shown"), h.recordings));
+        return c.Fail(DamageText(o.file, h.result) +
+                      wxString::Format(wxPLURAL(": the %zu complete recording before it is shown",
+                                                ": the %zu complete recordings before it are shown",
+                                                h.recordings),
+                                       h.recordings));
     }
     return kCliOk;
 }

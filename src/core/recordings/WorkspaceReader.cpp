@@ -5,6 +5,7 @@
 #include "recordings/WorkspaceFile.h"
 
 #include "files/ReadOnlyOpen.h"
+#include "i18n/Translate.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,6 +26,9 @@
 #include <unistd.h>
 
 namespace {
+std::string Utf8(const wxString& text) {
+    return text.utf8_string();
+}
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
@@ -526,16 +530,16 @@ public:
     WorkspaceReadResult Run() {
         in.SkipByteOrderMark();
         long long first = 0;
-        if (!Int(first, "the format mark or recording count", false))
+        if (!Int(first, wxTRANSLATE("the format mark or recording count"), false))
             return result;
         long long count = first;
         if (first == 480000 || first == 460000 || first == 430000 || first == 410000) {
             result.format = static_cast<int32_t>(first);
-            if (!Int(count, "the recording count", false))
+            if (!Int(count, wxTRANSLATE("the recording count"), false))
                 return result;
         }
         if (count < 0)
-            return Fail(WorkspaceStatus::BadField, "the recording count is negative");
+            return Fail(WorkspaceStatus::BadField, Utf8(_("the recording count is negative")));
         // The count is not trusted for any allocation: records are added as they are read.
         for (long long r = 1; r <= count; ++r) {
             record = r;
@@ -548,13 +552,15 @@ public:
         // middle of its last number was cut, and that number may be a part of the one written.
         if (pending && pending->GetSampleCount() > 0 && in.AtEnd() && !in.EndsWithSpace()) {
             pending.reset();
-            return Fail(WorkspaceStatus::EndOfFile,
-                        "the file ends in the middle of a sample line of recording " +
-                            std::to_string(record));
+            return Fail(
+                WorkspaceStatus::EndOfFile,
+                Utf8(wxString::Format(
+                    _("the file ends in the middle of a sample line of recording %lld"), record)));
         }
         Deliver();
         if (!in.AtEnd())
-            return Fail(WorkspaceStatus::BadField, "there is more after the last recording");
+            return Fail(WorkspaceStatus::BadField,
+                        Utf8(_("there is more after the last recording")));
         result.textFieldsCut = in.TextFieldsCut() + textBoxesCut;
         return result;
     }
@@ -587,24 +593,30 @@ private:
         return result;
     }
 
-    std::string Where(const char* field, bool inRecord) const {
-        std::string s = field;
-        if (inRecord)
-            s += " of recording " + std::to_string(record);
-        return s;
+    // The field's name (a message id) in the user's language, with its recording's number.
+    wxString Where(const char* field, bool inRecord) const {
+        if (!inRecord)
+            return wxGetTranslation(field);
+        // TRANSLATORS: a field of the workspace file and the number of its recording.
+        return wxString::Format(_("%s of recording %lld"), wxGetTranslation(field), record);
+    }
+    static std::string Says(const wxString& format, const wxString& where) {
+        return Utf8(wxString::Format(format, where));
     }
 
     bool Missing(const char* field, bool inRecord = true) {
         if (in.AtEnd())
-            Fail(WorkspaceStatus::EndOfFile, "the file ends before " + Where(field, inRecord));
+            Fail(WorkspaceStatus::EndOfFile,
+                 Says(_("the file ends before %s"), Where(field, inRecord)));
         else
-            Fail(WorkspaceStatus::BadField, Where(field, inRecord) + " is not a number");
+            Fail(WorkspaceStatus::BadField, Says(_("%s is not a number"), Where(field, inRecord)));
         return false;
     }
 
     bool NumberFailed(Number n, const char* field) {
         if (n == Number::NotFinite) {
-            Fail(WorkspaceStatus::BadField, Where(field, true) + " is not a finite number");
+            Fail(WorkspaceStatus::BadField,
+                 Says(_("%s is not a finite number"), Where(field, true)));
             return false;
         }
         return Missing(field);
@@ -619,7 +631,7 @@ private:
         if (!Int(x, field))
             return false;
         if (x < INT32_MIN || x > INT32_MAX) {
-            Fail(WorkspaceStatus::BadField, Where(field, true) + " is out of range");
+            Fail(WorkspaceStatus::BadField, Says(_("%s is out of range"), Where(field, true)));
             return false;
         }
         v = static_cast<int32_t>(x);
@@ -628,7 +640,8 @@ private:
 
     bool Text(bool afterNumber, wxString& text, const char* field) {
         if (!(afterNumber ? in.TextAfterNumber(bytes) : in.TextLine(bytes))) {
-            Fail(WorkspaceStatus::EndOfFile, "the file ends before " + Where(field, true));
+            Fail(WorkspaceStatus::EndOfFile,
+                 Says(_("the file ends before %s"), Where(field, true)));
             return false;
         }
         text = DecodeTextField(bytes.data(), bytes.size());
@@ -640,13 +653,13 @@ private:
         bool textBoxCut = false;
         for (;;) {
             long long v = 0;
-            if (!Int(v, "the text box"))
+            if (!Int(v, wxTRANSLATE("the text box")))
                 return false;
             if (v == 0)
                 break;
             if (v < 0 || v > 0xFFFF) {
-                Fail(WorkspaceStatus::BadField,
-                     Where("the text box", true) + " holds a number that is no UTF-16 unit");
+                Fail(WorkspaceStatus::BadField, Says(_("%s holds a number that is no UTF-16 unit"),
+                                                     Where(wxTRANSLATE("the text box"), true)));
                 return false;
             }
             if (units.size() < kMaxTextField)
@@ -677,31 +690,35 @@ private:
         int32_t flowUnit = 0, spare, samples;
         float targetFlow = 0;
 
-        if (!Text(true, title, "the title"))
+        if (!Text(true, title, wxTRANSLATE("the title")))
             return false;
         if (format != 0) {
-            if (!Text(false, startText, "the start text") || !Text(false, note, "the note"))
+            if (!Text(false, startText, wxTRANSLATE("the start text")) ||
+                !Text(false, note, wxTRANSLATE("the note")))
                 return false;
         }
-        if (format >= 430000 && !Int32(serial, "the serial number"))
+        if (format >= 430000 && !Int32(serial, wxTRANSLATE("the serial number")))
             return false;
         if (format == 480000) {
-            if (!TextBox(textBox) || !Int32(textBoxX, "the text box position") ||
-                !Int32(textBoxY, "the text box position"))
+            if (!TextBox(textBox) || !Int32(textBoxX, wxTRANSLATE("the text box position")) ||
+                !Int32(textBoxY, wxTRANSLATE("the text box position")))
                 return false;
             const Number n = in.Float(targetFlow);
             if (n != Number::Ok)
-                return NumberFailed(n, "the target flow");
+                return NumberFailed(n, wxTRANSLATE("the target flow"));
         }
-        if (!Int32(interval, "the sample interval") || !Int32(pressureUnit, "the pressure unit") ||
-            !Int32(metric, "the unit system"))
+        if (!Int32(interval, wxTRANSLATE("the sample interval")) ||
+            !Int32(pressureUnit, wxTRANSLATE("the pressure unit")) ||
+            !Int32(metric, wxTRANSLATE("the unit system")))
             return false;
-        if (format >= 460000 && !Int32(flowUnit, "the flow unit"))
+        if (format >= 460000 && !Int32(flowUnit, wxTRANSLATE("the flow unit")))
             return false;
-        if (!Int32(spare, "the spare flag") || !Int32(samples, "the sample count"))
+        if (!Int32(spare, wxTRANSLATE("the spare flag")) ||
+            !Int32(samples, wxTRANSLATE("the sample count")))
             return false;
         if (samples < 0) {
-            Fail(WorkspaceStatus::BadField, Where("the sample count", true) + " is negative");
+            Fail(WorkspaceStatus::BadField,
+                 Says(_("%s is negative"), Where(wxTRANSLATE("the sample count"), true)));
             return false;
         }
 
@@ -743,7 +760,7 @@ private:
             for (int32_t i = 0; i < samples; ++i) {
                 const Number n = in.Sample(v);
                 if (n != Number::Ok)
-                    return NumberFailed(n, "a sample line");
+                    return NumberFailed(n, wxTRANSLATE("a sample line"));
                 s.AddSample(v[0], v[1], v[2], v[3]);
             }
         }
@@ -799,7 +816,8 @@ WorkspaceReadResult ReadFile(const std::string& path, const WorkspaceRecordSink&
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        return OpenFailed(S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+        return OpenFailed(S_ISDIR(st.st_mode) ? std::strerror(EISDIR)
+                                              : Utf8(_("not a regular file")).c_str());
     }
 #ifdef POSIX_FADV_SEQUENTIAL
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -810,7 +828,7 @@ WorkspaceReadResult ReadFile(const std::string& path, const WorkspaceRecordSink&
     if (source.Failed()) {
         result = WorkspaceReadResult();
         result.status = WorkspaceStatus::ReadFailed;
-        result.description = "the file could not be read";
+        result.description = Utf8(_("the file could not be read"));
     }
     return result;
 }

@@ -34,6 +34,10 @@ void WorkspaceSession::Replace(Workspace&& recordings) {
     Changed();
 }
 
+void WorkspaceSession::StartNew() {
+    Replace(Workspace{});
+}
+
 WorkspaceOpening WorkspaceSession::Open(const wxString& path) {
     WorkspaceOpening opening = OpenWorkspaceFile(FileNameBytes(path));
     if (opening.outcome == OpenOutcome::NotOpened)

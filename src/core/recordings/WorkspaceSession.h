@@ -110,6 +110,8 @@ public:
     // holds, and they were written to a file with none of them deleted before. A logger not
     // calibrated for pressure needs the user's confirmation besides (MayErase).
     bool EraseAllowed() const { return m_eraseAllowed; }
+    // File > New: no recordings, no file name, no edits to undo.
+    void StartNew();
 
 private:
     void Replace(Workspace&& recordings);

@@ -183,7 +183,7 @@ bool CopyOldRegister(const std::string& oldPath, const std::string& newPath, std
         const Db from(oldPath, SQLITE_OPEN_READONLY);
         const Db to(copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         if (!to.db)
-            return failed("cannot create " + copy);
+            return failed(U8(wxString::Format(_("cannot create %s"), W(copy))));
         if (from.db) {
             oldCount = from.Value(kHydrantCount, why);
             if (sqlite3_backup* backup = sqlite3_backup_init(to.db, "main", from.db, "main")) {

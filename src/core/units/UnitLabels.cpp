@@ -1,5 +1,6 @@
 #include "units/UnitLabels.h"
 
+#include "units/UnitKey.h"
 #include "units/UnitTexts.h"
 #include "i18n/Translate.h"
 
@@ -36,13 +37,6 @@ const struct {
     {"psi", PressureUnitPsi},
     {"bar", PressureUnitBar},
 };
-
-std::string Lower(const std::string& text) {
-    std::string key;
-    for (char ch : text)
-        key += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return key;
-}
 
 wxString VolumeLabel(VolumeUnit unit) {
     switch (unit) {
@@ -153,9 +147,11 @@ const char* FlowUnitOptionName(FlowUnit unit) {
 }
 
 std::optional<FlowUnit> FlowUnitFromOptionName(const std::string& name) {
-    const std::string key = Lower(name);
+    // The short names, and the units as written: "L/min", "m³/h", "US gal/min", "gpm".
+    const std::string key = UnitKey(name);
     for (FlowUnit unit : kFlowUnits)
-        if (key == kFlowUnitNames[unit].option)
+        if (key == kFlowUnitNames[unit].option || key == UnitKey(kFlowUnitNames[unit].report) ||
+            key == UnitKey(kFlowUnitNames[unit].csv))
             return unit;
     return std::nullopt;
 }
@@ -199,7 +195,7 @@ std::vector<std::string> LoggerPressureUnitOptionNames() {
 }
 
 std::optional<PressureUnit> LoggerPressureUnitFromOptionName(const std::string& name) {
-    const std::string key = Lower(name);
+    const std::string key = UnitKey(name);
     for (const auto& u : kLoggerPressureUnits)
         if (key == u.option)
             return u.unit;

@@ -25,7 +25,8 @@ namespace {
 
 bool AskToEraseAll(wxWindow* parent) {
     wxMessageDialog ask(parent, _("Zvolte OK pro vymazání VŠECH dat na zarízení KTX-2"),
-                        _("Upozornení: Vymazat data"), wxOK | wxCANCEL | wxICON_NONE);
+                        _("Upozornení: Vymazat data"),
+                        wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_NONE);
     LabelButtonsInProgramLanguage(ask);
     return ask.ShowModal() == wxID_OK;
 }

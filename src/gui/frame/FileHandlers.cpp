@@ -60,6 +60,7 @@ bool MainFrame::ReadWorkspace(const wxString& path) {
     ApplyOpenedSettings(result, TheSettings());
     UpdateFlowUnitChecks();
     ShowReplacedWorkspace();
+    RememberRecentFile(path);
     // The newest recording is shown at once, selected as a click would select it.
     const int newest = NewestRecording(m_session.Recordings());
     if (newest >= 0) {
@@ -70,8 +71,11 @@ bool MainFrame::ReadWorkspace(const wxString& path) {
     if (opening.outcome == OpenOutcome::Damaged) {
         // What was whole is kept; the session has no file name, so a plain Save cannot
         // overwrite the damaged file with less than it holds.
-        wxLogError(_("The file is damaged at line %d (%s): the %zu complete recordings before "
-                     "it were read."),
+        wxLogError(wxPLURAL("The file is damaged at line %d (%s): the %zu complete recording "
+                            "before it was read.",
+                            "The file is damaged at line %d (%s): the %zu complete recordings "
+                            "before it were read.",
+                            m_session.Count()),
                    result.line, wxString::FromUTF8(result.description), m_session.Count());
     }
     return true;
@@ -125,6 +129,7 @@ bool MainFrame::SaveWorkspaceAs() {
         wxLogError(_(kMsgCannotWriteFile), path, wxString::FromUTF8(error));
         return false;
     }
+    RememberRecentFile(path);
     SetTitle(fileName);
     return true;
 }

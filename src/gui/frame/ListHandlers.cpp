@@ -133,10 +133,12 @@ void MainFrame::EditRecording(EditField field) {
     case EditField::Note:
         caption = _("Poznámka");
         value = r.note;
+        message = wxString::Format(_("The note on the recording “%s”:"), ShownTitle(r.GetTitle()));
         break;
     case EditField::TextBox:
-        caption = _("Poznámka");
+        caption = _("Textové pole");
         value = r.textBox;
+        message = _("The text of the box shown on the graph (it may take several lines):");
         style |= wxTE_MULTILINE;
         break;
     case EditField::TargetFlow:
@@ -211,7 +213,7 @@ void MainFrame::OnDeleteRecording(wxCommandEvent&) {
         this,
         wxString::Format(_("Odstranit záznam „%s“?"),
                          ShownTitle(m_session.Recordings()[static_cast<size_t>(row)].GetTitle())),
-        _("Vymazat"), wxYES_NO | wxICON_INFORMATION);
+        _("Vymazat"), wxYES_NO | wxNO_DEFAULT | wxICON_INFORMATION);
     LabelButtonsInProgramLanguage(ask);
     if (ask.ShowModal() != wxID_YES)
         return;

@@ -21,8 +21,8 @@ bool MainFrame::LiveRunOn() const {
 bool MainFrame::RefuseDuringLiveRun() {
     if (!LiveRunOn())
         return false;
-    wxMessageBox(_("Probíhá živé nahrávání. Nejprve ho zastavte."), _("Message"), wxOK | wxCENTRE,
-                 nullptr);
+    wxMessageBox(_("Probíhá živé nahrávání. Nejprve ho zastavte."), _("Live recording"),
+                 wxOK | wxCENTRE | wxICON_INFORMATION, this);
     return true;
 }
 

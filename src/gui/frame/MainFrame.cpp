@@ -108,6 +108,7 @@ wxEND_EVENT_TABLE()
     CreateStatusBar(2, wxSTB_DEFAULT_STYLE, 0, "status_line");
     BuildControls();
     InitState();
+    RestoreWindowState();
     SetStatusText(_("Vítejte ve KTX-4.8 Hydrovista"), 0);
     // The settings are written at exit; a folder that cannot be made is told now, while the
     // user can still see it.
@@ -115,16 +116,19 @@ wxEND_EVENT_TABLE()
     if (!MakeSettingsFolder(SettingsFilePath(), &reason))
         ReportSettingsNotSaved(reason);
     ShowSplash();
-    if (TheSettings().showTips) {
-        wxCommandEvent open(wxEVT_MENU, ID_TIPS);
-        OnTips(open);
-    }
+    // The tips open once the main window is shown, so that they are in front of it.
+    if (TheSettings().showTips)
+        CallAfter([this] {
+            wxCommandEvent open(wxEVT_MENU, ID_TIPS);
+            OnTips(open);
+        });
     // After the file of the command line is open, so that a recovered recording joins it.
     CallAfter(&MainFrame::OfferJournalRecovery);
 }
 
 MainFrame::~MainFrame() {
     m_session.SetChangeListener(nullptr);
+    SaveWindowState();
     std::string reason;
     if (!SaveSettingsFile(SettingsFilePath(), TheSettings(), &reason))
         ReportSettingsNotSaved(reason);

@@ -14,6 +14,7 @@
 #include "units/ShownUnits.h"
 
 #include <wx/colour.h>
+#include <wx/filehistory.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
 
@@ -336,6 +337,19 @@ private:
     double m_readoutsTime = 0;
 
     bool m_settingsFailureReported = false;
+
+    // File > New, the recent workspaces of the File menu and the window's place between runs
+    // (WindowHabits.cpp).
+public:
+    wxFileHistory* RecentFiles() const { return m_recentFiles.get(); }
+    void RememberRecentFile(const wxString& path);
+
+private:
+    void OnNewWorkspace(wxCommandEvent& event);
+    void OnRecentFile(wxCommandEvent& event);
+    void RestoreWindowState();
+    void SaveWindowState();
+    std::unique_ptr<wxFileHistory> m_recentFiles;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -2,6 +2,7 @@
 #include "app/CommandIds.h"
 #include "app/Images.h"
 #include "frame/MainFrame.h"
+#include "settings/WindowState.h"
 #include "units/UnitLabels.h"
 #include "i18n/Translate.h"
 
@@ -15,12 +16,22 @@ void MainFrame::BuildMenuBar() {
         item->SetBitmap(MenuImage(art));
         menu->Append(item);
     };
+    file->Append(wxID_NEW, _("New workspace") + "\tCtrl+N",
+                 _("Closes the recordings shown and starts an empty workspace"));
+    Bind(wxEVT_MENU, &MainFrame::OnNewWorkspace, this, wxID_NEW);
     addWithImage(file, ID_OPEN_WORKSPACE, _("Otevrít pracovní plochu") + "\tCtrl+O",
                  _("Otevre uloženou pracovní plochu"), Art::Open);
     addWithImage(file, ID_SAVE_WORKSPACE, _("Uložit pracovní plochu") + "\tCtrl+S",
                  _("Uloží aktuální pracovní plochu"), Art::Save);
     addWithImage(file, ID_SAVE_WORKSPACE_AS, _("Uložit pracovní plochu jako") + "\tCtrl+Shift+S",
                  _("Uloží aktuální pracovní plochu"), Art::Save);
+    // The workspaces opened or saved last, the latest first.
+    auto* recent = new wxMenu;
+    m_recentFiles = std::make_unique<wxFileHistory>(kRecentFiles, wxID_FILE1);
+    m_recentFiles->UseMenu(recent);
+    file->AppendSubMenu(recent, _("Recent workspaces"), _("Opens a workspace used lately"));
+    Bind(wxEVT_MENU, &MainFrame::OnRecentFile, this, wxID_FILE1,
+         wxID_FILE1 + static_cast<int>(kRecentFiles) - 1);
     file->AppendSeparator();
     addWithImage(file, ID_PRINT, _("Vytisknout graf") + "\tCtrl+P", _("Vytiskne aktuální graf"), Art::Print);
     addWithImage(file, ID_PRINT_PREVIEW, _("Tisk s náhledem"), _("Náhled a tisk aktuálního grafu"),
