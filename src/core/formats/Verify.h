@@ -68,3 +68,5 @@ bool VerifySvgFile(const std::string& path, std::string& why);
 
 // The checks' shared reason: "the file written does not read back whole: <detail>".
 std::string ReadBackFailure(const std::string& detail);
+// The whole file read back into bytes; false with the reason in why when it cannot be read.
+bool ReadBackWhole(const std::string& path, std::string& bytes, std::string& why);

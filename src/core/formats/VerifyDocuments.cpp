@@ -20,19 +20,6 @@ std::string U8(const wxString& s) {
     return std::string(s.utf8_str());
 }
 
-bool ReadFile(const std::string& path, std::string& bytes, std::string& why) {
-    std::ifstream in(path, std::ios::binary);
-    if (in)
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in || in.bad()) {
-        const int code = errno ? errno : EIO;
-        why = ReadBackFailure(U8(wxString::Format(_("it cannot be opened: %s"),
-                                                  wxString::FromUTF8(std::strerror(code)))));
-        return false;
-    }
-    return true;
-}
-
 // "/Type /Page" objects, not the "/Type /Pages" tree above them.
 int CountPages(const std::string& pdf) {
     int pages = 0;
@@ -65,7 +52,7 @@ bool WholePdf(const std::string& pdf) {
 
 bool VerifyGeoJsonFile(const std::string& path, size_t features, std::string& why) {
     std::string text;
-    if (!ReadFile(path, text, why))
+    if (!ReadBackWhole(path, text, why))
         return false;
     const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object() || doc.value("type", "") != "FeatureCollection" ||
@@ -84,7 +71,7 @@ bool VerifyGeoJsonFile(const std::string& path, size_t features, std::string& wh
 
 bool VerifyPdfFile(const std::string& path, int pages, std::string& why) {
     std::string pdf;
-    if (!ReadFile(path, pdf, why))
+    if (!ReadBackWhole(path, pdf, why))
         return false;
     if (!WholePdf(pdf)) {
         why = ReadBackFailure(U8(_("it is no whole PDF document")));
@@ -94,6 +81,20 @@ bool VerifyPdfFile(const std::string& path, int pages, std::string& why) {
     if (found != pages) {
         why = ReadBackFailure(
             U8(wxString::Format(_("it holds %d pages, %d were written"), found, pages)));
+        return false;
+    }
+    return true;
+}
+
+bool ReadBackWhole(const std::string& path, std::string& bytes, std::string& why) {
+    std::ifstream in(path, std::ios::binary);
+    if (in)
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in || in.bad()) {
+        const int code = errno ? errno : EIO;
+        why = ReadBackFailure(std::string(
+            wxString::Format(_("it cannot be opened: %s"), wxString::FromUTF8(std::strerror(code)))
+                .utf8_str()));
         return false;
     }
     return true;

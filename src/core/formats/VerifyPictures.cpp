@@ -19,19 +19,6 @@ std::string U8(const wxString& s) {
     return std::string(s.utf8_str());
 }
 
-bool ReadFile(const std::string& path, std::string& bytes, std::string& why) {
-    std::ifstream in(path, std::ios::binary);
-    if (in)
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in || in.bad()) {
-        const int code = errno ? errno : EIO;
-        why = ReadBackFailure(U8(wxString::Format(_("it cannot be opened: %s"),
-                                                  wxString::FromUTF8(std::strerror(code)))));
-        return false;
-    }
-    return true;
-}
-
 uint32_t Be32(const std::string& s, size_t at) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data() + at);
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
@@ -81,7 +68,7 @@ bool PngPixelsWhole(const std::string& idat, uint32_t w, uint32_t h, int depth, 
 
 bool VerifyPngFile(const std::string& path, int width, int height, std::string& why) {
     std::string png;
-    if (!ReadFile(path, png, why))
+    if (!ReadBackWhole(path, png, why))
         return false;
     auto broken = [&why] {
         why = ReadBackFailure(U8(_("it is no whole PNG picture")));
@@ -131,7 +118,7 @@ bool VerifyPngFile(const std::string& path, int width, int height, std::string& 
 
 bool VerifyBmpFile(const std::string& path, int width, int height, std::string& why) {
     std::string bmp;
-    if (!ReadFile(path, bmp, why))
+    if (!ReadBackWhole(path, bmp, why))
         return false;
     if (bmp.size() < 54 || bmp.compare(0, 2, "BM") != 0 || Le32(bmp, 2) != bmp.size()) {
         why = ReadBackFailure(U8(_("it is no whole Windows bitmap")));
@@ -154,7 +141,7 @@ bool VerifyBmpFile(const std::string& path, int width, int height, std::string& 
 
 bool VerifySvgFile(const std::string& path, std::string& why) {
     std::string svg;
-    if (!ReadFile(path, svg, why))
+    if (!ReadBackWhole(path, svg, why))
         return false;
     struct Root : XmlCheck::Listener {
         std::string name;

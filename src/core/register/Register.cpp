@@ -967,6 +967,19 @@ bool LockStoredTest(SqlConnection& db, int64_t testId, StoredTest& test,
     return true;
 }
 
+// The write transaction of a change of one test begun, the test read and its hydrant held;
+// the message for the user when any of it failed or there is no such test.
+std::optional<std::string> BeginTestChange(SqlConnection& db, int64_t testId, StoredTest& test,
+                                           std::optional<Hydrant>& hydrant) {
+    std::string reason;
+    bool found = false;
+    if (!db.BeginWrite(reason) || !LockStoredTest(db, testId, test, hydrant, found, reason))
+        return WriteFailed(reason);
+    if (!found)
+        return NoTestText(testId);
+    return std::nullopt;
+}
+
 std::string UtcText(const wxDateTime& t) {
     return U8(t.Format("%Y-%m-%dT%H:%M:%SZ", wxDateTime::UTC));
 }
@@ -1058,15 +1071,10 @@ bool HydrantRegister::CorrectTest(int64_t testId, const TestCorrection& correcti
         error = message;
         return false;
     };
-    if (!db->BeginWrite(reason))
-        return fail(WriteFailed(reason));
     StoredTest before;
     std::optional<Hydrant> hydrant;
-    bool found = false;
-    if (!LockStoredTest(*db, testId, before, hydrant, found, reason))
-        return fail(WriteFailed(reason));
-    if (!found)
-        return fail(NoTestText(testId));
+    if (const std::optional<std::string> problem = BeginTestChange(*db, testId, before, hydrant))
+        return fail(*problem);
     Json old = Json::object();
     if (correction.technician && *correction.technician != before.technician)
         old["technician"] = before.technician;
@@ -1092,15 +1100,10 @@ bool HydrantRegister::DeleteTest(int64_t testId, const ChangeNote& note, std::st
         error = message;
         return false;
     };
-    if (!db->BeginWrite(reason))
-        return fail(WriteFailed(reason));
     StoredTest before;
     std::optional<Hydrant> hydrant;
-    bool found = false;
-    if (!LockStoredTest(*db, testId, before, hydrant, found, reason))
-        return fail(WriteFailed(reason));
-    if (!found)
-        return fail(NoTestText(testId));
+    if (const std::optional<std::string> problem = BeginTestChange(*db, testId, before, hydrant))
+        return fail(*problem);
     Json old = FieldsJson(kTestFields, kSelected | kNotes | kSpan, before);
     old["samplesSha256"] = before.samplesSha256;
     if (!db->Execute("DELETE FROM test_recordings WHERE test_id = ?", {testId}, nullptr, reason) ||
