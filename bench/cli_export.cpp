@@ -3,6 +3,7 @@
 // the xlsx workbook of a 1,000,000-sample recording against the CSV of the same, as a ratio.
 // PULVANE_BENCH_CLI names another pulvane-cli to measure (an older build, to compare).
 
+#include "RatioReporter.h"
 #include "recordings/Storage.h"
 #include "recordings/WorkspaceFile.h"
 
@@ -91,27 +92,6 @@ void BM_Export(benchmark::State& state, const char* name, int samples, bool xlsx
     g_peakMB[name] = peak;
 }
 
-// Keeps the real times of every run by benchmark name for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Median(const std::string& name) {
-        std::vector<double>& v = times[name];
-        if (v.empty())
-            return 0;
-        std::sort(v.begin(), v.end());
-        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-    }
-
-private:
-    std::map<std::string, std::vector<double>> times;
-};
 
 } // namespace
 
