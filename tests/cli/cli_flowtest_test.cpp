@@ -207,7 +207,7 @@ TEST_F(CliTest, FlowTestClassIsByTheFlowAt20PsiInEveryOutput) {
         EXPECT_NEAR(j["availableFlowGpm"].get<double>(), atResidual, 0.05);
         EXPECT_NE(text.out.find("Flow at the residual:"), std::string::npos);
         const std::string page = pdftools::Text(pdf);
-        for (const std::string& piece : {std::string("(1447.9 US gal/min)"), std::string("zelená")})
+        for (const std::string& piece : {std::string("(1447.9 US gal/min)"), std::string("green")})
             EXPECT_NE(page.find(piece), std::string::npos) << piece << "\n" << page;
     }
     EXPECT_NEAR(at40, 1054.1, 0.05);
@@ -262,7 +262,7 @@ TEST_F(CliTest, FlowTestDemand) {
           "Supply:                   adequate\n"})
         EXPECT_NE(text.out.find(line), std::string::npos) << line << "\nin:\n" << text.out;
     const std::string page = pdftools::Text(pdf);
-    EXPECT_NE(page.find("Požadavek: vyhovuje"), std::string::npos) << page;
+    EXPECT_NE(page.find("Demand: adequate"), std::string::npos) << page;
 
     // Without --demand there is no demand object; --hose alone and wrong units are refused.
     const CliRun plain = Cli({"flowtest", file, "--json"});
@@ -322,7 +322,7 @@ TEST_F(CliTest, FlowTestWritesThePdfReport) {
     EXPECT_EQ(pdftools::InfoField(info, "Page size"), "595.276 x 841.89 pts (A4)");
     const std::string text = pdftools::Text(pdf);
     for (const char* piece : {"Hydrant 12", "16/04/2024 9:12:30", "4.48 Bar", "3.45 Bar",
-                              "(1447.9 US gal/min)", "zelená"})
+                              "(1447.9 US gal/min)", "green"})
         EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
 
     const std::string nowhere = Path("no-such-folder") + "/report.pdf";
@@ -459,4 +459,19 @@ TEST_F(CliTest, FlowTestChecks) {
     const Json d = Json::parse(
         Cli({"flowtest", example, "--demand", "3000", "gpm", "0", "psi", "--json"}).out)["demand"];
     EXPECT_TRUE(d["beyondSupply"].get<bool>());
+
+    // --form csn: the page in MPa and l/s with the check at 0.2 MPa and no NFPA class.
+    const std::string pdf = Path("csn.pdf");
+    const CliRun csn =
+        Cli({"flowtest", example, "--form", "csn", "--required", "80", "ls", "--pdf", pdf});
+    ASSERT_EQ(csn.status, kCliOk) << csn.err;
+    EXPECT_NE(
+        csn.out.find("Flow at 0.2 MPa:          4858.1 L/min (1283.4 US gal/min) at 2.00 Bar"),
+        std::string::npos)
+        << csn.out;
+    const std::string page = pdftools::Text(pdf);
+    for (const char* piece : {"by ČSN 73 0873", "0.448 MPa", "50.47 l/s", "80.97 l/s",
+                              "Required flow at 0.2 MPa", "80.00 l/s adequate"})
+        EXPECT_NE(page.find(piece), std::string::npos) << piece << "\n" << page;
+    EXPECT_EQ(page.find("Class by Q_A"), std::string::npos) << page;
 }

@@ -305,7 +305,7 @@ TEST_P(RegisterTest, ReportOfAFiledTestNamesTheHydrantAndItsEarlierTests) {
     wxString why;
     ASSERT_TRUE(WriteFlowTestReportPdf(*last, pdf, why)) << why;
     const std::string text = pdftools::kCanRead ? pdftools::Text(pdf) : "";
-    for (const char* shown : {"H-R — U školy", "Hlavní 5, Brno", "Předchozí zkoušky hydrantu",
+    for (const char* shown : {"H-R — U školy", "Hlavní 5, Brno", "Earlier tests of the hydrant",
                               "2022-06-03", "2023-06-05", "70.00 PSI", "45.00 PSI"})
         EXPECT_TRUE(!pdftools::kCanRead || text.find(shown) != std::string::npos)
             << shown << "\n" << text;
@@ -345,8 +345,8 @@ TEST_P(RegisterTest, ReportOfALongHistoryShowsTheLatestTests) {
     const std::string text = pdftools::Text(pdf);
     EXPECT_NE(text.find("2023-05-01"), std::string::npos) << text;
     EXPECT_EQ(text.find("2000-05-01"), std::string::npos) << text;
-    EXPECT_NE(text.find("starších zkoušek"), std::string::npos) << text;
-    EXPECT_NE(text.find("Podpis"), std::string::npos) << "the signature line stays";
+    EXPECT_NE(text.find("earlier tests (the whole history"), std::string::npos) << text;
+    EXPECT_NE(text.find("Signature"), std::string::npos) << "the signature line stays";
 }
 
 TEST_P(RegisterTest, FirstSchemaIsMigratedWithItsData) {

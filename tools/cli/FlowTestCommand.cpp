@@ -393,7 +393,7 @@ CliCommand AddFlowTestCommand(CLI::App& app) {
         ->option_text("FLOW UNIT")
         ->expected(2);
     cmd->add_option("--outlet", given->outlets,
-                    Utf8(_("A flowing outlet, up to 4: recording:M or pitot:P:PUNIT:D:in|mm[:C]")))
+                    Utf8(_("Flowing outlet, up to 4: recording:M, pitot:P:UNIT:D:in|mm[:C]")))
         ->option_text("SPEC")
         ->take_all()
         ->expected(1);
