@@ -110,6 +110,13 @@ TEST_F(FlowTestWindow, ShowsTheFiguresOfTheScenarioRecording) {
     // The samples the figures come from, as the report names them.
     EXPECT_EQ(Shown(d->m_spans),
               U8("Statický úsek: 1.0 až 56.0 s;  průtokový úsek: 70.0 až 254.0 s"));
+    // The engineer's checks: the drop, the flow at 0.2 MPa and the projection beyond the test.
+    const wxString checks = d->m_checks->GetLabel();
+    EXPECT_TRUE(checks.StartsWith("Pressure drop: 20.4 % of static")) << checks;
+    EXPECT_NE(checks.Find(U8("Flow at 0.2 MPa (ČSN 73 0873): ")), wxNOT_FOUND) << checks;
+    EXPECT_NE(checks.Find(FlowTestWarningText(FlowTestWarning::ProjectedBeyondTestedFlow)),
+              wxNOT_FOUND)
+        << checks;
 
     // Both spans are bands on the graph, clipped to the plot area, drawn over the curves.
     const int key = FindLayerKey(Plot(), &d->bands);

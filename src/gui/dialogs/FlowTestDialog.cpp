@@ -216,6 +216,9 @@ FlowTestDialog::FlowTestDialog(wxWindow* parent, mpWindow& canvas, const Storage
     m_spans = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                                "spans");
     left->Add(m_spans, 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    m_checks = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(480, -1),
+                                0, "checks");
+    left->Add(m_checks, 0, wxLEFT | wxRIGHT | wxTOP, 10);
     left->Add(
         new wxStaticText(this, wxID_ANY, _("Okraje úseků v grafu lze posunout tažením myší.")), 0,
         wxALL, 10);
@@ -475,6 +478,21 @@ void FlowTestDialog::Recompute() {
     place(bands.bands[1], options.flowSpan, result.flowSpan);
     // The text names the samples the figures were taken over, as the report does.
     m_spans->SetLabel(FlowTestSpansText(result));
+    // What the engineer checks before signing: the drop, the flow ČSN 73 0873 asks for and
+    // the warnings.
+    wxString checks;
+    if (haveStatic && haveFlow)
+        checks = wxString::Format(_("Pressure drop: %s %% of static"),
+                                  Fixed(result.pressureDropPercent, 1));
+    if (hasClass)
+        checks += "\n" + wxString::Format(_("Flow at 0.2 MPa (ČSN 73 0873): %s %s"),
+                                          Fixed(result.flowAt02MPa, 1), m_flowLabel);
+    for (FlowTestWarning w : result.warnings)
+        checks += "\n" + FlowTestWarningText(w);
+    m_checks->SetLabel(checks);
+    m_checks->SetForegroundColour(result.warnings.empty() ? GetForegroundColour()
+                                                          : wxColour(170, 80, 0));
+    m_checks->Wrap(480);
     ShowDemand();
     ShowChart();
     Layout();
@@ -512,6 +530,13 @@ void FlowTestDialog::ShowDemand() {
     }
     demandCheck = CheckDemand(curve, *demand);
     const DemandCheck& d = *demandCheck;
+    if (d.beyondSupply) {
+        m_demandPressureAvailable->SetLabel(wxString::Format(
+            _("none: the supply cannot deliver %s"), Fixed(d.totalFlow, 1) + " " + m_flowLabel));
+        m_demandVerdict->SetForegroundColour(kInadequateColour);
+        m_demandVerdict->SetLabel(_("Zdroj nevyhovuje"));
+        return;
+    }
     m_demandPressureAvailable->SetLabel(
         wxString::Format(_("Tlak při průtoku %s %s: %s %s"), Fixed(d.totalFlow, 1), m_flowLabel,
                          Fixed(d.pressureAvailable, 2), m_pressureLabel));
@@ -532,7 +557,9 @@ void FlowTestDialog::ShowChart() {
     t.atTarget = wxString::Format(_("Q_D při %s %s: %s %s"), Fixed(result.targetResidual, 2),
                                   m_pressureLabel, Fixed(result.availableFlow, 1), m_flowLabel);
     if (demandCheck)
-        t.demand = demandCheck->adequate ? _("Požadavek: vyhovuje") : _("Požadavek: nevyhovuje");
+        t.demand = demandCheck->beyondSupply ? _("Demand: beyond the supply")
+                   : demandCheck->adequate   ? _("Požadavek: vyhovuje")
+                                             : _("Požadavek: nevyhovuje");
     t.twentyPsi = "20 psi";
     t.noCurve = _("Bez křivky");
     m_chart->SetChart(std::move(chart));

@@ -104,6 +104,7 @@ public:
     wxStaticText* m_reason = nullptr;
     wxStaticText* m_notice = nullptr; // a span cut back or refused
     wxStaticText* m_spans = nullptr;
+    wxStaticText* m_checks = nullptr; // the pressure drop, the flow at 0.2 MPa, the warnings
     wxTextCtrl* m_demandFlow = nullptr;
     wxTextCtrl* m_demandPressure = nullptr;
     wxTextCtrl* m_hoseFlow = nullptr;
