@@ -25,10 +25,11 @@ struct Level {
 
 // Levels joined by four-sample ramps; the levels carry a noise whose median is the level.
 // `flowUnit` is the file's flow-unit setting the values are saved in (0 L/min, 2 m³/h).
-Storage MakeTest(const std::vector<Level>& levels, int flowUnit) {
+Storage MakeTest(const std::vector<Level>& levels, int flowUnit,
+                 const char* start = "16/04/2024 9:12:30") {
     const double noise[] = {0, 0.02, -0.02, 0.01, -0.01};
     const double perGpm = litresPerGallon * (flowUnit == 2 ? 0.06 : 1.0);
-    Storage s("16/04/2024 9:12:30", 1000, 1, false, 0, 1);
+    Storage s(start, 1000, 1, false, 0, 1);
     s.pressureUnit = 98;
     auto add = [&](double gpm, double psi) {
         const float t = static_cast<float>(s.GetSampleCount() + 1);
@@ -474,4 +475,46 @@ TEST_F(CliTest, FlowTestChecks) {
                               "Required flow at 0.2 MPa", "80.00 l/s adequate"})
         EXPECT_NE(page.find(piece), std::string::npos) << piece << "\n" << page;
     EXPECT_EQ(page.find("Class by Q_A"), std::string::npos) << page;
+}
+
+// A logger on the pitot gauge: the median of its pressure over the flowing span is the pitot
+// pressure; its samples are matched to the test hydrant's by the clock, with an offset for a
+// logger whose clock is off.
+TEST_F(CliTest, FlowTestPitotPressureRecordedByALogger) {
+    const std::vector<Level> pitot = {{20, 0, 0}, {60, 0, 25}, {20, 0, 0}};
+    const std::vector<Level> early = {{10, 0, 0}, {60, 0, 25}, {30, 0, 0}};
+    // Started 10 s after the test hydrant's logger.
+    const Storage later = MakeTest(early, 0, "16/04/2024 9:12:40");
+    const std::string file = Path("pitot.zorq");
+    ASSERT_TRUE(WriteWorkspaceFile(
+        file, {MakeTest(kExample, 0), MakeTest(pitot, 0), later, MakeTest(early, 0)}));
+    struct Case {
+        std::string outlet;
+        bool steady;
+    };
+    const Case cases[] = {
+        {"pitot:recording:2:2.5:in", true},     {"pitot:recording:2:63.5:mm:0.90", true},
+        {"pitot:recording:3:2.5:in", true},     // by the clock
+        {"pitot:recording:4:2.5:in@-10", true}, // its clock 10 s behind
+        {"pitot:recording:4:2.5:in", false},    // taken over the wrong seconds
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outlet);
+        const CliRun r = Cli({"flowtest", file, "--json", "--outlet", c.outlet});
+        ASSERT_EQ(r.status, kCliOk) << r.err;
+        const Json j = Json::parse(r.out);
+        const Json& w = j["warnings"];
+        EXPECT_EQ(std::find(w.begin(), w.end(), "flow-not-steady") == w.end(), c.steady) << w;
+        if (c.steady) {
+            EXPECT_NEAR(j["outlets"][0]["flowGpm"].get<double>(),
+                        c.outlet.find("mm") != std::string::npos
+                            ? 0.0666 * 0.9 * 63.5 * 63.5 * std::sqrt(172.369) / litresPerGallon
+                            : 838.97,
+                        0.05);
+        }
+    }
+    for (const char* wrong : {"pitot:25:psi:2.5:in@3", "recording:2@x", "pitot:recording:2:2.5"}) {
+        const CliRun r = Cli({"flowtest", file, "--outlet", wrong});
+        EXPECT_EQ(r.status, kCliUsage) << wrong;
+    }
 }

@@ -123,6 +123,8 @@ struct FlowTestCliOptions {
     // or a pitot reading; none: the recording's own flow channel.
     struct OutletInput {
         int recording = 0; // 0: a pitot reading
+        bool pitotRecorded = false; // recording's pressure channel is the pitot pressure
+        double clockOffset = 0;     // seconds recording's clock runs ahead of the test's
         double pitot = 0;
         PressureScale pitotUnit = PressureScale::Psi;
         double diameter = 0;

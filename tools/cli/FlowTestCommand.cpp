@@ -104,6 +104,8 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
             if (!outlet.recording)
                 return kCliFailure;
         }
+        outlet.pitotRecorded = in.pitotRecorded;
+        outlet.clockOffset = in.clockOffset;
         outlet.pitotPressure = in.pitot;
         outlet.pitotUnit = in.pitotUnit;
         outlet.diameter = in.diameter;
@@ -314,26 +316,50 @@ FlowTestCliOptions::DemandInput ParseDemand(const std::vector<std::string>& dema
     return d;
 }
 
-// --outlet recording:M or pitot:P:PUNIT:D:DUNIT[:C].
-FlowTestCliOptions::OutletInput ParseOutlet(const std::string& text) {
+// --outlet recording:M, pitot:P:PUNIT:D:DUNIT[:C] or pitot:recording:M:D:DUNIT[:C], each
+// with @SECONDS after it for a logger whose clock runs that far ahead.
+FlowTestCliOptions::OutletInput ParseOutlet(const std::string& given) {
+    FlowTestCliOptions::OutletInput o;
+    std::string text = given;
+    const size_t atSign = given.find('@');
+    if (atSign != std::string::npos) {
+        const std::optional<double> offset = ParseDecimal(given.substr(atSign + 1));
+        text = given.substr(0, atSign);
+        if (!offset || std::fabs(*offset) > 1e7)
+            text.clear(); // refused below
+        else
+            o.clockOffset = *offset;
+    }
     std::vector<std::string> parts;
     size_t from = 0;
     for (size_t at; (at = text.find(':', from)) != std::string::npos; from = at + 1)
         parts.push_back(text.substr(from, at - from));
     parts.push_back(text.substr(from));
-    FlowTestCliOptions::OutletInput o;
     auto refuse = [&] {
-        return CLI::ValidationError(
-            "--outlet", Utf8(wxString::Format(_("\"%s\" is no outlet recording:M or "
-                                                "pitot:P:PUNIT:D:in|mm[:C]"),
-                                              wxString::FromUTF8(text))));
+        return CLI::ValidationError("--outlet",
+                                    Utf8(wxString::Format(_("\"%s\" is no outlet recording:M or "
+                                                            "pitot:P:PUNIT:D:in|mm[:C]"),
+                                                          wxString::FromUTF8(given))));
     };
-    if (parts.size() == 2 && parts[0] == "recording") {
-        const std::optional<double> m = ParseDecimal(parts[1]);
+    auto recordingNumber = [&](const std::string& number) {
+        const std::optional<double> m = ParseDecimal(number);
         if (!m || *m < 1 || *m != std::floor(*m) || *m > 1e6)
             throw refuse();
-        o.recording = static_cast<int>(*m);
+        return static_cast<int>(*m);
+    };
+    if (parts.size() == 2 && parts[0] == "recording") {
+        o.recording = recordingNumber(parts[1]);
         return o;
+    }
+    if ((parts.size() == 5 || parts.size() == 6) && parts[0] == "pitot" &&
+        parts[1] == "recording") {
+        // The pitot pressure a logger recorded: its median over the flowing span.
+        o.recording = recordingNumber(parts[2]);
+        o.pitotRecorded = true;
+        parts.erase(parts.begin() + 1, parts.begin() + 3);
+        parts.insert(parts.begin() + 1, {"0", "psi"});
+    } else if (atSign != std::string::npos && !text.empty()) {
+        throw refuse(); // a clock offset goes with a recording
     }
     if ((parts.size() != 5 && parts.size() != 6) || parts[0] != "pitot")
         throw refuse();
@@ -345,6 +371,12 @@ FlowTestCliOptions::OutletInput ParseOutlet(const std::string& text) {
     if (!p || *p < 0 || !unit || !d || !(*d > 0) || (parts[4] != "in" && parts[4] != "mm") ||
         !c || !(*c > 0) || *c > 1)
         throw refuse();
+    if (o.pitotRecorded) {
+        o.diameter = *d;
+        o.millimetres = parts[4] == "mm";
+        o.coefficient = *c;
+        return o;
+    }
     o.pitot = *p;
     o.pitotUnit = *unit;
     o.diameter = *d;

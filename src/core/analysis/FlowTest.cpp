@@ -141,27 +141,44 @@ struct OutletFlow {
     double gpm = 0;
     bool steady = true;
 };
-std::optional<OutletFlow> FlowOfOutlet(const FlowOutlet& o, const SampleSpan& span) {
-    if (!o.recording) {
-        const double psi = ConvertPressure(o.pitotPressure, o.pitotUnit, PressureScale::Psi);
-        if (o.diameterInMillimetres && o.pitotUnit != PressureScale::Psi) {
-            const double kpa =
-                ConvertPressure(o.pitotPressure, o.pitotUnit, PressureScale::Kilopascal);
-            const double lmin = PitotFlowLitresPerMinute(kpa, o.diameter, o.coefficient);
-            return OutletFlow{lmin / 3.785411784, true};
-        }
-        const double inches = o.diameterInMillimetres ? o.diameter / 25.4 : o.diameter;
-        return OutletFlow{PitotFlowGpm(psi, inches, o.coefficient), true};
+double PitotGpm(double pressure, PressureScale unit, const FlowOutlet& o) {
+    if (o.diameterInMillimetres && unit != PressureScale::Psi) {
+        const double kpa = ConvertPressure(pressure, unit, PressureScale::Kilopascal);
+        return PitotFlowLitresPerMinute(kpa, o.diameter, o.coefficient) / 3.785411784;
     }
+    const double psi = ConvertPressure(pressure, unit, PressureScale::Psi);
+    const double inches = o.diameterInMillimetres ? o.diameter / 25.4 : o.diameter;
+    return PitotFlowGpm(psi, inches, o.coefficient);
+}
+
+// Seconds to add to a time of `test` for the same moment in `other`.
+double ClockShift(const Storage& test, const Storage& other, double offset) {
+    if (test.start.IsValid() && other.start.IsValid())
+        return (test.start - other.start).GetSeconds().ToDouble() + offset;
+    return offset;
+}
+
+std::optional<OutletFlow> FlowOfOutlet(const Storage& test, const FlowOutlet& o,
+                                       const SampleSpan& span) {
+    if (!o.recording)
+        return OutletFlow{PitotGpm(o.pitotPressure, o.pitotUnit, o), true};
     const Storage& r = *o.recording;
-    const std::optional<double> toGpm = FlowToGallonsPerMinute(r.GetMetric(), r.Units().flow);
-    const std::optional<SampleSpan> own = SamplesIn(r, {span.startTime, span.endTime});
-    if (!toGpm || !own)
+    const double shift = ClockShift(test, r, o.clockOffset);
+    const std::optional<SampleSpan> own =
+        SamplesIn(r, {span.startTime + shift, span.endTime + shift});
+    if (!own)
         return std::nullopt;
-    const double median = Median(r.flow, own->first, own->last);
+    const std::vector<float>& series = o.pitotRecorded ? r.pressure : r.flow;
+    const double median = Median(series, own->first, own->last);
     if (!std::isfinite(median))
         return std::nullopt;
-    return OutletFlow{median * *toGpm, Steady(r.flow, own->first, own->last)};
+    const bool steady = Steady(series, own->first, own->last);
+    if (o.pitotRecorded)
+        return OutletFlow{PitotGpm(median, PressureScaleOfCode(r.Units().pressure), o), steady};
+    const std::optional<double> toGpm = FlowToGallonsPerMinute(r.GetMetric(), r.Units().flow);
+    if (!toGpm)
+        return std::nullopt;
+    return OutletFlow{median * *toGpm, steady};
 }
 
 } // namespace
@@ -237,7 +254,7 @@ FlowTestResult AnalyseFlowTest(const Storage& recording, const FlowTestOptions& 
                 return result;
             }
             for (const FlowOutlet& outlet : options.outlets) {
-                const std::optional<OutletFlow> f = FlowOfOutlet(outlet, s);
+                const std::optional<OutletFlow> f = FlowOfOutlet(recording, outlet, s);
                 if (!f) {
                     result.problem = FlowTestProblem::NoFlowingPhase;
                     return result;

@@ -30,8 +30,15 @@ double PitotFlowLitresPerMinute(double pitotKpa, double diameterMm, double coeff
 // How one flowing outlet's flow is known: the flow channel of a recording (the test
 // hydrant's own or another one), its median over the flowing span's times from that
 // recording's start, or a pitot pressure read by hand.
+// A recording's samples are matched to the test hydrant's by the clock: its start against the
+// test recording's (where both are known), moved by `clockOffset` seconds for a logger whose
+// clock runs that far ahead.
 struct FlowOutlet {
     const Storage* recording = nullptr; // the flow channel of this recording, unless null
+    // The recording's pressure channel is the pitot pressure (a logger on the pitot gauge):
+    // its median over the flowing span is p, diameter and coefficient as below.
+    bool pitotRecorded = false;
+    double clockOffset = 0;
     double pitotPressure = 0;
     PressureScale pitotUnit = PressureScale::Psi;
     double diameter = 0;
