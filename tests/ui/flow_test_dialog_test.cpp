@@ -138,6 +138,23 @@ TEST_F(FlowTestWindow, ShowsTheFiguresOfTheScenarioRecording) {
     EXPECT_EQ(shot.GetRed(mid, below), shot.GetBlue(mid, below));
 }
 
+// The outlets table: a pitot reading beside the recording's own flow channel adds up to the
+// test flow; a row not filled in counts for nothing.
+TEST_F(FlowTestWindow, OutletsAddToTheTestFlow) {
+    FlowTestDialog* d = OpenOn(ScenarioRecordings(0).front());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(Shown(d->m_testFlow), "940.0");
+    d->m_outlets[1].kind->SetSelection(2);
+    d->m_outlets[1].diameter->SetValue("63.5");
+    EXPECT_EQ(Shown(d->m_testFlow), "940.0") << "no pitot pressure yet";
+    d->m_outlets[1].pitot->SetValue("1.72369"); // bar: 25 psi on a 2.5-inch outlet
+    EXPECT_EQ(Shown(d->m_testFlow), "4113.2");
+    EXPECT_EQ(d->result.outletFlows.size(), 2u);
+    d->m_outlets[0].kind->SetSelection(0);
+    d->m_outlets[1].coefficient->SetValue("0.9");
+    EXPECT_EQ(Shown(d->m_testFlow), "3173.2");
+}
+
 // A recording keeps the flow unit its values were made in, whatever the setting is now.
 TEST_F(FlowTestWindow, FiguresAreInTheRecordingsOwnFlowUnit) {
     Storage inGpm = ScenarioRecordings(0).front();

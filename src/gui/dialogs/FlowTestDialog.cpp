@@ -52,6 +52,7 @@ enum {
     ID_FT_DEMAND,
     ID_FT_TARGET_UNIT,
     ID_FT_DEMAND_UNIT,
+    ID_FT_OUTLET,
 };
 
 // The units a typed value may be in, in the order of the choices beside the fields.
@@ -261,6 +262,31 @@ FlowTestDialog::FlowTestDialog(wxWindow* parent, mpWindow& canvas, const Storage
                wxBOTTOM, 4);
     m_chart = new SupplyChartPanel(this, wxSize(470, 340));
     right->Add(m_chart, 1, wxEXPAND);
+    auto* outletGrid = new wxFlexGridSizer(4, wxSize(6, 2));
+    for (const wxString& heading :
+         {_("Flowing outlet"), wxString::Format(_("Pitot (%s)"), m_pressureLabel),
+          _("Diameter (mm)"), _("Coefficient")})
+        outletGrid->Add(new wxStaticText(this, wxID_ANY, heading));
+    for (size_t i = 0; i < std::size(m_outlets); ++i) {
+        OutletRow& row = m_outlets[i];
+        const wxString kinds[] = {U8("—"), _("Flow channel"), _("Pitot")};
+        row.kind = new wxChoice(this, ID_FT_OUTLET, wxDefaultPosition, wxDefaultSize, 3, kinds, 0,
+                                wxDefaultValidator, wxString::Format("outletKind%zu", i + 1));
+        row.kind->SetSelection(i == 0 ? 1 : 0);
+        auto field = [&](const char* name, const wxString& value) {
+            return new wxTextCtrl(this, ID_FT_OUTLET, value, wxDefaultPosition, wxSize(70, -1),
+                                  wxTE_RIGHT, wxDefaultValidator,
+                                  wxString::Format("%s%zu", name, i + 1));
+        };
+        row.pitot = field("outletPitot", wxEmptyString);
+        row.diameter = field("outletDiameter", wxEmptyString);
+        row.coefficient = field("outletCoefficient", ShownDecimals("0.90"));
+        for (wxWindow* w :
+             {static_cast<wxWindow*>(row.kind), static_cast<wxWindow*>(row.pitot),
+              static_cast<wxWindow*>(row.diameter), static_cast<wxWindow*>(row.coefficient)})
+            outletGrid->Add(w, 0, wxALIGN_CENTER_VERTICAL);
+    }
+    right->Add(outletGrid, 0, wxTOP, 6);
     columns->Add(right, 1, wxEXPAND | wxRIGHT, 10);
     top->Add(columns, 1, wxEXPAND);
 
@@ -414,7 +440,45 @@ void FlowTestDialog::TakeBandAsSpan(size_t band) {
     Recompute();
 }
 
+void FlowTestDialog::ReadOutlets() {
+    // The recording's own flow channel alone is the test as it always was.
+    options.outlets.clear();
+    bool onlyOwnChannel = true;
+    for (size_t i = 0; i < std::size(m_outlets); ++i) {
+        const OutletRow& row = m_outlets[i];
+        const int kind = row.kind ? row.kind->GetSelection() : 0;
+        if (kind == 1) {
+            FlowOutlet outlet;
+            outlet.recording = &recording;
+            options.outlets.push_back(outlet);
+            onlyOwnChannel = onlyOwnChannel && options.outlets.size() == 1;
+        } else if (kind == 2) {
+            double p = 0, d = 0, c = 0;
+            onlyOwnChannel = false;
+            if (!ParseNumberEntry(row.pitot->GetValue().utf8_string(), p) || !(p >= 0) ||
+                !ParseNumberEntry(row.diameter->GetValue().utf8_string(), d) || !(d > 0) ||
+                !ParseNumberEntry(row.coefficient->GetValue().utf8_string(), c) || !(c > 0) ||
+                c > 1)
+                continue; // not filled in yet
+            FlowOutlet outlet;
+            outlet.pitotPressure = p;
+            outlet.pitotUnit = m_pressureScale;
+            outlet.diameter = d;
+            outlet.diameterInMillimetres = true;
+            outlet.coefficient = c;
+            options.outlets.push_back(outlet);
+        }
+    }
+    if (onlyOwnChannel && options.outlets.size() <= 1)
+        options.outlets.clear();
+}
+
+void FlowTestDialog::OnOutlets(wxCommandEvent&) {
+    Recompute();
+}
+
 void FlowTestDialog::Recompute() {
+    ReadOutlets();
     result = AnalyseFlowTest(recording, options);
 
     const bool haveStatic = result.staticSpan.has_value();
@@ -623,6 +687,8 @@ wxBEGIN_EVENT_TABLE(FlowTestDialog, wxDialog)
     // Another unit beside a field reads what is typed there in that unit.
     EVT_CHOICE(ID_FT_TARGET_UNIT, FlowTestDialog::OnTargetText)
     EVT_CHOICE(ID_FT_DEMAND_UNIT, FlowTestDialog::OnDemandText)
+    EVT_CHOICE(ID_FT_OUTLET, FlowTestDialog::OnOutlets)
+    EVT_TEXT(ID_FT_OUTLET, FlowTestDialog::OnOutlets)
     EVT_BUTTON(ID_FT_PRINT, FlowTestDialog::OnPrint)
     EVT_BUTTON(ID_FT_SAVE_PDF, FlowTestDialog::OnSavePdf)
     EVT_BUTTON(ID_FT_FILE, FlowTestDialog::OnFileUnderHydrant)
@@ -631,7 +697,7 @@ wxBEGIN_EVENT_TABLE(FlowTestDialog, wxDialog)
 wxEND_EVENT_TABLE()
     // clang-format on
 
-void FlowTestDialog::OnFileUnderHydrant(wxCommandEvent&) {
+    void FlowTestDialog::OnFileUnderHydrant(wxCommandEvent&) {
     FlowTestReport filed = Report();
     if (!FileFlowTestUnderHydrant(this, recording, options, &filed) || !filed.hydrant)
         return;
