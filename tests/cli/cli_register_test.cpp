@@ -216,7 +216,7 @@ TEST_P(CliRegisterTest, ReportsOfFiledTestsNameTheHydrantAndItsEarlierTests) {
     for (const Case& c : cases) {
         const std::string text = Shell("pdftotext -layout '" + c.pdf + "' -").second;
         for (const std::string& s : {std::string("R-1 — =U mostu"), std::string("Nádražní 3"),
-                                     std::string("Předchozí zkoušky hydrantu")})
+                                     std::string("Earlier tests of the hydrant")})
             EXPECT_NE(text.find(s), std::string::npos) << c.pdf << ": " << s << "\n" << text;
         for (const std::string& s : c.shown)
             EXPECT_NE(text.find(s + "   "), std::string::npos) << c.pdf << ": " << s << "\n" << text;

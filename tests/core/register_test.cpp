@@ -166,6 +166,46 @@ TEST_P(RegisterTest, FiledTestKeepsFiguresAndSamples) {
     EXPECT_TRUE(reg->Check(report, error)) << error;
 }
 
+// What an engineer signs with a test: the outlets' flows, the flow required at 0.2 MPa, the
+// report's form, the witness and the calibration date; a test of the recording's own flow has
+// no outlets list.
+TEST_P(RegisterTest, FiledTestKeepsItsOutletsRequiredFlowAndSignatures) {
+    Open();
+    const Storage recording = HydrantRecording(70, 50, 3000);
+    FlowOutlet pitot;
+    pitot.pitotPressure = 25;
+    pitot.diameter = 2.5;
+    FilingRequest request;
+    request.hydrant.identifier = "CSN-1";
+    request.recording = &recording;
+    request.technician = "J. Novák";
+    request.witness = "P. Svoboda";
+    request.calibrationDate = "2024-01-15";
+    request.csnForm = true;
+    request.analysis.outlets = {pitot, pitot};
+    request.analysis.requiredFlow = 1000;
+    request.now = kNow;
+    std::string error;
+    ASSERT_TRUE(reg->FileTest(request, error)) << error;
+    ASSERT_EQ(File("NFPA-1", recording), "");
+
+    std::vector<FiledTest> tests;
+    ASSERT_TRUE(reg->AllTests(tests, error)) << error;
+    ASSERT_EQ(tests.size(), 2u);
+    const FiledTest& csn = tests[0].witness.empty() ? tests[1] : tests[0];
+    const FiledTest& nfpa = tests[0].witness.empty() ? tests[0] : tests[1];
+    const nlohmann::json outlets = nlohmann::json::parse(csn.outlets);
+    ASSERT_EQ(outlets.size(), 2u);
+    EXPECT_NEAR(outlets[0].get<double>() + outlets[1].get<double>(), csn.testFlow, 1e-6);
+    EXPECT_EQ(csn.requiredFlow, std::optional<double>(1000));
+    EXPECT_EQ(csn.form, "csn");
+    EXPECT_EQ(csn.witness, "P. Svoboda");
+    EXPECT_EQ(csn.calibrationDate, "2024-01-15");
+    EXPECT_EQ(nfpa.outlets, "");
+    EXPECT_FALSE(nfpa.requiredFlow);
+    EXPECT_EQ(nfpa.form, "nfpa");
+}
+
 TEST_P(RegisterTest, HistoryInDateOrderAndLaterDetailsReplaceEarlier) {
     Open();
     ASSERT_EQ(File("H-7", HydrantRecording(70, 55, 2500, "10/05/2023 09:00:00")), "");
@@ -318,7 +358,7 @@ TEST_P(RegisterTest, ReportOfAFiledTestNamesTheHydrantAndItsEarlierTests) {
     wxString why;
     ASSERT_TRUE(WriteFlowTestReportPdf(*last, pdf, why)) << why;
     const std::string text = pdftools::kCanRead ? pdftools::Text(pdf) : "";
-    for (const char* shown : {"H-R — U školy", "Hlavní 5, Brno", "Předchozí zkoušky hydrantu",
+    for (const char* shown : {"H-R — U školy", "Hlavní 5, Brno", "Earlier tests of the hydrant",
                               "2022-06-03", "2023-06-05", "70.00 PSI", "45.00 PSI"})
         EXPECT_TRUE(!pdftools::kCanRead || text.find(shown) != std::string::npos)
             << shown << "\n" << text;
@@ -358,8 +398,8 @@ TEST_P(RegisterTest, ReportOfALongHistoryShowsTheLatestTests) {
     const std::string text = pdftools::Text(pdf);
     EXPECT_NE(text.find("2023-05-01"), std::string::npos) << text;
     EXPECT_EQ(text.find("2000-05-01"), std::string::npos) << text;
-    EXPECT_NE(text.find("starších zkoušek"), std::string::npos) << text;
-    EXPECT_NE(text.find("Podpis"), std::string::npos) << "the signature line stays";
+    EXPECT_NE(text.find("earlier tests (the whole history"), std::string::npos) << text;
+    EXPECT_NE(text.find("Signature"), std::string::npos) << "the signature line stays";
 }
 
 TEST_P(RegisterTest, FirstSchemaIsMigratedWithItsData) {
@@ -375,7 +415,7 @@ TEST_P(RegisterTest, FirstSchemaIsMigratedWithItsData) {
                                 {"OLD-1", "from the first release"}, nullptr, error));
     }
     Open();
-    EXPECT_EQ(reg->SchemaVersion(), 3);
+    EXPECT_EQ(reg->SchemaVersion(), 4);
     std::string error;
     const std::optional<Hydrant> old = reg->FindHydrant("OLD-1", error);
     ASSERT_TRUE(old);

@@ -110,6 +110,13 @@ TEST_F(FlowTestWindow, ShowsTheFiguresOfTheScenarioRecording) {
     // The samples the figures come from, as the report names them.
     EXPECT_EQ(Shown(d->m_spans),
               U8("Statický úsek: 1.0 až 56.0 s;  průtokový úsek: 70.0 až 254.0 s"));
+    // The engineer's checks: the drop, the flow at 0.2 MPa and the projection beyond the test.
+    const wxString checks = d->m_checks->GetLabel();
+    EXPECT_TRUE(checks.StartsWith("Pressure drop: 20.4 % of static")) << checks;
+    EXPECT_NE(checks.Find(U8("Flow at 0.2 MPa (ČSN 73 0873): ")), wxNOT_FOUND) << checks;
+    EXPECT_NE(checks.Find(FlowTestWarningText(FlowTestWarning::ProjectedBeyondTestedFlow)),
+              wxNOT_FOUND)
+        << checks;
 
     // Both spans are bands on the graph, clipped to the plot area, drawn over the curves.
     const int key = FindLayerKey(Plot(), &d->bands);
@@ -129,6 +136,23 @@ TEST_F(FlowTestWindow, ShowsTheFiguresOfTheScenarioRecording) {
     // Nothing is tinted under the time axis.
     const int below = Plot().GetScreenHeight() - Plot().GetBottomMargin() + 10;
     EXPECT_EQ(shot.GetRed(mid, below), shot.GetBlue(mid, below));
+}
+
+// The outlets table: a pitot reading beside the recording's own flow channel adds up to the
+// test flow; a row not filled in counts for nothing.
+TEST_F(FlowTestWindow, OutletsAddToTheTestFlow) {
+    FlowTestDialog* d = OpenOn(ScenarioRecordings(0).front());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(Shown(d->m_testFlow), "940.0");
+    d->m_outlets[1].kind->SetSelection(2);
+    d->m_outlets[1].diameter->SetValue("63.5");
+    EXPECT_EQ(Shown(d->m_testFlow), "940.0") << "no pitot pressure yet";
+    d->m_outlets[1].pitot->SetValue("1.72369"); // bar: 25 psi on a 2.5-inch outlet
+    EXPECT_EQ(Shown(d->m_testFlow), "4113.2");
+    EXPECT_EQ(d->result.outletFlows.size(), 2u);
+    d->m_outlets[0].kind->SetSelection(0);
+    d->m_outlets[1].coefficient->SetValue("0.9");
+    EXPECT_EQ(Shown(d->m_testFlow), "3173.2");
 }
 
 // A recording keeps the flow unit its values were made in, whatever the setting is now.

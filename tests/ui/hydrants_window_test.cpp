@@ -158,7 +158,7 @@ TEST_F(HydrantsWindowTest, ListFiltersHistoryAndReopen) {
     const std::string pdf = dir + "/middle.pdf";
     ASSERT_TRUE(window->SaveSelectedTestReport(pdf));
     const std::string text = pdftools::Text(pdf);
-    EXPECT_NE(text.find("Předchozí zkoušky hydrantu"), std::string::npos) << text;
+    EXPECT_NE(text.find("Earlier tests of the hydrant"), std::string::npos) << text;
     EXPECT_NE(text.find("2019-06-03"), std::string::npos) << text;
     EXPECT_EQ(text.find("2023-06-02"), std::string::npos) << text;
 

@@ -119,6 +119,23 @@ struct FlowTestCliOptions {
         FlowUnit hoseUnit = FlowUnitLitresPerMinute;
     };
     std::optional<DemandInput> demand;
+    // The flowing outlets (--outlet): the flow channel of recording M (1-based) of the file,
+    // or a pitot reading; none: the recording's own flow channel.
+    struct OutletInput {
+        int recording = 0; // 0: a pitot reading
+        bool pitotRecorded = false; // recording's pressure channel is the pitot pressure
+        double clockOffset = 0;     // seconds recording's clock runs ahead of the test's
+        double pitot = 0;
+        PressureScale pitotUnit = PressureScale::Psi;
+        double diameter = 0;
+        bool millimetres = false;
+        double coefficient = 0.90;
+    };
+    std::vector<OutletInput> outlets;
+    // The flow the hydrant must deliver at 0.2 MPa (--required), and the report's form.
+    std::optional<double> requiredFlow;
+    FlowUnit requiredUnit = FlowUnitLitresPerSecond;
+    bool csnForm = false;
 };
 
 struct RegisterCliOptions {

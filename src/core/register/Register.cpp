@@ -533,6 +533,16 @@ std::optional<FiledTest> HydrantRegister::FileTest(const FilingRequest& request,
     }
     t.notes = request.notes;
     t.filedAt = DateTimeText(now);
+    if (!request.analysis.outlets.empty()) {
+        nlohmann::json flows = nlohmann::json::array();
+        for (double q : r20.outletFlows)
+            flows.push_back(q);
+        t.outlets = flows.dump();
+    }
+    t.requiredFlow = request.analysis.requiredFlow;
+    t.form = request.csnForm ? "csn" : "nfpa";
+    t.witness = request.witness;
+    t.calibrationDate = request.calibrationDate;
     t.samplesSha256 = RecordingSamplesHash(recording);
     const std::string workspace = FormatWorkspace(Workspace{recording});
 

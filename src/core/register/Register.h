@@ -19,7 +19,7 @@
 #include <vector>
 
 // The schema this program writes; a register of a higher version is refused.
-constexpr int kRegisterSchemaVersion = 3;
+constexpr int kRegisterSchemaVersion = 4;
 
 // Limits on the texts of a hydrant or a test (characters of UTF-8 text, not bytes).
 constexpr size_t kMaxIdentifierLength = 64;
@@ -59,6 +59,13 @@ struct FiledTest {
     std::string hydrantClass; // "AA", "A", "B", "C"
     std::string notes;
     std::string filedAt; // when it was filed, "YYYY-MM-DD HH:MM:SS"
+    // The flowing outlets' flows as a JSON list in the test's flow unit ("[1234.5, 678.9]"),
+    // empty where the recording's own flow channel was the one outlet.
+    std::string outlets;
+    std::optional<double> requiredFlow; // at 0.2 MPa (ČSN 73 0873), in the test's flow unit
+    std::string form = "nfpa";          // the report's form: "nfpa" or "csn"
+    std::string witness;
+    std::string calibrationDate; // of the gauges, as the technician gives it
 };
 
 // One correction or deletion in the register's audit trail.
@@ -116,6 +123,9 @@ struct FilingRequest {
     FlowTestOptions analysis; // spans by hand and the chosen residual (20 psi unless given)
     std::string technician;
     std::string notes;
+    std::string witness;
+    std::string calibrationDate;
+    bool csnForm = false;
     wxDateTime now; // invalid means now; a recording that starts later is refused
 };
 

@@ -90,6 +90,11 @@ inline constexpr RegisterField<StoredTest> kTestFields[] = {
     {"notes", &StoredTest::notes, kInserted | kNotes, "notes", "notes"},
     {"filed_at", &StoredTest::filedAt, kFigure, nullptr, "filedAt"},
     {"samples_sha256", &StoredTest::samplesSha256, kInserted},
+    {"outlets", &StoredTest::outlets, kFigure},
+    {"required_flow", &StoredTest::requiredFlow, kFigure},
+    {"form", &StoredTest::form, kFigure},
+    {"witness", &StoredTest::witness, kFigure},
+    {"calibration_date", &StoredTest::calibrationDate, kFigure},
 };
 
 // ---- reading and binding

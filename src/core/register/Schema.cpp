@@ -64,6 +64,17 @@ const char* const kVersion3[] = {
     "UPDATE register_meta SET value = '3' WHERE name = 'schema_version'",
 };
 
+// Version 4: what an engineer signs with a test: its flowing outlets, the flow required at
+// 0.2 MPa, the report's form, the witness and the gauges' calibration date.
+const char* const kVersion4[] = {
+    "ALTER TABLE tests ADD COLUMN outlets TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE tests ADD COLUMN required_flow {REAL}",
+    "ALTER TABLE tests ADD COLUMN form TEXT NOT NULL DEFAULT 'nfpa'",
+    "ALTER TABLE tests ADD COLUMN witness TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE tests ADD COLUMN calibration_date TEXT NOT NULL DEFAULT ''",
+    "UPDATE register_meta SET value = '4' WHERE name = 'schema_version'",
+};
+
 template <size_t N>
 std::vector<std::string> Statements(const char* const (&list)[N], SqlDialect dialect) {
     std::vector<std::string> out;
@@ -87,6 +98,8 @@ std::vector<std::string> SchemaStatements(int version, SqlDialect dialect) {
         return Statements(kVersion2, dialect);
     case 3:
         return Statements(kVersion3, dialect);
+    case 4:
+        return Statements(kVersion4, dialect);
     default:
         return {};
     }

@@ -52,6 +52,7 @@ enum {
     ID_FT_DEMAND,
     ID_FT_TARGET_UNIT,
     ID_FT_DEMAND_UNIT,
+    ID_FT_OUTLET,
 };
 
 // The units a typed value may be in, in the order of the choices beside the fields.
@@ -216,6 +217,9 @@ FlowTestDialog::FlowTestDialog(wxWindow* parent, mpWindow& canvas, const Storage
     m_spans = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                                "spans");
     left->Add(m_spans, 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    m_checks = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(480, -1),
+                                0, "checks");
+    left->Add(m_checks, 0, wxLEFT | wxRIGHT | wxTOP, 10);
     left->Add(
         new wxStaticText(this, wxID_ANY, _("Okraje úseků v grafu lze posunout tažením myší.")), 0,
         wxALL, 10);
@@ -258,6 +262,31 @@ FlowTestDialog::FlowTestDialog(wxWindow* parent, mpWindow& canvas, const Storage
                wxBOTTOM, 4);
     m_chart = new SupplyChartPanel(this, wxSize(470, 340));
     right->Add(m_chart, 1, wxEXPAND);
+    auto* outletGrid = new wxFlexGridSizer(4, wxSize(6, 2));
+    for (const wxString& heading :
+         {_("Flowing outlet"), wxString::Format(_("Pitot (%s)"), m_pressureLabel),
+          _("Diameter (mm)"), _("Coefficient")})
+        outletGrid->Add(new wxStaticText(this, wxID_ANY, heading));
+    for (size_t i = 0; i < std::size(m_outlets); ++i) {
+        OutletRow& row = m_outlets[i];
+        const wxString kinds[] = {U8("—"), _("Flow channel"), _("Pitot")};
+        row.kind = new wxChoice(this, ID_FT_OUTLET, wxDefaultPosition, wxDefaultSize, 3, kinds, 0,
+                                wxDefaultValidator, wxString::Format("outletKind%zu", i + 1));
+        row.kind->SetSelection(i == 0 ? 1 : 0);
+        auto field = [&](const char* name, const wxString& value) {
+            return new wxTextCtrl(this, ID_FT_OUTLET, value, wxDefaultPosition, wxSize(70, -1),
+                                  wxTE_RIGHT, wxDefaultValidator,
+                                  wxString::Format("%s%zu", name, i + 1));
+        };
+        row.pitot = field("outletPitot", wxEmptyString);
+        row.diameter = field("outletDiameter", wxEmptyString);
+        row.coefficient = field("outletCoefficient", ShownDecimals("0.90"));
+        for (wxWindow* w :
+             {static_cast<wxWindow*>(row.kind), static_cast<wxWindow*>(row.pitot),
+              static_cast<wxWindow*>(row.diameter), static_cast<wxWindow*>(row.coefficient)})
+            outletGrid->Add(w, 0, wxALIGN_CENTER_VERTICAL);
+    }
+    right->Add(outletGrid, 0, wxTOP, 6);
     columns->Add(right, 1, wxEXPAND | wxRIGHT, 10);
     top->Add(columns, 1, wxEXPAND);
 
@@ -411,7 +440,45 @@ void FlowTestDialog::TakeBandAsSpan(size_t band) {
     Recompute();
 }
 
+void FlowTestDialog::ReadOutlets() {
+    // The recording's own flow channel alone is the test as it always was.
+    options.outlets.clear();
+    bool onlyOwnChannel = true;
+    for (size_t i = 0; i < std::size(m_outlets); ++i) {
+        const OutletRow& row = m_outlets[i];
+        const int kind = row.kind ? row.kind->GetSelection() : 0;
+        if (kind == 1) {
+            FlowOutlet outlet;
+            outlet.recording = &recording;
+            options.outlets.push_back(outlet);
+            onlyOwnChannel = onlyOwnChannel && options.outlets.size() == 1;
+        } else if (kind == 2) {
+            double p = 0, d = 0, c = 0;
+            onlyOwnChannel = false;
+            if (!ParseNumberEntry(row.pitot->GetValue().utf8_string(), p) || !(p >= 0) ||
+                !ParseNumberEntry(row.diameter->GetValue().utf8_string(), d) || !(d > 0) ||
+                !ParseNumberEntry(row.coefficient->GetValue().utf8_string(), c) || !(c > 0) ||
+                c > 1)
+                continue; // not filled in yet
+            FlowOutlet outlet;
+            outlet.pitotPressure = p;
+            outlet.pitotUnit = m_pressureScale;
+            outlet.diameter = d;
+            outlet.diameterInMillimetres = true;
+            outlet.coefficient = c;
+            options.outlets.push_back(outlet);
+        }
+    }
+    if (onlyOwnChannel && options.outlets.size() <= 1)
+        options.outlets.clear();
+}
+
+void FlowTestDialog::OnOutlets(wxCommandEvent&) {
+    Recompute();
+}
+
 void FlowTestDialog::Recompute() {
+    ReadOutlets();
     result = AnalyseFlowTest(recording, options);
 
     const bool haveStatic = result.staticSpan.has_value();
@@ -475,6 +542,21 @@ void FlowTestDialog::Recompute() {
     place(bands.bands[1], options.flowSpan, result.flowSpan);
     // The text names the samples the figures were taken over, as the report does.
     m_spans->SetLabel(FlowTestSpansText(result));
+    // What the engineer checks before signing: the drop, the flow ČSN 73 0873 asks for and
+    // the warnings.
+    wxString checks;
+    if (haveStatic && haveFlow)
+        checks = wxString::Format(_("Pressure drop: %s %% of static"),
+                                  Fixed(result.pressureDropPercent, 1));
+    if (hasClass)
+        checks += "\n" + wxString::Format(_("Flow at 0.2 MPa (ČSN 73 0873): %s %s"),
+                                          Fixed(result.flowAt02MPa, 1), m_flowLabel);
+    for (FlowTestWarning w : result.warnings)
+        checks += "\n" + FlowTestWarningText(w);
+    m_checks->SetLabel(checks);
+    m_checks->SetForegroundColour(result.warnings.empty() ? GetForegroundColour()
+                                                          : wxColour(170, 80, 0));
+    m_checks->Wrap(480);
     ShowDemand();
     ShowChart();
     Layout();
@@ -512,6 +594,13 @@ void FlowTestDialog::ShowDemand() {
     }
     demandCheck = CheckDemand(curve, *demand);
     const DemandCheck& d = *demandCheck;
+    if (d.beyondSupply) {
+        m_demandPressureAvailable->SetLabel(wxString::Format(
+            _("none: the supply cannot deliver %s"), Fixed(d.totalFlow, 1) + " " + m_flowLabel));
+        m_demandVerdict->SetForegroundColour(kInadequateColour);
+        m_demandVerdict->SetLabel(_("Zdroj nevyhovuje"));
+        return;
+    }
     m_demandPressureAvailable->SetLabel(
         wxString::Format(_("Tlak při průtoku %s %s: %s %s"), Fixed(d.totalFlow, 1), m_flowLabel,
                          Fixed(d.pressureAvailable, 2), m_pressureLabel));
@@ -532,7 +621,9 @@ void FlowTestDialog::ShowChart() {
     t.atTarget = wxString::Format(_("Q_D při %s %s: %s %s"), Fixed(result.targetResidual, 2),
                                   m_pressureLabel, Fixed(result.availableFlow, 1), m_flowLabel);
     if (demandCheck)
-        t.demand = demandCheck->adequate ? _("Požadavek: vyhovuje") : _("Požadavek: nevyhovuje");
+        t.demand = demandCheck->beyondSupply ? _("Demand: beyond the supply")
+                   : demandCheck->adequate   ? _("Požadavek: vyhovuje")
+                                             : _("Požadavek: nevyhovuje");
     t.twentyPsi = "20 psi";
     t.noCurve = _("Bez křivky");
     m_chart->SetChart(std::move(chart));
@@ -596,6 +687,8 @@ wxBEGIN_EVENT_TABLE(FlowTestDialog, wxDialog)
     // Another unit beside a field reads what is typed there in that unit.
     EVT_CHOICE(ID_FT_TARGET_UNIT, FlowTestDialog::OnTargetText)
     EVT_CHOICE(ID_FT_DEMAND_UNIT, FlowTestDialog::OnDemandText)
+    EVT_CHOICE(ID_FT_OUTLET, FlowTestDialog::OnOutlets)
+    EVT_TEXT(ID_FT_OUTLET, FlowTestDialog::OnOutlets)
     EVT_BUTTON(ID_FT_PRINT, FlowTestDialog::OnPrint)
     EVT_BUTTON(ID_FT_SAVE_PDF, FlowTestDialog::OnSavePdf)
     EVT_BUTTON(ID_FT_FILE, FlowTestDialog::OnFileUnderHydrant)
@@ -604,7 +697,7 @@ wxBEGIN_EVENT_TABLE(FlowTestDialog, wxDialog)
 wxEND_EVENT_TABLE()
     // clang-format on
 
-void FlowTestDialog::OnFileUnderHydrant(wxCommandEvent&) {
+    void FlowTestDialog::OnFileUnderHydrant(wxCommandEvent&) {
     FlowTestReport filed = Report();
     if (!FileFlowTestUnderHydrant(this, recording, options, &filed) || !filed.hydrant)
         return;

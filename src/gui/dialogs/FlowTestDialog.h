@@ -104,6 +104,18 @@ public:
     wxStaticText* m_reason = nullptr;
     wxStaticText* m_notice = nullptr; // a span cut back or refused
     wxStaticText* m_spans = nullptr;
+    wxStaticText* m_checks = nullptr; // the pressure drop, the flow at 0.2 MPa, the warnings
+    // The flowing outlets, up to 4: none, the recording's flow channel, or a pitot reading
+    // (pressure in the recording's unit, inside diameter in mm, coefficient).
+    struct OutletRow {
+        wxChoice* kind = nullptr;
+        wxTextCtrl* pitot = nullptr;
+        wxTextCtrl* diameter = nullptr;
+        wxTextCtrl* coefficient = nullptr;
+    };
+    OutletRow m_outlets[4];
+    void ReadOutlets();
+    void OnOutlets(wxCommandEvent& event);
     wxTextCtrl* m_demandFlow = nullptr;
     wxTextCtrl* m_demandPressure = nullptr;
     wxTextCtrl* m_hoseFlow = nullptr;
