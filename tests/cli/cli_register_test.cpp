@@ -5,6 +5,7 @@
 #include "PostgresServer.h"
 #include "RegisterRecordings.h"
 #include "recordings/WorkspaceFile.h"
+#include "register/Register.h"
 
 #include <nlohmann/json.hpp>
 
@@ -283,6 +284,72 @@ TEST_P(CliRegisterTest, RecordingFiledTwiceIsRefused) {
                          "This recording is already filed under hydrant D-1: test 1 of "
                          "2022-06-03 10:20:40.");
     EXPECT_EQ(Json::parse(Register({"list", "--json"}).out)[0]["tests"], 1);
+}
+
+// verify reads back every test's stored recording: one whose samples were changed in the
+// database since it was filed is named with what differs, the others are sound.
+TEST_P(CliRegisterTest, VerifyNamesTheTestWhoseSamplesChanged) {
+    ASSERT_EQ(Register({"add", workspace, "-r", "1", "--hydrant", "V-1"}).status, 0);
+    ASSERT_EQ(Register({"add", workspace, "-r", "2", "--hydrant", "V-1"}).status, 0);
+    CliRun r = Register({"verify"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "V-1 test 1: sound\nV-1 test 2: sound\n");
+
+    {
+        std::string error;
+        std::unique_ptr<HydrantRegister> reg = HydrantRegister::Open(db, error);
+        ASSERT_TRUE(reg) << error;
+        Storage recording("", 0, 1, false, 0, 0);
+        ASSERT_TRUE(reg->LoadRecording(2, recording, error)) << error;
+        for (float& q : recording.flow)
+            q *= 1.1f;
+        ASSERT_TRUE(reg->Connection().Execute(
+            "UPDATE test_recordings SET workspace = ? WHERE test_id = ?",
+            {FormatWorkspace(Workspace{recording}), int64_t{2}}, nullptr, error))
+            << error;
+    }
+    r = Register({"verify"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("V-1 test 1: sound\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("V-1 test 2 differs: hash; test flow 2200.0, filed 2000.0; available "
+                         "flow at 20 psi "),
+              std::string::npos)
+        << r.out;
+    // Only one hydrant's tests; a hydrant the register does not have is refused.
+    EXPECT_EQ(Register({"verify", "V-1"}).status, 1);
+    ExpectOneLineFailure(Register({"verify", "V-9"}), 1,
+                         "there is no hydrant \"V-9\" in the register");
+    // check finds the same fault through the same reading.
+    r = Register({"check"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Test 2 of hydrant V-1 (2023-06-03 10:20:40): its samples no longer "
+                         "give the flow filed"),
+              std::string::npos)
+        << r.out;
+}
+
+// Filing keeps the witness, the gauges' calibration date, the required flow and the form; the
+// history shows them.
+TEST_P(CliRegisterTest, FilingKeepsWitnessCalibrationRequiredFlowAndForm) {
+    CliRun r = Register({"add", workspace, "-r", "1", "--hydrant", "W-1", "--witness", "P. Dvořák",
+                         "--calibrated", "2023-01-15", "--required", "10", "ls", "--form", "csn"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = Register({"history", "W-1", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json t = Json::parse(r.out)["tests"][0];
+    EXPECT_EQ(t["witness"], "P. Dvořák");
+    EXPECT_EQ(t["calibrated"], "2023-01-15");
+    EXPECT_NEAR(t["requiredFlow"].get<double>(), 600.0, 1e-9); // the recording's L/min
+    EXPECT_EQ(t["form"], "csn");
+    r = Register({"history", "W-1"});
+    EXPECT_NE(r.out.find(", witness P. Dvořák, gauges calibrated 2023-01-15, required 600.0 L/min "
+                         "at 0.2 MPa, ČSN form\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(
+        Register({"add", workspace, "-r", "2", "--hydrant", "W-1", "--calibrated", "2023-02-30"})
+            .status,
+        2);
 }
 
 // Corrections and deletions from the command line, each with its reason, and the audit trail

@@ -145,6 +145,7 @@ struct RegisterCliOptions {
         Add,
         Export,
         Check,
+        Verify,
         Report,
         MoveOld,
         Edit,
@@ -161,6 +162,10 @@ struct RegisterCliOptions {
     std::string file;
     int recording = 1;
     std::string label, address, technician, notes;
+    std::string witness, calibrated;    // add: who witnessed the test, the gauges' calibration date
+    std::optional<double> requiredFlow; // add: the flow required at 0.2 MPa, in requiredUnit
+    FlowUnit requiredUnit = FlowUnitLitresPerSecond;
+    bool csnForm = false; // add: the report in the ČSN form
     std::optional<double> latitude, longitude;
     double residual = 20.0;
     PressureScale residualUnit = PressureScale::Psi;

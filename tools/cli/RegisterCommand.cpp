@@ -12,6 +12,7 @@
 #include "register/Register.h"
 #include "register/RegisterExport.h"
 #include "register/RegisterSettings.h"
+#include "units/ShownUnits.h"
 #include "units/UnitLabels.h"
 
 #include <nlohmann/json.hpp>
@@ -72,6 +73,10 @@ Json TestJson(const FiledTest& t) {
     j["class"] = t.hydrantClass;
     j["notes"] = t.notes;
     j["filedAt"] = t.filedAt;
+    j["witness"] = t.witness;
+    j["calibrated"] = t.calibrationDate;
+    j["requiredFlow"] = Optional(t.requiredFlow);
+    j["form"] = t.form;
     return j;
 }
 
@@ -254,6 +259,15 @@ int History(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o) {
               << Fixed(t.availableFlow20Gpm, 1) << " " << Gpm() << ", class " << t.hydrantClass;
         if (!t.technician.empty())
             c.out << ", " << OneLine(t.technician);
+        if (!t.witness.empty())
+            c.out << ", witness " << OneLine(t.witness);
+        if (!t.calibrationDate.empty())
+            c.out << ", gauges calibrated " << OneLine(t.calibrationDate);
+        if (t.requiredFlow)
+            c.out << ", required " << Fixed(*t.requiredFlow, 1) << " " << FlowUnitName(t)
+                  << " at 0.2 MPa";
+        if (t.form == "csn")
+            c.out << ", ČSN form";
         c.out << "\n";
     }
     if (!changes.empty()) {
@@ -398,6 +412,15 @@ int Add(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o) {
     request.notes = o.notes;
     request.analysis.targetResidual = o.residual;
     request.analysis.targetResidualUnit = o.residualUnit;
+    request.witness = o.witness;
+    request.calibrationDate = o.calibrated;
+    request.csnForm = o.csnForm;
+    if (o.requiredFlow) {
+        request.analysis.requiredFlow =
+            FlowIntoRecording(*o.requiredFlow, o.requiredUnit, recording->Units());
+        if (!request.analysis.requiredFlow)
+            return c.Fail(_("the required flow cannot be given in the recording's flow unit"));
+    }
     request.now = c.Now();
     const FilingOutcome outcome = FileTestUnderHydrant(reg, request);
     const std::optional<FiledTest>& t = outcome.test;
@@ -479,6 +502,46 @@ int Check(CliContext& c, HydrantRegister& reg) {
     return sound ? kCliOk : kCliFailure;
 }
 
+// verify: every filed test's recording hashed and analysed again, a line for each.
+int Verify(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o) {
+    std::string error;
+    if (!o.hydrant.empty() && !reg.FindHydrant(o.hydrant, error))
+        return c.Fail(error.empty() ? wxString::Format(_("there is no hydrant \"%s\" in the "
+                                                         "register"),
+                                                       wxString::FromUTF8(o.hydrant))
+                                    : wxString::FromUTF8(error));
+    bool sound = true;
+    const bool read = reg.VerifyTests(
+        o.hydrant,
+        [&](const TestVerification& v) {
+            const wxString who = wxString::FromUTF8(OneLine(v.hydrant));
+            const auto number = static_cast<long long>(v.testId);
+            if (v.Sound()) {
+                c.out << Utf8(wxString::Format(_("%s test %lld: sound"), who, number)) << "\n";
+                return;
+            }
+            sound = false;
+            std::vector<wxString> what;
+            if (v.recordingMissing)
+                what.push_back(_("its recording is missing"));
+            if (v.recordingDamaged)
+                what.push_back(_("its recording is damaged"));
+            if (v.hashDiffers)
+                what.push_back(_("hash"));
+            for (const std::string& f : v.figures)
+                what.push_back(wxString::FromUTF8(f));
+            wxString list;
+            for (const wxString& w : what)
+                list += (list.empty() ? "" : "; ") + w;
+            c.out << Utf8(wxString::Format(_("%s test %lld differs: %s"), who, number, list))
+                  << "\n";
+        },
+        error);
+    if (!read)
+        return c.Fail(wxString::FromUTF8(error));
+    return sound ? kCliOk : kCliFailure;
+}
+
 // move-old: the register an earlier version kept elsewhere, copied to the default place.
 int MoveOld(CliContext& c, const RegisterSettings& settings) {
     std::string error;
@@ -533,6 +596,8 @@ int RunRegister(CliContext& c, const RegisterCliOptions& o) {
         return Export(c, *reg, o, settings.dueIntervalMonths);
     case RegisterCliOptions::Action::Check:
         return Check(c, *reg);
+    case RegisterCliOptions::Action::Verify:
+        return Verify(c, *reg, o);
     case RegisterCliOptions::Action::Report:
         return Report(c, *reg, o);
     case RegisterCliOptions::Action::Edit:
@@ -558,6 +623,14 @@ int RunRegister(CliContext& c, const RegisterCliOptions& o) {
 
 namespace {
 
+// "YYYY-MM-DD" of a day that exists.
+bool IsIsoDate(const std::string& text) {
+    wxDateTime day;
+    wxString::const_iterator end;
+    const wxString t = wxString::FromUTF8(text);
+    return text.size() == 10 && day.ParseFormat(t, "%Y-%m-%d", &end) && end == t.end();
+}
+
 // Where the register is without a database of its own, as this computer has it.
 wxString DefaultRegisterText() {
     std::string error;
@@ -571,7 +644,8 @@ wxString DefaultRegisterText() {
 CliCommand AddRegisterCommand(CLI::App& app) {
     struct Given {
         RegisterCliOptions options;
-        std::vector<std::string> residual;
+        std::vector<std::string> residual, required;
+        std::string form;
     };
     auto given = std::make_shared<Given>();
     RegisterCliOptions& reg = given->options;
@@ -618,6 +692,25 @@ CliCommand AddRegisterCommand(CLI::App& app) {
                     Utf8(_("The residual pressure wanted besides 20 psi")))
         ->expected(2)
         ->option_text("VALUE UNIT");
+    add->add_option("--witness", reg.witness, Utf8(_("Who witnessed the test")))
+        ->option_text("NAME");
+    add->add_option("--calibrated", reg.calibrated,
+                    Utf8(_("The date the gauges were last calibrated")))
+        ->option_text("YYYY-MM-DD")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                return IsIsoDate(text) ? std::string()
+                                       : Utf8(wxString::Format(_("\"%s\" is no date YYYY-MM-DD"),
+                                                               wxString::FromUTF8(text)));
+            },
+            "YYYY-MM-DD"));
+    add->add_option("--required", given->required,
+                    Utf8(_("Flow the hydrant must deliver at 0.2 MPa (ČSN 73 0873)")))
+        ->option_text("FLOW UNIT")
+        ->expected(2);
+    add->add_option("--form", given->form, Utf8(_("The report's form: nfpa (default) or csn")))
+        ->option_text("nfpa|csn")
+        ->check(CLI::IsMember({"nfpa", "csn"}));
     add->add_option("--pdf", reg.pdf, Utf8(_("Also write the filed test's report as PDF")))
         ->option_text("OUT.pdf");
     CLI::App* report = cmd->add_subcommand(
@@ -635,6 +728,10 @@ CliCommand AddRegisterCommand(CLI::App& app) {
     AddRegisterExportOptions(exportCmd, reg);
     CLI::App* checkCmd = cmd->add_subcommand(
         "check", Utf8(_("Check the database and analyse every test's samples again")));
+    CLI::App* verify = cmd->add_subcommand(
+        "verify", Utf8(_("Hash and analyse every filed test's recording again against what was "
+                         "filed")));
+    verify->add_option("ID", reg.hydrant, Utf8(_("Only this hydrant's tests")))->option_text(" ");
     CLI::App* moveOld = cmd->add_subcommand(
         "move-old", Utf8(_("Copy the register of an earlier version to where this one keeps it")));
     // Corrections and deletions, each kept in the audit trail with its reason.
@@ -696,6 +793,7 @@ CliCommand AddRegisterCommand(CLI::App& app) {
         {add, Action::Add},
         {exportCmd, Action::Export},
         {checkCmd, Action::Check},
+        {verify, Action::Verify},
         {report, Action::Report},
         {moveOld, Action::MoveOld},
         {edit, Action::Edit},
@@ -723,6 +821,19 @@ CliCommand AddRegisterCommand(CLI::App& app) {
                 throw CLI::ValidationError("--technician",
                                            Utf8(_("--technician goes with --test")));
         }
+        if (!given->required.empty()) {
+            const std::vector<std::string>& required = given->required;
+            const std::optional<double> value = ParseDecimal(required[0]);
+            const std::optional<FlowUnit> unit = FlowUnitFromOptionName(required[1]);
+            if (!value || *value < 0 || !unit)
+                throw CLI::ValidationError("--required",
+                                           Utf8(wxString::Format(_("\"%s %s\" is no flow"),
+                                                                 wxString::FromUTF8(required[0]),
+                                                                 wxString::FromUTF8(required[1]))));
+            o.requiredFlow = *value;
+            o.requiredUnit = *unit;
+        }
+        o.csnForm = given->form == "csn";
         if (!given->residual.empty()) {
             const std::vector<std::string>& residual = given->residual;
             const std::optional<double> value = ParseDecimal(residual[0]);

@@ -816,55 +816,128 @@ bool HydrantRegister::Check(std::vector<std::string>& report, std::string& error
         sound = false;
     }
 
-    // Every test read back and analysed again, a page at a time.
-    int64_t after = 0;
+    // Every test read back and analysed again.
     size_t checked = 0;
+    const bool read = VerifyTests(
+        {},
+        [&](const TestVerification& v) {
+            ++checked;
+            const std::string where = U8(wxString::Format(
+                _("Test %lld of hydrant %s (%s): "), static_cast<long long>(v.testId),
+                wxString::FromUTF8(v.hydrant), wxString::FromUTF8(v.testedAt)));
+            if (v.recordingMissing)
+                report.push_back(where + U8(_("its recording is missing")));
+            else if (v.recordingDamaged)
+                report.push_back(where + U8(_("its recording is damaged")));
+            else if (v.flowDiffers)
+                report.push_back(where + U8(_("its samples no longer give the flow filed")));
+            else
+                return;
+            sound = false;
+        },
+        error);
+    if (!read)
+        return false;
+    report.push_back(U8(wxString::Format(_("%zu tests read back and analysed again"), checked)));
+    report.push_back(sound ? U8(_("The register is sound.")) : U8(_("The register has faults.")));
+    return sound;
+}
+
+namespace {
+
+wxString FixedText(double v, int decimals) {
+    return wxString::FromCDouble(v, decimals);
+}
+
+} // namespace
+
+bool HydrantRegister::VerifyTests(const std::string& identifier,
+                                  const std::function<void(const TestVerification&)>& each,
+                                  std::string& error) {
+    // A page of tests at a time: a city's register is never held whole.
+    int64_t after = 0;
+    std::vector<SqlRow> rows;
     for (;;) {
         rows.clear();
-        if (!db->Execute("SELECT t.id, h.identifier, t.tested_at, t.available_flow_20, " +
+        std::vector<SqlValue> params{after};
+        if (!identifier.empty())
+            params.emplace_back(identifier);
+        if (!db->Execute("SELECT t.id, h.identifier, t.tested_at, t.static_pressure, "
+                         "t.residual_pressure, t.test_flow, t.available_flow_20, t.hydrant_class, "
+                         "t.samples_sha256, " +
                              ColumnList(kTestFields, kSpan, "t.") +
                              ", t.flow_unit, r.workspace FROM tests t JOIN hydrants h ON h.id = "
                              "t.hydrant_id LEFT JOIN test_recordings r ON r.test_id = t.id WHERE "
-                             "t.id > ? ORDER BY t.id LIMIT 200",
-                         {after}, &rows, error))
+                             "t.id > ?" +
+                             (identifier.empty() ? "" : " AND h.identifier = ?") +
+                             " ORDER BY t.id LIMIT 200",
+                         params, &rows, error))
             return false;
         if (rows.empty())
-            break;
+            return true;
         for (const SqlRow& r : rows) {
             after = r[0].AsInteger();
-            ++checked;
-            const std::string where = U8(wxString::Format(
-                _("Test %lld of hydrant %s (%s): "), static_cast<long long>(after),
-                wxString::FromUTF8(r[1].AsText()), wxString::FromUTF8(r[2].AsText())));
+            TestVerification v;
+            v.testId = after;
+            v.hydrant = r[1].AsText();
+            v.testedAt = r[2].AsText();
             StoredTest filed;
-            const size_t unitAt = ReadFields(kTestFields, kSpan, r, 4, filed);
+            const size_t unitAt = ReadFields(kTestFields, kSpan, r, 9, filed);
             const SqlValue& recorded = r[unitAt + 1];
-            if (recorded.IsNull()) {
-                report.push_back(where + U8(_("its recording is missing")));
-                sound = false;
-                continue;
-            }
-            const std::string text = recorded.AsText();
             Workspace ws;
-            const WorkspaceReadResult read = ParseWorkspace(text.data(), text.size(), ws);
-            if (!read.Ok() || ws.size() != 1) {
-                report.push_back(where + U8(_("its recording is damaged")));
-                sound = false;
+            if (recorded.IsNull()) {
+                v.recordingMissing = true;
+            } else {
+                const std::string text = recorded.AsText();
+                const WorkspaceReadResult read = ParseWorkspace(text.data(), text.size(), ws);
+                v.recordingDamaged = !read.Ok() || ws.size() != 1;
+            }
+            if (v.recordingMissing || v.recordingDamaged) {
+                each(v);
                 continue;
             }
+            const std::string hash = r[8].AsText();
+            v.hashDiffers = !hash.empty() && hash != RecordingSamplesHash(ws[0]);
             FlowTestOptions options;
             TakeSpans(filed, options);
             options.flowUnit = FlowUnitOfCode(static_cast<int32_t>(r[unitAt].AsInteger()));
             const FlowTestResult again = AnalyseFlowTest(ws[0], options);
-            if (!again.Ok() || !Near(again.availableFlow, r[3].AsReal())) {
-                report.push_back(where + U8(_("its samples no longer give the flow filed")));
-                sound = false;
+            if (!again.Ok()) {
+                v.flowDiffers = true;
+                v.figures.push_back(U8(_("no flow test: ") + FlowTestProblemText(again.problem)));
+                each(v);
+                continue;
             }
+            struct Figure {
+                wxString name;
+                double now;
+                int column;
+                int decimals;
+            };
+            const Figure figures[] = {
+                {_("static pressure"), again.staticPressure, 3, 2},
+                {_("residual pressure"), again.residualPressure, 4, 2},
+                {_("test flow"), again.testFlow, 5, 1},
+                {_("available flow at 20 psi"), again.availableFlow, 6, 1},
+            };
+            for (const Figure& f : figures) {
+                const double was = r[f.column].AsReal();
+                if (Near(f.now, was))
+                    continue;
+                if (f.column == 6)
+                    v.flowDiffers = true;
+                v.figures.push_back(
+                    U8(wxString::Format(_("%s %s, filed %s"), f.name, FixedText(f.now, f.decimals),
+                                        FixedText(was, f.decimals))));
+            }
+            const std::string cls = U8(HydrantClassName(again.hydrantClass));
+            if (cls != r[7].AsText())
+                v.figures.push_back(
+                    U8(wxString::Format(_("%s %s, filed %s"), _("class"), wxString::FromUTF8(cls),
+                                        wxString::FromUTF8(r[7].AsText()))));
+            each(v);
         }
     }
-    report.push_back(U8(wxString::Format(_("%zu tests read back and analysed again"), checked)));
-    report.push_back(sound ? U8(_("The register is sound.")) : U8(_("The register has faults.")));
-    return sound;
 }
 
 // ---- corrections, deletions and their audit trail

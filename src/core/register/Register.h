@@ -108,6 +108,21 @@ struct HydrantStatus {
 
 enum class HydrantFilter { All, Due, NeverTested };
 
+// A filed test read back: its recording hashed and analysed again against what was filed.
+struct TestVerification {
+    int64_t testId = 0;
+    std::string hydrant; // its identifier
+    std::string testedAt;
+    bool recordingMissing = false;
+    bool recordingDamaged = false;
+    bool hashDiffers = false;         // tests filed before the hash was kept have none to differ
+    bool flowDiffers = false;         // the available flow at 20 psi, or no analysis at all
+    std::vector<std::string> figures; // each figure that differs: "test flow 812.0, filed 815.5"
+    bool Sound() const {
+        return !recordingMissing && !recordingDamaged && !hashDiffers && figures.empty();
+    }
+};
+
 struct HydrantQuery {
     HydrantFilter filter = HydrantFilter::All;
     wxDateTime today;         // invalid means now
@@ -196,6 +211,10 @@ public:
     // and analysed again against the figures filed. Lines for the user; false when something
     // is wrong.
     bool Check(std::vector<std::string>& report, std::string& error);
+    // Every test (of the hydrant with this identifier when it is not empty), by number, its
+    // recording hashed and analysed again; each handed on as it is read.
+    bool VerifyTests(const std::string& identifier,
+                     const std::function<void(const TestVerification&)>& each, std::string& error);
 
     int SchemaVersion() const { return schemaVersion; }
 

@@ -4,6 +4,7 @@
 #include "analysis/FlowTestText.h"
 #include "files/SafeFile.h"
 #include "recordings/SaveFailure.h"
+#include "register/SamplesHash.h"
 #include "report/CairoDraw.h"
 #include "i18n/NumberText.h"
 #include "report/PdfPage.h"
@@ -401,6 +402,7 @@ FlowTestReport MakeFlowTestReport(const Storage& recording, const FlowTestResult
     r.pressureUnit = labels.pressure;
     r.toGpm = FlowToGallonsPerMinute(recording.GetMetric(), flowUnit).value_or(0.0);
     r.pressureScale = PressureScaleOfCode(units.pressure);
+    r.samplesSha256 = wxString::FromUTF8(RecordingSamplesHash(recording));
     return r;
 }
 
@@ -576,6 +578,16 @@ void DrawFlowTestReport(cairo_t* cr, const FlowTestReport& r) {
     cairo_move_to(cr, kMargin + 45, foot + 30);
     cairo_line_to(cr, kMargin + 200, foot + 30);
     cairo_stroke(cr);
+    Font(cr, 9);
+    if (!r.witness.empty())
+        Text(cr, kMargin + 300, foot + 28, _("Witness: ") + OneLineForPage(r.witness, 40));
+    if (!r.calibrationDate.empty())
+        Text(cr, kMargin + 300, foot + 40,
+             _("Gauges calibrated: ") + OneLineForPage(r.calibrationDate, 20));
+    if (!r.samplesSha256.empty()) {
+        Font(cr, 7);
+        Text(cr, kMargin, foot + 52, _("Samples SHA-256: ") + r.samplesSha256);
+    }
     cairo_restore(cr);
 }
 
