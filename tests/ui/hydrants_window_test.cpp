@@ -348,8 +348,10 @@ TEST_F(HydrantsWindowTest, RegisterThatCannotBeOpenedIsReported) {
 }
 
 TEST_F(HydrantsWindowTest, FilingFieldsKnownHydrantAndNumbers) {
-    FileUnderHydrantDialog dialog(nullptr, *reg);
+    FileUnderHydrantDialog dialog(nullptr, *reg, "L/min");
     EXPECT_EQ(dialog.m_hydrant->GetCount(), 3u);
+    // Who tested last is offered again.
+    EXPECT_EQ(dialog.m_technician->GetValue(), wxString::FromUTF8("J. Novák"));
     dialog.m_hydrant->SetValue("H-2");
     dialog.ShowKnown();
     EXPECT_EQ(dialog.m_latitude->GetValue(), "50.1");
@@ -377,6 +379,35 @@ TEST_F(HydrantsWindowTest, FilingFieldsKnownHydrantAndNumbers) {
         } else {
             EXPECT_EQ(problem, "The latitude is not a number.");
         }
+    }
+    dialog.m_latitude->SetValue("");
+    dialog.m_longitude->SetValue("");
+    struct Filed {
+        const char* calibrated;
+        const char* required;
+        const char* problem;
+    } filed[] = {
+        {"2024-03-01", "12,5", nullptr},
+        {"2024-02-30", "", "The calibration date is not a date YYYY-MM-DD."},
+        {"", "much", "The required flow is not a number of 0 or more."},
+        {"", "-1", "The required flow is not a number of 0 or more."},
+    };
+    for (const Filed& f : filed) {
+        dialog.m_witness->SetValue(wxString::FromUTF8("P. Dvořák"));
+        dialog.m_calibrated->SetValue(f.calibrated);
+        dialog.m_required->SetValue(f.required);
+        dialog.m_form->SetSelection(1);
+        FilingRequest request;
+        wxString problem;
+        EXPECT_EQ(dialog.TransferFrom(request, problem), f.problem == nullptr) << f.calibrated;
+        if (f.problem) {
+            EXPECT_EQ(problem, f.problem);
+            continue;
+        }
+        EXPECT_EQ(request.witness, "P. Dvořák");
+        EXPECT_EQ(request.calibrationDate, f.calibrated);
+        EXPECT_EQ(request.analysis.requiredFlow, 12.5);
+        EXPECT_TRUE(request.csnForm);
     }
 }
 

@@ -708,6 +708,19 @@ bool HydrantRegister::History(int64_t hydrantId, std::vector<FiledTest>& tests,
     return true;
 }
 
+bool HydrantRegister::LastFiling(FiledTest& test, std::string& error) {
+    std::vector<SqlRow> rows;
+    error.clear();
+    if (!db->Execute("SELECT " + TestColumns() + " FROM tests t ORDER BY t.id DESC LIMIT 1", {},
+                     &rows, error) ||
+        rows.empty())
+        return false;
+    StoredTest t;
+    ReadFields(kTestFields, kSelected, rows[0], 0, t);
+    test = t;
+    return true;
+}
+
 bool HydrantRegister::AllTests(std::vector<FiledTest>& tests, std::string& error) {
     std::vector<SqlRow> rows;
     if (!db->Execute("SELECT " + TestColumns() + ", " + ColumnList(kTestFields, kNotes, "t.") +

@@ -197,6 +197,8 @@ public:
     bool ForEachHydrantStatus(const HydrantQuery& query,
                               const std::function<void(const HydrantStatus&)>& each,
                               std::string& error);
+    // The test filed last (without its notes); false, error empty, when none is filed.
+    bool LastFiling(FiledTest& test, std::string& error);
     // A hydrant's tests, oldest first.
     bool History(int64_t hydrantId, std::vector<FiledTest>& tests, std::string& error);
     // Every test of the register with its notes, by hydrant and date.
