@@ -352,6 +352,39 @@ TEST_P(CliRegisterTest, FilingKeepsWitnessCalibrationRequiredFlowAndForm) {
         2);
 }
 
+// The list and the exports show each hydrant's flow at 20 psi against its test before and flag
+// a fall of more than the share pulvane-register.ini sets (20 % unless it says otherwise).
+TEST_P(CliRegisterTest, ListShowsTheTrendAndFlagsAFall) {
+    ASSERT_EQ(Register({"add", workspace, "-r", "1", "--hydrant", "T-1"}).status, 0);
+    ASSERT_EQ(Register({"add", workspace, "-r", "2", "--hydrant", "T-1"}).status, 0);
+    ASSERT_EQ(Register({"add", workspace, "-r", "2", "--hydrant", "T-2"}).status, 0);
+    const double change = (2000 * std::pow(50.0 / 15, 0.54)) / (3000 * std::pow(2.5, 0.54)) - 1;
+    struct Case {
+        const char* settings;
+        bool flagged;
+    } cases[] = {{"", true}, {"flow-fall-percent=25\n", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        WriteAll(Path("pulvane-register.ini"), c.settings);
+        CliRun r = Register({"list", "--json"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Json list = Json::parse(r.out);
+        EXPECT_NEAR(list[0]["changePercent"].get<double>(), change * 100, 1e-6);
+        EXPECT_NEAR(list[0]["fallPercent"].get<double>(), -change * 100, 1e-6);
+        EXPECT_EQ(list[0]["fallFlagged"], c.flagged);
+        EXPECT_TRUE(list[1]["changePercent"].is_null()); // one test only
+        EXPECT_EQ(list[1]["fallFlagged"], false);
+        r = Register({"list"});
+        EXPECT_NE(
+            r.out.find(std::string("\tchange \u2212") + "22 %" + (c.flagged ? " fall" : "") + "\t"),
+            std::string::npos)
+            << r.out;
+        ASSERT_EQ(Register({"export", "--csv", Path("h.csv")}).status, 0);
+        const std::string csv = ReadAll(Path("h.csv"));
+        EXPECT_NE(csv.find(c.flagged ? ",-22.1,fall," : ",-22.1,,"), std::string::npos) << csv;
+    }
+}
+
 // Corrections and deletions from the command line, each with its reason, and the audit trail
 // they leave in the history and in `register audit`.
 TEST_P(CliRegisterTest, EditDeleteAndAudit) {

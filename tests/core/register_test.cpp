@@ -281,7 +281,7 @@ TEST_P(RegisterTest, ExportsGeoJsonCsvAndXlsx) {
               "identifier,label,address,latitude,longitude,tests,last test,technician,"
               "static pressure,residual pressure,pressure unit,test flow,"
               "available flow at 20 psi,flow unit,available flow at 20 psi (US gal/min),class,"
-              "due,notes");
+              "due,change at 20 psi (%),fall,notes");
     EXPECT_NE(csv.find("\n\"G-1, \"\"north\"\"\",,,50.1,14.4,1,2024-06-03 10:20:40,"),
               std::string::npos)
         << csv;
@@ -974,8 +974,8 @@ TEST(RegisterExport, TextsThatLookLikeFormulasStayText) {
     const std::string csv = FormatHydrantCsv(rows);
     size_t at = csv.find('\n') + 1;
     for (const Case& c : cases) {
-        const std::string line = "'=H," + c.csv + ",,,,0" + std::string(11, ',') + "," + c.csv +
-                                 "\n";
+        const std::string line =
+            "'=H," + c.csv + ",,,,0" + std::string(13, ',') + "," + c.csv + "\n";
         EXPECT_EQ(csv.compare(at, line.size(), line), 0) << c.text << "\n" << csv.substr(at);
         at += line.size();
     }
@@ -989,7 +989,7 @@ TEST(RegisterExport, TextsThatLookLikeFormulasStayText) {
     WriteAll(dir + "/read.py", R"(import json, sys, openpyxl
 sheet = openpyxl.load_workbook(sys.argv[1])["Hydrants"]
 print(json.dumps([[c.value, c.data_type] for row in sheet.iter_rows(min_row=2)
-                  for c in (row[0], row[1], row[17])]))
+                  for c in (row[0], row[1], row[19])]))
 )");
     const nlohmann::json cells = nlohmann::json::parse(
         pdftools::Run("/usr/bin/python3 " + dir + "/read.py " + dir + "/h.xlsx"), nullptr, false);

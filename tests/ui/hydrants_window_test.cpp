@@ -95,6 +95,14 @@ TEST_F(HydrantsWindowTest, ListFiltersHistoryAndReopen) {
     EXPECT_EQ(Column(window->m_hydrants, 3), (V{"A", "B", ""}));
     EXPECT_EQ(Column(window->m_hydrants, 2)[2], "never tested");
     EXPECT_EQ(Column(window->m_hydrants, 5)[0], "2024-06-02 (due)");
+    // H-1's flow at 20 psi against its test before; a fall beyond the setting is flagged.
+    EXPECT_EQ(Column(window->m_hydrants, 6), (V{wxString::FromUTF8("−"
+                                                                   "6 %"),
+                                                "", ""}));
+    window->SetFallPercent(5);
+    EXPECT_EQ(Column(window->m_hydrants, 6)[0], wxString::FromUTF8("−"
+                                                                   "6 % (fall)"));
+    window->SetFallPercent(20);
 
     const struct {
         int filter;

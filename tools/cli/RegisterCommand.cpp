@@ -110,13 +110,15 @@ void PrintAudit(CliContext& c, const AuditEntry& e, const char* indent) {
 
 // Each row is written as the database hands it over: the list of a city's register is never
 // held whole, as rows or as a JSON tree.
-int List(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o, int months) {
+int List(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o,
+         const RegisterSettings& settings) {
     HydrantQuery query;
     query.filter = o.due ? HydrantFilter::Due
                    : o.neverTested ? HydrantFilter::NeverTested
                                    : HydrantFilter::All;
     query.today = c.Now();
-    query.intervalMonths = months;
+    query.intervalMonths = settings.dueIntervalMonths;
+    query.fallPercent = settings.flowFallPercent;
     std::string error;
     if (o.json) {
         // The list opens with the first row, once the query has run: a query the register
@@ -159,6 +161,15 @@ int List(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o, int m
                 t ? j.String(s.dueDate) : j.Null();
                 j.Key("isDue");
                 j.Bool(s.due);
+                // The trend against the test before: fallPercent is how much it fell (negative
+                // where it rose).
+                const std::optional<double> change = s.ChangePercent();
+                j.Key("changePercent");
+                j.Number(change);
+                j.Key("fallPercent");
+                j.Number(change ? std::optional<double>(-*change) : std::nullopt);
+                j.Key("fallFlagged");
+                j.Bool(s.fallFlagged);
                 j.EndObject();
             },
             error);
@@ -183,6 +194,9 @@ int List(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o, int m
                 line << "\t" << s.lastTest->testedAt << "\t" << s.lastTest->hydrantClass << "\t"
                      << Fixed(s.lastTest->availableFlow20Gpm, 1) << " " << gpm << "\tdue "
                      << s.dueDate << (s.due ? " (due now)" : "");
+                if (const std::optional<double> change = s.ChangePercent())
+                    line << "\tchange " << FlowChangeText(*change)
+                         << (s.fallFlagged ? " fall" : "");
             } else {
                 line << "\tnever tested";
             }
@@ -453,10 +467,12 @@ int Report(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o) {
     return WriteReport(c, reg, testId, o.pdf);
 }
 
-int Export(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o, int months) {
+int Export(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o,
+           const RegisterSettings& settings) {
     HydrantQuery query;
     query.today = c.Now();
-    query.intervalMonths = months;
+    query.intervalMonths = settings.dueIntervalMonths;
+    query.fallPercent = settings.flowFallPercent;
     query.withNotes = true;
     std::vector<HydrantStatus> rows;
     std::string error;
@@ -587,13 +603,13 @@ int RunRegister(CliContext& c, const RegisterCliOptions& o) {
                  "corrected or deleted"));
     switch (o.action) {
     case RegisterCliOptions::Action::List:
-        return List(c, *reg, o, settings.dueIntervalMonths);
+        return List(c, *reg, o, settings);
     case RegisterCliOptions::Action::History:
         return History(c, *reg, o);
     case RegisterCliOptions::Action::Add:
         return Add(c, *reg, o);
     case RegisterCliOptions::Action::Export:
-        return Export(c, *reg, o, settings.dueIntervalMonths);
+        return Export(c, *reg, o, settings);
     case RegisterCliOptions::Action::Check:
         return Check(c, *reg);
     case RegisterCliOptions::Action::Verify:
@@ -784,6 +800,9 @@ CliCommand AddRegisterCommand(CLI::App& app) {
     cmd->footer(Utf8(
         _("A hydrant is due a year after its last test (pulvane-register.ini beside the settings\n"
           "file sets the interval and the database). add creates the hydrant when it is new.") +
+        "\n" +
+        _("list flags a fall of the flow at 20 psi by more than 20 per cent since the test before\n"
+          "(flow-fall-percent= in pulvane-register.ini).") +
         "\n" + DefaultRegisterText()));
 
     using Action = RegisterCliOptions::Action;

@@ -642,7 +642,11 @@ bool HydrantRegister::ForEachHydrantStatus(const HydrantQuery& query,
         postgres ? " FROM hydrants h LEFT JOIN LATERAL (SELECT * FROM tests l WHERE l.id = "
                    "h.last_test_id OFFSET 0) t ON TRUE"
                  : " FROM hydrants h LEFT JOIN tests t ON t.id = h.last_test_id";
-    std::string sql = "SELECT " + HydrantColumns() + ", h.test_count, " + TestColumns() +
+    // The test before the last one, for the trend of the flow.
+    const std::string previous =
+        "(SELECT p.available_flow_20_gpm FROM tests p WHERE p.hydrant_id = h.id AND p.id <> "
+        "h.last_test_id ORDER BY p.tested_at DESC, p.id DESC LIMIT 1), ";
+    std::string sql = "SELECT " + HydrantColumns() + ", h.test_count, " + previous + TestColumns() +
                       (query.withNotes ? ", " + ColumnList(kHydrantFields, kNotes, "h.") : "") +
                       lastTest;
     std::vector<SqlValue> params;
@@ -672,6 +676,7 @@ bool HydrantRegister::ForEachHydrantStatus(const HydrantQuery& query,
             s.due = false;
             size_t at = ReadFields(kHydrantFields, kSelected, row, 0, s.hydrant);
             s.testCount = static_cast<int>(row[at++].AsInteger());
+            s.previousFlow20Gpm = row[at++].AsOptionalReal();
             if (!row[at].IsNull()) {
                 ReadFields(kTestFields, kSelected, row, at, last);
                 s.lastTest = last;
@@ -679,6 +684,8 @@ bool HydrantRegister::ForEachHydrantStatus(const HydrantQuery& query,
             at += testFields;
             if (query.withNotes)
                 ReadFields(kHydrantFields, kNotes, row, at, s.hydrant);
+            const std::optional<double> change = s.ChangePercent();
+            s.fallFlagged = change && -*change > query.fallPercent;
             if (s.lastTest) {
                 s.dueDate = DueDateAfter(s.lastTest->testedAt, query.intervalMonths);
                 s.due = !s.dueDate.empty() && s.dueDate <= todayText;
@@ -690,6 +697,19 @@ bool HydrantRegister::ForEachHydrantStatus(const HydrantQuery& query,
                 each(s);
         },
         error);
+}
+
+std::string FlowChangeText(double percent) {
+    const long rounded = std::lround(percent);
+    if (rounded == 0)
+        return "0 %";
+    return (rounded < 0 ? "\u2212" : "+") + std::to_string(std::labs(rounded)) + " %";
+}
+
+std::optional<double> HydrantStatus::ChangePercent() const {
+    if (!lastTest || !previousFlow20Gpm || !(*previousFlow20Gpm > 0))
+        return std::nullopt;
+    return (lastTest->availableFlow20Gpm / *previousFlow20Gpm - 1.0) * 100.0;
 }
 
 bool HydrantRegister::History(int64_t hydrantId, std::vector<FiledTest>& tests,

@@ -104,6 +104,12 @@ struct HydrantStatus {
     std::optional<FiledTest> lastTest; // without notes
     std::string dueDate;               // "YYYY-MM-DD"; empty when never tested
     bool due = false;                  // the due date is today or past
+    // The flow at 20 psi (US gal/min) of the test before the last; nothing with one test.
+    std::optional<double> previousFlow20Gpm;
+    // The last test's flow at 20 psi against the one before, in per cent (−25 for a fall of a
+    // quarter); nothing without a test before that had a flow.
+    std::optional<double> ChangePercent() const;
+    bool fallFlagged = false; // it fell by more than the query's fallPercent
 };
 
 enum class HydrantFilter { All, Due, NeverTested };
@@ -128,6 +134,7 @@ struct HydrantQuery {
     wxDateTime today;         // invalid means now
     int intervalMonths = 12; // a test is due this long after the last one
     bool withNotes = false;  // the hydrants' notes too (exports; the list shows none)
+    int fallPercent = 20;    // a fall of the flow at 20 psi by more than this is flagged
 };
 
 // What filing a test takes: the hydrant (found by its identifier, created when new with the
@@ -241,6 +248,8 @@ std::optional<std::string> HydrantProblem(const Hydrant& hydrant);
 std::string FirstSchemaScript(SqlDialect dialect);
 // True when location names a PostgreSQL database.
 bool IsPostgresLocation(const std::string& location);
+// A change in per cent as the lists show it: "−25 %", "+4 %", "0 %".
+std::string FlowChangeText(double percent);
 // The due date: months after the date of testedAt ("YYYY-MM-DD…"), the day kept where the
 // month has it, else the month's last day.
 std::string DueDateAfter(const std::string& testedAt, int months);

@@ -148,6 +148,21 @@ Column<HydrantStatus> DueColumn() {
     return {"due", [](const HydrantStatus& s) { return s.lastTest ? Value(s.dueDate) : Value(); }};
 }
 
+// The last test's flow at 20 psi against the test before, in per cent, and whether it fell by
+// more than the register's setting.
+Column<HydrantStatus> ChangeColumn(Heading heading) {
+    return {heading == Heading::Header ? "change at 20 psi (%)" : "changePercent",
+            [](const HydrantStatus& s) {
+                const std::optional<double> change = s.ChangePercent();
+                return change ? Value(std::round(*change * 10) / 10) : Value();
+            }};
+}
+Column<HydrantStatus> FallColumn() {
+    return {"fall", [](const HydrantStatus& s) {
+                return s.fallFlagged ? Value(std::string("fall")) : Value();
+            }};
+}
+
 // The hydrant table of the CSV and of the xlsx's first sheet: the hydrant, its last test, and
 // its notes last.
 const std::vector<Column<HydrantStatus>>& HydrantTable() {
@@ -170,6 +185,8 @@ const std::vector<Column<HydrantStatus>>& HydrantTable() {
         LastTestColumn<&FiledTest::availableFlow20Gpm>(h),
         LastTestColumn<&FiledTest::hydrantClass>(h),
         DueColumn(),
+        ChangeColumn(h),
+        FallColumn(),
         HydrantColumn<&Hydrant::notes>(h),
     };
     return columns;
@@ -189,6 +206,8 @@ const std::vector<Column<HydrantStatus>>& GeoJsonProperties() {
         LastTestColumn<&FiledTest::availableFlow20>(n),
         LastTestColumn(kFlowUnit, n),
         DueColumn(),
+        ChangeColumn(n),
+        FallColumn(),
     };
     return columns;
 }

@@ -38,6 +38,11 @@ RegisterSettings LoadRegisterSettings(const std::string& path) {
             const long months = std::strtol(value.c_str(), &end, 10);
             if (end != value.c_str() && *end == '\0' && months >= 1 && months <= 120)
                 s.dueIntervalMonths = static_cast<int>(months);
+        } else if (key == "flow-fall-percent") {
+            char* end = nullptr;
+            const long percent = std::strtol(value.c_str(), &end, 10);
+            if (end != value.c_str() && *end == '\0' && percent >= 1 && percent <= 100)
+                s.flowFallPercent = static_cast<int>(percent);
         }
     }
     return s;
@@ -49,6 +54,7 @@ bool SaveRegisterSettings(const std::string& path, const RegisterSettings& setti
     if (file.Open()) {
         file.Write("database=" + settings.database + "\n");
         file.Write("due-interval-months=" + std::to_string(settings.dueIntervalMonths) + "\n");
+        file.Write("flow-fall-percent=" + std::to_string(settings.flowFallPercent) + "\n");
         if (file.Commit())
             return true;
     }

@@ -64,10 +64,12 @@ double YearOf(const std::string& date) {
 
 } // namespace
 
-std::string ProgramRegisterLocation(std::string& error, int* intervalMonths) {
+std::string ProgramRegisterLocation(std::string& error, int* intervalMonths, int* fallPercent) {
     const RegisterSettings s = LoadRegisterSettings(RegisterSettingsPathBeside(SettingsFilePath()));
     if (intervalMonths)
         *intervalMonths = s.dueIntervalMonths;
+    if (fallPercent)
+        *fallPercent = s.flowFallPercent;
     return RegisterLocation(s, error);
 }
 
@@ -196,10 +198,15 @@ HydrantsWindow::HydrantsWindow(wxWindow* parent, const std::string& location, in
 
     m_hydrants = new wxListCtrl(panel, ID_HY_LIST, wxDefaultPosition, wxSize(-1, 220),
                                 wxLC_REPORT | wxLC_SINGLE_SEL);
-    const wxString hydrantColumns[] = {_("Hydrant"), _("Label"), _("Last test"), _("Class"),
-                                       _("Available flow at 20 psi (US gal/min)"), _("Due")};
-    const int hydrantWidths[] = {100, 190, 130, 50, 250, 200};
-    for (int c = 0; c < 6; ++c)
+    const wxString hydrantColumns[] = {_("Hydrant"),
+                                       _("Label"),
+                                       _("Last test"),
+                                       _("Class"),
+                                       _("Available flow at 20 psi (US gal/min)"),
+                                       _("Due"),
+                                       _("Change since the test before")};
+    const int hydrantWidths[] = {100, 190, 130, 50, 250, 200, 190};
+    for (int c = 0; c < 7; ++c)
         m_hydrants->AppendColumn(hydrantColumns[c], wxLIST_FORMAT_LEFT, hydrantWidths[c]);
     top->Add(m_hydrants, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
 
@@ -281,6 +288,7 @@ void HydrantsWindow::Reload() {
     HydrantQuery query;
     query.filter = static_cast<HydrantFilter>(std::max(0, m_filter->GetSelection()));
     query.intervalMonths = m_intervalMonths;
+    query.fallPercent = m_fallPercent;
     std::string error;
     if (!m_register->ListHydrants(query, m_rows, error)) {
         wxLogError("%s", W(error));
@@ -297,7 +305,11 @@ void HydrantsWindow::Reload() {
             m_hydrants->SetItem(row, 3, W(s.lastTest->hydrantClass));
             m_hydrants->SetItem(row, 4, Flow(s.lastTest->availableFlow20Gpm));
             m_hydrants->SetItem(row, 5, W(s.dueDate) + (s.due ? _(" (due)") : wxString()));
-            if (s.due)
+            if (const std::optional<double> change = s.ChangePercent())
+                m_hydrants->SetItem(row, 6,
+                                    W(FlowChangeText(*change)) +
+                                        (s.fallFlagged ? _(" (fall)") : wxString()));
+            if (s.due || s.fallFlagged)
                 m_hydrants->SetItemTextColour(row, wxColour(180, 0, 0));
         } else {
             m_hydrants->SetItem(row, 2, _("never tested"));
@@ -616,6 +628,7 @@ bool HydrantsWindow::ExportRegister(const wxString& path, const RegisterFormat& 
         return false;
     HydrantQuery query;
     query.intervalMonths = m_intervalMonths;
+    query.fallPercent = m_fallPercent;
     query.withNotes = true;
     std::vector<HydrantStatus> rows;
     std::vector<FiledTest> tests;

@@ -58,6 +58,12 @@ public:
     // Where "Compare on the graph" hands the selected test's recording; without it the button
     // stays disabled.
     void SetCompareRecording(OpenRecording compare) { m_compareRecording = std::move(compare); }
+    // A fall of the flow at 20 psi by more than this many per cent since the test before is
+    // flagged in the list and the exports (the register settings' flow-fall-percent).
+    void SetFallPercent(int percent) {
+        m_fallPercent = percent;
+        Reload();
+    }
     void CompareSelectedTest();
     // The report of the selected test, naming the hydrant with its earlier tests, as PDF at
     // path; false after telling the user why not.
@@ -113,6 +119,7 @@ private:
 
     std::unique_ptr<HydrantRegister> m_register;
     int m_intervalMonths;
+    int m_fallPercent = 20;
     OpenRecording m_openRecording;
     OpenRecording m_compareRecording;
     // The selected test's recording as it was filed; false (after saying why) without one.
@@ -121,6 +128,7 @@ private:
     bool IsWorkspaceFile(const wxString& path) const;
 };
 
-// The register of the program's settings and its interval; empty, with the reason in error,
-// when the default register has no folder.
-std::string ProgramRegisterLocation(std::string& error, int* intervalMonths = nullptr);
+// The register of the program's settings, its interval and the share of a fall that is
+// flagged; empty, with the reason in error, when the default register has no folder.
+std::string ProgramRegisterLocation(std::string& error, int* intervalMonths = nullptr,
+                                    int* fallPercent = nullptr);
