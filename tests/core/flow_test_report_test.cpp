@@ -8,6 +8,7 @@
 #include "files/SafeFile.h"
 #include "i18n/Language.h"
 #include "recordings/SaveFailure.h"
+#include "register/SamplesHash.h"
 #include "report/FlowTestReport.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,11 @@
 #include <wx/filename.h>
 #include <wx/init.h>
 
+#include <cairo.h>
+
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -161,9 +165,22 @@ TEST(FlowTestReport, OneA4PageWithTheFiguresOrTheReason) {
     }
 }
 
+// The page as a PNG of 150 dots per inch, for the pictures in docs/.
+void SavePicture(const FlowTestReport& report, const std::string& path) {
+    const int width = 1240, height = 1754;
+    int stride = 0;
+    std::vector<unsigned char> pixels = RenderFlowTestReport(report, width, height, stride);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        pixels.data(), CAIRO_FORMAT_RGB24, width, height, stride);
+    EXPECT_EQ(cairo_surface_write_to_png(surface, path.c_str()), CAIRO_STATUS_SUCCESS) << path;
+    cairo_surface_destroy(surface);
+}
+
 // The page is in the user's language with its number format; the Czech form (ČSN 73 0873)
 // gives MPa and l/s and the check at 0.2 MPa in place of the NFPA classes; the checks an
-// engineer makes are on the page.
+// engineer makes are on the page, with the witness, the gauges' calibration and the SHA-256
+// of the samples at its foot. With PULVANE_SCREENSHOT_DIR set the English NFPA page and the
+// Czech ČSN page are saved there as flow-test-report-en-nfpa.png and -cs-csn.png.
 TEST(FlowTestReport, LanguagesFormsAndChecks) {
     const Storage s = Example();
     FlowTestOptions options;
@@ -178,9 +195,11 @@ TEST(FlowTestReport, LanguagesFormsAndChecks) {
     const Case cases[] = {
         {"en",
          false,
-         {"Hydrant flow test", "by NFPA 291", "Static pressure", "4.48 Bar", "green", "drop 23.1 %",
-          "Flow at 0.2 MPa", "Required flow at 0.2 MPa", "adequate", "Static span: 1.0 to 20.0 s",
-          "Signature", "projected (the dashed line)"},
+         {"Witness: P. Dvořák", "Gauges calibrated: 2024-03-01",
+          "Samples SHA-256: " + RecordingSamplesHash(s), "Hydrant flow test", "by NFPA 291",
+          "Static pressure", "4.48 Bar", "green", "drop 23.1 %", "Flow at 0.2 MPa",
+          "Required flow at 0.2 MPa", "adequate", "Static span: 1.0 to 20.0 s", "Signature",
+          "projected (the dashed line)"},
          {"Zkouška", "zelená", " až ", "0.448 MPa"}},
         {"cs",
          false,
@@ -190,8 +209,10 @@ TEST(FlowTestReport, LanguagesFormsAndChecks) {
          {"Hydrant flow test", "green", "Signature"}},
         {"cs",
          true,
-         {"podle ČSN 73 0873", "0,448 MPa", "0,345 MPa", "50,47 l/s", "80,97 l/s",
-          "Požadovaný průtok při 0,2 MPa", "80,00 l/s vyhovuje", "alespoň 0,2 MPa"},
+         {"Svědek: P. Dvořák", "Manometry kalibrovány: 2024-03-01",
+          "SHA-256 vzorků: " + RecordingSamplesHash(s), "podle ČSN 73 0873", "0,448 MPa",
+          "0,345 MPa", "50,47 l/s", "80,97 l/s", "Požadovaný průtok při 0,2 MPa",
+          "80,00 l/s vyhovuje", "alespoň 0,2 MPa"},
          {"Třída podle Q_A", "zelená", "Třídy NFPA 291"}},
     };
     const std::string path = TempPath("languages") + ".pdf";
@@ -200,6 +221,12 @@ TEST(FlowTestReport, LanguagesFormsAndChecks) {
         LanguageScope scope(c.language);
         FlowTestReport report = MakeFlowTestReport(s, result, FlowUnitLitresPerMinute);
         report.csnForm = c.csn;
+        report.witness = wxString::FromUTF8("P. Dvořák");
+        report.calibrationDate = "2024-03-01";
+        if (const char* dir = std::getenv("PULVANE_SCREENSHOT_DIR");
+            dir && (std::string(c.language) == "en") != c.csn)
+            SavePicture(report, std::string(dir) + "/flow-test-report-" + c.language +
+                                    (c.csn ? "-csn" : "-nfpa") + ".png");
         wxString error;
         ASSERT_TRUE(WriteFlowTestReportPdf(report, path, error)) << error;
         if (!pdftools::kCanRead)
