@@ -117,7 +117,7 @@ m ws-cut-last-number-kept  core $W 'if (pending && pending->GetSampleCount() > 0
                                    'if (false) {'
 m ws-trailing-data-kept    core $W 'if (!in.AtEnd())' 'if (false)'
 m ws-short-samples-kept    core $W 'return NumberFailed(n, "a sample line");' 'break;'
-m ws-last-record-early     core $W 'metric, pressureUnit});' 'metric, pressureUnit}); Deliver();'
+m ws-last-record-early     core $W 'metric, pressureUnit, samples});' 'metric, pressureUnit, samples}); Deliver();'
 m ws-damaged-opened        core src/core/recordings/OpenWorkspace.cpp \
                                    'opening.outcome = r.Ok() ? OpenOutcome::Opened : OpenOutcome::Damaged;' \
                                    'opening.outcome = OpenOutcome::Opened;'

@@ -204,6 +204,19 @@ TEST_P(RegisterTest, FiledTestKeepsItsOutletsRequiredFlowAndSignatures) {
     EXPECT_EQ(nfpa.outlets, "");
     EXPECT_FALSE(nfpa.requiredFlow);
     EXPECT_EQ(nfpa.form, "nfpa");
+
+    // Worked out again from its stored samples and the outlets' flows kept with it, each test
+    // is what was filed: pitot flows are not taken for the recording's own.
+    std::vector<std::string> unsound;
+    ASSERT_TRUE(reg->VerifyTests(
+        "",
+        [&](const TestVerification& v) {
+            if (!v.Sound())
+                unsound.push_back(v.hydrant);
+        },
+        error))
+        << error;
+    EXPECT_TRUE(unsound.empty()) << unsound[0];
 }
 
 TEST_P(RegisterTest, HistoryInDateOrderAndLaterDetailsReplaceEarlier) {

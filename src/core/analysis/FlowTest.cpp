@@ -160,6 +160,8 @@ double ClockShift(const Storage& test, const Storage& other, double offset) {
 
 std::optional<OutletFlow> FlowOfOutlet(const Storage& test, const FlowOutlet& o,
                                        const SampleSpan& span) {
+    if (o.flowGpm)
+        return OutletFlow{*o.flowGpm, true};
     if (!o.recording)
         return OutletFlow{PitotGpm(o.pitotPressure, o.pitotUnit, o), true};
     const Storage& r = *o.recording;

@@ -44,6 +44,9 @@ struct FlowOutlet {
     double diameter = 0;
     bool diameterInMillimetres = false;
     double coefficient = 0.90;
+    // A flow as it stands, in US gal/min (an outlet of a filed test, kept with the test): its
+    // recording, pitot reading and size are not needed then.
+    std::optional<double> flowGpm;
 };
 
 // Stable names of what an engineer checks before signing a test.

@@ -10,6 +10,8 @@
 #include "register/Schema.h"
 #include "register/UserName.h"
 
+#include "units/UnitTexts.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -899,7 +901,8 @@ bool HydrantRegister::VerifyTests(const std::string& identifier,
                          "t.residual_pressure, t.test_flow, t.available_flow_20, t.hydrant_class, "
                          "t.samples_sha256, " +
                              ColumnList(kTestFields, kSpan, "t.") +
-                             ", t.flow_unit, r.workspace FROM tests t JOIN hydrants h ON h.id = "
+                             ", t.flow_unit, r.workspace, t.outlets FROM tests t JOIN hydrants h "
+                             "ON h.id = "
                              "t.hydrant_id LEFT JOIN test_recordings r ON r.test_id = t.id WHERE "
                              "t.id > ?" +
                              (identifier.empty() ? "" : " AND h.identifier = ?") +
@@ -934,6 +937,21 @@ bool HydrantRegister::VerifyTests(const std::string& identifier,
             FlowTestOptions options;
             TakeSpans(filed, options);
             options.flowUnit = FlowUnitOfCode(static_cast<int32_t>(r[unitAt].AsInteger()));
+            // Outlets measured beside the recording (pitot readings, other loggers) are kept
+            // with the test as their flows: the test is worked out again from those.
+            const std::string outlets = r[unitAt + 2].IsNull() ? "" : r[unitAt + 2].AsText();
+            if (!outlets.empty()) {
+                const std::optional<double> toGpm =
+                    FlowToGallonsPerMinute(ws[0].GetMetric(), *options.flowUnit);
+                const nlohmann::json flows = nlohmann::json::parse(outlets, nullptr, false);
+                if (toGpm && flows.is_array())
+                    for (const nlohmann::json& flow : flows)
+                        if (flow.is_number()) {
+                            FlowOutlet outlet;
+                            outlet.flowGpm = flow.get<double>() * *toGpm;
+                            options.outlets.push_back(outlet);
+                        }
+            }
             const FlowTestResult again = AnalyseFlowTest(ws[0], options);
             if (!again.Ok()) {
                 v.flowDiffers = true;
