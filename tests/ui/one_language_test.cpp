@@ -19,6 +19,7 @@
 #include "ui/FrameAccess.h"
 #include "ui/UiTestSupport.h"
 
+#include "RegisterRecordings.h"
 #include "TestFiles.h"
 #include "VirtualLogger.h"
 
@@ -319,6 +320,13 @@ TEST_P(OneLanguage, NoWindowShowsATextOfTheOtherLanguage) {
     std::string error;
     std::unique_ptr<HydrantRegister> reg = HydrantRegister::Open(dir + "/hydrants.sqlite", error);
     ASSERT_TRUE(reg) << error;
+    // One filed test, so that the register's list and the test's details have rows.
+    const Storage filed = HydrantRecording(70, 50, 3000, "3/06/2019 10:00:00");
+    FilingRequest request;
+    request.hydrant.identifier = "H-1";
+    request.recording = &filed;
+    request.technician = "J. Novák";
+    ASSERT_TRUE(reg->FileTest(request, error)) << error;
     JournalContents journal;
     journal.state = JournalState::Damaged;
     journal.samples = 120;
@@ -336,6 +344,8 @@ TEST_P(OneLanguage, NoWindowShowsATextOfTheOtherLanguage) {
         {"recovery offer", new JournalRecoveryDialog(frame, dir + "/live.journal", journal)},
     };
     for (const auto& [name, window] : windows) {
+        if (auto* hydrants = dynamic_cast<HydrantsWindow*>(window))
+            hydrants->SelectHydrant(0);
         walk.Window(window, name);
         window->Destroy();
     }
