@@ -17,6 +17,7 @@
 #include "plot/mpWindow.h"
 #include "register/Register.h"
 #include "ui/FrameAccess.h"
+#include "ui/ModalExpect.h"
 #include "ui/UiTestSupport.h"
 
 #include "RegisterRecordings.h"
@@ -28,8 +29,11 @@
 #include <wx/bookctrl.h>
 #include <wx/ctrlsub.h>
 #include <wx/listctrl.h>
+#include <wx/choicdlg.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/statusbr.h>
+#include <wx/testing.h>
 #include <wx/textctrl.h>
 #include <wx/tokenzr.h>
 
@@ -349,6 +353,43 @@ TEST_P(OneLanguage, NoWindowShowsATextOfTheOtherLanguage) {
         walk.Window(window, name);
         window->Destroy();
     }
+
+    // The questions, answered with No or Cancel.
+    auto question = [&walk](const char* name) {
+        return ExpectModalDo<wxMessageDialog>([&walk, name](wxMessageDialog* d) {
+            const wxString where = wxString(name) + " question";
+            walk.Check(d->GetTitle(), where + " title");
+            walk.Check(d->GetMessage(), where + " message");
+            walk.Check(d->GetExtendedMessage(), where + " extended message");
+            const long style = d->GetMessageDialogStyle();
+            if (style & wxYES_NO) {
+                walk.Check(d->GetYesLabel(), where + " Yes");
+                walk.Check(d->GetNoLabel(), where + " No");
+            } else {
+                walk.Check(d->GetOKLabel(), where + " OK");
+            }
+            if (style & wxCANCEL)
+                walk.Check(d->GetCancelLabel(), where + " Cancel");
+            return (style & wxCANCEL) ? wxID_CANCEL : wxID_NO;
+        });
+    };
+    auto press = [this](wxEventType type, int id) {
+        wxCommandEvent e(type, id);
+        frame->ProcessWindowEvent(e);
+    };
+    Inside(frame).m_list->Select(0);
+    Inside(frame).m_list->Focus(0);
+    wxTEST_DIALOG(press(wxEVT_BUTTON, ID_DELETE_RECORDING), question("delete"));
+    wxTEST_DIALOG(press(wxEVT_BUTTON, ID_ERASE_MEMORY), question("erase"));
+    wxTEST_DIALOG(press(wxEVT_MENU, ID_COMPARE_WITH),
+                  ExpectModalDo<wxSingleChoiceDialog>([&walk](wxSingleChoiceDialog* d) {
+                      walk.Window(d, "compare with");
+                      return wxID_CANCEL;
+                  }));
+    frame->Session().MarkChanged();
+    wxTEST_DIALOG(frame->Close(), question("close"));
+    frame->Session().MarkSaved();
+
     wxCommandEvent help(wxEVT_MENU, ID_HELP);
     frame->ProcessWindowEvent(help);
     for (wxWindow* child : frame->GetChildren())
