@@ -55,6 +55,28 @@ mode_t Kind(const std::string& path) {
 
 } // namespace
 
+// What stands at the target is looked at again at the commit: a file replaced by a FIFO or a
+// folder while it was being written is left as it now is.
+TEST(SafeFile, ATargetThatChangedWhileItWasWrittenIsLeftAlone) {
+    const std::string dir = MakeTempDir("pulvane-safefile");
+    for (const char* becomes : {"fifo", "folder"}) {
+        SCOPED_TRACE(becomes);
+        const std::string path = dir + "/" + becomes;
+        WriteAll(path, "old");
+        SafeFile file(path);
+        ASSERT_TRUE(file.Open());
+        file.Write("new");
+        ASSERT_EQ(::unlink(path.c_str()), 0);
+        if (std::string(becomes) == "fifo")
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        else
+            ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+        const mode_t before = Kind(path);
+        EXPECT_FALSE(file.Commit());
+        EXPECT_EQ(Kind(path), before);
+    }
+}
+
 // Only a regular file or a new name is written; anything else stays what it was.
 TEST(SafeFile, WritesOnlyRegularFilesAndNewNames) {
     const std::string dir = MakeTempDir("pulvane-safefile");
