@@ -251,6 +251,60 @@ build_xlsxwriter() {
 }
 xlsxwriter_flags=(-DBUILD_SHARED_LIBS=OFF -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF)
 
+# OpenSSL for libpq's TLS: its two libraries alone (build_libs makes neither the openssl
+# program nor the tests; install_dev installs no manual pages).
+build_openssl() {
+  local dest=$1; shift
+  ./Configure mingw64 --prefix="$dest" --libdir=lib "$@" \
+    CC="ccache $CC" AR="$host-ar" RANLIB="$host-ranlib" RC="$host-windres"
+  make -j"$jobs" build_libs
+  make install_dev
+}
+openssl_flags=(no-shared no-tests no-engine no-module no-dso no-legacy no-ui-console)
+# libpq, PostgreSQL's client library, for the team's register on a server: only the library
+# and the two helper archives it links, with OpenSSL for sslmode=require and verify-full.
+# PostgreSQL builds it only as a DLL on Windows; its objects go into a static archive here.
+build_libpq() { # DEST OPENSSL FLAGS...
+  local dest=$1 ssl=$2; shift 2
+  ./configure --host=$host --prefix="$dest" --with-includes="$ssl/include" \
+    --with-libraries="$ssl/lib" "$@" CC="ccache $CC" \
+    LIBS="-lws2_32 -lcrypt32 -lgdi32 -luser32 -ladvapi32"
+  make -C src/backend generated-headers
+  make -j"$jobs" -C src/port libpgport_shlib.a
+  make -j"$jobs" -C src/common libpgcommon_shlib.a
+  # The library's objects without its DLL's version resource.
+  make -j"$jobs" -C src/interfaces/libpq -f Makefile -f - pulvane-objs <<'EOF'
+pulvane-objs: $(filter-out $(WIN32RES),$(OBJS))
+EOF
+  # libpq's own stand-in for the few pthread calls it makes would take the place of MinGW's
+  # winpthreads, which std::thread and std::mutex in the programs run on: renamed.
+  local s
+  for s in self setspecific getspecific mutex_init mutex_lock mutex_unlock; do
+    echo "pthread_$s pq_pthread_$s"
+  done >pthread.syms
+  mkdir -p "$dest/lib/pkgconfig" "$dest/include"
+  for s in src/interfaces/libpq/*.o; do
+    $host-objcopy --redefine-syms=pthread.syms "$s"
+  done
+  $host-ar rcs "$dest/lib/libpq.a" src/interfaces/libpq/*.o
+  cp src/port/libpgport_shlib.a src/common/libpgcommon_shlib.a "$dest/lib/"
+  cp src/interfaces/libpq/libpq-fe.h src/interfaces/libpq/libpq-events.h \
+     src/include/postgres_ext.h src/include/pg_config_ext.h "$dest/include/"
+  cat >"$dest/lib/pkgconfig/libpq.pc" <<EOF
+prefix=$dest
+Name: libpq
+Description: PostgreSQL's client library (static, Windows, with OpenSSL)
+Version: $(sed -n 's/^#define PG_VERSION "\(.*\)"/\1/p' src/include/pg_config.h)
+Cflags: -I\${prefix}/include
+Libs: -L\${prefix}/lib -lpq -lpgcommon_shlib -lpgport_shlib -L$ssl/lib -lssl -lcrypto -lsecur32 -lws2_32 -lshell32 -lcrypt32 -lgdi32 -luser32 -ladvapi32
+EOF
+}
+libpq_flags=(--with-ssl=openssl --without-readline --without-zlib --without-icu --without-ldap
+  --without-gssapi --disable-nls)
+# The PostgreSQL source package of this Debian release (postgresql-15 on bookworm): the one
+# the machine's own libpq comes from.
+postgresql_source=$(dpkg-query -W -f='${source:Package}' libpq5 2>/dev/null || echo postgresql-15)
+
 cairo_flags=(--enable-win32=yes --enable-win32-font=yes --enable-png=yes --enable-pdf=yes
   --enable-svg=yes --enable-ps=no --disable-xlib --disable-xcb --disable-ft --disable-fc
   --disable-gobject --disable-trace --disable-interpreter --disable-script --disable-full-testing
@@ -278,25 +332,28 @@ wx_flags=(--with-msw --disable-shared --enable-unicode --disable-debug_info --en
   --disable-filectrl --disable-fontpicker --disable-finddlg --disable-creddlg --disable-sash
   --disable-prefseditor --disable-help --disable-mshtmlhelp --disable-uiactionsim
   --disable-gif --disable-pcx --disable-iff --disable-pnm --disable-tga)
-build_cairo_stack() {
+build_beside_wx() {
   build_lib pixman pixman build_pixman --disable-gtk --disable-libpng --disable-openmp
   build_lib cairo cairo build_cairo "${prefix[libpng]}" "${prefix[pixman]}" "${cairo_flags[@]}"
+  build_lib openssl openssl build_openssl "${openssl_flags[@]}"
+  build_lib libpq "$postgresql_source" build_libpq "${prefix[openssl]}" "${libpq_flags[@]}"
 }
 
 # Debian's source packages of every library built here.
-sources=(libusb-1.0 libpng1.6 pixman cairo wxwidgets3.2 sqlite3 libxlsxwriter)
+sources=(libusb-1.0 libpng1.6 pixman cairo wxwidgets3.2 sqlite3 libxlsxwriter openssl
+  "$postgresql_source")
 build_libraries() {
   fetch_sources "${sources[@]}"
   build_lib libusb libusb-1.0 build_libusb
   build_lib libpng libpng1.6 build_libpng
   build_lib sqlite sqlite3 build_sqlite "${sqlite_flags[@]}"
   build_lib xlsxwriter libxlsxwriter build_xlsxwriter "${xlsxwriter_flags[@]}"
-  # cairo and wxWidgets do not depend on each other: built side by side.
-  build_cairo_stack &
-  local cairo_job=$!
+  # cairo, libpq and wxWidgets do not depend on each other: built side by side.
+  build_beside_wx &
+  local beside_job=$!
   build_lib wx wxwidgets3.2 build_wx "${prefix[libpng]}" "${wx_flags[@]}"
-  wait "$cairo_job"
-  build_cairo_stack # cached by now; sets the folders in this shell
+  wait "$beside_job"
+  build_beside_wx # cached by now; sets the folders in this shell
 }
 
 # ---------------------------------------------------------------- the programs
@@ -313,8 +370,8 @@ configure_tree() { # configure_tree FOLDER WX-PREFIX
   # Given here, the linker flags replace the toolchain's: the programs and the DLL link
   # statically, so that they run from any folder without MinGW's runtime DLLs.
   local static="-static -static-libgcc -static-libstdc++"
-  local prefixes="${prefix[libusb]};$png;${prefix[pixman]};$cairo;${prefix[sqlite]};${prefix[xlsxwriter]};$wx"
-  PKG_CONFIG_LIBDIR="$cairo/lib/pkgconfig:${prefix[sqlite]}/lib/pkgconfig:${prefix[xlsxwriter]}/lib/pkgconfig" \
+  local prefixes="${prefix[libusb]};$png;${prefix[pixman]};$cairo;${prefix[sqlite]};${prefix[xlsxwriter]};${prefix[openssl]};${prefix[libpq]};$wx"
+  PKG_CONFIG_LIBDIR="$cairo/lib/pkgconfig:${prefix[sqlite]}/lib/pkgconfig:${prefix[xlsxwriter]}/lib/pkgconfig:${prefix[libpq]}/lib/pkgconfig" \
   cmake -S . -B "$1" -G Ninja --log-level=WARNING \
     -DCMAKE_TOOLCHAIN_FILE="$root/packaging/windows/mingw-w64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DPULVANE_WIN_PREFIXES="$prefixes" \

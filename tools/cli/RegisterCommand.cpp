@@ -3,6 +3,7 @@
 #include "i18n/Translate.h"
 #include "i18n/Messages.h"
 #include "formats/Formats.h"
+#include "register/ConnectionText.h"
 #include "register/FileTest.h"
 #include "register/FiledTestReport.h"
 #include "register/OldRegister.h"
@@ -305,7 +306,7 @@ int MoveOld(CliContext& c, const RegisterSettings& settings) {
     c.out << OldRegisterCopiedMessage({*old, newPath}) << "\n";
     if (!settings.database.empty())
         c.Warn(wxString::Format(_("pulvane-register.ini names the database %s, which stays in use"),
-                                wxString::FromUTF8(settings.database)));
+                                wxString::FromUTF8(WithoutPassword(settings.database))));
     return kCliOk;
 }
 

@@ -3,6 +3,7 @@
 #include "analysis/FlowTestText.h"
 #include "i18n/Translate.h"
 #include "recordings/WorkspaceFile.h"
+#include "register/ConnectionText.h"
 #include "register/RegisterFields.h"
 #include "register/Schema.h"
 
@@ -136,19 +137,22 @@ std::optional<std::string> HydrantProblem(const Hydrant& h) {
 }
 
 std::unique_ptr<HydrantRegister> HydrantRegister::Open(const std::string& location,
-                                                       std::string& error) {
+                                                       std::string& error,
+                                                       PasswordSource* passwords) {
     std::string reason;
-    std::unique_ptr<SqlConnection> db =
-        IsPostgresLocation(location) ? OpenPostgres(location, reason) : OpenSqlite(location, reason);
+    std::unique_ptr<SqlConnection> db = IsPostgresLocation(location)
+                                            ? OpenPostgres(location, reason, passwords)
+                                            : OpenSqlite(location, reason);
+    const wxString shown = wxString::FromUTF8(WithoutPassword(location));
     if (!db) {
-        error = U8(wxString::Format(_("The hydrant register %s cannot be opened: %s"),
-                                    wxString::FromUTF8(location), wxString::FromUTF8(reason)));
+        error = U8(wxString::Format(_("The hydrant register %s cannot be opened: %s"), shown,
+                                    wxString::FromUTF8(reason)));
         return nullptr;
     }
     auto reg = std::make_unique<HydrantRegister>(std::move(db));
     if (!reg->Prepare(reason)) {
-        error = U8(wxString::Format(_("The hydrant register %s cannot be used: %s"),
-                                    wxString::FromUTF8(location), wxString::FromUTF8(reason)));
+        error = U8(wxString::Format(_("The hydrant register %s cannot be used: %s"), shown,
+                                    wxString::FromUTF8(WithoutPasswordOf(reason, location))));
         return nullptr;
     }
     return reg;

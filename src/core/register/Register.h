@@ -94,7 +94,10 @@ public:
     // "dbname=… host=…" string, opens PostgreSQL; anything else is an SQLite file (created
     // with its folder on first use). An older schema is brought up to date; a file that is not
     // a register, a damaged one or one of a newer schema is refused and left untouched.
-    static std::unique_ptr<HydrantRegister> Open(const std::string& location, std::string& error);
+    // The location in error never shows a password; passwords, when given, answers a
+    // PostgreSQL server's question for one.
+    static std::unique_ptr<HydrantRegister> Open(const std::string& location, std::string& error,
+                                                 PasswordSource* passwords = nullptr);
     explicit HydrantRegister(std::unique_ptr<SqlConnection> db);
 
     SqlDialect Dialect() const { return db->Dialect(); }

@@ -2,6 +2,7 @@
 
 #include "files/SafeFile.h"
 #include "i18n/Translate.h"
+#include "register/ConnectionText.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -47,7 +48,8 @@ bool SaveRegisterSettings(const std::string& path, const RegisterSettings& setti
                           std::string* error) {
     SafeFile file(path);
     if (file.Open()) {
-        file.Write("database=" + settings.database + "\n");
+        // A password never goes into the file (libpq's password file holds it).
+        file.Write("database=" + WithoutPassword(settings.database) + "\n");
         file.Write("due-interval-months=" + std::to_string(settings.dueIntervalMonths) + "\n");
         if (file.Commit())
             return true;
@@ -73,5 +75,23 @@ std::string DefaultRegisterPath(std::string& error) {
 }
 
 std::string RegisterLocation(const RegisterSettings& settings, std::string& error) {
+    if (HasPassword(settings.database)) {
+        error = std::string(wxString::Format(
+            _("The database in pulvane-register.ini (%s) is given with a password, which the "
+              "settings do not keep: take the password out of the file and put it into %s, or "
+              "let the window ask for it."),
+            wxString::FromUTF8(WithoutPassword(settings.database)),
+            wxString::FromUTF8(PasswordFileName()))
+                                .utf8_str());
+        return std::string();
+    }
     return settings.database.empty() ? DefaultRegisterPath(error) : settings.database;
+}
+
+std::string PasswordFileName() {
+#ifdef _WIN32
+    return "%APPDATA%\\postgresql\\pgpass.conf";
+#else
+    return "~/.pgpass";
+#endif
 }

@@ -21,10 +21,12 @@
 #include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/textdlg.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 const char* const kHydrantsWindowName = "hydrants";
 
@@ -63,6 +65,35 @@ std::string ProgramRegisterLocation(std::string& error, int* intervalMonths) {
     if (intervalMonths)
         *intervalMonths = s.dueIntervalMonths;
     return RegisterLocation(s, error);
+}
+
+namespace {
+// The passwords given this run, by server (the connection string without a password).
+std::map<std::string, std::string>& GivenPasswords() {
+    static std::map<std::string, std::string> given;
+    return given;
+}
+} // namespace
+
+bool WindowPasswords::Password(const std::string& where, std::string& password) {
+    auto known = GivenPasswords().find(where);
+    if (known != GivenPasswords().end()) {
+        password = known->second;
+        return true;
+    }
+    wxPasswordEntryDialog dialog(
+        m_parent,
+        wxString::Format(_("The hydrant register's server %s asks for a password:"), W(where)),
+        _("Hydrant register"));
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    password = std::string(dialog.GetValue().utf8_str());
+    GivenPasswords()[where] = password;
+    return true;
+}
+
+void WindowPasswords::Refused(const std::string& where) {
+    GivenPasswords().erase(where);
 }
 
 HydrantHistoryPlot::HydrantHistoryPlot(wxWindow* parent)
@@ -202,7 +233,8 @@ HydrantsWindow::HydrantsWindow(wxWindow* parent, const std::string& location, in
     m_export->Bind(wxEVT_BUTTON, &HydrantsWindow::OnExport, this);
 
     std::string error;
-    m_register = HydrantRegister::Open(location, error);
+    WindowPasswords passwords(this);
+    m_register = HydrantRegister::Open(location, error, &passwords);
     if (!m_register) {
         m_status->SetLabel(W(error));
         wxLogError("%s", W(error));
