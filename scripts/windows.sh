@@ -417,6 +417,7 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 xvfb_pid=
 prefixes_made=()
 cleanup() {
+  stop_postgres
   for p in "${prefixes_made[@]}"; do
     WINEPREFIX=$p timeout 30 "$wineserver" -k 2>/dev/null || true
     rm -rf "$p"
@@ -452,6 +453,63 @@ wait_for_window() {
   return 1
 }
 
+# A throwaway PostgreSQL server for the register's cases, from Debian's postgresql package:
+# TCP on 127.0.0.1 only, TLS only (a certificate of a CA made here, for 127.0.0.1 and
+# localhost), passwords only: scram-sha-256 for "pulvane", whose password goes into the
+# prefix's pgpass.conf, md5 for "asker", whose password nobody writes down. As root its
+# programs run as the postgres user (initdb refuses root).
+pg_dir= pg_port= pg_ctl= pg_as=()
+start_postgres() {
+  local bin
+  bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+  [ -x "$bin/initdb" ] || { echo "no PostgreSQL server programs (apt-get install postgresql)" >&2; return 1; }
+  pg_dir=$(mktemp -d /tmp/pulvane-winpg.XXXXXX)
+  pg_ctl=$bin/pg_ctl
+  pg_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  pg_password=$(openssl rand -hex 12) pg_ask_password=$(openssl rand -hex 12)
+  echo "$pg_password" >"$pg_dir/pwfile"
+  (cd "$pg_dir" &&
+   openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Pulvane test CA" \
+     -keyout ca.key -out ca.crt &&
+   openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Another CA" \
+     -keyout other.key -out other.crt &&
+   openssl req -newkey rsa:2048 -nodes -subj "/CN=localhost" -keyout server.key -out server.csr &&
+   printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\n' >san.ext &&
+   openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 2 \
+     -extfile san.ext -out server.crt) >"$pg_dir/certs.log" 2>&1
+  chmod 600 "$pg_dir/server.key"
+  if [ "$(id -u)" = 0 ]; then
+    chown -R postgres: "$pg_dir"
+    pg_as=(runuser -u postgres --)
+  fi
+  "${pg_as[@]}" "$bin/initdb" -D "$pg_dir/data" -U pulvane --pwfile="$pg_dir/pwfile" \
+    -A scram-sha-256 -E UTF8 --locale=C --no-sync >"$pg_dir/initdb.log" 2>&1
+  cat >"$pg_dir/data/pg_hba.conf" <<EOF
+hostssl all asker 127.0.0.1/32 md5
+hostssl all all 127.0.0.1/32 scram-sha-256
+EOF
+  "${pg_as[@]}" "$pg_ctl" -D "$pg_dir/data" -l "$pg_dir/server.log" -w -o \
+    "-c listen_addresses=127.0.0.1 -p $pg_port -k $pg_dir -F -c ssl=on -c ssl_cert_file=$pg_dir/server.crt -c ssl_key_file=$pg_dir/server.key" \
+    start >/dev/null
+  PGPASSWORD=$pg_password psql -q -X "host=127.0.0.1 port=$pg_port user=pulvane dbname=postgres sslmode=require" \
+    -c "SET password_encryption = 'md5'" -c "CREATE ROLE asker LOGIN PASSWORD '$pg_ask_password'" >/dev/null
+}
+stop_postgres() {
+  [ -n "$pg_dir" ] || return 0
+  "${pg_as[@]}" "$pg_ctl" -D "$pg_dir/data" -m immediate stop >/dev/null 2>&1 || true
+  rm -rf "$pg_dir"
+  pg_dir=
+}
+# The prefix's libpq files in the user's roaming application data: the password file and
+# the CA that verify-full checks the server against.
+postgres_client_files() {
+  local pg
+  pg=$(ls -d "$WINEPREFIX"/drive_c/users/*/AppData/Roaming | head -n 1)/postgresql
+  mkdir -p "$pg"
+  printf '127.0.0.1:%s:*:pulvane:%s\r\n' "$pg_port" "$pg_password" >"$pg/pgpass.conf"
+  cp "$pg_dir/ca.crt" "$pg/root.crt"
+}
+
 linux_cli() { # a Linux pulvane-cli and the virtual logger library to compare with
   local dir
   for dir in ${PULVANE_LINUX_BUILD:-} build/dev; do
@@ -473,10 +531,19 @@ run_tests() {
   work=$(mktemp -d /tmp/pulvane-wincheck.XXXXXX)
   czech="Zkouška hydrantu č. 5.zorq"
 
-  echo "== core tests under Wine"
+  echo "== core tests under Wine, the register's cases on PostgreSQL over TLS too"
   t0=$SECONDS
   new_prefix
-  if (cd "$cross" && timeout 1800 "$wine" tests/core_tests.exe --gtest_brief=1 >"$work/core.log" 2>&1); then
+  start_postgres || { cat "$pg_dir"/*.log 2>/dev/null | tail -n 20; failures=$((failures + 1)); }
+  postgres_client_files
+  # The register's cases on databases of this server, the password from pgpass.conf and the
+  # server checked against root.crt; the password prompt's case with the md5 role.
+  local pg_uri="postgresql://pulvane@127.0.0.1:$pg_port"
+  if (cd "$cross" && PULVANE_TEST_PG="$pg_uri?sslmode=verify-full" \
+        PULVANE_TEST_PG_ASK="postgresql://asker@127.0.0.1:$pg_port/postgres?sslmode=require" \
+        PULVANE_TEST_PG_ASK_PASSWORD="$pg_ask_password" \
+        timeout 1800 "$wine" tests/core_tests.exe --gtest_brief=1 >"$work/core.log" 2>&1) &&
+     ! grep -q "PULVANE_TEST_PG" "$work/core.log"; then
     tail -n 3 "$work/core.log"
   else
     { grep -E "^\[  FAILED|Failure|error" "$work/core.log" | head -n 40; tail -n 5 "$work/core.log"; } || true

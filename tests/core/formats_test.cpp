@@ -44,8 +44,11 @@ std::vector<std::string> CsvCells(const std::string& line) {
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back(); // the CSV's CR LF on Windows
         lines.push_back(line);
+    }
     return lines;
 }
 
