@@ -36,7 +36,7 @@ mkdir -p "$cache" "$out"
 # ---------------------------------------------------------------- tools
 install_missing_packages g++-mingw-w64-x86-64-posix wine64 fonts-wine nsis libz-mingw-w64-dev \
   dpkg-dev cmake ninja-build ccache xvfb xauth imagemagick pkg-config tcl gettext \
-  librsvg2-bin xdotool x11-utils poppler-utils
+  librsvg2-bin xdotool x11-utils poppler-utils osslsigncode icoutils openssl postgresql
 # The posix thread model: std::thread and std::mutex need it.
 CC=$host-gcc-posix
 CXX=$host-g++-posix
@@ -392,22 +392,40 @@ build_programs() {
 }
 
 # ---------------------------------------------------------------- the installer
+# The version as Windows' version resources take it (four numbers) and the home page of the
+# Apps & features entry.
+IFS=. read -r _v1 _v2 _v3 _ <<<"$version"
+vi_version=${_v1:-0}.${_v2:-0}.${_v3:-0}.0
+homepage=$(sed -n 's/^set(PULVANE_HOMEPAGE "\([^"]*\)".*/\1/p' packaging/CMakeLists.txt)
 stage=$out/stage
+# make_installer [STAGE SETUP.EXE [MAKENSIS OPTIONS...]]: with PULVANE_SIGN_PFX set, the
+# programs, the uninstaller and the setup are signed (packaging/windows/sign.sh).
 make_installer() {
-  local wx=${prefix[wx]}
-  echo "== installer"
-  rm -rf "$stage"
-  mkdir -p "$stage/locale"
+  local wx=${prefix[wx]} dir=${1:-$stage} setup=${2:-$out/pulvane-setup-$version.exe}
+  shift 2 || shift $#
+  local sign=()
+  echo "== installer${PULVANE_SIGN_PFX:+, signed}"
+  rm -rf "$dir"
+  mkdir -p "$dir/locale"
   cp "$cross/pulvane.exe" "$cross/tools/cli/pulvane-cli.exe" \
-     "$cross/tools/virtual-logger/pulvane-vlog.dll" "$cross/packaging/windows/pulvane.ico" "$stage/"
+     "$cross/tools/virtual-logger/pulvane-vlog.dll" "$cross/packaging/windows/pulvane.ico" "$dir/"
   # The programs carry no debugging symbols.
-  $host-strip "$stage"/*.exe "$stage"/*.dll
-  sed 's/$/\r/' packaging/windows/README.txt >"$stage/README.txt"
-  cp -r "$cross/locale/." "$stage/locale/"
-  cp -r "$wx/locale/." "$stage/locale/"
-  makensis -V2 -DVERSION="$version" -DSTAGE="$stage" \
-    -DOUTFILE="$out/pulvane-setup-$version.exe" packaging/windows/pulvane.nsi
-  echo "-- $out/pulvane-setup-$version.exe"
+  $host-strip "$dir"/*.exe "$dir"/*.dll
+  if [ -n "${PULVANE_SIGN_PFX:-}" ]; then
+    local f
+    for f in "$dir"/*.exe "$dir"/*.dll; do
+      PULVANE_SIGN_URL=${PULVANE_SIGN_URL:-$homepage} bash packaging/windows/sign.sh "$f"
+    done
+    sign=(-DSIGN="PULVANE_SIGN_URL=$homepage bash $root/packaging/windows/sign.sh")
+  fi
+  sed 's/$/\r/' packaging/windows/README.txt >"$dir/README.txt"
+  cp -r "$cross/locale/." "$dir/locale/"
+  cp -r "$wx/locale/." "$dir/locale/"
+  local ver=${INSTALLER_VERSION:-$version} vi=$vi_version
+  [ -z "${INSTALLER_VERSION:-}" ] || vi=$INSTALLER_VERSION.0.0
+  makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$ver" -DVIVERSION="$vi" -DURL="$homepage" \
+    -DSTAGE="$dir" -DOUTFILE="$setup" "${sign[@]}" "$@" packaging/windows/pulvane.nsi
+  echo "-- $setup"
 }
 
 # ---------------------------------------------------------------- under Wine
@@ -432,11 +450,11 @@ new_prefix() {
   timeout 300 "$wine" wineboot --init >/dev/null 2>&1
   timeout 60 "$wineserver" -w || true
 }
-start_display() {
+start_display() { # [WIDTHxHEIGHTxDEPTH]
   local n
   for n in $(seq 90 120); do
     [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 "${1:-1280x800x24}" -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
     export DISPLAY=":$n"
     for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && return; sleep 0.2; done
@@ -522,6 +540,11 @@ linux_cli() { # a Linux pulvane-cli and the virtual logger library to compare wi
     -DPULVANE_TESTS=OFF -DPULVANE_BENCH=OFF >/dev/null
   cmake --build "$dir" -j "$jobs" --target pulvane-cli pulvane-vlog >/dev/null
   (cd "$dir" && pwd)
+}
+
+# version_field FILE NAME: one text of FILE's version resource (wrestool, icoutils).
+version_field() {
+  wrestool -x --raw -t 16 "$1" 2>/dev/null | strings -el | sed -n "/^$2\$/{n;p;q}"
 }
 
 run_tests() {
@@ -659,16 +682,61 @@ run_tests() {
     failures=$((failures + 1))
   fi
 
+  echo "== pulvane-cli.exe: the register on PostgreSQL over TLS, the password from pgpass.conf"
+  local pgdb="$pg_uri/cli?sslmode=verify-full" said
+  PGPASSWORD=$pg_password psql -q -X "host=127.0.0.1 port=$pg_port user=pulvane dbname=postgres sslmode=require" \
+    -c "CREATE DATABASE cli" >/dev/null 2>&1 || true
+  listed=$( (cd "$work" && LC_ALL=C.UTF-8 timeout 120 "$wine" "$cli" --settings none register --db "$pgdb" \
+               add windows.zorq --recording 1 --hydrant PG-7 >pgadd.txt 2>&1 &&
+             LC_ALL=C.UTF-8 timeout 120 "$wine" "$cli" --settings none register --db "$pgdb" list 2>&1) ) || true
+  if grep -q "^PG-7" <<<"$listed"; then
+    echo "-- filed and listed on the server (verify-full against root.crt, scram-sha-256)"
+  else
+    echo "!! the register on PostgreSQL:"; cat "$work/pgadd.txt" || true; echo "$listed"
+    failures=$((failures + 1))
+  fi
+  # A server whose certificate another CA signed is refused under verify-full.
+  said=$(cd "$work" && LC_ALL=C.UTF-8 timeout 120 "$wine" "$cli" --settings none register \
+           --db "$pg_uri/cli?sslmode=verify-full&sslrootcert=Z:${pg_dir//\//\\}\\other.crt" list 2>&1) || true
+  if grep -qi "certificate" <<<"$said" && ! grep -q "^PG-7" <<<"$said"; then
+    echo "-- verify-full with another CA: refused"
+  else
+    echo "!! verify-full took a server it cannot verify: $said"; failures=$((failures + 1))
+  fi
+  # A password in the settings is refused, and neither it nor one on the command line shows in
+  # any message.
+  mkdir -p "$work/pgsettings"
+  printf 'database=postgresql://pulvane:%s@127.0.0.1:%s/cli?sslmode=require\r\n' "$pg_password" "$pg_port" \
+    >"$work/pgsettings/pulvane-register.ini"
+  said=$(cd "$work" && LC_ALL=C.UTF-8 timeout 120 "$wine" "$cli" --settings 'pgsettings\ktxv48.ini' \
+           register list 2>&1; LC_ALL=C.UTF-8 timeout 120 "$wine" "$cli" --settings none register \
+           --db "postgresql://pulvane:$pg_password@127.0.0.1:1/cli" list 2>&1) || true
+  if grep -q "pgpass.conf" <<<"$said" && grep -q "127.0.0.1:1" <<<"$said" && ! grep -q "$pg_password" <<<"$said"; then
+    echo "-- a password in pulvane-register.ini refused; no message shows a password"
+  else
+    echo "!! the password's messages:"; sed "s/$pg_password/<the password>/g" <<<"$said"
+    failures=$((failures + 1))
+  fi
+
   echo "== pulvane.exe --virtual-logger, in both languages"
   # The settings as the program keeps them in the roaming application data, with the tips at
   # start switched off: their window would hide the graph.
   local appdata
   appdata=$(ls -d "$WINEPREFIX"/drive_c/users/*/AppData/Roaming | head -n 1)
   printf '1\r\n98\r\n0\r\n0\r\n0\r\n0\r\n0\r\n' >"$appdata/ktxv48.ini"
-  local lang picture locale
-  for lang in en cs; do
-    picture=$out/windows-main-window.png locale=C.UTF-8
+  local lang picture locale dpi width96=0
+  for lang in en cs en-144dpi; do
+    picture=$out/windows-main-window.png locale=C.UTF-8 dpi=96
     [ "$lang" = cs ] && picture=$out/windows-main-window-cs.png locale=cs_CZ.UTF-8
+    if [ "$lang" = en-144dpi ]; then
+      # Windows' 150 %: 144 dots per inch, on a screen as large as a 1920 x 1200 laptop's.
+      picture=$out/windows-main-window-144dpi.png dpi=144
+      kill "$xvfb_pid" 2>/dev/null || true
+      start_display 1920x1200x24
+      timeout 60 "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f \
+        >/dev/null 2>&1
+      timeout 30 "$wineserver" -w || true
+    fi
     # From the staged folder, laid out as installed: the virtual logger's DLL and the
     # catalogues beside the program. It opens the file downloaded above. Wine takes its
     # Windows language from the locale; the program then sees no LANG or LC_ALL, as on
@@ -681,7 +749,7 @@ run_tests() {
       # window's own geometry places the click).
       local x y X Y WIDTH HEIGHT
       eval "$(xdotool search --name "^windows.zorq\$" getwindowgeometry --shell | sed -n 's/^\(X\|Y\|WIDTH\|HEIGHT\)=/\1=/p')"
-      x=$((X + WIDTH - 300)) y=$((Y + 230))
+      x=$((X + WIDTH - 300 * dpi / 96)) y=$((Y + 230 * dpi / 96))
       # The first click brings the window forward, the second selects.
       xdotool mousemove "$x" "$y" click 1 sleep 1 click 1
       sleep 5 # let it finish painting for the picture
@@ -689,21 +757,36 @@ run_tests() {
       if xdotool search --name "^(Help tips|Tipy pro nápovědu)\$" >/dev/null 2>&1; then
         echo "!! the settings in %APPDATA% were not read: the tips opened"; failures=$((failures + 1))
       fi
-      echo "-- main window ($lang) with the file open: $picture"
+      echo "-- main window ($lang) with the file open: $picture (${WIDTH}x$HEIGHT)"
+      [ "$lang" = en ] && width96=$WIDTH
+      # Per-monitor DPI aware, the program lays itself out at 144 DPI half as large again.
+      if [ "$dpi" = 144 ] && [ $((WIDTH * 100)) -lt $((width96 * 140)) ]; then
+        echo "!! at 144 DPI the window is ${WIDTH} pixels wide, at 96 DPI $width96"
+        failures=$((failures + 1))
+      fi
     else
       echo "!! no main window ($lang)"; cat "$work/gui.log" || true; failures=$((failures + 1))
     fi
     timeout 30 "$wineserver" -k || true
   done
 
-  echo "== installer: silent install, run, uninstall"
+  echo "== installer: for all users, over the running program, uninstalled without the user's data"
   new_prefix
-  local dest=$WINEPREFIX/drive_c/Pulvane
-  timeout 300 "$wine" "$out/pulvane-setup-$version.exe" /S '/D=C:\Pulvane'
+  local dest=$WINEPREFIX/drive_c/Pulvane setup=$out/pulvane-setup-$version.exe
+  local roaming localapp rc f bad
+  roaming=$(ls -d "$WINEPREFIX"/drive_c/users/*/AppData/Roaming | head -n 1)
+  localapp=${roaming%/Roaming}/Local
+  # The user's settings (the tips at start off) and register, as an earlier version left them.
+  mkdir -p "$localapp/Pulvane"
+  printf '1\r\n98\r\n0\r\n0\r\n0\r\n0\r\n0\r\n' >"$roaming/ktxv48.ini"
+  cp "$work/earlier/hydrants.sqlite" "$localapp/Pulvane/hydrants.sqlite"
+  cp "$localapp/Pulvane/hydrants.sqlite" "$work/register-before.sqlite"
+  timeout 300 "$wine" "$setup" /S '/D=C:\Pulvane'
   timeout 120 "$wineserver" -w || true
   if [ -f "$dest/pulvane.exe" ] && [ -f "$dest/uninstall.exe" ] &&
      [ -f "$dest/locale/cs/LC_MESSAGES/pulvane.mo" ] &&
      ls "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Pulvane/" | grep -q "Try with the Virtual Logger" &&
+     ls "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Pulvane/" | grep -q "Help - the logger's USB driver" &&
      timeout 60 "$wine" reg query 'HKLM\Software\Classes\Pulvane.Workspace\shell\open\command' >/dev/null 2>&1 &&
      (cd "$work" && LC_ALL=C.UTF-8 timeout 120 "$wine" "$dest/pulvane-cli.exe" --settings none --virtual-logger info |
         grep -q "Firmware version") &&
@@ -714,13 +797,123 @@ run_tests() {
     { ls -R "$dest" | head -n 30; } || true
     failures=$((failures + 1))
   fi
-  timeout 120 "$wine" "$dest/uninstall.exe" /S
+  # Apps & features, and the version resources of the installed files and of the setup.
+  local entry missing=
+  entry=$(timeout 60 "$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Pulvane' 2>/dev/null | tr -d '\r')
+  for f in DisplayVersion Publisher URLInfoAbout InstallLocation EstimatedSize DisplayIcon UninstallString; do
+    grep -q "^ *$f " <<<"$entry" || missing="$missing $f"
+  done
+  if [ -z "$missing" ] && grep -q "DisplayVersion *REG_SZ *$version\$" <<<"$entry" &&
+     grep -q 'InstallLocation *REG_SZ *C:\\Pulvane$' <<<"$entry"; then
+    echo "-- Apps & features: $(sed -n 's/^ *\(DisplayVersion\|Publisher\|URLInfoAbout\|EstimatedSize\) *REG_[A-Z]* *\(.*\)/\1=\2/p' <<<"$entry" | tr '\n' ' ')"
+  else
+    echo "!! the Apps & features entry lacks:$missing"; echo "$entry"; failures=$((failures + 1))
+  fi
+  bad=
+  for f in pulvane.exe pulvane-cli.exe pulvane-vlog.dll; do
+    [ "$(version_field "$dest/$f" FileVersion)" = "$vi_version" ] &&
+      [ "$(version_field "$dest/$f" ProductVersion)" = "$vi_version" ] &&
+      [ "$(version_field "$dest/$f" CompanyName)" = Pulvane ] &&
+      [ "$(version_field "$dest/$f" OriginalFilename)" = "$f" ] &&
+      [ -n "$(version_field "$dest/$f" FileDescription)" ] || bad="$bad $f"
+  done
+  [ "$(version_field "$setup" ProductVersion)" = "$vi_version" ] &&
+    [ "$(version_field "$setup" CompanyName)" = Pulvane ] || bad="$bad setup"
+  if [ -z "$bad" ]; then
+    echo "-- version resources $vi_version in pulvane.exe (\"$(version_field "$dest/pulvane.exe" FileDescription)\"), pulvane-cli.exe, pulvane-vlog.dll and the setup"
+  else
+    echo "!! version resources wrong in:$bad"; failures=$((failures + 1))
+  fi
+  # The program running from the folder: a silent install over it stops with an exit code and
+  # replaces nothing; once it is closed, the install goes through.
+  (cd "$work" && LC_ALL=C.UTF-8 timeout 300 "$wine" "$dest/pulvane.exe" --virtual-logger windows.zorq \
+     >running.log 2>&1 &)
+  if wait_for_window "windows.zorq"; then
+    rc=0
+    timeout 300 "$wine" "$setup" /S '/D=C:\Pulvane' || rc=$?
+    timeout 30 "$wineserver" -k || true
+    if [ "$rc" != 0 ] && timeout 300 "$wine" "$setup" /S '/D=C:\Pulvane'; then
+      echo "-- over the running program: the silent install stopped with exit code $rc; closed, it went through"
+    else
+      echo "!! the silent install over the running program ended with exit code $rc"; failures=$((failures + 1))
+    fi
+  else
+    echo "!! the installed program did not start"; cat "$work/running.log" || true; failures=$((failures + 1))
+  fi
+  timeout 120 "$wineserver" -w || true
+  timeout 120 "$wine" "$dest/uninstall.exe" /S /AllUsers
   timeout 120 "$wineserver" -w || true
   if [ ! -e "$dest/pulvane.exe" ] && [ ! -e "$dest/pulvane-vlog.dll" ] &&
-     ! timeout 60 "$wine" reg query 'HKLM\Software\Classes\Pulvane.Workspace' >/dev/null 2>&1; then
-    echo "-- uninstalled: the programs, the menu entries and the file type are gone"
+     ! timeout 60 "$wine" reg query 'HKLM\Software\Classes\Pulvane.Workspace' >/dev/null 2>&1 &&
+     [ -f "$roaming/ktxv48.ini" ] && cmp -s "$localapp/Pulvane/hydrants.sqlite" "$work/register-before.sqlite"; then
+    echo "-- uninstalled: the programs, the menu entries and the file type are gone; the settings and the register stay"
   else
-    echo "!! the uninstaller left the programs"; failures=$((failures + 1))
+    echo "!! the uninstaller left the programs, or took the user's settings or register"; failures=$((failures + 1))
+  fi
+
+  echo "== installer: for this user alone, in Czech, signed, an upgrade over an older version"
+  # A throwaway code-signing certificate, its password in a file.
+  local sign=$work/sign
+  mkdir -p "$sign"
+  (cd "$sign" && openssl rand -hex 16 >password &&
+   openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Pulvane test signing" \
+     -addext "extendedKeyUsage=codeSigning" -keyout key.pem -out cert.pem &&
+   openssl pkcs12 -export -inkey key.pem -in cert.pem -passout file:password -out sign.pfx) \
+     >"$sign/openssl.log" 2>&1
+  local signed=$work/pulvane-setup-signed.exe older=$work/pulvane-setup-0.9.exe
+  INSTALLER_VERSION=0.9 make_installer "$work/stage-older" "$older" -DFAST >/dev/null
+  PULVANE_SIGN_PFX=$sign/sign.pfx PULVANE_SIGN_PASSWORD_FILE=$sign/password PULVANE_SIGN_CA=$sign/cert.pem \
+    make_installer "$work/stage-signed" "$signed" -DFAST >/dev/null
+  new_prefix
+  roaming=$(ls -d "$WINEPREFIX"/drive_c/users/*/AppData/Roaming | head -n 1)
+  localapp=${roaming%/Roaming}/Local
+  local mine=$localapp/Programs/Pulvane menu="$roaming/Microsoft/Windows/Start Menu/Programs/Pulvane"
+  local hkcu='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Pulvane'
+  LC_ALL=cs_CZ.UTF-8 timeout 300 "$wine" "$older" /S /CurrentUser
+  timeout 120 "$wineserver" -w || true
+  mkdir -p "$localapp/Pulvane"
+  printf '1\r\n98\r\n0\r\n0\r\n0\r\n0\r\n0\r\n' >"$roaming/ktxv48.ini"
+  cp "$work/register-before.sqlite" "$localapp/Pulvane/hydrants.sqlite"
+  if [ -f "$mine/pulvane.exe" ] && [ -f "$menu/Vyzkoušet s virtuálním záznamníkem.lnk" ] &&
+     [ -f "$menu/Nápověda - ovladač USB záznamníku.lnk" ] &&
+     timeout 60 "$wine" reg query "$hkcu" /v DisplayVersion 2>/dev/null | grep -q "0\.9" &&
+     ! timeout 60 "$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Pulvane' >/dev/null 2>&1 &&
+     ! timeout 60 "$wine" reg query 'HKLM\Software\Classes\.zorq' >/dev/null 2>&1; then
+    echo "-- the older version for this user alone: ${mine#"$WINEPREFIX"/}, Czech Start-menu names, nothing for all users"
+  else
+    echo "!! the per-user install:"; ls "$mine" "$menu" || true; failures=$((failures + 1))
+  fi
+  # The upgrade finds the earlier install and stays for this user; an English Windows now.
+  LC_ALL=C.UTF-8 timeout 300 "$wine" "$signed" /S
+  timeout 120 "$wineserver" -w || true
+  if timeout 60 "$wine" reg query "$hkcu" /v DisplayVersion 2>/dev/null | grep -q "REG_SZ *$version" &&
+     [ -f "$menu/Try with the Virtual Logger.lnk" ] && [ ! -e "$menu/Vyzkoušet s virtuálním záznamníkem.lnk" ] &&
+     ! timeout 60 "$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Pulvane' >/dev/null 2>&1 &&
+     [ -f "$roaming/ktxv48.ini" ] && cmp -s "$localapp/Pulvane/hydrants.sqlite" "$work/register-before.sqlite"; then
+    echo "-- upgraded to $version in the same place, the settings and the register kept"
+  else
+    echo "!! the upgrade:"; timeout 60 "$wine" reg query "$hkcu" || true; ls "$menu" || true
+    failures=$((failures + 1))
+  fi
+  bad=
+  for f in "$signed" "$mine/pulvane.exe" "$mine/pulvane-cli.exe" "$mine/pulvane-vlog.dll" "$mine/uninstall.exe"; do
+    osslsigncode verify -CAfile "$sign/cert.pem" -in "$f" >"$work/verify.log" 2>&1 || bad="$bad ${f##*/}"
+  done
+  # A byte changed after signing: the signature no longer holds.
+  cp "$signed" "$work/altered.exe"
+  printf 'X' | dd of="$work/altered.exe" bs=1 seek=4096 conv=notrunc status=none
+  if [ -z "$bad" ] && ! osslsigncode verify -CAfile "$sign/cert.pem" -in "$work/altered.exe" >/dev/null 2>&1; then
+    echo "-- signed with the throwaway certificate and verified: the setup, both programs, the DLL and the uninstaller; an altered copy fails"
+  else
+    echo "!! signatures that do not verify:$bad"; cat "$work/verify.log" || true; failures=$((failures + 1))
+  fi
+  timeout 120 "$wine" "$mine/uninstall.exe" /S /CurrentUser /RemoveUserData
+  timeout 120 "$wineserver" -w || true
+  if [ ! -e "$mine/pulvane.exe" ] && [ ! -e "$menu" ] && [ ! -e "$roaming/ktxv48.ini" ] &&
+     [ ! -e "$localapp/Pulvane" ] && ! timeout 60 "$wine" reg query "$hkcu" >/dev/null 2>&1; then
+    echo "-- uninstalled with /RemoveUserData: the programs, the settings and the register are gone"
+  else
+    echo "!! the per-user uninstall left something"; failures=$((failures + 1))
   fi
   rm -rf "$work"
   if [ "$failures" -gt 0 ]; then

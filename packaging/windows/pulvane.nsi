@@ -1,5 +1,6 @@
-; The Windows installer: makensis -DVERSION=<version> -DVIVERSION=<four numbers>
-; -DSTAGE=<folder of the files> -DOUTFILE=<setup.exe> -DURL=<home page> pulvane.nsi
+; The Windows installer: makensis -INPUTCHARSET UTF8 -DVERSION=<version>
+; -DVIVERSION=<four numbers> -DSTAGE=<folder of the files> -DOUTFILE=<setup.exe>
+; -DURL=<home page> pulvane.nsi
 ; (scripts/windows.sh runs it; -DSIGN=<command> signs the uninstaller and the setup, -DFAST
 ; packs with zlib for the checks' own installers).
 ;
