@@ -103,9 +103,9 @@ LangString Running ${LANG_CZECH} "Pulvane je spuštěný. Zavřete ho (i každé
 LangString NotReplaced ${LANG_ENGLISH} "This file could not be replaced:"
 LangString NotReplaced ${LANG_CZECH} "Tento soubor nelze nahradit:"
 LangString UserData ${LANG_ENGLISH} "My settings and hydrant register"
-LangString UserData ${LANG_CZECH} "Moje nastavení a registr hydrantů"
+LangString UserData ${LANG_CZECH} "Moje nastavení a evidence hydrantů"
 LangString UserDataText ${LANG_ENGLISH} "Also removes %APPDATA%\ktxv48.ini, %APPDATA%\pulvane-register.ini and %LOCALAPPDATA%\Pulvane (the hydrant register). Left unticked, they stay for a later installation."
-LangString UserDataText ${LANG_CZECH} "Odstraní i %APPDATA%\ktxv48.ini, %APPDATA%\pulvane-register.ini a %LOCALAPPDATA%\Pulvane (registr hydrantů). Bez zaškrtnutí zůstanou pro pozdější instalaci."
+LangString UserDataText ${LANG_CZECH} "Odstraní i %APPDATA%\ktxv48.ini, %APPDATA%\pulvane-register.ini a %LOCALAPPDATA%\Pulvane (evidence hydrantů). Bez zaškrtnutí zůstanou pro pozdější instalaci."
 
 Var GivenDir
 
