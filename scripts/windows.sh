@@ -36,7 +36,7 @@ mkdir -p "$cache" "$out"
 # ---------------------------------------------------------------- tools
 install_missing_packages g++-mingw-w64-x86-64-posix wine64 fonts-wine nsis libz-mingw-w64-dev \
   dpkg-dev cmake ninja-build ccache xvfb xauth imagemagick pkg-config tcl gettext \
-  librsvg2-bin xdotool x11-utils poppler-utils osslsigncode icoutils openssl postgresql
+  librsvg2-bin xdotool x11-utils poppler-utils osslsigncode icoutils openssl postgresql locales
 # The posix thread model: std::thread and std::mutex need it.
 CC=$host-gcc-posix
 CXX=$host-g++-posix
@@ -550,6 +550,12 @@ version_field() {
 run_tests() {
   trap cleanup EXIT
   start_display
+  # A Czech locale of the checks' own (the machine may have only C.UTF-8): Wine takes its
+  # Windows language from it, and needs its UTF-8 for Czech file names (the Start-menu entries).
+  export LOCPATH=$out/locales
+  mkdir -p "$LOCPATH"
+  [ -d "$LOCPATH/cs_CZ.UTF-8" ] || localedef -i cs_CZ -f UTF-8 "$LOCPATH/cs_CZ.UTF-8" >/dev/null 2>&1 ||
+    echo "-- no Czech locale could be made (Debian's locales package)"
   local failures=0 t0 work czech linux
   work=$(mktemp -d /tmp/pulvane-wincheck.XXXXXX)
   czech="Zkouška hydrantu č. 5.zorq"

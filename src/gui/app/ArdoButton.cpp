@@ -1,5 +1,7 @@
 #include "app/ArdoButton.h"
 
+#include "app/Images.h"
+
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
 
@@ -59,7 +61,9 @@ bool wxArdoButton::SetBackgroundColour(const wxColour& colour) {
     return wxBitmapButton::SetBackgroundColour(colour);
 }
 
-wxBitmap wxArdoButton::Compose(const wxBitmap& image) const {
+wxBitmap wxArdoButton::Compose(const wxBitmap& picture) const {
+    // Pictures are drawn for 96 DPI; the screen's DPI enlarges them (and the label's font).
+    const wxBitmap image = ScaledFor(this, picture);
     if (!image.IsOk() || m_label.empty())
         return image;
     wxFont font = GetFont().IsOk() ? GetFont() : *wxNORMAL_FONT;

@@ -30,10 +30,10 @@ template <typename Picture>
 wxArdoButton* MakeArdoButton(wxWindow* parent, int id, Picture art, const wxString& label,
                              const wxString& tooltip, const wxSize& size) {
     auto* button =
-        new wxArdoButton(parent, id, ScaledFor(parent, ButtonImage(art, ArtState::Normal)), label,
-                         wxDefaultPosition, size, wxBORDER_NONE, wxDefaultValidator, "button");
-    button->SetHoverImage(ScaledFor(parent, ButtonImage(art, ArtState::Raised)));
-    button->SetSelectedImage(ScaledFor(parent, ButtonImage(art, ArtState::Pressed)));
+        new wxArdoButton(parent, id, ButtonImage(art, ArtState::Normal), label, wxDefaultPosition,
+                         size, wxBORDER_NONE, wxDefaultValidator, "button");
+    button->SetHoverImage(ButtonImage(art, ArtState::Raised));
+    button->SetSelectedImage(ButtonImage(art, ArtState::Pressed));
     if (!tooltip.empty())
         button->SetToolTip(tooltip);
     return button;
@@ -51,8 +51,8 @@ wxBitmapButton* MakeBitmapButton(wxWindow* parent, int id, Art art, const wxStri
 }
 } // namespace
 
-// Sizes in pixels at 96 DPI: FromDIP scales them (and ScaledFor the pictures) on a screen of
-// more dots per inch, so that the window and its default size grow with Windows' scaling.
+// Sizes in pixels at 96 DPI: FromDIP scales them (and the buttons their pictures) on a screen
+// of more dots per inch, so that the window and its default size grow with Windows' scaling.
 void MainFrame::BuildControls() {
     m_panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                           wxTAB_TRAVERSAL | wxBORDER_NONE);
@@ -72,10 +72,9 @@ void MainFrame::BuildControls() {
                                      _("Vytisknout aktuální graf"), rowButton);
     m_captureButton = MakeArdoButton(p, ID_CAPTURE, Art::Capture, _("Zachytit"),
                                      _("Uložit obrázek s aktuálním grafem"), rowButton);
-    m_logoButton =
-        new wxArdoButton(p, 0, ScaledFor(p, ButtonImage(Art::Logo, ArtState::Normal)),
-                         wxString::Format(_("KTX Verze %.1f"), 4.8), wxDefaultPosition,
-                         FromDIP(wxSize(100, 70)), wxBORDER_NONE, wxDefaultValidator, "button");
+    m_logoButton = new wxArdoButton(
+        p, 0, ButtonImage(Art::Logo, ArtState::Normal), wxString::Format(_("KTX Verze %.1f"), 4.8),
+        wxDefaultPosition, FromDIP(wxSize(100, 70)), wxBORDER_NONE, wxDefaultValidator, "button");
     buttonRow->Add(m_openButton, 0);
     buttonRow->Add(m_saveButton, 1);
     buttonRow->Add(m_previewButton, 1);
@@ -122,8 +121,7 @@ void MainFrame::BuildControls() {
         {m_filterButton, Art::Filter}};
     for (size_t i = 0; i < std::size(toolColumn); ++i) {
         // In the tool column the disabled look is the pressed picture.
-        toolColumn[i].first->SetDisabledImage(
-            ScaledFor(p, ButtonImage(toolColumn[i].second, ArtState::Pressed)));
+        toolColumn[i].first->SetDisabledImage(ButtonImage(toolColumn[i].second, ArtState::Pressed));
         tools->Add(toolColumn[i].first, 0, (i == 0 || i == 2) ? wxTOP : 0, 10);
     }
     graphRow->Add(tools, 0);
