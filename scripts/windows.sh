@@ -208,8 +208,10 @@ Cflags: -I\${prefix}/include/cairo -DCAIRO_WIN32_STATIC_BUILD
 Libs: -L\${prefix}/lib -lcairo -L$pix/lib -lpixman-1 -L$png/lib -lpng16 -lz -lgdi32 -lmsimg32
 EOF
 }
-build_wx() { # DEST LIBPNG FLAGS...
-  local dest=$1 png=$2; shift 2
+build_wx() { # DEST LIBPNG CAIRO FLAGS...
+  local dest=$1 png=$2 cairo=$3; shift 3
+  # cairo for its wxGraphicsContext on a cairo surface: the graph saved as PDF in vectors.
+  PKG_CONFIG_LIBDIR="$cairo/lib/pkgconfig" \
   ./configure --host=$host --build="$(gcc -dumpmachine)" --prefix="$dest" "$@" \
     CC="$CC" CXX="$CXX" CPPFLAGS="$zlib_cflags -I$png/include" \
     LDFLAGS="-L$png/lib"
@@ -331,10 +333,13 @@ wx_flags=(--with-msw --disable-shared --enable-unicode --disable-debug_info --en
   --disable-listbook --disable-choicebook --disable-mdi --disable-mdidoc --disable-docview
   --disable-filectrl --disable-fontpicker --disable-finddlg --disable-creddlg --disable-sash
   --disable-prefseditor --disable-help --disable-mshtmlhelp --disable-uiactionsim
-  --disable-gif --disable-pcx --disable-iff --disable-pnm --disable-tga)
-build_beside_wx() {
+  --disable-gif --disable-pcx --disable-iff --disable-pnm --disable-tga --with-cairo)
+build_cairo_and_wx() {
   build_lib pixman pixman build_pixman --disable-gtk --disable-libpng --disable-openmp
   build_lib cairo cairo build_cairo "${prefix[libpng]}" "${prefix[pixman]}" "${cairo_flags[@]}"
+  build_lib wx wxwidgets3.2 build_wx "${prefix[libpng]}" "${prefix[cairo]}" "${wx_flags[@]}"
+}
+build_libpq_stack() {
   build_lib openssl openssl build_openssl "${openssl_flags[@]}"
   build_lib libpq "$postgresql_source" build_libpq "${prefix[openssl]}" "${libpq_flags[@]}"
 }
@@ -348,12 +353,12 @@ build_libraries() {
   build_lib libpng libpng1.6 build_libpng
   build_lib sqlite sqlite3 build_sqlite "${sqlite_flags[@]}"
   build_lib xlsxwriter libxlsxwriter build_xlsxwriter "${xlsxwriter_flags[@]}"
-  # cairo, libpq and wxWidgets do not depend on each other: built side by side.
-  build_beside_wx &
-  local beside_job=$!
-  build_lib wx wxwidgets3.2 build_wx "${prefix[libpng]}" "${wx_flags[@]}"
-  wait "$beside_job"
-  build_beside_wx # cached by now; sets the folders in this shell
+  # cairo with wxWidgets after it, and OpenSSL with libpq: side by side.
+  build_libpq_stack &
+  local libpq_job=$!
+  build_cairo_and_wx
+  wait "$libpq_job"
+  build_libpq_stack # cached by now; sets the folders in this shell
 }
 
 # ---------------------------------------------------------------- the programs

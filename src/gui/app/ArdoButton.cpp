@@ -1,6 +1,7 @@
 #include "app/ArdoButton.h"
 
 #include "app/Images.h"
+#include "plot/BufferFont.h"
 
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
@@ -70,7 +71,7 @@ wxBitmap wxArdoButton::Compose(const wxBitmap& picture) const {
     wxCoord tw = 0, th = 0;
     {
         wxMemoryDC measure;
-        measure.SetFont(font);
+        measure.SetFont(BufferFont(*this, measure, font));
         measure.GetTextExtent(m_label, &tw, &th);
     }
     // A label wider than the picture widens the drawn image, so it is never cut off; the
@@ -83,7 +84,7 @@ wxBitmap wxArdoButton::Compose(const wxBitmap& picture) const {
         dc.SetBackground(wxBrush(kPanelColour));
         dc.Clear();
         dc.DrawBitmap(image, (width - image.GetWidth()) / 2, 0, true);
-        dc.SetFont(font);
+        dc.SetFont(BufferFont(*this, dc, font));
         dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
         dc.SetBackgroundMode(wxTRANSPARENT);
         dc.DrawText(m_label, (width - tw) / 2, height - th);

@@ -1,5 +1,6 @@
 // Curves, on the primary or the secondary vertical axis.
 #include "plot/CurvePlot.h"
+#include "plot/BufferFont.h"
 #include "plot/mpLayers.h"
 #include "plot/mpClip.h"
 
@@ -58,7 +59,7 @@ void mpFXY::Plot(wxDC& dc, mpWindow& canvas) {
         DrawLegendSample(dc, w, (secondary ? 35 : referenceLine ? 10 : 22) - h / 2);
 
     if (!secondary)
-        DrawTitles(dc, w, h);
+        DrawTitles(dc, canvas, w, h);
     if (referenceLine)
         return;
     if (secondary ? canvas.GetCursorSecondary() : canvas.GetCursorPrimary())
@@ -69,11 +70,11 @@ void mpFXY::Plot(wxDC& dc, mpWindow& canvas) {
     }
 }
 
-void mpFXY::DrawTitles(wxDC& dc, int w, int h) {
+void mpFXY::DrawTitles(wxDC& dc, const wxWindow& canvas, int w, int h) {
     if (name.empty())
         return;
     wxCoord tw = 0, th = 0;
-    dc.SetFont(Sized(font, 11));
+    dc.SetFont(BufferFont(canvas, dc, Sized(font, 11)));
     dc.GetTextExtent(name, &tw, &th);
     switch (cornerFlags & 3) {
     case 0:
@@ -91,13 +92,13 @@ void mpFXY::DrawTitles(wxDC& dc, int w, int h) {
     }
     if (!subtitle.empty()) {
         dc.GetTextExtent(subtitle, &tw, &th);
-        dc.SetFont(Sized(font, 10));
+        dc.SetFont(BufferFont(canvas, dc, Sized(font, 10)));
         dc.DrawText(subtitle, 10 - tw / 2, 20 - h / 2);
     }
     if (!footnote.empty()) {
-        dc.SetFont(Sized(font, 10));
+        dc.SetFont(BufferFont(canvas, dc, Sized(font, 10)));
         dc.GetTextExtent(footnote, &tw, &th);
-        dc.SetFont(Sized(font, 8));
+        dc.SetFont(BufferFont(canvas, dc, Sized(font, 8)));
         dc.DrawText(footnote, 60 - w / 2, h / 2 - th);
     }
 }

@@ -1,5 +1,6 @@
 // Floating boxes: the measurement legend and the note box.
 #include "plot/PlotEvents.h"
+#include "plot/BufferFont.h"
 #include "plot/mpLayers.h"
 #include "plot/mpWindow.h"
 #include "i18n/NumberText.h"
@@ -63,7 +64,7 @@ bool mpInfoLayer::BeginPlot(wxDC& dc, mpWindow& canvas) {
         lastCanvasHeight = h;
     }
     dc.SetBrush(brush);
-    dc.SetFont(font);
+    dc.SetFont(BufferFont(canvas, dc, font));
     return true;
 }
 

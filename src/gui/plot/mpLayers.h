@@ -14,6 +14,7 @@
 #include <vector>
 
 class wxDC;
+class wxWindow;
 class mpWindow;
 
 // What a layer is, as the canvas and the legend see it.
@@ -140,7 +141,7 @@ public:
     int markerPy = 0;
 
 private:
-    void DrawTitles(wxDC& dc, int w, int h);
+    void DrawTitles(wxDC& dc, const wxWindow& canvas, int w, int h);
 
     wxDECLARE_ABSTRACT_CLASS(mpFXY);
 };
