@@ -773,6 +773,26 @@ run_tests() {
       fi
       echo "-- main window ($lang) with the file open: $picture (${WIDTH}x$HEIGHT)"
       [ "$lang" = en ] && width96=$WIDTH
+      if [ "$lang" = en ]; then
+        # Capture saves the graph as a PDF in vectors (wxWidgets' cairo drawing, as on Linux):
+        # the Capture button, then the file's name typed into the save dialog.
+        local pdf=$work/graf.pdf
+        xdotool mousemove $((X + 284)) $((Y + 50)) click 1
+        if wait_for_window "Save picture"; then
+          xdotool search --name "^Save picture\$" windowfocus --sync 2>/dev/null || true
+          xdotool type --delay 30 "Z:${pdf//\//\\}"
+          xdotool key Return
+          for _ in $(seq 60); do [ -s "$pdf" ] && break; sleep 0.5; done
+        fi
+        sleep 1
+        if [ -s "$pdf" ] && [ "$(pdfimages -list "$pdf" 2>/dev/null | tail -n +3 | wc -l)" = 0 ] &&
+           pdftotext "$pdf" - 2>/dev/null | grep -q "Flow"; then
+          echo "-- the graph saved as PDF: vectors and text, no picture ($(pdffonts "$pdf" 2>/dev/null | tail -n +3 | wc -l) fonts)"
+        else
+          echo "!! the graph saved as PDF: $(ls -l "$pdf" 2>&1)"; pdfimages -list "$pdf" 2>&1 | head -n 5 || true
+          failures=$((failures + 1))
+        fi
+      fi
       # Per-monitor DPI aware, the program lays itself out at 144 DPI half as large again.
       if [ "$dpi" = 144 ] && [ $((WIDTH * 100)) -lt $((width96 * 140)) ]; then
         echo "!! at 144 DPI the window is ${WIDTH} pixels wide, at 96 DPI $width96"
