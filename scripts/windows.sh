@@ -8,10 +8,11 @@
 #   --libraries                       only the cross-built libraries (scripts/test.sh builds
 #                                     them beside the Linux part)
 #
-# Debian ships no Windows build of wxWidgets, libusb-1.0, cairo or libpng, so they are built
-# here from Debian's own source packages (fetched with a private apt configuration; the
-# system's apt setup is not touched) and kept in $PULVANE_WIN_CACHE, one folder per library
-# keyed by source version, flags and compiler, so later runs on this machine reuse them.
+# Debian ships no Windows build of wxWidgets, libusb-1.0, cairo, libpng, SQLite, libxlsxwriter,
+# OpenSSL or libpq, so they are built here from Debian's own source packages (fetched with a
+# private apt configuration; the system's apt setup is not touched) and kept in
+# $PULVANE_WIN_CACHE, one folder per library keyed by source version, flags and compiler, so
+# later runs on this machine reuse them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib.sh
