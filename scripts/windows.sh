@@ -212,10 +212,12 @@ EOF
 build_wx() { # DEST LIBPNG CAIRO FLAGS...
   local dest=$1 png=$2 cairo=$3; shift 3
   # cairo for its wxGraphicsContext on a cairo surface: the graph saved as PDF in vectors.
+  # configure's link check for cairo_push_group cannot link the static cairo (its fortified
+  # string functions need libssp after it, which the programs link last): answered here.
   PKG_CONFIG_LIBDIR="$cairo/lib/pkgconfig" \
   ./configure --host=$host --build="$(gcc -dumpmachine)" --prefix="$dest" "$@" \
     CC="$CC" CXX="$CXX" CPPFLAGS="$zlib_cflags -I$png/include" \
-    LDFLAGS="-L$png/lib"
+    LDFLAGS="-L$png/lib" ac_cv_func_cairo_push_group=yes
   make -j"$jobs"
   make install
   # wxWidgets' own texts (the standard dialogs) in Czech, installed beside the program.
