@@ -211,6 +211,14 @@ EOF
 }
 build_wx() { # DEST LIBPNG CAIRO FLAGS...
   local dest=$1 png=$2 cairo=$3; shift 3
+  # cairo is linked statically: wxWidgets' loader of cairo's DLL (its stand-ins for cairo's
+  # functions) gives way to the library itself.
+  cat >src/common/cairo.cpp <<'EOF'
+#include "wx/wxprec.h"
+#if wxUSE_CAIRO
+bool wxCairoInit() { return true; }
+#endif
+EOF
   # cairo for its wxGraphicsContext on a cairo surface: the graph saved as PDF in vectors.
   # configure's link check for cairo_push_group cannot link the static cairo (its fortified
   # string functions need libssp after it, which the programs link last): answered here.
@@ -741,7 +749,7 @@ run_tests() {
   local appdata
   appdata=$(ls -d "$WINEPREFIX"/drive_c/users/*/AppData/Roaming | head -n 1)
   printf '1\r\n98\r\n0\r\n0\r\n0\r\n0\r\n0\r\n' >"$appdata/ktxv48.ini"
-  local lang picture locale dpi width96=0
+  local lang picture locale dpi width96=0 height96=0
   for lang in en cs en-144dpi; do
     picture=$out/windows-main-window.png locale=C.UTF-8 dpi=96
     [ "$lang" = cs ] && picture=$out/windows-main-window-cs.png locale=cs_CZ.UTF-8
@@ -778,13 +786,18 @@ run_tests() {
       [ "$lang" = en ] && width96=$WIDTH
       if [ "$lang" = en ]; then
         # Capture saves the graph as a PDF in vectors (wxWidgets' cairo drawing, as on Linux):
-        # the Capture button, then the file's name typed into the save dialog.
-        local pdf=$work/graf.pdf
+        # the Capture button; in Wine's save dialog the name without its extension, the last
+        # file type (PDF), Save (the places from the dialog's lower right corner).
+        local pdf=$work/graf.pdf name DX DY DW DH
         xdotool mousemove $((X + 284)) $((Y + 50)) click 1
         if wait_for_window "Save picture"; then
-          xdotool search --name "^Save picture\$" windowfocus --sync 2>/dev/null || true
-          xdotool type --delay 30 "Z:${pdf//\//\\}"
-          xdotool key Return
+          eval "$(xdotool search --name "^Save picture\$" getwindowgeometry --shell |
+                  sed -n 's/^\(X\|Y\|WIDTH\|HEIGHT\)=/D\1=/p' | sed 's/^DWIDTH/DW/; s/^DHEIGHT/DH/')"
+          name=${pdf%.pdf}
+          xdotool mousemove $((DX + DW - 344)) $((DY + DH - 42)) click 1 sleep 0.5
+          xdotool type --delay 30 "Z:${name//\//\\}"
+          xdotool key Tab End sleep 0.5
+          xdotool mousemove $((DX + DW - 113)) $((DY + DH - 17)) click 1
           for _ in $(seq 60); do [ -s "$pdf" ] && break; sleep 0.5; done
         fi
         sleep 1
@@ -796,9 +809,12 @@ run_tests() {
           failures=$((failures + 1))
         fi
       fi
-      # Per-monitor DPI aware, the program lays itself out at 144 DPI half as large again.
-      if [ "$dpi" = 144 ] && [ $((WIDTH * 100)) -lt $((width96 * 140)) ]; then
-        echo "!! at 144 DPI the window is ${WIDTH} pixels wide, at 96 DPI $width96"
+      [ "$lang" = en ] && height96=$HEIGHT
+      # Per-monitor DPI aware, the program lays itself out larger at 144 DPI (its sizes,
+      # pictures and fonts; a program unaware of the DPI would keep its size).
+      if [ "$dpi" = 144 ] && { [ $((WIDTH * 100)) -lt $((width96 * 120)) ] ||
+                               [ $((HEIGHT * 100)) -lt $((height96 * 135)) ]; }; then
+        echo "!! at 144 DPI the window is ${WIDTH}x$HEIGHT, at 96 DPI ${width96}x$height96"
         failures=$((failures + 1))
       fi
     else

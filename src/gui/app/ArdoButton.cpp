@@ -1,7 +1,7 @@
 #include "app/ArdoButton.h"
 
 #include "app/Images.h"
-#include "plot/BufferFont.h"
+#include "app/BufferFont.h"
 
 #include <wx/dcmemory.h>
 #include <wx/settings.h>

@@ -1,6 +1,5 @@
 #include "graph/SpanLayers.h"
 
-#include "plot/BufferFont.h"
 #include "plot/mpWindow.h"
 #include "plot/mpClip.h"
 
@@ -35,7 +34,7 @@ void mpSpanCursors::Plot(wxDC& dc, mpWindow& canvas) {
     const wxRect frame = canvas.GetPlotArea();
     mpClipper clip(dc, frame);
     dc.SetPen(pen);
-    dc.SetFont(BufferFont(canvas, dc, font));
+    dc.SetFont(font);
     dc.SetTextForeground(pen.GetColour());
     // The letters stay readable where a curve runs under them.
     dc.SetTextBackground(*wxWHITE);

@@ -1,5 +1,4 @@
 #include "plot/mpBands.h"
-#include "plot/BufferFont.h"
 
 #include "plot/mpWindow.h"
 
@@ -69,7 +68,7 @@ void mpBands::Plot(wxDC& dc, mpWindow& canvas) {
         dc.DrawLine(x0, area.GetTop(), x0, area.GetBottom());
         dc.DrawLine(x1, area.GetTop(), x1, area.GetBottom());
         if (!band.label.empty()) {
-            dc.SetFont(BufferFont(canvas, dc, font));
+            dc.SetFont(font);
             dc.SetTextForeground(c);
             wxCoord tw = 0, th = 0;
             dc.GetTextExtent(band.label, &tw, &th);

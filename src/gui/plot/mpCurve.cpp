@@ -1,6 +1,5 @@
 // Curves, on the primary or the secondary vertical axis.
 #include "plot/CurvePlot.h"
-#include "plot/BufferFont.h"
 #include "plot/mpLayers.h"
 #include "plot/mpClip.h"
 
@@ -59,7 +58,7 @@ void mpFXY::Plot(wxDC& dc, mpWindow& canvas) {
         DrawLegendSample(dc, w, (secondary ? 35 : referenceLine ? 10 : 22) - h / 2);
 
     if (!secondary)
-        DrawTitles(dc, canvas, w, h);
+        DrawTitles(dc, w, h);
     if (referenceLine)
         return;
     if (secondary ? canvas.GetCursorSecondary() : canvas.GetCursorPrimary())
@@ -70,11 +69,11 @@ void mpFXY::Plot(wxDC& dc, mpWindow& canvas) {
     }
 }
 
-void mpFXY::DrawTitles(wxDC& dc, const wxWindow& canvas, int w, int h) {
+void mpFXY::DrawTitles(wxDC& dc, int w, int h) {
     if (name.empty())
         return;
     wxCoord tw = 0, th = 0;
-    dc.SetFont(BufferFont(canvas, dc, Sized(font, 11)));
+    dc.SetFont(Sized(font, 11));
     dc.GetTextExtent(name, &tw, &th);
     switch (cornerFlags & 3) {
     case 0:
@@ -92,13 +91,13 @@ void mpFXY::DrawTitles(wxDC& dc, const wxWindow& canvas, int w, int h) {
     }
     if (!subtitle.empty()) {
         dc.GetTextExtent(subtitle, &tw, &th);
-        dc.SetFont(BufferFont(canvas, dc, Sized(font, 10)));
+        dc.SetFont(Sized(font, 10));
         dc.DrawText(subtitle, 10 - tw / 2, 20 - h / 2);
     }
     if (!footnote.empty()) {
-        dc.SetFont(BufferFont(canvas, dc, Sized(font, 10)));
+        dc.SetFont(Sized(font, 10));
         dc.GetTextExtent(footnote, &tw, &th);
-        dc.SetFont(BufferFont(canvas, dc, Sized(font, 8)));
+        dc.SetFont(Sized(font, 8));
         dc.DrawText(footnote, 60 - w / 2, h / 2 - th);
     }
 }

@@ -1,6 +1,5 @@
 // Floating boxes: the measurement legend and the note box.
 #include "plot/PlotEvents.h"
-#include "plot/BufferFont.h"
 #include "plot/mpLayers.h"
 #include "plot/mpWindow.h"
 #include "i18n/NumberText.h"
@@ -64,7 +63,7 @@ bool mpInfoLayer::BeginPlot(wxDC& dc, mpWindow& canvas) {
         lastCanvasHeight = h;
     }
     dc.SetBrush(brush);
-    dc.SetFont(BufferFont(canvas, dc, font));
+    dc.SetFont(font);
     return true;
 }
 

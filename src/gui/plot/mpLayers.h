@@ -14,7 +14,6 @@
 #include <vector>
 
 class wxDC;
-class wxWindow;
 class mpWindow;
 
 // What a layer is, as the canvas and the legend see it.
@@ -141,7 +140,7 @@ public:
     int markerPy = 0;
 
 private:
-    void DrawTitles(wxDC& dc, const wxWindow& canvas, int w, int h);
+    void DrawTitles(wxDC& dc, int w, int h);
 
     wxDECLARE_ABSTRACT_CLASS(mpFXY);
 };

@@ -1,7 +1,6 @@
 // The three axes: time at the bottom, the primary vertical axis at the left and the secondary
 // one at the right.
 #include "plot/CurveRaster.h"
-#include "plot/BufferFont.h"
 #include "plot/mpLayers.h"
 #include "plot/mpTicks.h"
 #include "plot/mpWindow.h"
@@ -49,7 +48,7 @@ void mpScaleX::Plot(wxDC& dc, mpWindow& canvas) {
     const double scale = canvas.GetScaleX();
     const double center = canvas.GetCenterX();
     dc.SetPen(pen);
-    dc.SetFont(BufferFont(canvas, dc, font));
+    dc.SetFont(font);
 
     const int y = h / 2 - canvas.GetBottomMargin();
     const int right = canvas.HasSecondaryCurve() ? w / 2 - 50 : w / 2;
@@ -109,7 +108,7 @@ void mpScaleY::Plot(wxDC& dc, mpWindow& canvas) {
     const double center = canvas.GetCenterY();
     const int bottom = h / 2 - canvas.GetBottomMargin();
     dc.SetPen(pen);
-    dc.SetFont(BufferFont(canvas, dc, font));
+    dc.SetFont(font);
 
     const int x = 50 - w / 2;
     dc.DrawLine(x, -h / 2, x, bottom);
@@ -168,7 +167,7 @@ void mpScaleYArdo::Plot(wxDC& dc, mpWindow& canvas) {
     const double scale = canvas.GetScaleY2();
     const double center = canvas.GetCenterY2();
     dc.SetPen(pen);
-    dc.SetFont(BufferFont(canvas, dc, font));
+    dc.SetFont(font);
 
     const int x = w / 2 - 50;
     dc.DrawLine(x, -h / 2, x, h / 2 - canvas.GetBottomMargin());
