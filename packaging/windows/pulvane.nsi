@@ -259,6 +259,8 @@ SectionEnd
 
 ; ---------------------------------------------------------------- uninstall
 Section "Uninstall"
+  ; Shown ticked on the uninstaller's page of parts, and not to be unticked.
+  SectionIn RO
   Call un.StopUnlessClosed
   Call un.RemoveShortcuts
   RMDir "$SMPROGRAMS\Pulvane"
