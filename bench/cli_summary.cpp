@@ -8,11 +8,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -69,6 +73,62 @@ void BM_Summary(benchmark::State& state) {
 }
 
 const int kCores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+
+// One recording of a million samples, in its own folder.
+const std::string& LongFile() {
+    static Files files = [] {
+        Files f;
+        char pattern[] = "/tmp/pulvane-bench-long-XXXXXX";
+        f.dir = ::mkdtemp(pattern);
+        std::mt19937 random(12);
+        Storage s("16/04/2024 9:12:30", 1000, 1, false, 0, 1);
+        s.SetPressureCalibration(10, 4, 25, 98);
+        for (int i = 0; i < 1000000; ++i)
+            s.AddRawSample(static_cast<int32_t>(random() % 3000),
+                           static_cast<int32_t>(random() % 1024));
+        f.paths.push_back(f.dir + "/long.zorq");
+        WriteWorkspaceFile(f.paths.back(), {s});
+        return f;
+    }();
+    return files.paths[0];
+}
+
+// What reading the file costs at the least: its bytes read through and its lines counted.
+size_t CountLines(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    std::vector<char> block(1 << 17);
+    size_t lines = 0;
+    for (ssize_t n; (n = ::read(fd, block.data(), block.size())) > 0;)
+        for (const char* p = block.data();
+             (p = static_cast<const char*>(std::memchr(p, '\n', block.data() + n - p))); ++p)
+            ++lines;
+    ::close(fd);
+    return lines;
+}
+
+// The summary of one long recording against a plain read of its file, timed in pairs.
+void BM_SummaryOfOneLongRecordingAgainstAPlainRead(benchmark::State& state) {
+    const std::string& path = LongFile();
+    const char* argv[] = {"pulvane-cli", "--settings", "none", "summary", "--csv", path.c_str()};
+    double ours = 0, plain = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(CountLines(path));
+        const auto middle = std::chrono::steady_clock::now();
+        std::ostringstream out, err;
+        if (RunCli(static_cast<int>(std::size(argv)), argv, out, err) != 0)
+            state.SkipWithError(err.str().c_str());
+        const auto end = std::chrono::steady_clock::now();
+        plain += std::chrono::duration<double>(middle - start).count();
+        ours += std::chrono::duration<double>(end - middle).count();
+        state.SetIterationTime(std::chrono::duration<double>(end - middle).count());
+    }
+    state.counters["plain_read_ms"] = plain / state.iterations() * 1000;
+    state.counters["ratio"] = ours / plain;
+}
+BENCHMARK(BM_SummaryOfOneLongRecordingAgainstAPlainRead)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 } // namespace
 

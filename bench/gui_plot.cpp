@@ -1,6 +1,7 @@
 // Painting long curves on the plot canvas. The sample-point benchmarks first check that the
 // canvas paints the same picture as every dot drawn in turn, and the ratio to that is printed
 // at the end (medians when run with --benchmark_repetitions).
+#include "RatioReporter.h"
 #include "plot/mpLayers.h"
 #include "plot/mpWindow.h"
 
@@ -166,27 +167,6 @@ void BM_PaintEveryDot(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintEveryDot)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Keeps the real times of every run by benchmark name for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Median(const std::string& name) {
-        std::vector<double>& v = times[name];
-        if (v.empty())
-            return 0;
-        std::sort(v.begin(), v.end());
-        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-    }
-
-private:
-    std::map<std::string, std::vector<double>> times;
-};
 
 class BenchApp : public wxApp {
 public:

@@ -4,11 +4,13 @@
 // settings folder. A run that does not end by itself within 20 s is a failure.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -29,11 +31,11 @@ const std::string& Home() {
 
 // Runs the program once; false when it did not exit cleanly by itself. `cpu` is the
 // program's own processor time, which other work on a shared machine does not inflate.
-bool StartOnce(double& seconds, double& cpu) {
+bool StartOnce(double& seconds, double& cpu, const char* program = PULVANE_PROGRAM) {
     const auto start = std::chrono::steady_clock::now();
-    char* argv[] = {const_cast<char*>(PULVANE_PROGRAM), nullptr};
+    char* argv[] = {const_cast<char*>(program), nullptr};
     pid_t pid = 0;
-    if (::posix_spawn(&pid, PULVANE_PROGRAM, nullptr, nullptr, argv, environ) != 0)
+    if (::posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0)
         return false;
     int status = 0;
     for (;;) {
@@ -72,6 +74,39 @@ BENCHMARK(BM_StartToFirstPaint)
     ->Iterations(1)
     ->Repetitions(25)
     ->ReportAggregatesOnly(true);
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The program against a bare wxWidgets frame of its size started the same way, in pairs so
+// that both see the same load of a shared machine: the ratio of the medians.
+void BM_StartAgainstABareFrame(benchmark::State& state) {
+    std::vector<double> program, bare, programCpu, bareCpu;
+    for (auto _ : state) {
+        for (int i = 0; i < 21; ++i) {
+            double seconds = 0, cpu = 0;
+            if (!StartOnce(seconds, cpu, MINIMAL_FRAME)) {
+                state.SkipWithError("the bare frame did not paint and exit");
+                return;
+            }
+            bare.push_back(seconds);
+            bareCpu.push_back(cpu);
+            if (!StartOnce(seconds, cpu)) {
+                state.SkipWithError("the program did not paint its main window and exit");
+                return;
+            }
+            program.push_back(seconds);
+            programCpu.push_back(cpu);
+        }
+        state.SetIterationTime(Median(program));
+    }
+    state.counters["bare_frame_ms"] = Median(bare) * 1000;
+    state.counters["ratio"] = Median(program) / Median(bare);
+    state.counters["cpu_ratio"] = Median(programCpu) / Median(bareCpu);
+}
+BENCHMARK(BM_StartAgainstABareFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 } // namespace
 

@@ -6,9 +6,17 @@
 #include "TestFiles.h"
 #include "recordings/WorkspaceFile.h"
 #include "register/Register.h"
+#include "register/SamplesHash.h"
 #include "register/Schema.h"
 
+#include "Cli.h"
+
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <iterator>
+#include <sstream>
 
 #include <cstdio>
 #include <filesystem>
@@ -32,6 +40,7 @@ std::unique_ptr<HydrantRegister> Populated(const std::string& location) {
     SqlConnection& db = reg->Connection();
     const Storage sample = HydrantRecording(70, 50, 3000, "3/06/2024 10:20:40");
     const std::string workspace = FormatWorkspace({sample});
+    const std::string samplesHash = RecordingSamplesHash(sample);
     bool ok = db.BeginWrite(error);
     for (int h = 0; ok && h < kHydrants; ++h) {
         char id[32];
@@ -53,9 +62,13 @@ std::unique_ptr<HydrantRegister> Populated(const std::string& location) {
                 "INSERT INTO tests (hydrant_id, tested_at, technician, pressure_unit, flow_unit, "
                 "metric, static_pressure, residual_pressure, test_flow, available_flow_20, "
                 "available_flow_20_gpm, target_residual, available_flow_target, hydrant_class, "
-                "filed_at) VALUES (?, ?, 'bench', 112, 0, 1, 70, 50, 3000, ?, ?, 20, ?, ?, ?)",
+                "filed_at, samples_sha256) VALUES (?, ?, 'bench', 112, 0, 1, 70, 50, 3000, ?, ?, "
+                "20, ?, ?, ?, ?)",
                 {hid, date, gpm * 3.785, gpm, gpm * 3.785,
-                 gpm >= 1500 ? "AA" : gpm >= 1000 ? "A" : "B", date},
+                 gpm >= 1500   ? "AA"
+                 : gpm >= 1000 ? "A"
+                               : "B",
+                 date, samplesHash},
                 nullptr, error);
         }
     }
@@ -82,8 +95,16 @@ struct Folder {
     }
 };
 
-HydrantRegister* Register(SqlDialect dialect) {
+Folder& Removed() {
     static Folder removed;
+    return removed;
+}
+const std::string& TheFolder() {
+    return Removed().path;
+}
+
+HydrantRegister* Register(SqlDialect dialect) {
+    Folder& removed = Removed();
     static std::unique_ptr<HydrantRegister> registers[2];
     std::string& folder = removed.path;
     std::unique_ptr<HydrantRegister>& reg = registers[dialect == SqlDialect::PostgreSQL];
@@ -136,6 +157,84 @@ void FileOne(benchmark::State& state, SqlDialect dialect) {
             state.SkipWithError(error.c_str());
     }
 }
+
+// The sqlite3 library alone answering the list's query and writing each row as the same
+// JSON object with printf: what the command is measured against.
+size_t SqliteJson(sqlite3* db, std::string& out) {
+    static const char* const sql =
+        "SELECT h.identifier, h.label, h.address, h.latitude, h.longitude, h.test_count, "
+        "t.tested_at, t.available_flow_20_gpm, t.available_flow_20, t.hydrant_class FROM "
+        "hydrants h LEFT JOIN tests t ON t.id = h.last_test_id ORDER BY h.identifier";
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    out = "[";
+    size_t rows = 0;
+    char line[2048];
+    auto text = [&](int c) {
+        const unsigned char* t = sqlite3_column_text(stmt, c);
+        return t ? reinterpret_cast<const char*>(t) : "";
+    };
+    auto number = [&](int c, char* buf) {
+        if (sqlite3_column_type(stmt, c) == SQLITE_NULL)
+            std::snprintf(buf, 32, "null");
+        else
+            std::snprintf(buf, 32, "%.17g", sqlite3_column_double(stmt, c));
+        return buf;
+    };
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        char a[32], b[32], c[32], d[32];
+        const bool tested = sqlite3_column_type(stmt, 6) != SQLITE_NULL;
+        std::snprintf(line, sizeof line,
+                      "%s\n  {\n    \"identifier\": \"%s\",\n    \"label\": \"%s\",\n    "
+                      "\"address\": \"%s\",\n    \"latitude\": %s,\n    \"longitude\": %s,\n    "
+                      "\"tests\": %d,\n    \"lastTest\": \"%s\",\n    \"availableFlow20Gpm\": "
+                      "%s,\n    \"availableFlow20\": %s,\n    \"flowUnit\": \"US gal/min\",\n    "
+                      "\"class\": \"%s\",\n    \"due\": \"%s\",\n    \"isDue\": %s\n  }",
+                      rows ? "," : "", text(0), text(1), text(2), number(3, a), number(4, b),
+                      sqlite3_column_int(stmt, 5), text(6), number(7, c), number(8, d), text(9),
+                      text(6), tested ? "true" : "false");
+        out += line;
+        ++rows;
+    }
+    sqlite3_finalize(stmt);
+    out += "\n]\n";
+    return rows;
+}
+
+// `pulvane-cli register list --json` in-process, against the sqlite3 library giving the same
+// JSON on the same file, timed in pairs: the ratio of the two.
+void ListJsonAgainstSqlite(benchmark::State& state) {
+    if (!Register(SqlDialect::SQLite)) {
+        state.SkipWithError("no register");
+        return;
+    }
+    const std::string file = TheFolder() + "/hydrants.sqlite";
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const char* argv[] = {"pulvane-cli", "--settings", "none", "register",
+                          "--db",        file.c_str(), "list", "--json"};
+    double ours = 0, theirs = 0;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        std::string yardstick;
+        benchmark::DoNotOptimize(SqliteJson(db, yardstick));
+        auto middle = std::chrono::steady_clock::now();
+        std::ostringstream out, err;
+        if (RunCli(static_cast<int>(std::size(argv)), argv, out, err) != 0)
+            state.SkipWithError(err.str().c_str());
+        bytes = out.str().size();
+        auto end = std::chrono::steady_clock::now();
+        theirs += std::chrono::duration<double>(middle - start).count();
+        ours += std::chrono::duration<double>(end - middle).count();
+        state.SetIterationTime(std::chrono::duration<double>(end - middle).count());
+    }
+    sqlite3_close(db);
+    state.counters["sqlite3_ms"] = theirs / state.iterations() * 1000;
+    state.counters["ratio"] = ours / theirs;
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(ListJsonAgainstSqlite)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 BENCHMARK_CAPTURE(List, sqlite_all, SqlDialect::SQLite, HydrantFilter::All)
     ->Unit(benchmark::kMillisecond);

@@ -117,4 +117,13 @@ BENCHMARK(BM_CompareAndDecode)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // The transfer log is for tests: kept here it would grow the memory with the iterations.
+    vlog::SetLogLimit(0);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

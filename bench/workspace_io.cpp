@@ -3,6 +3,7 @@
 // write the same bytes and the readers read the same recordings; at the end the ratios are
 // printed (medians when run with --benchmark_repetitions), with the reader's peak memory.
 
+#include "RatioReporter.h"
 #include "recordings/Storage.h"
 #include "recordings/WorkspaceFile.h"
 
@@ -226,27 +227,6 @@ void BM_ReadWorkspaceFile(benchmark::State& state) {
     }
 }
 
-// Keeps the real times of every run by benchmark name for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Median(const std::string& name) {
-        std::vector<double>& v = times[name];
-        if (v.empty())
-            return 0;
-        std::sort(v.begin(), v.end());
-        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-    }
-
-private:
-    std::map<std::string, std::vector<double>> times;
-};
 
 } // namespace
 

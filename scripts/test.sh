@@ -89,6 +89,9 @@ step "all tests"
 xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
   ctest --test-dir "$tree" --output-on-failure -j "$jobs"
 
+step "the program scripts/run.sh starts speaks the user's language"
+bash scripts/run.sh --check
+
 step "Windows: cross-built, checked under Wine, installed and uninstalled"
 if ! wait "$windows_libraries"; then
   tail -n 40 build/windows-libraries.log

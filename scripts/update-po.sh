@@ -36,6 +36,11 @@ for lang in $(pulvane_languages); do
       echo "$po: texts of the sources without a translation (run scripts/update-po.sh)" >&2
       status=1
     fi
+    # Every translation takes the placeholders of its message id, in each plural form.
+    if ! msgfmt --check-format -o /dev/null "$po"; then
+      echo "$po: a translation's placeholders differ from its message id's" >&2
+      status=1
+    fi
   else
     msgmerge --quiet --update --backup=none --no-fuzzy-matching --sort-by-file "$po" "$pot"
   fi

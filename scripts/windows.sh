@@ -584,9 +584,8 @@ run_tests() {
   # The register's cases on databases of this server, the password from pgpass.conf and the
   # server checked against root.crt; the password prompt's case with the md5 role.
   local pg_uri="postgresql://pulvane@127.0.0.1:$pg_port"
-  # The catalogues beside the test program, where the installed program has them (the
-  # language tests would otherwise depend on the folder they run from).
-  ln -sfn ../locale "$cross/tests/locale"
+  # The catalogues beside the test program, where the installed program has them.
+  rm -rf "$cross/tests/locale" && cp -r "$cross/locale" "$cross/tests/locale"
   if (cd "$cross" && PULVANE_TEST_PG="$pg_uri?sslmode=verify-full" \
         PULVANE_TEST_PG_ASK="postgresql://asker@127.0.0.1:$pg_port/postgres?sslmode=require" \
         PULVANE_TEST_PG_ASK_PASSWORD="$pg_ask_password" \

@@ -9,6 +9,9 @@
 #include <string>
 #include <system_error>
 #include <vector>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 // Folders made by MakeTempDir are removed when the test program ends, so that thousands of
 // test runs do not fill the temporary folder.
@@ -109,6 +112,26 @@ inline std::string FolderListing(const std::string& dir) {
         out += name + "\n";
     return out;
 }
+
+#ifndef _WIN32
+// Permission checks as an ordinary user meets them while this object lives: root passes every
+// one, so a test run as root takes the effective user id of "nobody" (65534) and gets its own
+// back afterwards. Active() is false when the id could not be changed.
+class AsOrdinaryUser {
+public:
+    AsOrdinaryUser() : switched_(::geteuid() == 0 && ::seteuid(65534) == 0) {}
+    ~AsOrdinaryUser() {
+        if (switched_ && ::seteuid(0) != 0)
+            std::abort();
+    }
+    AsOrdinaryUser(const AsOrdinaryUser&) = delete;
+    AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
+    bool Active() const { return ::geteuid() != 0; }
+
+private:
+    bool switched_;
+};
+#endif
 
 #ifdef PULVANE_TEST_DATA
 // The path of a file in tests/data.

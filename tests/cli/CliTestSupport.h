@@ -47,6 +47,8 @@ inline CliEnvironment TestEnvironment(const std::string& settingsPath) {
     env.monotonicMs = [] { return vlog::NowMs(); };
     env.waitMs = [](int64_t ms) { vlog::AdvanceTime(ms); };
     env.now = [] { return wxDateTime(29, wxDateTime::Feb, 2024, 13, 5, 9); };
+    // Recovery files and live journals of the user's data folder stay in the test's folder.
+    env.dataDir = std::filesystem::path(settingsPath).parent_path().string() + "/data";
     return env;
 }
 

@@ -74,6 +74,10 @@ std::vector<uint8_t> FullMemory() {
 }
 
 class FaultSweep : public CliTest {
+public:
+    using CliTest::Env;
+    using CliTest::Path;
+
 protected:
     const std::string kOld = "480000\n0\n"; // what the output held before
 
@@ -154,38 +158,59 @@ TEST_F(FaultSweep, DownloadOfAFullMemory) {
     SweepDownload("a full memory", FullMemory(), 53);
 }
 
-TEST_F(FaultSweep, LiveRun) {
+// A live run swept with a fault at every transfer: beside another logger, the run takes the
+// logger of --serial and never reads nor switches the other one, whatever happens to its own.
+void SweepLiveRun(FaultSweep& t, bool besideAnother) {
     // Live sample n has flow n + 1 and is made at (n + 1) s: a recording shows which samples
-    // it got, in which order, and whether each stands at its true time.
+    // it got, in which order, and whether each stands at its true time. The other logger's
+    // flows are 5000 and more.
     struct Got {
         std::vector<int> flows;
         std::vector<float> times;
     };
+    const std::string out = t.Path("live.zorq");
     auto run = [&](const std::function<void()>& fault) {
         vlog::Reset();
         logger().SetLiveSource([](uint64_t n, uint32_t) {
             return vlog::Sample{static_cast<uint16_t>(n + 1), 400};
         });
+        if (besideAnother) {
+            vlog::VirtualDevice& other = vlog::AddLogger(4410);
+            other.logger().SetLiveSource([](uint64_t n, uint32_t) {
+                return vlog::Sample{static_cast<uint16_t>(5000 + n), 700};
+            });
+            uint8_t unused = 0; // left logging by someone else
+            other.logger().Control(vlog::kVendorOut, vlog::kReqLiveLogging, 1, 0, &unused, 1);
+        }
         std::error_code ignored;
-        std::filesystem::remove(Path("live.zorq"), ignored);
+        std::filesystem::remove(out, ignored);
         if (fault)
             fault();
-        return Cli({"live", "--duration", "6", "-o", Path("live.zorq")});
+        std::vector<std::string> args{"live", "--duration", "6", "-o", out};
+        if (besideAnother)
+            args.insert(args.end(), {"--serial", "2317"});
+        return RunWith(args, t.Env());
     };
     auto read = [&] {
-        Got out;
+        Got got;
         Workspace ws;
-        if (!Exists(Path("live.zorq")) || !ReadWorkspaceFile(Path("live.zorq"), ws).Ok() ||
-            ws.empty())
-            return out;
-        out.flows.assign(ws[0].flow.begin(), ws[0].flow.end());
-        out.times = ws[0].time;
-        return out;
+        if (!Exists(out) || !ReadWorkspaceFile(out, ws).Ok() || ws.empty())
+            return got;
+        got.flows.assign(ws[0].flow.begin(), ws[0].flow.end());
+        got.times = ws[0].time;
+        return got;
     };
     ASSERT_EQ(run(nullptr).status, kCliOk);
     const Got clean = read();
     ASSERT_EQ(clean.flows, (std::vector<int>{1, 2, 3, 4, 5, 6}));
     const int transfers = static_cast<int>(vlog::Device().Transfers());
+    // The transfers to the run's logger up to its live logging switched on.
+    int started = 0;
+    for (const vlog::Transfer& x : vlog::Log()) {
+        started += x.device == "002" ? 1 : 0;
+        if (x.device == "002" && x.request == vlog::kReqLiveLogging)
+            break;
+    }
 
     // Each run ends with the clean run's samples and exit 0, or with a one-line failure that
     // says why: samples lost (counted, the rest at their true times) or the logger lost.
@@ -196,8 +221,21 @@ TEST_F(FaultSweep, LiveRun) {
         const Got got = read();
         for (size_t i = 0; i < got.flows.size(); ++i) {
             EXPECT_GE(got.flows[i], 1);
+            EXPECT_LT(got.flows[i], 5000) << "a sample of the other logger";
             EXPECT_TRUE(i == 0 || got.flows[i] > got.flows[i - 1]) << got.flows[i];
             EXPECT_FLOAT_EQ(got.times[i], static_cast<float>(got.flows[i])) << "true time";
+        }
+        if (besideAnother) {
+            // The other logger: read for its serial number, never asked for samples nor
+            // switched.
+            EXPECT_TRUE(vlog::Device(1).logger().LiveLogging());
+            EXPECT_EQ(vlog::Device(1).logger().LiveDelivered(), 0u);
+            for (const vlog::Transfer& x : vlog::Log()) {
+                if (x.device == "003") {
+                    EXPECT_TRUE(x.request != vlog::kReqStatus && x.request != vlog::kReqLiveLogging)
+                        << int(x.request);
+                }
+            }
         }
         if (r.status == kCliOk) {
             // A run that waited for the logger at its end may hold the samples made while it
@@ -221,7 +259,8 @@ TEST_F(FaultSweep, LiveRun) {
             ++linkLost;
         } else if (r.err.find("Nebylo zjišteno") != std::string::npos ||
                    r.err.find("SetLogging selhal:") != std::string::npos ||
-                   r.err.find("still logging from before") != std::string::npos) {
+                   r.err.find("still logging from before") != std::string::npos ||
+                   r.err.find("No logger with the serial number 2317") != std::string::npos) {
             EXPECT_TRUE(got.flows.empty()) << "a run that did not start holds samples";
             EXPECT_FALSE(logger().LiveLogging());
             ++notStarted;
@@ -229,6 +268,7 @@ TEST_F(FaultSweep, LiveRun) {
             EXPECT_EQ(got.flows, clean.flows);
             ++notStopped;
         } else {
+            ADD_FAILURE() << r.err;
             ++other;
         }
     };
@@ -238,23 +278,36 @@ TEST_F(FaultSweep, LiveRun) {
             check(run([&] { vlog::Device().FaultAt(k, mode.kind, mode.count, mode.param); }));
         }
     }
-    // The logger vanishes at transfer K and is back after T ms: a short absence is waited
-    // for and costs nothing, a long one ends the run with what came so far.
-    for (const int64_t away : {50, 2500, 60000}) {
-        for (int k = 1; k <= transfers + 1; ++k) {
-            SCOPED_TRACE(testing::Message() << "away " << away << " ms from K = " << k);
-            const CliRun r = run([&] { vlog::Device().VanishAt(k, away); });
-            check(r);
-            // Once the run is on (after the start's five transfers), a short absence is
-            // waited for; at the start it is a failure that starts nothing.
-            if (away == 50 && k > 5) {
-                EXPECT_EQ(r.status, kCliOk) << r.err;
+    // The logger vanishes at transfer K and is back after T ms, at its own device number or
+    // at another one: a short absence is waited for and costs nothing, a long one ends the
+    // run with what came so far.
+    for (const int returnAs : {0, 9}) {
+        for (const int64_t away : {50, 2500, 60000}) {
+            for (int k = 1; k <= transfers + 1; ++k) {
+                SCOPED_TRACE(testing::Message() << "away " << away << " ms from K = " << k
+                                                << ", back as " << returnAs);
+                const CliRun r = run([&] { vlog::Device().VanishAt(k, away, false, returnAs); });
+                check(r);
+                // Once the run is on, a short absence is waited for; at the start it is a
+                // failure that starts nothing.
+                if (away == 50 && k > started) {
+                    EXPECT_EQ(r.status, kCliOk) << r.err;
+                }
             }
         }
     }
     EXPECT_EQ(other, 0);
-    std::printf("live run sweep: %d runs: %d the clean run's samples, %d with counted lost "
-                "samples, %d with the logger lost, %d not started, %d not switched off, "
+    std::printf("[  SWEEP   ] live run%s: %d runs: %d the clean run's samples, %d with counted "
+                "lost samples, %d with the logger lost, %d not started, %d not switched off, "
                 "%d other\n",
-                runs, same, countedGap, linkLost, notStarted, notStopped, other);
+                besideAnother ? " beside another logger" : "", runs, same, countedGap, linkLost,
+                notStarted, notStopped, other);
+}
+
+TEST_F(FaultSweep, LiveRun) {
+    SweepLiveRun(*this, false);
+}
+
+TEST_F(FaultSweep, LiveRunBesideAnotherLogger) {
+    SweepLiveRun(*this, true);
 }

@@ -5,9 +5,11 @@
 #include "recordings/CsvExport.h"
 #include "files/SafeFile.h"
 #include "recordings/WorkspaceFile.h"
+#include "units/UnitLabels.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -142,7 +144,7 @@ TEST_F(CliTest, ShowOfADamagedFileShowsTheCompleteRecordingsAndFails) {
     WriteAll(damaged, FirstLines(ReadAll(Fixture("workspace_480000.zorq")), 2 + 14 + 6));
     const CliRun r = Cli({"show", damaged, "--json"});
     ExpectOneLineFailure(r, kCliFailure, "the file is damaged at line");
-    EXPECT_NE(r.err.find("the 1 complete recordings before it are shown"), std::string::npos);
+    EXPECT_NE(r.err.find("the 1 complete recording before it is shown"), std::string::npos);
     EXPECT_EQ(Json::parse(r.out)["recordings"].size(), 1u);
 }
 
@@ -169,14 +171,16 @@ TEST_F(CliTest, ExportWritesTheProgramsCsvBytes) {
         const char* fixture;
         int recording;
         const char* option; // --flow-unit, or nothing
-        int flowUnit;       // the labels the program would give after opening the file
+        int flowUnit;       // the unit the values are written in; -1: as they were saved
     } cases[] = {
-        {"workspace_480000.zorq", 1, nullptr, 0}, // the file's own setting, not the settings file's
-        {"workspace_480000.zorq", 3, nullptr, 0}, // a gallon recording
-        {"workspace_460000.zorq", 1, nullptr, 2}, // a file saved in m3/h
-        {"workspace_410000.zorq", 1, nullptr, 0}, // old formats open as L/min
-        {"workspace_cp1250.zorq", 1, "m3h", 2},   // the option wins
+        // As saved, not in the settings file's unit.
+        {"workspace_480000.zorq", 1, nullptr, -1},
+        {"workspace_480000.zorq", 3, nullptr, -1}, // a gallon recording
+        {"workspace_460000.zorq", 1, nullptr, -1}, // a file saved in m3/h
+        {"workspace_410000.zorq", 1, nullptr, -1}, // old formats open as L/min
+        {"workspace_cp1250.zorq", 1, "m3h", 2},    // the option converts
         {"workspace_480000.zorq", 2, "gpm", 3},
+        {"workspace_480000.zorq", 3, "lmin", 0}, // a gallon recording in litres
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fixture) + " #" + std::to_string(c.recording));
@@ -194,7 +198,9 @@ TEST_F(CliTest, ExportWritesTheProgramsCsvBytes) {
         const Storage& recording = ws[static_cast<size_t>(c.recording - 1)];
         // The first line names the file as a file dialog would: absolute and tidy.
         EXPECT_EQ(ReadAll(out),
-                  FormatCsv(wxString::FromUTF8(Path("export.csv")), recording, FlowUnitOfCode(c.flowUnit)));
+                  FormatCsv(wxString::FromUTF8(Path("export.csv")), recording,
+                            c.flowUnit < 0 ? std::nullopt
+                                           : std::optional<FlowUnit>(FlowUnitOfCode(c.flowUnit))));
     }
 }
 
@@ -219,6 +225,89 @@ TEST_F(CliTest, ExportNamesEachRecordingsOwnFlowUnit) {
         EXPECT_NE(ReadAll(out).find(std::string("\n") + headers[n - 1] + "\n"), std::string::npos)
             << ReadAll(out);
     }
+}
+
+// --flow-unit converts: every flow is the saved one times the unit's factor and every volume
+// the saved one times the factor of the volume beside that unit, under that unit's labels, in
+// the CSV and in the workbook alike; the pressures stay. (It used to rename the columns only.)
+TEST_F(CliTest, ExportInAnotherFlowUnitConvertsTheValues) {
+    const std::string file = Path("litres.zorq");
+    Storage saved("16/04/2024 9:12:30", 1000, 1, false, FlowUnitLitresPerMinute, 1);
+    saved.pressureUnit = PressureUnitBar;
+    const float flows[] = {100, 250.5f, 1234}, volumes[] = {1.67f, 5.85f, 26.42f};
+    for (int i = 0; i < 3; ++i)
+        saved.AddSample(static_cast<float>(i + 1), flows[i], 3.2f, volumes[i]);
+    ASSERT_TRUE(WriteWorkspaceFile(file, {saved}));
+    const double gallon = 3.785411784;
+    const struct {
+        FlowUnit unit;
+        double flowFactor, volumeFactor;
+        const char *flowLabel, *volumeLabel, *wrote;
+    } cases[] = {
+        {FlowUnitLitresPerMinute, 1, 1, "L/min", "L", "L/min"},
+        {FlowUnitLitresPerSecond, 1 / 60.0, 1, "L/s", "L", "L/s"},
+        {FlowUnitCubicMetresPerHour, 0.06, 0.001, "M³/h", "M³", "m³/h"},
+        {FlowUnitGallonsPerMinute, 1 / gallon, 1 / gallon, "G/min", "G", "US gal/min"},
+    };
+    const std::string script = Path("columns.py");
+    WriteAll(script, "import sys, openpyxl\n"
+                     "s = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                     "print(s['C5'].value + '|' + s['D5'].value + '|' + s['E5'].value)\n"
+                     "for r in range(6, s.max_row + 1):\n"
+                     "    print(repr(s.cell(r, 3).value), repr(s.cell(r, 4).value),\n"
+                     "          repr(s.cell(r, 5).value))\n");
+    for (const auto& c : cases) {
+        const std::string name = FlowUnitOptionName(c.unit);
+        SCOPED_TRACE(name);
+        // The labels are the units module's.
+        const CsvUnitLabels labels = CsvLabels(WriteFlowIn(saved.Units(), c.unit));
+        ASSERT_EQ(labels.flow, wxString::FromUTF8(c.flowLabel));
+        ASSERT_EQ(labels.volume, wxString::FromUTF8(c.volumeLabel));
+
+        const std::string csv = Path("out.csv");
+        const CliRun r = Cli({"export", file, "--flow-unit", name, "-o", csv});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(std::string(", 3 samples, ") + c.wrote + "\n"), std::string::npos)
+            << r.out;
+        std::istringstream lines(ReadAll(csv));
+        std::string line;
+        for (int i = 0; i < 6; ++i)
+            std::getline(lines, line);
+        EXPECT_EQ(line, std::string("Cas (s),Prutok (") + c.flowLabel + "),Objem (" +
+                            c.volumeLabel + "),Tlak (Bar)");
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(std::getline(lines, line));
+            double t = 0, flow = 0, volume = 0, pressure = 0;
+            ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf,%lf", &t, &flow, &volume, &pressure),
+                      4)
+                << line;
+            // Two decimals, of a single-precision value.
+            EXPECT_NEAR(flow, flows[i] * c.flowFactor, 0.005 + 1e-6 * flow) << line;
+            EXPECT_NEAR(volume, volumes[i] * c.volumeFactor, 0.005 + 1e-6 * volume) << line;
+            EXPECT_NEAR(pressure, 3.2, 0.005) << line;
+        }
+
+        const std::string xlsx = Path("out.xlsx");
+        ASSERT_EQ(Cli({"export", file, "--xlsx", "--flow-unit", name, "-o", xlsx}).status, 0);
+        const std::string command =
+            "/usr/bin/python3 " + script + " " + xlsx + " > " + Path("columns.txt");
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        std::istringstream sheet(ReadAll(Path("columns.txt")));
+        std::getline(sheet, line);
+        EXPECT_EQ(line, std::string("Flow (") + c.flowLabel + ")|Volume (" + c.volumeLabel +
+                            ")|Pressure (Bar)");
+        for (int i = 0; i < 3; ++i) {
+            double flow = 0, volume = 0, pressure = 0;
+            ASSERT_TRUE(sheet >> flow >> volume >> pressure);
+            EXPECT_NEAR(flow, flows[i] * c.flowFactor, 1e-9 * flow);
+            EXPECT_NEAR(volume, volumes[i] * c.volumeFactor, 1e-9 * volume);
+            EXPECT_EQ(pressure, 3.2f);
+        }
+    }
+    // Without --flow-unit the values are written as saved.
+    const std::string csv = Path("plain.csv");
+    ASSERT_EQ(Cli({"export", file, "-o", csv}).status, 0);
+    EXPECT_EQ(ReadAll(csv), FormatCsv(wxString::FromUTF8(csv), saved, std::nullopt));
 }
 
 TEST_F(CliTest, ExportOfAMissingRecordingWritesNothing) {

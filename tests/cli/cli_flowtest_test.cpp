@@ -25,10 +25,11 @@ struct Level {
 
 // Levels joined by four-sample ramps; the levels carry a noise whose median is the level.
 // `flowUnit` is the file's flow-unit setting the values are saved in (0 L/min, 2 m³/h).
-std::string SaveTest(const std::string& path, const std::vector<Level>& levels, int flowUnit) {
+Storage MakeTest(const std::vector<Level>& levels, int flowUnit,
+                 const char* start = "16/04/2024 9:12:30") {
     const double noise[] = {0, 0.02, -0.02, 0.01, -0.01};
     const double perGpm = litresPerGallon * (flowUnit == 2 ? 0.06 : 1.0);
-    Storage s("16/04/2024 9:12:30", 1000, 1, false, 0, 1);
+    Storage s(start, 1000, 1, false, 0, 1);
     s.pressureUnit = 98;
     auto add = [&](double gpm, double psi) {
         const float t = static_cast<float>(s.GetSampleCount() + 1);
@@ -47,7 +48,11 @@ std::string SaveTest(const std::string& path, const std::vector<Level>& levels, 
     }
     s.SetTitle("Hydrant 12");
     s.flowUnit = flowUnit; // the values were added as they stand, already in that unit
-    EXPECT_TRUE(WriteWorkspaceFile(path, {s}));
+    return s;
+}
+
+std::string SaveTest(const std::string& path, const std::vector<Level>& levels, int flowUnit) {
+    EXPECT_TRUE(WriteWorkspaceFile(path, {MakeTest(levels, flowUnit)}));
     return path;
 }
 
@@ -78,7 +83,11 @@ TEST_F(CliTest, FlowTestJsonOfTheWorkedExample) {
                                            "class",
                                            "colour",
                                            "staticSpan",
-                                           "flowSpan"};
+                                           "flowSpan",
+                                           "outlets",
+                                           "pressureDropPercent",
+                                           "availableFlowAt02MPa",
+                                           "warnings"};
     ASSERT_EQ(j.size(), keys.size());
     for (const std::string& key : keys)
         EXPECT_TRUE(j.contains(key)) << key;
@@ -96,6 +105,12 @@ TEST_F(CliTest, FlowTestJsonOfTheWorkedExample) {
     EXPECT_EQ(j["colour"], "green");
     EXPECT_EQ(j["staticSpan"], Json::array({1.0, 20.0}));
     EXPECT_EQ(j["flowSpan"], Json::array({25.0, 84.0}));
+    ASSERT_EQ(j["outlets"].size(), 1u);
+    EXPECT_NEAR(j["outlets"][0]["flowGpm"].get<double>(), 800, 0.05);
+    EXPECT_NEAR(j["pressureDropPercent"].get<double>(), 100.0 * 15 / 65, 1e-3);
+    EXPECT_NEAR(j["availableFlowAt02MPa"].get<double>(),
+                Available(800, 65, 50, 0.2 * 10 * psiPerBar) * litresPerGallon, 0.5);
+    EXPECT_EQ(j["warnings"], Json::array({"projected-beyond-tested-flow"}));
 }
 
 TEST_F(CliTest, FlowTestTakesTheFlowUnitTheFileWasSavedIn) {
@@ -193,7 +208,7 @@ TEST_F(CliTest, FlowTestClassIsByTheFlowAt20PsiInEveryOutput) {
         EXPECT_NEAR(j["availableFlowGpm"].get<double>(), atResidual, 0.05);
         EXPECT_NE(text.out.find("Flow at the residual:"), std::string::npos);
         const std::string page = pdftools::Text(pdf);
-        for (const std::string& piece : {std::string("(1447.9 US gal/min)"), std::string("zelená")})
+        for (const std::string& piece : {std::string("(1447.9 US gal/min)"), std::string("green")})
             EXPECT_NE(page.find(piece), std::string::npos) << piece << "\n" << page;
     }
     EXPECT_NEAR(at40, 1054.1, 0.05);
@@ -217,6 +232,13 @@ TEST_F(CliTest, FlowTestDemand) {
         {{"--demand", "600", "gpm", "40", "psi", "--hose", "250", "gpm"}, 850, 40, true},
         {{"--demand", "600", "gpm", "50", "psi", "--hose", "250", "gpm"}, 850, 50, false},
         {{"--demand", "2271.25", "lmin", "2.5", "bar"}, 600, 2.5 * psiPerBar, true},
+        // The units as people write them; "US gal/min" is one argument, quoted.
+        {{"--demand", "2271.25", "L/min", "2.5", "Bar"}, 600, 2.5 * psiPerBar, true},
+        {{"--demand", "600", "US gal/min", "40", "PSI", "--hose", "250", "GPM"}, 850, 40, true},
+        {{"--demand", "136.27", "m³/h", "0.4", "MPa", "--hose", "15.77", "L/s"},
+         136.27 * 1000 / 60 / litresPerGallon + 15.77 * 60 / litresPerGallon,
+         4 * psiPerBar,
+         false},
         {{"--demand", "136.27", "m3h", "400", "kPa", "--hose", "15.77", "ls"},
          136.27 * 1000 / 60 / litresPerGallon + 15.77 * 60 / litresPerGallon,
          4 * psiPerBar,
@@ -248,7 +270,7 @@ TEST_F(CliTest, FlowTestDemand) {
           "Supply:                   adequate\n"})
         EXPECT_NE(text.out.find(line), std::string::npos) << line << "\nin:\n" << text.out;
     const std::string page = pdftools::Text(pdf);
-    EXPECT_NE(page.find("Požadavek: vyhovuje"), std::string::npos) << page;
+    EXPECT_NE(page.find("Demand: adequate"), std::string::npos) << page;
 
     // Without --demand there is no demand object; --hose alone and wrong units are refused.
     const CliRun plain = Cli({"flowtest", file, "--json"});
@@ -308,7 +330,7 @@ TEST_F(CliTest, FlowTestWritesThePdfReport) {
     EXPECT_EQ(pdftools::InfoField(info, "Page size"), "595.276 x 841.89 pts (A4)");
     const std::string text = pdftools::Text(pdf);
     for (const char* piece : {"Hydrant 12", "16/04/2024 9:12:30", "4.48 Bar", "3.45 Bar",
-                              "(1447.9 US gal/min)", "zelená"})
+                              "(1447.9 US gal/min)", "green"})
         EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
 
     const std::string nowhere = Path("no-such-folder") + "/report.pdf";
@@ -321,4 +343,185 @@ TEST_F(CliTest, FlowTestWritesThePdfReport) {
     EXPECT_EQ(failed.err.find('\n'), failed.err.size() - 1) << failed.err;
     EXPECT_EQ(failed.out, "");
     EXPECT_FALSE(std::ifstream(nowhere).good());
+}
+
+// --outlet: the test flow is the sum of the outlets, each a pitot reading (NFPA 291's formula
+// in either unit system) or the flow channel of a recording of the same file.
+TEST_F(CliTest, FlowTestOutletsAddUp) {
+    const std::string file = Path("two.zorq");
+    ASSERT_TRUE(WriteWorkspaceFile(
+        file, {MakeTest(kExample, 0), MakeTest({{20, 0, 60}, {60, 400, 55}, {20, 0, 60}}, 0)}));
+    const double si = 0.0666 * 0.9 * 63.5 * 63.5 * std::sqrt(172.369) / litresPerGallon;
+    struct Case {
+        std::vector<std::string> outlets;
+        std::vector<double> gpm;
+    };
+    const Case cases[] = {
+        {{"pitot:25:psi:2.5:in"}, {838.97}},
+        {{"pitot:25:psi:2.5:in", "pitot:25:psi:2.5:in:0.8"}, {838.97, 838.97 * 0.8 / 0.9}},
+        {{"pitot:172.369:kpa:63.5:mm"}, {si}},
+        {{"pitot:1.72369:bar:63.5:mm:0.90"}, {si}},
+        {{"recording:1", "recording:2"}, {800, 400}},
+        {{"recording:2", "pitot:25:psi:2.5:in", "pitot:16:psi:2.5:in:0.95", "recording:1"},
+         {400, 838.97, 29.83 * 0.95 * 6.25 * 4, 800}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"flowtest", file, "--json"};
+        for (const std::string& o : c.outlets)
+            args.insert(args.end(), {"--outlet", o});
+        SCOPED_TRACE(c.outlets[0]);
+        const CliRun r = Cli(args);
+        ASSERT_EQ(r.status, kCliOk) << r.err;
+        const Json j = Json::parse(r.out);
+        ASSERT_EQ(j["outlets"].size(), c.gpm.size());
+        double sum = 0;
+        for (size_t i = 0; i < c.gpm.size(); ++i) {
+            EXPECT_NEAR(j["outlets"][i]["flowGpm"].get<double>(), c.gpm[i], 0.01);
+            EXPECT_NEAR(j["outlets"][i]["flow"].get<double>(), c.gpm[i] * litresPerGallon, 0.05);
+            sum += c.gpm[i];
+        }
+        EXPECT_NEAR(j["testFlow"].get<double>(), sum * litresPerGallon, 0.1);
+        EXPECT_NEAR(j["availableFlowAt20PsiGpm"].get<double>(), Available(sum, 65, 50, 20),
+                    0.05);
+    }
+    const std::vector<std::vector<std::string>> wrong = {
+        {"--outlet", "pitot:25:psi:2.5"},
+        {"--outlet", "pitot:25:atm:2.5:in"},
+        {"--outlet", "pitot:25:psi:2.5:ft"},
+        {"--outlet", "pitot:25:psi:2.5:in:1.5"},
+        {"--outlet", "recording:0"},
+        {"--outlet", "hose:1"},
+        {"--outlet", "recording:1", "--outlet", "recording:1", "--outlet", "recording:1",
+         "--outlet", "recording:1", "--outlet", "recording:1"},
+        {"--required", "5", "furlongs"},
+        {"--form", "din"},
+    };
+    for (const auto& options : wrong) {
+        std::vector<std::string> args{"flowtest", file};
+        args.insert(args.end(), options.begin(), options.end());
+        const CliRun r = Cli(args);
+        EXPECT_EQ(r.status, kCliUsage) << options[1];
+        EXPECT_EQ(r.out, "");
+    }
+    ExpectOneLineFailure(Cli({"flowtest", file, "--outlet", "recording:3"}), kCliFailure,
+                         "there is no recording 3");
+}
+
+// The engineer's checks: the 10 % drop on either side, a flowing span dragged onto the ramp,
+// the flow at 0.2 MPa against a required flow, and a demand beyond the line's zero.
+TEST_F(CliTest, FlowTestChecks) {
+    const std::string example = SaveTest(Path("t.zorq"), kExample, 0);
+    const std::string small = SaveTest(Path("s.zorq"), {{20, 0, 65}, {60, 800, 59}}, 0);
+    const std::string enough = SaveTest(Path("e.zorq"), {{20, 0, 65}, {60, 800, 58}}, 0);
+    const std::string low = SaveTest(Path("l.zorq"), {{20, 0, 65}, {60, 800, 15}}, 0);
+    const double at02 = Available(800, 65, 50, 2 * psiPerBar); // 1283 US gal/min, 80.9 l/s
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {{"flowtest", small}, {"drop-below-10-percent", "projected-beyond-tested-flow"}},
+        {{"flowtest", enough}, {"projected-beyond-tested-flow"}},
+        {{"flowtest", example, "--flow-span", "21:60"},
+         {"flow-not-steady", "projected-beyond-tested-flow"}},
+        {{"flowtest", example, "--static-span", "1:23"},
+         {"flow-not-steady", "projected-beyond-tested-flow"}},
+        // Drawn down below 20 psi: every figure lies on the tested part of the line.
+        {{"flowtest", low}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("--json");
+        SCOPED_TRACE(args[1] + (args.size() > 3 ? " " + args[2] + " " + args[3] : ""));
+        const CliRun r = Cli(args);
+        ASSERT_EQ(r.status, kCliOk) << r.err;
+        const Json j = Json::parse(r.out);
+        EXPECT_EQ(j["warnings"], Json(c.warnings));
+        EXPECT_FALSE(j.contains("required"));
+    }
+    EXPECT_NEAR(Json::parse(Cli({"flowtest", small, "--json"}).out)["pressureDropPercent"]
+                    .get<double>(),
+                100.0 * 6 / 65, 1e-3);
+
+    for (const auto& [required, met] : {std::pair{"80", true}, {"82", false}}) {
+        const CliRun r = Cli({"flowtest", example, "--json", "--required", required, "ls"});
+        ASSERT_EQ(r.status, kCliOk) << r.err;
+        const Json j = Json::parse(r.out);
+        EXPECT_NEAR(j["availableFlowAt02MPa"].get<double>(), at02 * litresPerGallon, 0.5);
+        EXPECT_NEAR(j["required"]["flow"].get<double>(), std::stod(required) * 60, 1e-3);
+        EXPECT_EQ(j["required"]["met"].get<bool>(), met) << required;
+        const CliRun text = Cli({"flowtest", example, "--required", required, "ls"});
+        EXPECT_NE(text.out.find(std::string("Required at 0.2 MPa:      ") +
+                                (met ? "4800.0 L/min, met\n" : "4920.0 L/min, not met\n")),
+                  std::string::npos)
+            << text.out;
+    }
+
+    const CliRun dry = Cli({"flowtest", example, "--demand", "3000", "gpm", "0", "psi"});
+    ASSERT_EQ(dry.status, kCliOk) << dry.err;
+    EXPECT_NE(dry.out.find("Pressure at demand flow:  none: the supply cannot deliver 11356.2 "
+                           "L/min"),
+              std::string::npos)
+        << dry.out;
+    EXPECT_EQ(dry.out.find("Margin:"), std::string::npos) << dry.out;
+    const Json d = Json::parse(
+        Cli({"flowtest", example, "--demand", "3000", "gpm", "0", "psi", "--json"}).out)["demand"];
+    EXPECT_TRUE(d["beyondSupply"].get<bool>());
+
+    // --form csn: the page in MPa and l/s with the check at 0.2 MPa and no NFPA class.
+    const std::string pdf = Path("csn.pdf");
+    const CliRun csn =
+        Cli({"flowtest", example, "--form", "csn", "--required", "80", "ls", "--pdf", pdf});
+    ASSERT_EQ(csn.status, kCliOk) << csn.err;
+    EXPECT_NE(
+        csn.out.find("Flow at 0.2 MPa:          4858.1 L/min (1283.4 US gal/min) at 2.00 Bar"),
+        std::string::npos)
+        << csn.out;
+    const std::string page = pdftools::Text(pdf);
+    for (const char* piece : {"by ČSN 73 0873", "0.448 MPa", "50.47 l/s", "80.97 l/s",
+                              "Required flow at 0.2 MPa", "80.00 l/s adequate"})
+        EXPECT_NE(page.find(piece), std::string::npos) << piece << "\n" << page;
+    EXPECT_EQ(page.find("Class by Q_A"), std::string::npos) << page;
+}
+
+// A logger on the pitot gauge: the median of its pressure over the flowing span is the pitot
+// pressure; its samples are matched to the test hydrant's by the clock, with an offset for a
+// logger whose clock is off.
+TEST_F(CliTest, FlowTestPitotPressureRecordedByALogger) {
+    const std::vector<Level> pitot = {{20, 0, 0}, {60, 0, 25}, {20, 0, 0}};
+    const std::vector<Level> early = {{10, 0, 0}, {60, 0, 25}, {30, 0, 0}};
+    // Started 10 s after the test hydrant's logger.
+    const Storage later = MakeTest(early, 0, "16/04/2024 9:12:40");
+    const std::string file = Path("pitot.zorq");
+    ASSERT_TRUE(WriteWorkspaceFile(
+        file, {MakeTest(kExample, 0), MakeTest(pitot, 0), later, MakeTest(early, 0)}));
+    struct Case {
+        std::string outlet;
+        bool steady;
+    };
+    const Case cases[] = {
+        {"pitot:recording:2:2.5:in", true},     {"pitot:recording:2:63.5:mm:0.90", true},
+        {"pitot:recording:3:2.5:in", true},     // by the clock
+        {"pitot:recording:4:2.5:in@-10", true}, // its clock 10 s behind
+        {"pitot:recording:4:2.5:in", false},    // taken over the wrong seconds
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outlet);
+        const CliRun r = Cli({"flowtest", file, "--json", "--outlet", c.outlet});
+        ASSERT_EQ(r.status, kCliOk) << r.err;
+        const Json j = Json::parse(r.out);
+        const Json& w = j["warnings"];
+        EXPECT_EQ(std::find(w.begin(), w.end(), "flow-not-steady") == w.end(), c.steady) << w;
+        if (c.steady) {
+            EXPECT_NEAR(j["outlets"][0]["flowGpm"].get<double>(),
+                        c.outlet.find("mm") != std::string::npos
+                            ? 0.0666 * 0.9 * 63.5 * 63.5 * std::sqrt(172.369) / litresPerGallon
+                            : 838.97,
+                        0.05);
+        }
+    }
+    for (const char* wrong : {"pitot:25:psi:2.5:in@3", "recording:2@x", "pitot:recording:2:2.5"}) {
+        const CliRun r = Cli({"flowtest", file, "--outlet", wrong});
+        EXPECT_EQ(r.status, kCliUsage) << wrong;
+    }
 }

@@ -8,7 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstring>
 #include <sstream>
+#include <sys/stat.h>
 
 using namespace clitest;
 using Json = nlohmann::json;
@@ -116,6 +118,35 @@ TEST_F(CliTest, DownloadErasesOnlyOnceTheFileIsWritten) {
     EXPECT_EQ(logger().IncidentCount(), 0);
     Workspace read;
     ASSERT_TRUE(ReadWorkspaceFile(Path("d.zorq"), read).Ok());
+    EXPECT_EQ(read.size(), 3u);
+}
+
+// The erase destroys the only other copy: a file written but not made safe on the disk (its
+// folder cannot be opened to be synced) keeps the logger's memory as it was.
+TEST_F(CliTest, DownloadErasesOnlyOnceTheFileIsSafeOnTheDisk) {
+    vlog::ResetToDefaultScenario();
+    const std::string folder = Path("unlisted");
+    const std::string file = folder + "/d.zorq";
+    ASSERT_EQ(::chmod(dir.c_str(), 0711), 0);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0333), 0); // written into, not listed
+    CliRun r;
+    {
+        AsOrdinaryUser user;
+        if (!user.Active())
+            GTEST_SKIP() << "cannot check permissions as an ordinary user";
+        r = Cli({"download", "-o", file, "--erase"});
+    }
+    ::chmod(folder.c_str(), 0700);
+    EXPECT_EQ(r.status, kCliFailure);
+    EXPECT_NE(r.err.find("The logger's memory was not erased: " + file +
+                         " could not be made safe on the disk: " + std::strerror(EACCES)),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(Sent(vlog::kReqErase));
+    EXPECT_EQ(logger().IncidentCount(), 3);
+    Workspace read;
+    ASSERT_TRUE(ReadWorkspaceFile(file, read).Ok());
     EXPECT_EQ(read.size(), 3u);
 }
 

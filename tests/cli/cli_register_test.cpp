@@ -5,6 +5,7 @@
 #include "PostgresServer.h"
 #include "RegisterRecordings.h"
 #include "recordings/WorkspaceFile.h"
+#include "register/Register.h"
 
 #include <nlohmann/json.hpp>
 
@@ -216,7 +217,7 @@ TEST_P(CliRegisterTest, ReportsOfFiledTestsNameTheHydrantAndItsEarlierTests) {
     for (const Case& c : cases) {
         const std::string text = Shell("pdftotext -layout '" + c.pdf + "' -").second;
         for (const std::string& s : {std::string("R-1 — =U mostu"), std::string("Nádražní 3"),
-                                     std::string("Předchozí zkoušky hydrantu")})
+                                     std::string("Earlier tests of the hydrant")})
             EXPECT_NE(text.find(s), std::string::npos) << c.pdf << ": " << s << "\n" << text;
         for (const std::string& s : c.shown)
             EXPECT_NE(text.find(s + "   "), std::string::npos) << c.pdf << ": " << s << "\n" << text;
@@ -250,16 +251,22 @@ TEST_P(CliRegisterTest, ReportsOfFiledTestsNameTheHydrantAndItsEarlierTests) {
 
 // Two real processes file into one register at once: both tests are stored.
 TEST_P(CliRegisterTest, TwoProcessesFilingAtOnce) {
-    auto file = [&](const std::string& hydrant, int recording, std::pair<int, std::string>& out) {
-        std::string command = std::string(PULVANE_CLI_BINARY) + " --settings none register --db '" +
-                              db + "' add " + workspace + " -r " + std::to_string(recording) +
-                              " --hydrant " + hydrant;
+    // Eight recordings, four filed by each process: a recording is filed only once.
+    std::vector<Storage> eight;
+    for (int k = 0; k < 8; ++k)
+        eight.push_back(
+            HydrantRecording(70, 50, 3000, "3/06/2022 10:2" + std::to_string(k) + ":40"));
+    const std::string many = Path("many.zorq");
+    ASSERT_TRUE(WriteWorkspaceFile(many, eight));
+    auto file = [&](const std::string& hydrant, int first, std::pair<int, std::string>& out) {
         for (int i = 0; i < 4 && out.first == 0; ++i)
-            out = Shell(command);
+            out = Shell(std::string(PULVANE_CLI_BINARY) + " --settings none register --db '" + db +
+                        "' add " + many + " -r " + std::to_string(first + i) + " --hydrant " +
+                        hydrant);
     };
     std::pair<int, std::string> a{0, ""}, b{0, ""};
     std::thread first([&] { file("SAME", 1, a); });
-    std::thread second([&] { file("SAME", 2, b); });
+    std::thread second([&] { file("SAME", 5, b); });
     first.join();
     second.join();
     EXPECT_EQ(a.first, 0) << a.second;
@@ -268,6 +275,191 @@ TEST_P(CliRegisterTest, TwoProcessesFilingAtOnce) {
     const Json list = Json::parse(r.out);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0]["tests"], 8);
+}
+
+// The same recording filed again is refused naming the test it is; nothing more is stored.
+TEST_P(CliRegisterTest, RecordingFiledTwiceIsRefused) {
+    ASSERT_EQ(Register({"add", workspace, "-r", "1", "--hydrant", "D-1"}).status, 0);
+    ExpectOneLineFailure(Register({"add", workspace, "-r", "1", "--hydrant", "D-1"}), 1,
+                         "This recording is already filed under hydrant D-1: test 1 of "
+                         "2022-06-03 10:20:40.");
+    EXPECT_EQ(Json::parse(Register({"list", "--json"}).out)[0]["tests"], 1);
+}
+
+// verify reads back every test's stored recording: one whose samples were changed in the
+// database since it was filed is named with what differs, the others are sound.
+TEST_P(CliRegisterTest, VerifyNamesTheTestWhoseSamplesChanged) {
+    ASSERT_EQ(Register({"add", workspace, "-r", "1", "--hydrant", "V-1"}).status, 0);
+    ASSERT_EQ(Register({"add", workspace, "-r", "2", "--hydrant", "V-1"}).status, 0);
+    CliRun r = Register({"verify"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "V-1 test 1: sound\nV-1 test 2: sound\n");
+
+    {
+        std::string error;
+        std::unique_ptr<HydrantRegister> reg = HydrantRegister::Open(db, error);
+        ASSERT_TRUE(reg) << error;
+        Storage recording("", 0, 1, false, 0, 0);
+        ASSERT_TRUE(reg->LoadRecording(2, recording, error)) << error;
+        for (float& q : recording.flow)
+            q *= 1.1f;
+        ASSERT_TRUE(reg->Connection().Execute(
+            "UPDATE test_recordings SET workspace = ? WHERE test_id = ?",
+            {FormatWorkspace(Workspace{recording}), int64_t{2}}, nullptr, error))
+            << error;
+    }
+    r = Register({"verify"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("V-1 test 1: sound\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("V-1 test 2 differs: hash; test flow 2200.0, filed 2000.0; available "
+                         "flow at 20 psi "),
+              std::string::npos)
+        << r.out;
+    // Only one hydrant's tests; a hydrant the register does not have is refused.
+    EXPECT_EQ(Register({"verify", "V-1"}).status, 1);
+    ExpectOneLineFailure(Register({"verify", "V-9"}), 1,
+                         "there is no hydrant \"V-9\" in the register");
+    // check finds the same fault through the same reading.
+    r = Register({"check"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Test 2 of hydrant V-1 (2023-06-03 10:20:40): its samples no longer "
+                         "give the flow filed"),
+              std::string::npos)
+        << r.out;
+}
+
+// Filing keeps the witness, the gauges' calibration date, the required flow and the form; the
+// history shows them.
+TEST_P(CliRegisterTest, FilingKeepsWitnessCalibrationRequiredFlowAndForm) {
+    CliRun r = Register({"add", workspace, "-r", "1", "--hydrant", "W-1", "--witness", "P. Dvořák",
+                         "--calibrated", "2023-01-15", "--required", "10", "ls", "--form", "csn"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = Register({"history", "W-1", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json t = Json::parse(r.out)["tests"][0];
+    EXPECT_EQ(t["witness"], "P. Dvořák");
+    EXPECT_EQ(t["calibrated"], "2023-01-15");
+    EXPECT_NEAR(t["requiredFlow"].get<double>(), 600.0, 1e-9); // the recording's L/min
+    EXPECT_EQ(t["form"], "csn");
+    r = Register({"history", "W-1"});
+    EXPECT_NE(r.out.find(", witness P. Dvořák, gauges calibrated 2023-01-15, required 600.0 L/min "
+                         "at 0.2 MPa, ČSN form\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(
+        Register({"add", workspace, "-r", "2", "--hydrant", "W-1", "--calibrated", "2023-02-30"})
+            .status,
+        2);
+}
+
+// The list and the exports show each hydrant's flow at 20 psi against its test before and flag
+// a fall of more than the share pulvane-register.ini sets (20 % unless it says otherwise).
+TEST_P(CliRegisterTest, ListShowsTheTrendAndFlagsAFall) {
+    ASSERT_EQ(Register({"add", workspace, "-r", "1", "--hydrant", "T-1"}).status, 0);
+    ASSERT_EQ(Register({"add", workspace, "-r", "2", "--hydrant", "T-1"}).status, 0);
+    ASSERT_EQ(Register({"add", workspace, "-r", "2", "--hydrant", "T-2"}).status, 0);
+    const double change = (2000 * std::pow(50.0 / 15, 0.54)) / (3000 * std::pow(2.5, 0.54)) - 1;
+    struct Case {
+        const char* settings;
+        bool flagged;
+    } cases[] = {{"", true}, {"flow-fall-percent=25\n", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        WriteAll(Path("pulvane-register.ini"), c.settings);
+        CliRun r = Register({"list", "--json"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Json list = Json::parse(r.out);
+        EXPECT_NEAR(list[0]["changePercent"].get<double>(), change * 100, 1e-6);
+        EXPECT_NEAR(list[0]["fallPercent"].get<double>(), -change * 100, 1e-6);
+        EXPECT_EQ(list[0]["fallFlagged"], c.flagged);
+        EXPECT_TRUE(list[1]["changePercent"].is_null()); // one test only
+        EXPECT_EQ(list[1]["fallFlagged"], false);
+        r = Register({"list"});
+        EXPECT_NE(
+            r.out.find(std::string("\tchange \u2212") + "22 %" + (c.flagged ? " fall" : "") + "\t"),
+            std::string::npos)
+            << r.out;
+        ASSERT_EQ(Register({"export", "--csv", Path("h.csv")}).status, 0);
+        const std::string csv = ReadAll(Path("h.csv"));
+        EXPECT_NE(csv.find(c.flagged ? ",-22.1,fall," : ",-22.1,,"), std::string::npos) << csv;
+    }
+}
+
+// Corrections and deletions from the command line, each with its reason, and the audit trail
+// they leave in the history and in `register audit`.
+TEST_P(CliRegisterTest, EditDeleteAndAudit) {
+    ASSERT_EQ(
+        Register({"add", workspace, "-r", "1", "--hydrant", "E-1", "--technician", "J. Novák"})
+            .status,
+        0);
+    ASSERT_EQ(Register({"add", workspace, "-r", "2", "--hydrant", "E-1"}).status, 0);
+    ASSERT_EQ(Register({"add", workspace, "-r", "2", "--hydrant", "E-2"}).status, 0);
+    CliRun r = Register({"edit", "E-1", "--label", "U mostu", "--lat", "50.1", "--lon", "14.4",
+                         "--reason", "the plate was read again"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Corrected hydrant E-1\n");
+    r = Register({"edit", "E-1", "--test", "1", "--technician", "P. Dvořák", "--notes", "windy",
+                  "--reason", "the other crew"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Corrected test 1 of hydrant E-1\n");
+    r = Register({"delete-test", "E-1", "--test", "2", "--reason", "filed twice"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Deleted test 2 of hydrant E-1\n");
+
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    } refusals[] = {
+        {{"edit", "E-1", "--reason", "why"}, 2, "give what to change"},
+        {{"edit", "E-1", "--label", "x"}, 2, "--reason is required"},
+        {{"edit", "E-1", "--technician", "x", "--reason", "why"},
+         2,
+         "--technician goes with --test"},
+        {{"edit", "E-1", "--label", "U mostu", "--reason", "why"}, 1, "Nothing to change"},
+        {{"edit", "E-1", "--label", "x", "--reason", " "}, 1, "Give the reason for the change."},
+        {{"delete-test", "E-1", "--test", "3", "--reason", "why"},
+         1,
+         "hydrant \"E-1\" has no test 3"},
+        {{"delete", "E-1", "--reason", "why"}, 1, "Hydrant E-1 still has 1 test: delete it first."},
+        {{"audit", "NOPE"}, 1, "there is no hydrant \"NOPE\" in the register"},
+    };
+    for (const auto& f : refusals)
+        ExpectOneLineFailure(Register(f.args), f.status, f.message);
+    ASSERT_EQ(Register({"delete-test", "E-2", "--test", "3", "--reason", "wrong hydrant"}).status,
+              0);
+    ASSERT_EQ(Register({"delete", "E-2", "--reason", "no such hydrant"}).status, 0);
+
+    r = Register({"history", "E-1", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json history = Json::parse(r.out);
+    EXPECT_EQ(history["hydrant"]["label"], "U mostu");
+    ASSERT_EQ(history["tests"].size(), 1u);
+    EXPECT_EQ(history["tests"][0]["technician"], "P. Dvořák");
+    ASSERT_EQ(history["changes"].size(), 3u);
+    EXPECT_EQ(history["changes"][0]["action"], "edit-hydrant");
+    EXPECT_EQ(history["changes"][0]["oldValues"],
+              Json::parse(R"({"label": "", "latitude": null, "longitude": null})"));
+    EXPECT_EQ(history["changes"][1]["oldValues"],
+              Json::parse(R"({"technician": "J. Novák", "notes": ""})"));
+    EXPECT_EQ(history["changes"][2]["action"], "delete-test");
+    EXPECT_EQ(history["changes"][2]["test"], 2);
+    EXPECT_EQ(history["changes"][2]["reason"], "filed twice");
+    EXPECT_FALSE(history["changes"][2]["changedBy"].get<std::string>().empty());
+
+    r = Register({"history", "E-1"});
+    EXPECT_NE(r.out.find("Changes:   3\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  delete-test 2: filed twice\n"), std::string::npos) << r.out;
+    // A deleted hydrant's trail stays.
+    r = Register({"audit", "E-2", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json trail = Json::parse(r.out);
+    ASSERT_EQ(trail.size(), 2u);
+    EXPECT_EQ(trail[1]["action"], "delete-hydrant");
+    EXPECT_EQ(trail[1]["oldValues"]["identifier"], "E-2");
+    r = Register({"audit", "E-2"});
+    EXPECT_NE(r.out.find("delete-hydrant: no such hydrant\n  was: {\"id\":"), std::string::npos)
+        << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, CliRegisterTest,
@@ -282,6 +474,39 @@ TEST_F(CliTest, RegisterThatIsNoDatabaseIsLeftAsItIs) {
     const CliRun r = Cli({"register", "--db", path, "list"});
     ExpectOneLineFailure(r, 1, "cannot be opened: not an SQLite database");
     EXPECT_EQ(ReadAll(path), "hydrant notes, not a database\n");
+}
+
+// A register file that may only be read lists (saying it is read-only) and refuses changes.
+TEST_F(CliTest, ReadOnlyRegisterListsAndRefusesChanges) {
+    const std::string db = Path("ro.sqlite"), ws = Path("one.zorq");
+    ASSERT_TRUE(WriteWorkspaceFile(ws, {HydrantRecording(70, 50, 3000, "3/06/2023 10:20:40")}));
+    ASSERT_EQ(Cli({"register", "--db", db, "add", ws, "--hydrant", "R-1"}).status, 0);
+    std::filesystem::permissions(db, std::filesystem::perms(0444));
+    const std::string bytes = ReadAll(db);
+    CliRun r = Cli({"register", "--db", db, "list", "--json"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Json::parse(r.out)[0]["identifier"], "R-1");
+    EXPECT_NE(r.err.find("read-only"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("damaged"), std::string::npos) << r.err;
+    r = Cli({"register", "--db", db, "edit", "R-1", "--label", "x", "--reason", "why"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("The hydrant register was not changed: the register is read-only"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadAll(db), bytes);
+    std::filesystem::permissions(db, std::filesystem::perms(0644));
+}
+
+// The message of a server that cannot be reached names the connection without its password.
+TEST_F(CliTest, RegisterConnectionFailureHidesThePassword) {
+    const CliRun r =
+        Cli({"register", "--db", "postgresql://ops:s3cret@/hydrants?host=" + dir, "list"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("The hydrant register postgresql://ops:***@/hydrants?host=" + dir +
+                         " cannot be opened: "),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("s3cret"), std::string::npos) << r.err;
 }
 
 // Without --db the register of the settings is used: pulvane-register.ini beside the settings

@@ -202,3 +202,27 @@ TEST_F(CliTest, SummarySkipsDamagedFilesAndSumsUpTheOthers) {
         EXPECT_EQ(lines[2].rfind(good2 + ",1,", 0), 0u);
     }
 }
+
+// A title of 10 MB (damage, or a paste gone wrong) is shown cut to 200 characters in the text
+// outputs; a recording of more than a day shows all its hours.
+TEST_F(CliTest, TextOutputsCutLongTitlesAndKeepTheHoursOfLongRecordings) {
+    const std::string title(10 * 1000 * 1000, 'T');
+    std::string file = "480000\n1\n" + title +
+                       "\n1/01/2024 0:00:00\n\n0\n0 \n0 0\n0.000000\n100000\n98\n1 0\n0\n1000\n";
+    for (int i = 1; i <= 1000; ++i)
+        file += std::to_string(i * 100) + ".000000 1.000000 1.000000 1.000000\n";
+    const std::string path = Path("long.zorq");
+    WriteAll(path, file);
+    const std::string shown = std::string(200, 'T') + "\xE2\x80\xA6";
+
+    const CliRun show = Cli({"show", path});
+    ASSERT_EQ(show.status, kCliOk) << show.err;
+    EXPECT_NE(show.out.find("  Title:           " + shown + "\n"), std::string::npos);
+    EXPECT_LT(show.out.size(), 2000u);
+
+    const CliRun summary = Cli({"summary", path});
+    ASSERT_EQ(summary.status, kCliOk) << summary.err;
+    EXPECT_NE(summary.out.find("  " + shown + "  1/01/2024 0:00:00  27:46:40"), std::string::npos)
+        << summary.out.substr(0, 600);
+    EXPECT_LT(summary.out.size(), 2000u);
+}

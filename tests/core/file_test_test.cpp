@@ -70,10 +70,13 @@ TEST_F(FileTestTest, RefusedFilingStoresNothingAndLeavesTheReport) {
         {"latitude", Request(recording, "X"), "latitude"},
         {"no identifier", Request(recording, ""), ""},
         {"no recording", Request(recording, "X"), "no recording"},
+        {"a negative chosen residual", Request(recording, "X"), "0 or more"},
     };
     cases[0].request.hydrant.latitude = 91;
     cases[0].request.hydrant.longitude = 14;
     cases[2].request.recording = nullptr;
+    cases[3].request.analysis.targetResidual = -1;
+    cases[3].request.analysis.targetResidualUnit = PressureScale::Bar;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const FilingOutcome outcome = FileTestUnderHydrant(*reg, c.request, &report);

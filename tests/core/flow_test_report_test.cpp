@@ -6,15 +6,21 @@
 #include "TestFiles.h"
 #include "analysis/FlowTestText.h"
 #include "files/SafeFile.h"
+#include "i18n/Language.h"
 #include "recordings/SaveFailure.h"
+#include "register/SamplesHash.h"
 #include "report/FlowTestReport.h"
 
 #include <gtest/gtest.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/init.h>
+
+#include <cairo.h>
 
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,11 +57,21 @@ Storage Example(double gpm = 800) {
     return s;
 }
 
-// `name` in this test program's own folder.
+// In a folder of this test program's own: other runs of the tests may be at work beside it.
 std::string TempPath(const char* name) {
     static const std::string dir = MakeTempDir("pulvane-report");
-    return dir + "/pulvane-report-" + name;
+    return dir + "/" + name;
 }
+
+// Installs a language for one test and puts the previous one back.
+struct LanguageScope {
+    explicit LanguageScope(const std::string& language) : before(CurrentLanguage()) {
+        UseLanguage(language);
+    }
+    ~LanguageScope() { UseLanguage(before); }
+    wxInitializer wx;
+    std::string before;
+};
 
 struct ReportCase {
     const char* name;
@@ -69,6 +85,7 @@ struct ReportCase {
 } // namespace
 
 TEST(FlowTestReport, OneA4PageWithTheFiguresOrTheReason) {
+    LanguageScope english("en");
     FlowTestOptions overlapping;
     overlapping.staticSpan = TimeSpan{30, 80}; // inside the flowing span
     FlowTestOptions at40Psi;
@@ -83,43 +100,42 @@ TEST(FlowTestReport, OneA4PageWithTheFiguresOrTheReason) {
         {"class-a",
          Example(),
          {},
-         {"Zkouška hydrantu", "Hydrant 12", "Nádražní", "H-12", "DN 80", "4711",
+         {"Hydrant flow test", "Hydrant 12", "Nádražní", "H-12", "DN 80", "4711",
           // P_S, P_R and P_D in bar; Q_T and Q_A in L/min and US gal/min
           "4.48 Bar", "3.45 Bar", "1.38 Bar", "3028.3 L/min (800.0 US gal/min)",
-          "(1447.9 US gal/min)", "A", "zelená", "Q = Q_T", "Podpis",
+          "(1447.9 US gal/min)", "A", "green", "Q = Q_T", "Signature",
           // the supply curve beside the recording
-          "stupnice Q^1,85", "Tato zkouška", "Q_A při 20 psi: 5480.9 L/min"},
+          "Q^1.85 scale", "This test", "Q_A at 20 psi: 5480.9 L/min"},
          std::nullopt,
-         {"Požadavek"}},
-        {"class-aa", Example(1000), {}, {"(1809.9 US gal/min)", "AA", "světle modrá"}},
+         {"Demand"}},
+        {"class-aa", Example(1000), {}, {"(1809.9 US gal/min)", "AA", "light blue"}},
         // The class stays the one of the flow at 20 psi; the flow at 40 psi is its own row.
         {"target-40-psi",
          Example(),
          at40Psi,
-         {"Dostupný průtok při 20 psi", "(1447.9 US gal/min)", "zelená", "2.76 Bar",
-          "Průtok při zvoleném tlaku", "(1054.1 US gal/min)"}},
+         {"Available flow at 20 psi", "(1447.9 US gal/min)", "green", "2.76 Bar",
+          "Flow at the chosen pressure", "(1054.1 US gal/min)"}},
         {"target-above-static",
          Example(),
          above,
-         {"(1447.9 US gal/min)", "zelená", "Bez výsledku",
+         {"(1447.9 US gal/min)", "green", "No result",
           std::string(FlowTestProblemText(FlowTestProblem::TargetNotBelowStatic).utf8_str())}},
         {"demand-met",
          Example(),
          {},
-         {"Požadavek", "2000.0 L/min + hadice 1000.0 L/min", "při 2.00 Bar",
-          "3.47 Bar při 3000.0 L/min", "+1.47 Bar", "vyhovuje", "Požadavek: vyhovuje"},
+         {"Demand", "2000.0 L/min + hose 1000.0 L/min", "at 2.00 Bar", "3.47 Bar at 3000.0 L/min",
+          "+1.47 Bar", "adequate", "Demand: adequate"},
          met},
         {"demand-unmet",
          Example(),
          {},
-         {"-1.53 Bar", "nevyhovuje", "Požadavek: nevyhovuje"},
+         {"-1.53 Bar", "not adequate", "Demand: not adequate"},
          unmet},
         {"no-answer",
          Example(),
          overlapping,
-         {"Bez výsledku",
-          std::string(FlowTestProblemText(FlowTestProblem::SpansOverlap).utf8_str()),
-          "Bez křivky"}},
+         {"No result", std::string(FlowTestProblemText(FlowTestProblem::SpansOverlap).utf8_str()),
+          "No curve"}},
     };
     for (const ReportCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,8 +165,84 @@ TEST(FlowTestReport, OneA4PageWithTheFiguresOrTheReason) {
     }
 }
 
+// The page as a PNG of 150 dots per inch, for the pictures in docs/.
+void SavePicture(const FlowTestReport& report, const std::string& path) {
+    const int width = 1240, height = 1754;
+    int stride = 0;
+    std::vector<unsigned char> pixels = RenderFlowTestReport(report, width, height, stride);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        pixels.data(), CAIRO_FORMAT_RGB24, width, height, stride);
+    EXPECT_EQ(cairo_surface_write_to_png(surface, path.c_str()), CAIRO_STATUS_SUCCESS) << path;
+    cairo_surface_destroy(surface);
+}
+
+// The page is in the user's language with its number format; the Czech form (ČSN 73 0873)
+// gives MPa and l/s and the check at 0.2 MPa in place of the NFPA classes; the checks an
+// engineer makes are on the page, with the witness, the gauges' calibration and the SHA-256
+// of the samples at its foot. With PULVANE_SCREENSHOT_DIR set the English NFPA page and the
+// Czech ČSN page are saved there as flow-test-report-en-nfpa.png and -cs-csn.png.
+TEST(FlowTestReport, LanguagesFormsAndChecks) {
+    const Storage s = Example();
+    FlowTestOptions options;
+    options.flowUnit = FlowUnitLitresPerMinute;
+    options.requiredFlow = 80 * 60.0; // 80 l/s in L/min; the flow at 0.2 MPa is 80.9 l/s
+    const FlowTestResult result = AnalyseFlowTest(s, options);
+    struct Case {
+        const char* language;
+        bool csn;
+        std::vector<std::string> present, absent;
+    };
+    const Case cases[] = {
+        {"en",
+         false,
+         {"Witness: P. Dvořák", "Gauges calibrated: 2024-03-01",
+          "Samples SHA-256: " + RecordingSamplesHash(s), "Hydrant flow test", "by NFPA 291",
+          "Static pressure", "4.48 Bar", "green", "drop 23.1 %", "Flow at 0.2 MPa",
+          "Required flow at 0.2 MPa", "adequate", "Static span: 1.0 to 20.0 s", "Signature",
+          "projected (the dashed line)"},
+         {"Zkouška", "zelená", " až ", "0.448 MPa"}},
+        {"cs",
+         false,
+         {"Zkouška hydrantu", "podle NFPA 291", "Statický tlak", "4,48 Bar", "zelená",
+          "pokles 23,1 %", "Průtok při 0,2 MPa", "vyhovuje", "(1447,9 US gal/min)",
+          "Statický úsek: 1,0 až 20,0 s", "Podpis", "stupnice Q^1,85"},
+         {"Hydrant flow test", "green", "Signature"}},
+        {"cs",
+         true,
+         {"Svědek: P. Dvořák", "Manometry kalibrovány: 2024-03-01",
+          "SHA-256 vzorků: " + RecordingSamplesHash(s), "podle ČSN 73 0873", "0,448 MPa",
+          "0,345 MPa", "50,47 l/s", "80,97 l/s", "Požadovaný průtok při 0,2 MPa",
+          "80,00 l/s vyhovuje", "alespoň 0,2 MPa"},
+         {"Třída podle Q_A", "zelená", "Třídy NFPA 291"}},
+    };
+    const std::string path = TempPath("languages") + ".pdf";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + (c.csn ? " csn" : " nfpa"));
+        LanguageScope scope(c.language);
+        FlowTestReport report = MakeFlowTestReport(s, result, FlowUnitLitresPerMinute);
+        report.csnForm = c.csn;
+        report.witness = wxString::FromUTF8("P. Dvořák");
+        report.calibrationDate = "2024-03-01";
+        if (const char* dir = std::getenv("PULVANE_SCREENSHOT_DIR");
+            dir && (std::string(c.language) == "en") != c.csn)
+            SavePicture(report, std::string(dir) + "/flow-test-report-" + c.language +
+                                    (c.csn ? "-csn" : "-nfpa") + ".png");
+        wxString error;
+        ASSERT_TRUE(WriteFlowTestReportPdf(report, path, error)) << error;
+        if (!pdftools::kCanRead)
+            GTEST_SKIP() << "poppler cannot run here";
+        const std::string text = pdftools::Text(path);
+        for (const std::string& piece : c.present)
+            EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
+        for (const std::string& piece : c.absent)
+            EXPECT_EQ(text.find(piece), std::string::npos) << piece << "\n" << text;
+    }
+    wxRemoveFile(path);
+}
+
 // The span times the page shows are the samples' own, to the tenth, as the window shows them.
 TEST(FlowTestReport, SpanTimesAreTheSamplesToTheTenth) {
+    LanguageScope english("en");
     Storage s = Example();
     FlowTestOptions o;
     o.flowUnit = FlowUnitLitresPerMinute;
@@ -162,7 +254,7 @@ TEST(FlowTestReport, SpanTimesAreTheSamplesToTheTenth) {
     if (!pdftools::kCanRead)
         GTEST_SKIP() << "poppler cannot run here";
     const std::string text = pdftools::Text(path);
-    EXPECT_NE(text.find("Statický úsek: 1.0 až 20.0 s; průtokový úsek: 25.0 až 84.0 s"),
+    EXPECT_NE(text.find("Static span: 1.0 to 20.0 s; flowing span: 25.0 to 84.0 s"),
               std::string::npos)
         << text;
     wxRemoveFile(path);

@@ -4,9 +4,11 @@
 #include "AnalysisRecordings.h"
 #include "analysis/FlowTest.h"
 #include "analysis/FlowTestText.h"
+#include "analysis/SupplyCurve.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -422,4 +424,117 @@ TEST(FlowTest, ASpanDraggedIntoTheOtherIsCutBackOrRefused) {
     FlowTestOptions o;
     o.staticSpan = KeepSpanApart(r, {1, 168.5}, {1, 20}, flowing).span;
     EXPECT_TRUE(AnalyseFlowTest(r, o).Ok());
+}
+
+// Q = 29.83·c·d²·√p in US gal/min from psi and inches, 0.0666·c·d²·√p in L/min from kPa and mm.
+TEST(FlowTest, PitotFlowInBothUnitSystems) {
+    struct Case {
+        double pressure, diameter, coefficient, expected;
+        bool si;
+    };
+    const Case cases[] = {
+        {25, 2.5, 0.90, 838.97, false}, // NFPA 291's worked example
+        {25, 2.5, 0.80, 745.75, false},
+        {16, 4.5, 0.95, 29.83 * 0.95 * 20.25 * 4, false},
+        {0, 2.5, 0.90, 0, false},
+        {400, 65, 0.90, 0.0666 * 0.9 * 65 * 65 * 20, true},
+        {172.369, 63.5, 0.90, 3173.17, true}, // the worked example again, 838.3 US gal/min
+    };
+    for (const Case& c : cases) {
+        const double q = c.si ? PitotFlowLitresPerMinute(c.pressure, c.diameter, c.coefficient)
+                              : PitotFlowGpm(c.pressure, c.diameter, c.coefficient);
+        EXPECT_NEAR(q, c.expected, 0.01 * std::max(1.0, c.expected / 1000)) << c.pressure;
+    }
+}
+
+// Outlets add up to the test flow; the residual and static pressures stay the test hydrant's.
+TEST(FlowTest, OutletsAddUpToTheTestFlow) {
+    const Storage hydrant = Build(Example());
+    const Storage other = Build(Example(60, 55, 300));
+    FlowTestOptions options;
+    FlowOutlet pitot;
+    pitot.pitotPressure = 25;
+    pitot.diameter = 2.5;
+    FlowOutlet metric = pitot;
+    metric.pitotPressure = 172.369;
+    metric.pitotUnit = PressureScale::Kilopascal;
+    metric.diameter = 63.5;
+    metric.diameterInMillimetres = true;
+    FlowOutlet channel;
+    channel.recording = &other;
+    options.outlets = {pitot, metric, channel};
+    const FlowTestResult r = AnalyseFlowTest(hydrant, options);
+    ASSERT_TRUE(r.Ok()) << FlowTestProblemText(r.problem);
+    ASSERT_EQ(r.outletFlowsGpm.size(), 3u);
+    EXPECT_NEAR(r.outletFlowsGpm[0], 838.97, 0.01);
+    EXPECT_NEAR(r.outletFlowsGpm[1], 3173.17 / litresPerGallon, 0.01);
+    EXPECT_NEAR(r.outletFlowsGpm[2], 300, 1e-3);
+    EXPECT_NEAR(r.testFlow, 838.97 + 3173.17 / litresPerGallon + 300, 0.02);
+    EXPECT_NEAR(r.residualPressure, 50, 1e-4);
+    EXPECT_NEAR(r.staticPressure, 65, 1e-4);
+}
+
+// The 10 % rule on either side, the flow at 0.2 MPa (29.0075 psi) and the required flow.
+TEST(FlowTest, DropRuleAndTheFlowAt02MPa) {
+    struct Case {
+        double residualPsi;
+        bool dropWarning;
+    };
+    for (const Case& c : {Case{59, true}, Case{58.6, true}, Case{58.4, false}, Case{50, false}}) {
+        FlowTestOptions options;
+        options.requiredFlow = Expected(800, 65, c.residualPsi, 29.0075) - 1;
+        const FlowTestResult r = AnalyseFlowTest(Build(Example(65, c.residualPsi)), options);
+        ASSERT_TRUE(r.Ok()) << c.residualPsi;
+        EXPECT_NEAR(r.pressureDropPercent, 100 * (65 - c.residualPsi) / 65, 1e-4);
+        const bool warned = std::count(r.warnings.begin(), r.warnings.end(),
+                                       FlowTestWarning::DropBelow10Percent) == 1;
+        EXPECT_EQ(warned, c.dropWarning) << c.residualPsi;
+        EXPECT_NEAR(r.flowAt02MPa, Expected(800, 65, c.residualPsi, 29.0075), 0.05);
+        EXPECT_TRUE(r.requiredMet);
+        options.requiredFlow = *options.requiredFlow + 2;
+        EXPECT_FALSE(AnalyseFlowTest(Build(Example(65, c.residualPsi)), options).requiredMet);
+    }
+    // A main that cannot hold 0.2 MPa meets no required flow.
+    FlowTestOptions options;
+    options.requiredFlow = 0;
+    const FlowTestResult low = AnalyseFlowTest(Build(Example(28, 20)), options);
+    EXPECT_EQ(low.flowAt02MPa, 0);
+    EXPECT_FALSE(low.requiredMet);
+}
+
+// A flowing span dragged onto the ramp is no steady flow; the spans found are.
+TEST(FlowTest, UnsteadySpansAreWarnedOf) {
+    const Storage r = Build(Example());
+    auto steady = [](const FlowTestResult& res) {
+        return std::count(res.warnings.begin(), res.warnings.end(),
+                          FlowTestWarning::FlowNotSteady) == 0;
+    };
+    EXPECT_TRUE(steady(AnalyseFlowTest(r)));
+    FlowTestOptions onRamp;
+    onRamp.flowSpan = TimeSpan{22, 60};
+    EXPECT_FALSE(steady(AnalyseFlowTest(r, onRamp)));
+    FlowTestOptions staticOnRamp;
+    staticOnRamp.staticSpan = TimeSpan{1, 23};
+    EXPECT_FALSE(steady(AnalyseFlowTest(r, staticOnRamp)));
+}
+
+// The line is a measurement up to the tested flow and a projection (dashed) beyond it.
+TEST(FlowTest, TheLineIsProjectedBeyondTheTestedFlow) {
+    const SupplyCurve curve{65, 50, 800};
+    for (const auto& [flow, projected] :
+         {std::pair{0.0, false}, {799.9, false}, {800.0, false}, {800.1, true}, {3000.0, true}})
+        EXPECT_EQ(curve.Projected(flow), projected) << flow;
+    EXPECT_NEAR(curve.DryFlow(), Expected(800, 65, 50, 0), 1e-9);
+    const DemandCheck dry = CheckDemand(curve, {3000, 0, 0});
+    EXPECT_TRUE(dry.beyondSupply);
+    EXPECT_FALSE(dry.adequate);
+    EXPECT_FALSE(CheckDemand(curve, {1000, 20, 0}).beyondSupply);
+
+    auto projectedWarning = [](const FlowTestResult& res) {
+        return std::count(res.warnings.begin(), res.warnings.end(),
+                          FlowTestWarning::ProjectedBeyondTestedFlow) == 1;
+    };
+    EXPECT_TRUE(projectedWarning(AnalyseFlowTest(Build(Example()))));
+    // Drawn down to 15 psi: 20 psi and 0.2 MPa lie on the tested part.
+    EXPECT_FALSE(projectedWarning(AnalyseFlowTest(Build(Example(65, 15)))));
 }

@@ -44,9 +44,10 @@ std::vector<std::string> CsvCells(const std::string& line) {
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
+    // Windows ends the lines of text files with CR LF.
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r')
-            line.pop_back(); // the CSV's CR LF on Windows
+            line.pop_back();
         lines.push_back(line);
     }
     return lines;
@@ -245,19 +246,22 @@ protected:
         reg = HydrantRegister::Open(dir + "/hydrants.sqlite", error);
         ASSERT_TRUE(reg) << error;
         const Storage recording = HydrantRecording();
+        // A hydrant's second test is of another recording: one is filed only once.
+        const Storage earlier = HydrantRecording(70, 50, 3000, "3/06/2023 10:20:40");
         struct Filing {
             const char* identifier;
             std::optional<double> lat, lon;
-        } filings[] = {{"A \"north\"", 49.19, 16.61},
-                       {"B;2", -33.9, 151.2},
-                       {"C, nowhere", {}, {}},
-                       {"A \"north\"", {}, {}}};
+            const Storage* recording;
+        } filings[] = {{"A \"north\"", 49.19, 16.61, &recording},
+                       {"B;2", -33.9, 151.2, &recording},
+                       {"C, nowhere", {}, {}, &recording},
+                       {"A \"north\"", {}, {}, &earlier}};
         for (const Filing& f : filings) {
             FilingRequest request;
             request.hydrant.identifier = f.identifier;
             request.hydrant.latitude = f.lat;
             request.hydrant.longitude = f.lon;
-            request.recording = &recording;
+            request.recording = f.recording;
             request.now = kNow;
             ASSERT_TRUE(reg->FileTest(request, error)) << error;
         }

@@ -1,7 +1,10 @@
 // Which catalogue the environment asks for.
 #include "i18n/Language.h"
+#include "i18n/Translate.h"
 
 #include <gtest/gtest.h>
+#include <wx/filename.h>
+#include <wx/translation.h>
 
 #include <map>
 #include <string>
@@ -77,6 +80,40 @@ TEST(Language, CataloguesAreLookedForBesideTheProgramAndInTheBuildTree) {
     for (const std::string& folder : folders)
         buildTree = buildTree || folder == std::string(PULVANE_TEST_BUILD_DIR) + "/locale";
     EXPECT_TRUE(buildTree);
+}
+
+// The toolkit's own texts (stock buttons, file dialogs) come from wxWidgets' catalogue: found
+// in the system's folder, beside the program's own.
+TEST(Language, TheToolkitsCatalogueIsFound) {
+    if (!wxFileName::FileExists("/usr/share/locale/cs/LC_MESSAGES/wxstd-3.2.mo"))
+        GTEST_SKIP() << "no wxWidgets Czech catalogue on this machine";
+    const std::string before = CurrentLanguage();
+    UseLanguage("cs");
+    const wxString cancel = wxGetTranslation("&Cancel");
+    const wxString own = wxGetTranslation(wxString::FromUTF8("Merení prutoku"));
+    UseLanguage(before);
+    EXPECT_EQ(cancel, "&Storno");
+    EXPECT_EQ(own, wxString::FromUTF8("Měření průtoku"));
+}
+
+// Counts take the catalogue's plural forms: Czech has three (1, 2 to 4, 5 and more), English two.
+TEST(Language, CountsTakeTheCataloguesPluralForms) {
+    const std::string before = CurrentLanguage();
+    auto shown = [](size_t n) {
+        return wxString::Format(wxPLURAL(": the %zu complete recording before it is shown",
+                                         ": the %zu complete recordings before it are shown", n),
+                                n);
+    };
+    UseLanguage("cs");
+    const wxString cs1 = shown(1), cs3 = shown(3), cs5 = shown(5);
+    UseLanguage("en");
+    const wxString en1 = shown(1), en3 = shown(3);
+    UseLanguage(before);
+    EXPECT_EQ(cs1, wxString::FromUTF8(": zobrazuje se 1 úplný záznam před ním"));
+    EXPECT_EQ(cs3, wxString::FromUTF8(": zobrazují se 3 úplné záznamy před ním"));
+    EXPECT_EQ(cs5, wxString::FromUTF8(": zobrazuje se 5 úplných záznamů před ním"));
+    EXPECT_EQ(en1, ": the 1 complete recording before it is shown");
+    EXPECT_EQ(en3, ": the 3 complete recordings before it are shown");
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // A live run against the virtual logger: the start's requests and the recording it builds,
 // ticks that must carry every sample the logger produced exactly once, the stop, a logger
 // left logging from before, lost replies and a logger that goes away for a while.
+#include "analysis/SmoothedView.h"
 #include "settings/AppSettings.h"
 #include "device/ArdoUSB.h"
+#include "device/LoggerAccess.h"
 #include "live/LiveSession.h"
 
 #include <VirtualLogger.h>
@@ -328,6 +330,12 @@ TEST_F(LiveRunTest, AReadThatFailsIsReadAgainAndALostReplyBecomesACountedGap) {
          2},
         {"a garbled reply", [] { vlog::Device().GarbleNext(vlog::kReqStatus, 1); }, 2},
         {"three empty replies", [] { vlog::Device().ShortNext(vlog::kReqStatus, 3, 0); }, 2},
+        // Two samples' count byte 6 read as 4: no count a logger sends.
+        {"a count byte of no reply",
+         [] { vlog::Device().FaultAt(1, vlog::FaultKind::BitFlip, 1, 1); }, 2},
+        // The five samples of the read before: more than the logger can have made since.
+        {"the earlier reply again", [] { vlog::Device().FaultAt(1, vlog::FaultKind::Repeat, 1); },
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -347,11 +355,46 @@ TEST_F(LiveRunTest, AReadThatFailsIsReadAgainAndALostReplyBecomesACountedGap) {
         }
         ASSERT_TRUE(run.run->Stop(usb, r).loggingOff);
         EXPECT_EQ(run.run->Missing(), c.missing);
-        EXPECT_EQ(run.run->Gaps().size(), c.missing > 0 ? 1u : 0u);
+        ASSERT_EQ(run.run->Gaps().size(), c.missing > 0 ? 1u : 0u);
         if (c.missing > 0) {
             EXPECT_EQ(run.run->Gaps()[0].afterSeconds, 5.0);
         }
         ExpectTrueTimes(r, *run.run, 10);
+    }
+}
+
+// The samples a lost reply took with it are counted from the times of the reads around the
+// gap, to the nearest whole one: a read falls anywhere between two of the logger's samples.
+TEST_F(LiveRunTest, AGapIsCountedToTheNearestWholeSample) {
+    const struct {
+        const char* name;
+        int64_t beforeMs; // the last read before the gap
+        int64_t gapMs;    // from there to the read whose reply is lost
+        int64_t missing;
+    } cases[] = {
+        {"read late in a period, the lost one early", 5600, 2800, 3},
+        {"a shorter gap", 5600, 1800, 2},
+        {"read early, the lost one late", 5300, 3400, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlog::Reset();
+        logger().SetLiveSource(CountingFlow);
+        LiveStartResult run = Start();
+        ASSERT_EQ(run.status, LiveStartStatus::Started);
+        Storage& r = *run.recording;
+        vlog::AdvanceTime(c.beforeMs);
+        ASSERT_EQ(run.run->Tick(usb, r).added, 5);
+        vlog::AdvanceTime(c.gapMs);
+        vlog::Device().ShortNext(vlog::kReqStatus, 1, 0);
+        EXPECT_EQ(run.run->Tick(usb, r).missing, c.missing);
+        for (int i = 0; i < 3; ++i) {
+            vlog::AdvanceTime(1000);
+            run.run->Tick(usb, r);
+        }
+        ASSERT_TRUE(run.run->Stop(usb, r).loggingOff);
+        EXPECT_EQ(run.run->Missing(), c.missing);
+        ExpectTrueTimes(r, *run.run, logger().LiveProduced());
     }
 }
 
@@ -412,19 +455,18 @@ TEST_F(LiveRunTest, ALoggerAwayForAWhileIsWaitedForAndTheRunGoesOn) {
     }
 }
 
-// A live recording that is shown smoothed keeps getting samples; switching the smoothing off
-// must give back every one of them, unsmoothed, with all four series of equal length.
-TEST_F(LiveRunTest, SamplesAddedWhileSmoothedSurviveSwitchingTheSmoothingOff) {
+// A live recording shown smoothed keeps getting its samples as measured; the smoothed view
+// grown by each tick's samples is the view of the whole recording.
+TEST_F(LiveRunTest, SamplesAddedWhileSmoothedStayAsMeasuredAndTheViewGrowsWithThem) {
     LiveStartResult run = Start();
     Storage& r = *run.recording;
     vlog::AdvanceTime(10000);
     run.run->Tick(usb, r);
-    r.Smooth(true, 2);
+    std::vector<float> view = MovingAverage(r.flow, 2);
     vlog::AdvanceTime(5000);
     run.run->Tick(usb, r);
-    EXPECT_EQ(r.flow.size(), r.time.size());
-    EXPECT_EQ(r.rawFlow.size(), r.time.size());
-    r.Smooth(false, 2);
+    ExtendMovingAverage(view, r.flow, 2);
+    EXPECT_EQ(view, MovingAverage(r.flow, 2));
     Storage expected = Expected(r, 15);
     EXPECT_EQ(r.time, expected.time);
     EXPECT_EQ(r.flow, expected.flow);
@@ -448,4 +490,153 @@ TEST(LiveRecording, FoundByUidWhereverItMoved) {
 TEST(LiveRecording, StartTextIsTheUtcDateAndTime) {
     wxDateTime utc = wxDateTime(3, wxDateTime::Jan, 2024, 7, 8, 9).FromTimezone(wxDateTime::UTC);
     EXPECT_EQ(LiveStartText(utc), "03/01/2024 07:08:09");
+}
+
+// ---------------------------------------------------------------------------- several loggers
+namespace {
+
+// Samples of another logger, told apart from the run's by their flow.
+vlog::Sample OtherLoggersSample(uint64_t n, uint32_t) {
+    return {static_cast<uint16_t>(9000 + n % 100), 777};
+}
+
+// What reached the logger at `device` ("003"), request by request.
+std::vector<int> RequestsTo(const std::string& device) {
+    std::vector<int> out;
+    for (const vlog::Transfer& t : vlog::Log())
+        if (t.device == device)
+            out.push_back(t.request);
+    return out;
+}
+
+void SwitchOnLogging(vlog::Logger& l) {
+    uint8_t unused = 0;
+    l.Control(vlog::kVendorOut, vlog::kReqLiveLogging, 1, 0, &unused, 1);
+}
+
+} // namespace
+
+// Two loggers: the run's own one goes away and the other, left logging by someone else, stays.
+// The run never reads the other's samples nor switches it; its own, back at another device
+// number, is taken back with the run's lock.
+TEST_F(LiveRunTest, AfterItsLoggerWentAwayTheRunTakesBackOnlyALoggerOfItsSerial) {
+    const struct {
+        const char* name;
+        int replugAs; // 0: never back
+    } cases[] = {{"the own logger stays away", 0}, {"back as device 7", 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlog::Reset();
+        logger().SetLiveSource(CountingFlow);
+        vlog::VirtualDevice& other = vlog::AddLogger(4410);
+        ASSERT_EQ(other.DeviceName(), "003");
+        other.logger().SetLiveSource(OtherLoggersSample);
+        SwitchOnLogging(other.logger());
+
+        LoggerHold hold = HoldLogger(usb, "live_session_test");
+        ASSERT_EQ(hold.status, LoggerHold::Status::Held);
+        LiveStartResult run = Start();
+        ASSERT_EQ(run.status, LiveStartStatus::Started);
+        EXPECT_EQ(run.run->OwnLogger().serial, 2317);
+        run.run->HoldThrough(&hold, "live_session_test");
+        Storage& r = *run.recording;
+        vlog::AdvanceTime(3000);
+        run.run->Tick(usb, r);
+        vlog::ClearLog();
+        vlog::Device().Unplug();
+        bool lost = false, otherSeen = false, back = false;
+        for (int i = 0; i < 10 && !lost; ++i) {
+            vlog::AdvanceTime(1000);
+            if (c.replugAs && i == 2)
+                vlog::Device().Replug(c.replugAs);
+            const LiveTickResult tick = run.run->Tick(usb, r);
+            lost = tick.linkLost;
+            otherSeen = otherSeen || tick.otherLogger;
+            back = back || tick.reconnected;
+        }
+        EXPECT_TRUE(otherSeen);
+        // The other logger was read once, for its serial number, and asked nothing else.
+        EXPECT_EQ(RequestsTo("003"), (std::vector<int>{vlog::kReqSetConfiguration,
+                                                       vlog::kReqFirmware, vlog::kReqMemory}));
+        EXPECT_TRUE(other.logger().LiveLogging());
+        EXPECT_EQ(other.logger().LiveDelivered(), 0u);
+        if (!c.replugAs) {
+            EXPECT_TRUE(lost);
+            ASSERT_TRUE(run.run->OtherLogger());
+            EXPECT_EQ(run.run->OtherLogger()->serial, 4410);
+            EXPECT_FALSE(run.run->Stop(usb, r).loggingOff);
+            EXPECT_EQ(r.GetSampleCount(), 3);
+            EXPECT_TRUE(other.logger().LiveLogging());
+            EXPECT_EQ(other.logger().LiveDelivered(), 0u);
+            continue;
+        }
+        EXPECT_FALSE(lost);
+        EXPECT_TRUE(back);
+        EXPECT_FALSE(run.run->OtherLogger()); // forgotten once its own was back
+        // The run's lock moved to the place it came back at.
+        EXPECT_NE(hold.key.find("001-007"), std::string::npos) << hold.key;
+        EXPECT_TRUE(hold.lock.Held());
+        ASSERT_TRUE(run.run->Stop(usb, r).loggingOff);
+        EXPECT_FALSE(logger().LiveLogging());
+        EXPECT_TRUE(other.logger().LiveLogging());
+        ExpectTrueTimes(r, *run.run, logger().LiveProduced());
+        EXPECT_EQ(run.run->Missing(), 0);
+    }
+}
+
+TEST_F(LiveRunTest, TwoLoggersOfTheRunsSerialAreNeitherTaken) {
+    logger().SetLiveSource(CountingFlow);
+    LiveStartResult run = Start();
+    Storage& r = *run.recording;
+    vlog::AdvanceTime(2000);
+    run.run->Tick(usb, r);
+    vlog::AddLogger(2317); // a second logger that says it is the run's
+    vlog::Device().FaultAt(1, vlog::FaultKind::Fail, 1, vlog::kNoDevice); // the link forgets
+    bool lost = false;
+    for (int i = 0; i < 10 && !lost; ++i) {
+        vlog::AdvanceTime(1000);
+        lost = run.run->Tick(usb, r).linkLost;
+    }
+    EXPECT_TRUE(lost);
+    EXPECT_TRUE(run.run->OwnLoggerTwice());
+    EXPECT_TRUE(RequestsTo("003").size() <= 3u);
+    EXPECT_EQ(vlog::Device(1).logger().LiveDelivered(), 0u);
+}
+
+// A logger whose clock runs 1.3 times as fast as the computer's makes 13 samples a second at
+// 0.1 s: every one it hands out is kept, and a reply that is lost counts exactly its samples.
+TEST_F(LiveRunTest, ALoggerWhoseClockRunsFastKeepsEverySampleItHandsOut) {
+    const struct {
+        const char* name;
+        std::function<void()> fault; // at the sixth tick
+    } cases[] = {
+        {"no fault", [] {}},
+        {"one reply lost on the way", [] { vlog::Device().ShortNext(vlog::kReqStatus, 1, 0); }},
+        {"one garbled reply", [] { vlog::Device().GarbleNext(vlog::kReqStatus, 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlog::Reset();
+        logger().SetLiveSource(CountingFlow);
+        vlog::Header h = vlog::DefaultHeader();
+        h.rateWord = kTenPerSecond;
+        SetHeader(h);
+        logger().SetClockRate(1.3);
+        LiveStartResult run = Start();
+        ASSERT_EQ(run.status, LiveStartStatus::Started);
+        Storage& r = *run.recording;
+        for (int i = 1; i <= 10; ++i) {
+            vlog::AdvanceTime(1000);
+            if (i == 6)
+                c.fault();
+            ASSERT_FALSE(run.run->Tick(usb, r).linkLost);
+        }
+        ASSERT_TRUE(run.run->Stop(usb, r).loggingOff);
+        const uint64_t made = logger().LiveProduced();
+        EXPECT_EQ(made, 130u);
+        EXPECT_EQ(logger().LiveDelivered(), made);
+        // What arrived is kept; what was handed out in a reply that did not arrive is the gap.
+        EXPECT_EQ(run.run->Received(), r.GetSampleCount());
+        ExpectTrueTimes(r, *run.run, made);
+    }
 }

@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -133,6 +135,40 @@ TEST(LoggerLockTest, TheLockOfALoggerOfThisProcessLeavesNoFile) {
     second.Release();
     EXPECT_NE(std::filesystem::exists(file), kOwnLockFileGoes);
 }
+
+#ifndef _WIN32
+// The lock files go only into a real folder of this user: a link in a shared temporary folder,
+// or a folder another user made there, would hand the locks to someone else.
+TEST(LoggerLockTest, AFolderThatIsNoFolderOfThisUserIsRefused) {
+    struct KeepFolder {
+        std::string folder = LoggerLock::Folder();
+        ~KeepFolder() { LoggerLock::SetFolder(folder); }
+    } keep;
+    const std::string dir = MakeTempDir("pulvane-lock-folder");
+    const std::string real = dir + "/real";
+    ASSERT_EQ(::mkdir(real.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(real.c_str(), (dir + "/link").c_str()), 0);
+    WriteAll(dir + "/file", "");
+    std::vector<std::string> refused{dir + "/link", dir + "/file"};
+    if (::getuid() == 0) { // only root can give a folder to another user
+        ASSERT_EQ(::mkdir((dir + "/other").c_str(), 0700), 0);
+        ASSERT_EQ(::chown((dir + "/other").c_str(), 65534, 65534), 0);
+        refused.push_back(dir + "/other");
+    }
+    for (const std::string& folder : refused) {
+        SCOPED_TRACE(folder);
+        LoggerLock::SetFolder(folder);
+        LoggerLock lock;
+        EXPECT_EQ(lock.Take("001-002", "pulvane"), LoggerLock::Result::Failed);
+        EXPECT_FALSE(lock.Held());
+        EXPECT_NE(lock.Error().find(folder), std::string::npos) << lock.Error();
+    }
+    EXPECT_EQ(FolderListing(real), "");
+    LoggerLock::SetFolder(real);
+    LoggerLock lock;
+    EXPECT_EQ(lock.Take("001-002", "pulvane"), LoggerLock::Result::Taken);
+}
+#endif
 
 TEST(LoggerLockTest, WithNoLoggerThereIsNothingToHold) {
     vlog::Reset();

@@ -277,6 +277,14 @@ TEST_F(LoggerDownloadRun, OneBadReplyIsReadAgainAndTwoDisagreementsFail) {
          {{2 + 20, vlog::FaultKind::BitFlip}, {2 + 3 * pass + 20, vlog::FaultKind::BitFlip}},
          false,
          "samples"},
+        // The same wrong chunk in both passes of the second attempt: it agrees with itself,
+        // but with neither pass of the first.
+        {"the second attempt agrees only with itself",
+         {{2 + 20, vlog::FaultKind::BitFlip},
+          {2 + 2 * pass + 20, vlog::FaultKind::BitFlip, 3},
+          {2 + 3 * pass + 20, vlog::FaultKind::BitFlip, 3}},
+         false,
+         "samples"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -303,6 +311,22 @@ TEST_F(LoggerDownloadRun, OneBadReplyIsReadAgainAndTwoDisagreementsFail) {
             EXPECT_NE(r.FailureMessage().Find("nothing was erased"), wxNOT_FOUND);
         }
     }
+}
+
+// The firmware word is compared on its own: a wrong one that names a header of the same
+// length (any but 1027 names 21 bytes) reads the same bytes after it.
+TEST_F(LoggerDownloadRun, AVersionReadWrongOnceIsReadAgainThoughItsHeaderLengthIsTheSame) {
+    logger().SetFirmware(1026);
+    vlog::ImageBuilder image(vlog::kShortHeader);
+    image.AddIncidentBytes({2023, 6, 5, 14, 7, 9}, {0x34, 0x92, 0x05, 1, 2, 3});
+    ASSERT_TRUE(logger().SetMemory(image.Build()));
+    vlog::Device().FaultAt(2, vlog::FaultKind::BitFlip, 1, 1); // the first version read: 1024
+    LoggerDownloadResult r = Run();
+    ASSERT_TRUE(r.ok()) << r.FailureMessage();
+    EXPECT_TRUE(r.verified);
+    EXPECT_EQ(r.firmware, 1026);
+    EXPECT_EQ(settings.firmwareVersion, 1026);
+    EXPECT_EQ(vlog::LogOf(vlog::kReqFirmware).size(), 4u);
 }
 
 TEST_F(LoggerDownloadRun, WhatTheLoggerHoldsButDoesNotAddUpIsKeptAndNeverErased) {
@@ -338,18 +362,46 @@ TEST_F(LoggerDownloadRun, WhatTheLoggerHoldsButDoesNotAddUpIsKeptAndNeverErased)
     EXPECT_EQ(r.decoded.status, DownloadStatus::Ok) << r.decoded.description;
 }
 
-TEST_F(LoggerDownloadRun, AnUncalibratedLoggerIsErasedOnlyAfterConfirmation) {
+// A table entry whose start is no date is downloaded with a doubt: the result may be erased
+// only with the user's word after the warning.
+TEST_F(LoggerDownloadRun, ATableThatCannotBeTrueIsErasedOnlyAfterConfirmation) {
     vlog::ResetToDefaultScenario();
-    logger().Poke(13, {0, 0, 0}); // scale whole part, zero count, scale hundredths
+    // The newest incident's entry is the lowest in the table; its first bytes are the start.
+    logger().Poke(vlog::kMemoryTop - 3 * vlog::kTocEntrySize, {0, 0, 0, 0, 0, 0});
     LoggerDownloadResult r = Run();
     ASSERT_TRUE(r.ok());
-    EXPECT_TRUE(r.consistent());
-    EXPECT_TRUE(r.pressureUncalibrated);
+    ASSERT_TRUE(r.doubtful());
+    EXPECT_TRUE(r.MayEraseOnceConfirmed());
     EXPECT_FALSE(r.MayErase());
-    r.uncalibratedEraseConfirmed = true;
+    r.doubtfulEraseConfirmed = true;
     EXPECT_TRUE(r.MayErase());
+}
 
-    vlog::ResetToDefaultScenario();
-    r = Run();
-    EXPECT_FALSE(r.pressureUncalibrated);
+TEST_F(LoggerDownloadRun, AnUncalibratedLoggerIsErasedOnlyAfterConfirmation) {
+    // Bytes 13 to 15 of the header: the pressure scale's whole part, the pressure at zero,
+    // the scale's hundredths. Only a scale of 0.00 is no calibration, whatever the zero.
+    const struct {
+        const char* name;
+        uint8_t whole, zero, hundredths;
+        bool uncalibrated;
+    } cases[] = {
+        {"all three zero", 0, 0, 0, true},
+        {"scale 0.00 with a zero of 102", 0, 102, 0, true},
+        {"scale 0.09", 0, 102, 9, false},
+        {"scale 4.00", 4, 102, 0, false},
+        {"scale 4.09", 4, 102, 9, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vlog::ResetToDefaultScenario();
+        logger().Poke(13, {c.whole, c.zero, c.hundredths});
+        LoggerDownloadResult r = Run();
+        ASSERT_TRUE(r.ok());
+        EXPECT_TRUE(r.consistent());
+        EXPECT_EQ(r.pressureUncalibrated, c.uncalibrated);
+        EXPECT_TRUE(r.MayEraseOnceConfirmed());
+        EXPECT_EQ(r.MayErase(), !c.uncalibrated);
+        r.uncalibratedEraseConfirmed = true;
+        EXPECT_TRUE(r.MayErase());
+    }
 }

@@ -97,7 +97,7 @@ TEST(ShownNumbers, ReportFollowsTheLanguageAndCsvKeepsItsPoints) {
     };
     const Case cases[] = {
         {"cs", {"1,0 až 20,0 s", "22,0 až 40,0 s", "^0,54"}, {"1.0 až", "^0.54"}},
-        {"en", {"1.0 až 20.0 s", "22.0 až 40.0 s", "^0.54"}, {"1,0 až", "^0,54"}},
+        {"en", {"1.0 to 20.0 s", "22.0 to 40.0 s", "^0.54"}, {"1,0 to", "^0,54", "až"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);

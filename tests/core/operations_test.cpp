@@ -36,6 +36,7 @@ struct Script : DownloadQuestions {
     std::string target; // empty: no file chosen
     bool offersErase = true;
     bool uncalibratedErase = false;
+    bool doubtfulErase = false;
     bool readyToErase = true;
     bool confirmErase = true;
     std::function<void()> onSaved; // what happens to the file once written
@@ -86,6 +87,10 @@ struct Script : DownloadQuestions {
     bool ConfirmUncalibratedErase() override {
         Note("uncalibrated?");
         return uncalibratedErase;
+    }
+    bool ConfirmDoubtfulErase() override {
+        Note("doubtful?");
+        return doubtfulErase;
     }
     bool ReadyToErase() override {
         Note("ready?");
@@ -308,6 +313,81 @@ TEST_F(Operations, AFlowUnitTheLoggerOverridesIsWarnedOf) {
     ASSERT_EQ(r.warnings.size(), 1u);
     EXPECT_NE(r.warnings[0].Find("The logger fixes its flow unit"), wxNOT_FOUND) << r.warnings[0];
     EXPECT_EQ(settings.Units().flow, FlowUnitGallonsPerMinute);
+}
+
+// Tables that add up but cannot be true: what can be kept is kept, with a warning, and the
+// logger is erased only when the user, warned, confirms it.
+TEST_F(Operations, ATableThatCannotBeTrueIsWarnedOfAndErasedOnlyOnceConfirmed) {
+    // The newest of the three incidents (360 samples) is the entry lowest in the table.
+    const uint32_t newest = vlog::kMemoryTop - 3 * vlog::kTocEntrySize;
+    const uint32_t top = newest; // the sample area ends where the table begins
+    struct Case {
+        const char* name;
+        uint32_t at;
+        std::vector<uint8_t> bytes;
+        const char* warning;
+        int newestSamples; // after the download
+        const char* start;
+    } cases[] = {
+        {"the newest ends at the top of the sample area, over erased flash",
+         newest + 6,
+         {static_cast<uint8_t>(top), static_cast<uint8_t>(top >> 8),
+          static_cast<uint8_t>(top >> 16)},
+         "records of erased memory are no samples",
+         360,
+         "3/06/2024 10:20:40"},
+        {"a stamp of erased flash",
+         newest,
+         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+         "starts at no date",
+         360,
+         "ff/ff/20ff ff:ff:ff"},
+        {"a stamp of nines",
+         newest,
+         {0x99, 0x99, 0x99, 0x99, 0x99, 0x99},
+         "starts at no date",
+         360,
+         "99/99/2099 99:99:99"},
+        {"a stamp of zeros",
+         newest,
+         {0, 0, 0, 0, 0, 0},
+         "starts at no date",
+         360,
+         "0/00/2000 0:00:00"},
+        {"the 31st of April",
+         newest,
+         {0, 0, 0x10, 0x31, 0x04, 0x24},
+         "starts at no date",
+         360,
+         "31/04/2024 10:00:00"},
+    };
+    for (const Case& c : cases) {
+        for (const bool confirmed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (confirmed ? ", confirmed" : ""));
+            Fresh();
+            logger().Poke(c.at, c.bytes);
+            script.target = Path("dl.zorq");
+            script.doubtfulErase = confirmed;
+            const DownloadOperationResult r = Run();
+            ASSERT_EQ(r.warnings.size(), 1u);
+            EXPECT_NE(r.warnings[0].Find(c.warning), wxNOT_FOUND) << r.warnings[0];
+            EXPECT_NE(r.warnings[0].Find("Pamet 3"), wxNOT_FOUND) << r.warnings[0];
+            const std::string questions =
+                "logger read read-over warn replaced save? target saved erase-wanted? doubtful?";
+            EXPECT_EQ(script.asked, confirmed ? questions + " ready? erase?" : questions);
+            EXPECT_EQ(r.outcome,
+                      confirmed ? DownloadOutcome::Erased : DownloadOutcome::DoubtfulNotErased);
+            EXPECT_EQ(logger().IncidentCount(), confirmed ? 0 : 3);
+            EXPECT_EQ(vlog::LogOf(vlog::kReqErase).empty(), !confirmed);
+            Workspace read;
+            ASSERT_TRUE(ReadWorkspaceFile(Path("dl.zorq"), read).Ok());
+            ASSERT_EQ(read.size(), 3u);
+            EXPECT_EQ(read[0].GetSampleCount(), c.newestSamples);
+            EXPECT_EQ(read[0].GetStartText(), c.start);
+            for (const float f : read[0].flow)
+                ASSERT_LT(f, 16383.0f);
+        }
+    }
 }
 
 namespace {

@@ -2,6 +2,8 @@
 #include "AnalysisRecordings.h"
 #include "analysis/RecordingSummary.h"
 #include "analysis/RecordingSummaryText.h"
+#include "TestFiles.h"
+#include "recordings/WorkspaceFile.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +17,12 @@ struct SummaryCase {
     double peak, meanFlow, volume, minP, meanP, maxP;
 };
 
-Storage Smoothed() {
-    Storage s = RecordingOf({{1, 0, 6, 0}, {2, 3, 3, 1}, {3, 0, 3, 2}, {4, 0, 6, 3}});
-    // In place: flow 0, 1, 1/3, 0; pressure 6, 4, 13/3, 6; volume 0, 1, 2, 3.
-    s.Smooth(true, 1);
-    return s;
+// What an older version saved with its filter on: the smoothed values are the file's samples.
+Storage SavedSmoothed() {
+    return RecordingOf({{1, 0, 6, 0},
+                        {2, 1, 4, 1},
+                        {3, static_cast<float>(1 / 3.0), static_cast<float>(13 / 3.0), 2},
+                        {4, 0, 6, 3}});
 }
 
 // A metric logger in US gal/min, filled as the download fills it: flow converted, volume in
@@ -42,7 +45,7 @@ TEST(RecordingSummary, FiguresOfHandComputedRecordings) {
         {"four samples",
          RecordingOf({{1, 0, 5, 0}, {2, 10, 4, 0.1f}, {3, 30, 3, 0.5f}, {4, 20, 3.5f, 1}}), 4, 4,
          30, 15, 1, 3, 3.875, 5},
-        {"smoothed", Smoothed(), 4, 4, 1, 1 / 3.0, 3, 4, (6 + 4 + 13 / 3.0 + 6) / 4, 6},
+        {"saved smoothed", SavedSmoothed(), 4, 4, 1, 1 / 3.0, 3, 4, (6 + 4 + 13 / 3.0 + 6) / 4, 6},
         {"GPM", Gallons(), 2, 2, 52.8344, 39.6258, 5.0, 50, 55, 60},
     };
     for (const SummaryCase& c : cases) {
@@ -58,14 +61,6 @@ TEST(RecordingSummary, FiguresOfHandComputedRecordings) {
         EXPECT_NEAR(s.meanPressure, c.meanP, 1e-5);
         EXPECT_NEAR(s.maxPressure, c.maxP, 1e-5);
     }
-}
-
-TEST(RecordingSummary, SmoothingOffGivesTheRecordedFiguresBack) {
-    Storage s = Smoothed();
-    s.Smooth(false, 1);
-    const RecordingSummary summary = Summarise(s);
-    EXPECT_DOUBLE_EQ(summary.peakFlow, 3);
-    EXPECT_DOUBLE_EQ(summary.minPressure, 3);
 }
 
 TEST(RecordingSummaryText, PeakFlowColumn) {
@@ -104,4 +99,59 @@ TEST(RecordingSummaryText, PressureRangeColumn) {
         EXPECT_EQ(FormatPressureRangeColumn(s), wxString::FromUTF8(text)) << code;
     }
     EXPECT_EQ(FormatPressureRangeColumn(RecordingSummary()), "");
+}
+
+// A file read as a stream sums up to exactly what the recordings read whole give, and a
+// damaged or cut file gives only the recordings the program's open would keep.
+TEST(RecordingSummary, AStreamedFileGivesTheSameFiguresAsTheRecordingsReadWhole) {
+    Workspace recordings = {
+        RecordingOf({{1, 0, 5, 0}, {2, 10, 4, 0.1f}, {3, 30, 3, 0.5f}, {4, 20, 3.5f, 1}}),
+        RecordingOf({}), Gallons(),
+        RecordingOf({{0.5f, 12.25f, 3.4f, 0.1f}, {1, 7, 2.5f, 0.3f}}, 500)};
+    recordings[2].SetTitle("Hydrant 7");
+    const std::string text = FormatWorkspace(recordings);
+    // Cut inside the last record's samples, and inside its last sample line.
+    const std::string cutInRecord = text.substr(0, text.rfind("12.25"));
+    const std::string cutInLine = text.substr(0, text.size() - 3);
+    const struct {
+        const char* name;
+        const std::string& bytes;
+        size_t kept;
+    } cases[] = {{"whole", text, 4}, {"cut in a record", cutInRecord, 3},
+                 {"cut in a sample line", cutInLine, 3}};
+    const std::string dir = MakeTempDir("pulvane-summary-stream");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/file.zorq";
+        WriteAll(path, c.bytes);
+        Workspace whole;
+        const WorkspaceReadResult read = ReadWorkspaceFile(path, whole);
+        std::vector<std::pair<wxString, RecordingSummary>> streamed;
+        const WorkspaceReadResult streamedRead =
+            SummariseWorkspaceFile(path, [&](Storage&& s, const RecordingSummary& summary) {
+                EXPECT_EQ(s.GetSampleCount(), 0);
+                streamed.emplace_back(s.GetTitle(), summary);
+            });
+        EXPECT_EQ(streamedRead.status, read.status);
+        EXPECT_EQ(streamedRead.line, read.line);
+        EXPECT_EQ(streamedRead.description, read.description);
+        ASSERT_EQ(whole.size(), c.kept);
+        ASSERT_EQ(streamed.size(), c.kept);
+        for (size_t i = 0; i < c.kept; ++i) {
+            const RecordingSummary expected = Summarise(whole[i]);
+            const RecordingSummary& got = streamed[i].second;
+            EXPECT_EQ(streamed[i].first, whole[i].GetTitle());
+            EXPECT_EQ(got.samples, expected.samples);
+            EXPECT_EQ(got.durationSeconds, expected.durationSeconds);
+            EXPECT_EQ(got.peakFlow, expected.peakFlow);
+            EXPECT_EQ(got.meanFlow, expected.meanFlow);
+            EXPECT_EQ(got.totalVolume, expected.totalVolume);
+            EXPECT_EQ(got.minPressure, expected.minPressure);
+            EXPECT_EQ(got.meanPressure, expected.meanPressure);
+            EXPECT_EQ(got.maxPressure, expected.maxPressure);
+            EXPECT_EQ(got.flowUnit, expected.flowUnit);
+            EXPECT_EQ(got.pressureUnit, expected.pressureUnit);
+            EXPECT_EQ(got.metric, expected.metric);
+        }
+    }
 }

@@ -1,5 +1,6 @@
 // A PostgreSQL register's password: found in every form libpq reads, kept out of the settings
-// file and out of every message, asked for through a PasswordSource when the server wants one.
+// file and out of libpq's messages, asked for through a PasswordSource when the server wants
+// one (the redaction of messages: register_test).
 #include "PostgresServer.h"
 #include "TestFiles.h"
 #include "register/ConnectionText.h"
@@ -11,49 +12,27 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct PasswordCase {
-    std::string location;
-    std::string without; // the location without its password
-    std::string secret;  // as libpq reads it; empty: none
-};
-
-const PasswordCase kPasswordCases[] = {
-    {"postgresql://team:s3cret@db.example/hydrants", "postgresql://team@db.example/hydrants",
-     "s3cret"},
-    {"postgresql://team@db.example:5433/hydrants?sslmode=verify-full",
-     "postgresql://team@db.example:5433/hydrants?sslmode=verify-full", ""},
-    // Percent-encoded '@' and '?' in the password.
-    {"postgres://team:p%40ss%3Fw@[::1]/h", "postgres://team@[::1]/h", "p@ss?w"},
-    {"postgresql://db/h?password=x1y2&sslmode=require", "postgresql://db/h?sslmode=require",
-     "x1y2"},
-    {"postgresql://db/h?sslmode=require&password=x1y2", "postgresql://db/h?sslmode=require",
-     "x1y2"},
-    {"postgresql://db/h?pass%77ord=x1y2", "postgresql://db/h", "x1y2"},
-    {"host=db dbname=h password=s3cret user=team", "host=db dbname=h user=team", "s3cret"},
-    {"host=db dbname=h password = 'it\\'s mine'", "host=db dbname=h", "it's mine"},
-    {"password=s3cret dbname=h", "dbname=h", "s3cret"},
-    {"dbname=h host=db", "dbname=h host=db", ""},
-    {"/home/jana/hydrants.sqlite", "/home/jana/hydrants.sqlite", ""},
-    {"C:\\Users\\Jana\\password=1\\hydrants.sqlite", "C:\\Users\\Jana\\password=1\\hydrants.sqlite",
-     ""},
-};
-
-TEST(RegisterPassword, FoundAndTakenOutInEveryForm) {
-    for (const PasswordCase& c : kPasswordCases) {
-        SCOPED_TRACE(c.location);
-        EXPECT_EQ(HasPassword(c.location), !c.secret.empty());
-        EXPECT_EQ(WithoutPassword(c.location), c.without);
-        if (!c.secret.empty()) {
-            const std::string said = WithoutPasswordOf("bad: \"" + c.secret + "\"", c.location);
-            EXPECT_EQ(said, "bad: \"***\"");
-        }
-    }
+TEST(RegisterPassword, FoundInEveryForm) {
+    const struct {
+        std::string location;
+        bool password;
+    } cases[] = {
+        {"postgresql://team:s3cret@db.example/hydrants", true},
+        {"postgres://team:p%40ss%3Fw@[::1]/h", true},
+        {"postgresql://db/h?sslmode=require&password=x1y2", true},
+        {"host=db dbname=h password = 'it\\'s mine'", true},
+        {"postgresql://team@db.example:5433/hydrants?sslmode=verify-full", false},
+        {"dbname=h host=db passfile=/home/jana/.pgpass", false},
+        {"dbname=h password=", false}, // an empty one hides nothing
+        {"/home/jana/hydrants.sqlite", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HasPassword(c.location), c.password) << c.location;
 }
 
 TEST(RegisterPassword, NeitherKeptInTheSettingsNorUsedFromThem) {
@@ -61,35 +40,27 @@ TEST(RegisterPassword, NeitherKeptInTheSettingsNorUsedFromThem) {
     const std::string path = dir + "/pulvane-register.ini";
     RegisterSettings settings;
     settings.database = "postgresql://team:s3cret@db.example/hydrants";
-    ASSERT_TRUE(SaveRegisterSettings(path, settings));
-    std::stringstream file;
-    file << std::ifstream(path).rdbuf();
-    EXPECT_EQ(file.str().find("s3cret"), std::string::npos) << file.str();
-    EXPECT_EQ(LoadRegisterSettings(path).database, "postgresql://team@db.example/hydrants");
+    std::string error;
+    EXPECT_FALSE(SaveRegisterSettings(path, settings, &error));
+    EXPECT_FALSE(fs::exists(path));
 
     // A password written into the file by hand: refused, with where it belongs.
-    std::string error;
-    EXPECT_EQ(RegisterLocation(settings, error), "");
+    std::ofstream(path) << "database=" << settings.database << "\n";
+    error.clear();
+    EXPECT_EQ(RegisterLocation(LoadRegisterSettings(path), error), "");
     EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
-    EXPECT_NE(error.find("postgresql://team@db.example/hydrants"), std::string::npos) << error;
+    EXPECT_NE(error.find("postgresql://team:***@db.example/hydrants"), std::string::npos) << error;
     EXPECT_NE(error.find(PasswordFileName()), std::string::npos) << error;
     std::error_code ec;
     fs::remove_all(dir, ec);
 }
 
-// A server that cannot be reached, and a string libpq cannot read: the message names the
-// server, never the password.
-TEST(RegisterPassword, NoMessageShowsIt) {
-    for (const std::string location :
-         {"postgresql://team:s3cret@127.0.0.1:1/hydrants?connect_timeout=5",
-          "postgresql://team:s3%ZZcret@127.0.0.1:1/hydrants",
-          "host=127.0.0.1 port=1 dbname=hydrants password=s3cret connect_timeout=5"}) {
-        SCOPED_TRACE(location);
-        std::string error;
-        EXPECT_FALSE(HydrantRegister::Open(location, error));
-        EXPECT_EQ(error.find("s3"), std::string::npos) << error;
-        EXPECT_NE(error.find("hydrants"), std::string::npos) << error;
-    }
+// libpq repeats a token it cannot decode: the password in it is hidden too.
+TEST(RegisterPassword, NotInLibpqsOwnWords) {
+    std::string error;
+    EXPECT_FALSE(HydrantRegister::Open("postgresql://team:s3%ZZcret@127.0.0.1:1/hydrants", error));
+    EXPECT_EQ(error.find("s3%ZZ"), std::string::npos) << error;
+    EXPECT_NE(error.find("hydrants"), std::string::npos) << error;
 }
 
 // Answers from a script: the password it holds, or none.

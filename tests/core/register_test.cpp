@@ -6,18 +6,24 @@
 #include "TestFiles.h"
 #include "analysis/FlowTest.h"
 #include "recordings/WorkspaceFile.h"
+#include "register/ConnectionText.h"
 #include "register/FiledTestReport.h"
 #include "register/Register.h"
 #include "register/RegisterExport.h"
+#include "register/SamplesHash.h"
 #include "register/Schema.h"
+#include "register/UserName.h"
 #include "units/Units.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include <clocale>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <regex>
 #include <thread>
 
 namespace {
@@ -67,6 +73,14 @@ protected:
         request.now = kNow;
         std::string error;
         return reg->FileTest(request, error) ? std::string() : error;
+    }
+
+    // The PostgreSQL database of this case.
+    std::string CurrentDatabase() {
+        std::vector<SqlRow> rows;
+        std::string error;
+        EXPECT_TRUE(reg->Connection().Execute("SELECT current_database()", {}, &rows, error));
+        return rows.empty() ? "" : rows[0][0].AsText();
     }
 
     int64_t CountTests() {
@@ -152,6 +166,59 @@ TEST_P(RegisterTest, FiledTestKeepsFiguresAndSamples) {
     EXPECT_TRUE(reg->Check(report, error)) << error;
 }
 
+// What an engineer signs with a test: the outlets' flows, the flow required at 0.2 MPa, the
+// report's form, the witness and the calibration date; a test of the recording's own flow has
+// no outlets list.
+TEST_P(RegisterTest, FiledTestKeepsItsOutletsRequiredFlowAndSignatures) {
+    Open();
+    const Storage recording = HydrantRecording(70, 50, 3000);
+    FlowOutlet pitot;
+    pitot.pitotPressure = 25;
+    pitot.diameter = 2.5;
+    FilingRequest request;
+    request.hydrant.identifier = "CSN-1";
+    request.recording = &recording;
+    request.technician = "J. Novák";
+    request.witness = "P. Svoboda";
+    request.calibrationDate = "2024-01-15";
+    request.csnForm = true;
+    request.analysis.outlets = {pitot, pitot};
+    request.analysis.requiredFlow = 1000;
+    request.now = kNow;
+    std::string error;
+    ASSERT_TRUE(reg->FileTest(request, error)) << error;
+    ASSERT_EQ(File("NFPA-1", recording), "");
+
+    std::vector<FiledTest> tests;
+    ASSERT_TRUE(reg->AllTests(tests, error)) << error;
+    ASSERT_EQ(tests.size(), 2u);
+    const FiledTest& csn = tests[0].witness.empty() ? tests[1] : tests[0];
+    const FiledTest& nfpa = tests[0].witness.empty() ? tests[0] : tests[1];
+    const nlohmann::json outlets = nlohmann::json::parse(csn.outlets);
+    ASSERT_EQ(outlets.size(), 2u);
+    EXPECT_NEAR(outlets[0].get<double>() + outlets[1].get<double>(), csn.testFlow, 1e-6);
+    EXPECT_EQ(csn.requiredFlow, std::optional<double>(1000));
+    EXPECT_EQ(csn.form, "csn");
+    EXPECT_EQ(csn.witness, "P. Svoboda");
+    EXPECT_EQ(csn.calibrationDate, "2024-01-15");
+    EXPECT_EQ(nfpa.outlets, "");
+    EXPECT_FALSE(nfpa.requiredFlow);
+    EXPECT_EQ(nfpa.form, "nfpa");
+
+    // Worked out again from its stored samples and the outlets' flows kept with it, each test
+    // is what was filed: pitot flows are not taken for the recording's own.
+    std::vector<std::string> unsound;
+    ASSERT_TRUE(reg->VerifyTests(
+        "",
+        [&](const TestVerification& v) {
+            if (!v.Sound())
+                unsound.push_back(v.hydrant);
+        },
+        error))
+        << error;
+    EXPECT_TRUE(unsound.empty()) << unsound[0];
+}
+
 TEST_P(RegisterTest, HistoryInDateOrderAndLaterDetailsReplaceEarlier) {
     Open();
     ASSERT_EQ(File("H-7", HydrantRecording(70, 55, 2500, "10/05/2023 09:00:00")), "");
@@ -206,7 +273,8 @@ TEST_P(RegisterTest, DueAndNeverTestedFilters) {
 TEST_P(RegisterTest, ExportsGeoJsonCsvAndXlsx) {
     Open();
     ASSERT_EQ(File("G-1, \"north\"", HydrantRecording(), "", 50.1, 14.4), "");
-    ASSERT_EQ(File("G-2", HydrantRecording()), ""); // no coordinates: not on the map
+    // No coordinates: not on the map. Its test's notes go into the workbook's tests sheet.
+    ASSERT_EQ(File("G-2", HydrantRecording(), "valve stiff"), "");
     const std::vector<HydrantStatus> rows = List(HydrantFilter::All);
     const RegisterExportResult geo = ExportGeoJson(rows, dir + "/h.geojson");
     ASSERT_TRUE(geo.ok) << geo.error;
@@ -226,7 +294,7 @@ TEST_P(RegisterTest, ExportsGeoJsonCsvAndXlsx) {
               "identifier,label,address,latitude,longitude,tests,last test,technician,"
               "static pressure,residual pressure,pressure unit,test flow,"
               "available flow at 20 psi,flow unit,available flow at 20 psi (US gal/min),class,"
-              "due,notes");
+              "due,change at 20 psi (%),fall,notes");
     EXPECT_NE(csv.find("\n\"G-1, \"\"north\"\"\",,,50.1,14.4,1,2024-06-03 10:20:40,"),
               std::string::npos)
         << csv;
@@ -235,9 +303,21 @@ TEST_P(RegisterTest, ExportsGeoJsonCsvAndXlsx) {
         std::vector<FiledTest> tests;
         std::string error;
         ASSERT_TRUE(reg->AllTests(tests, error));
+        ASSERT_EQ(tests.size(), 2u);
+        EXPECT_EQ(tests[1].notes, "valve stiff");
         const RegisterExportResult x = ExportRegisterXlsx(rows, tests, dir + "/h.xlsx");
         ASSERT_TRUE(x.ok) << x.error;
         EXPECT_EQ(ReadAll(dir + "/h.xlsx").substr(0, 2), "PK");
+        if (pdftools::kCanRead) {
+            WriteAll(dir + "/read.py", R"(import json, sys, openpyxl
+sheet = openpyxl.load_workbook(sys.argv[1])["Tests"]
+print(json.dumps([[c.value for c in row][-1] for row in sheet.iter_rows()]))
+)");
+            EXPECT_EQ(nlohmann::json::parse(
+                          pdftools::Run("/usr/bin/python3 " + dir + "/read.py " + dir + "/h.xlsx"),
+                          nullptr, false),
+                      nlohmann::json::parse(R"(["notes", null, "valve stiff"])"));
+        }
     }
 }
 
@@ -258,7 +338,9 @@ TEST_P(RegisterTest, ReportOfAFiledTestNamesTheHydrantAndItsEarlierTests) {
     ASSERT_TRUE(h);
     h->label = "U školy";
     h->address = "Hlavní 5, Brno";
-    ASSERT_TRUE(reg->UpdateHydrant(*h, error)) << error;
+    ChangeNote note;
+    note.reason = "the label was missing";
+    ASSERT_TRUE(reg->CorrectHydrant(*h, note, error)) << error;
     std::vector<FiledTest> history;
     ASSERT_TRUE(reg->History(h->id, history, error));
     ASSERT_EQ(history.size(), 3u);
@@ -289,7 +371,7 @@ TEST_P(RegisterTest, ReportOfAFiledTestNamesTheHydrantAndItsEarlierTests) {
     wxString why;
     ASSERT_TRUE(WriteFlowTestReportPdf(*last, pdf, why)) << why;
     const std::string text = pdftools::kCanRead ? pdftools::Text(pdf) : "";
-    for (const char* shown : {"H-R — U školy", "Hlavní 5, Brno", "Předchozí zkoušky hydrantu",
+    for (const char* shown : {"H-R — U školy", "Hlavní 5, Brno", "Earlier tests of the hydrant",
                               "2022-06-03", "2023-06-05", "70.00 PSI", "45.00 PSI"})
         EXPECT_TRUE(!pdftools::kCanRead || text.find(shown) != std::string::npos)
             << shown << "\n" << text;
@@ -329,8 +411,8 @@ TEST_P(RegisterTest, ReportOfALongHistoryShowsTheLatestTests) {
     const std::string text = pdftools::Text(pdf);
     EXPECT_NE(text.find("2023-05-01"), std::string::npos) << text;
     EXPECT_EQ(text.find("2000-05-01"), std::string::npos) << text;
-    EXPECT_NE(text.find("starších zkoušek"), std::string::npos) << text;
-    EXPECT_NE(text.find("Podpis"), std::string::npos) << "the signature line stays";
+    EXPECT_NE(text.find("earlier tests (the whole history"), std::string::npos) << text;
+    EXPECT_NE(text.find("Signature"), std::string::npos) << "the signature line stays";
 }
 
 TEST_P(RegisterTest, FirstSchemaIsMigratedWithItsData) {
@@ -346,7 +428,7 @@ TEST_P(RegisterTest, FirstSchemaIsMigratedWithItsData) {
                                 {"OLD-1", "from the first release"}, nullptr, error));
     }
     Open();
-    EXPECT_EQ(reg->SchemaVersion(), 2);
+    EXPECT_EQ(reg->SchemaVersion(), 4);
     std::string error;
     const std::optional<Hydrant> old = reg->FindHydrant("OLD-1", error);
     ASSERT_TRUE(old);
@@ -371,7 +453,11 @@ TEST_P(RegisterTest, NewerSchemaIsRefusedAndLeftAlone) {
 TEST_P(RegisterTest, ConcurrentFilersLoseNothing) {
     Open();
     constexpr int kFilers = 4, kEach = 5;
-    const Storage recording = HydrantRecording();
+    // Each filing of its own recording: one filed twice under a hydrant would be refused.
+    std::vector<Storage> recordings;
+    for (int k = 0; k < kFilers * kEach; ++k)
+        recordings.push_back(
+            HydrantRecording(70, 50, 3000, "3/06/2024 10:" + std::to_string(10 + k) + ":00"));
     std::vector<std::thread> filers;
     std::vector<std::string> errors(kFilers);
     for (int f = 0; f < kFilers; ++f) {
@@ -382,7 +468,7 @@ TEST_P(RegisterTest, ConcurrentFilersLoseNothing) {
                 FilingRequest request;
                 // All create the same new hydrant at once, and one of their own.
                 request.hydrant.identifier = i % 2 ? "SHARED" : "OWN-" + std::to_string(f);
-                request.recording = &recording;
+                request.recording = &recordings[static_cast<size_t>(f * kEach + i)];
                 request.now = kNow;
                 if (!mine->FileTest(request, error))
                     break;
@@ -472,25 +558,276 @@ TEST_P(RegisterTest, BadInputIsRefusedWithAMessage) {
     EXPECT_FALSE(reg->FindHydrant("N-1", error));
 }
 
-TEST_P(RegisterTest, ReadOnlyDatabaseRefusesAndKeepsWhatIsStored) {
+// The same recording filed again under its hydrant (the button pressed twice, the file filed
+// again) is refused naming the test it is; another hydrant may take it.
+TEST_P(RegisterTest, RecordingFiledTwiceIsRefusedNamingTheEarlierTest) {
+    Open();
+    const Storage recording = HydrantRecording();
+    ASSERT_EQ(File("H-1", HydrantRecording(70, 55, 2500, "1/06/2023 09:00:00")), "");
+    ASSERT_EQ(File("H-1", recording), "");
+    std::string error;
+    const int64_t hydrantId = reg->FindHydrant("H-1", error)->id;
+    std::vector<FiledTest> history;
+    ASSERT_TRUE(reg->History(hydrantId, history, error));
+    const std::string earlier = "This recording is already filed under hydrant H-1: test " +
+                                std::to_string(history[1].id) + " of 2024-06-03 10:20:40.";
+    EXPECT_EQ(File("H-1", recording, "pressed twice"), earlier);
+    // Tests filed before the register kept the hash are compared too.
+    ASSERT_TRUE(
+        reg->Connection().Execute("UPDATE tests SET samples_sha256 = NULL", {}, nullptr, error));
+    EXPECT_EQ(File("H-1", recording), earlier);
+    EXPECT_EQ(CountTests(), 2);
+    EXPECT_EQ(File("H-2", recording), "");
+    EXPECT_EQ(File("H-1", HydrantRecording(70, 50, 3000, "3/06/2024 10:20:41")), "");
+    EXPECT_EQ(CountTests(), 4);
+    EXPECT_EQ(List(HydrantFilter::All)[0].testCount, 3);
+}
+
+// Corrections and deletions, each with its reason, leave the values before in the audit
+// trail; the hydrant's count and last test follow a deleted test.
+TEST_P(RegisterTest, CorrectionsAndDeletionsLeaveAnAuditTrail) {
+    Open();
+    ASSERT_EQ(File("H-A", HydrantRecording(70, 55, 2500, "1/06/2023 09:00:00"), "first"), "");
+    ASSERT_EQ(File("H-A", HydrantRecording(70, 50, 3000, "3/06/2024 10:20:40")), "");
+    Hydrant spare;
+    spare.identifier = "H-B";
+    spare.label = "mistyped";
+    std::string error;
+    ASSERT_TRUE(reg->AddHydrant(spare, error)) << error;
+    Hydrant h = *reg->FindHydrant("H-A", error);
+    std::vector<FiledTest> tests;
+    ASSERT_TRUE(reg->History(h.id, tests, error));
+    ASSERT_EQ(tests.size(), 2u);
+
+    ChangeNote note{"the plate reads Na Příkopě", "", kNow};
+    Hydrant corrected = h;
+    corrected.identifier = "H-renamed"; // the identifier stays
+    corrected.label = "Na Příkopě";
+    corrected.latitude = 50.0865;
+    corrected.longitude = 14.4237;
+    ASSERT_TRUE(reg->CorrectHydrant(corrected, note, error)) << error;
+    EXPECT_FALSE(reg->CorrectHydrant(corrected, note, error));
+    EXPECT_EQ(error, "Nothing to change: the register already holds these values.");
+    TestCorrection technician;
+    technician.technician = "P. Dvořák";
+    ASSERT_TRUE(reg->CorrectTest(tests[0].id, technician, {"the other crew tested"}, error))
+        << error;
+    ASSERT_TRUE(reg->DeleteTest(tests[1].id, {"filed under the wrong hydrant"}, error)) << error;
+    EXPECT_FALSE(reg->DeleteHydrant(h.id, {"no such hydrant"}, error));
+    EXPECT_EQ(error, "Hydrant H-A still has 1 test: delete it first.");
+    ASSERT_TRUE(reg->DeleteHydrant(spare.id, {"created by mistake"}, error)) << error;
+
+    // Refused: no reason, a test that is not there; nothing of them in the trail.
+    EXPECT_FALSE(reg->CorrectTest(tests[0].id, technician, {"  "}, error));
+    EXPECT_EQ(error, "Give the reason for the change.");
+    EXPECT_FALSE(reg->DeleteTest(tests[1].id, {"again"}, error));
+    EXPECT_EQ(error, "There is no test " + std::to_string(tests[1].id) + " in the register.");
+
+    const Hydrant now = *reg->FindHydrant("H-A", error);
+    EXPECT_EQ(now.label, "Na Příkopě");
+    EXPECT_EQ(now.latitude, 50.0865);
+    ASSERT_TRUE(reg->History(h.id, tests, error));
+    ASSERT_EQ(tests.size(), 1u);
+    EXPECT_EQ(tests[0].technician, "P. Dvořák");
+    EXPECT_EQ(tests[0].notes, "first");
+    const std::vector<HydrantStatus> rows = List(HydrantFilter::All);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].testCount, 1);
+    EXPECT_EQ(rows[0].lastTest->id, tests[0].id);
+    std::vector<std::string> report;
+    EXPECT_TRUE(reg->Check(report, error)) << error;
+
+    std::vector<AuditEntry> trail;
+    ASSERT_TRUE(reg->AuditTrail("H-A", trail, error)) << error;
+    ASSERT_EQ(trail.size(), 3u);
+    const struct {
+        const char* action;
+        bool test;
+        const char* reason;
+        nlohmann::json old;
+    } expected[] = {
+        {"edit-hydrant",
+         false,
+         "the plate reads Na Příkopě",
+         {{"label", ""}, {"latitude", nullptr}, {"longitude", nullptr}}},
+        {"edit-test", true, "the other crew tested", {{"technician", "J. Novák"}}},
+        {"delete-test", true, "filed under the wrong hydrant", nullptr},
+    };
+    for (size_t i = 0; i < trail.size(); ++i) {
+        const AuditEntry& e = trail[i];
+        SCOPED_TRACE(e.action);
+        EXPECT_EQ(e.action, expected[i].action);
+        EXPECT_EQ(e.reason, expected[i].reason);
+        EXPECT_EQ(e.hydrantId, h.id);
+        EXPECT_EQ(e.hydrantIdentifier, "H-A");
+        EXPECT_EQ(e.testId.has_value(), expected[i].test);
+        EXPECT_EQ(e.changedBy, CurrentUserName());
+        EXPECT_TRUE(std::regex_match(e.changedAt, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")))
+            << e.changedAt;
+        const nlohmann::json old = nlohmann::json::parse(e.oldValues);
+        if (!expected[i].old.is_null()) {
+            EXPECT_EQ(old, expected[i].old);
+        }
+    }
+    EXPECT_EQ(trail[0].changedAt,
+              std::string(kNow.Format("%Y-%m-%dT%H:%M:%SZ", wxDateTime::UTC).utf8_str()));
+    // A deleted test keeps its figures, spans and the hash of its recording.
+    const nlohmann::json deleted = nlohmann::json::parse(trail[2].oldValues);
+    EXPECT_EQ(*trail[2].testId, deleted["id"]);
+    EXPECT_EQ(deleted["testedAt"], "2024-06-03 10:20:40");
+    EXPECT_EQ(deleted["class"], "A");
+    EXPECT_TRUE(deleted["static_from"].is_number()) << deleted;
+    EXPECT_EQ(deleted["samplesSha256"],
+              RecordingSamplesHash(HydrantRecording(70, 50, 3000, "3/06/2024 10:20:40")));
+
+    // A deleted hydrant's trail is found by its identifier.
+    ASSERT_TRUE(reg->AuditTrail("H-B", trail, error)) << error;
+    ASSERT_EQ(trail.size(), 1u);
+    EXPECT_EQ(trail[0].action, "delete-hydrant");
+    EXPECT_EQ(nlohmann::json::parse(trail[0].oldValues)["label"], "mistyped");
+    EXPECT_FALSE(reg->FindHydrant("H-B", error));
+}
+
+// Every text of the register is UTF-8 without a zero byte, on both databases: a name in
+// another encoding is refused naming its field, before the database sees it.
+TEST_P(RegisterTest, TextsMustBeUtf8WithoutZeroBytes) {
+    Open();
+    ASSERT_EQ(File("KEEP", HydrantRecording()), "");
+    const std::string latin1 = "N\xe1"
+                               "dra\xbe\xed 5"; // "Nádraží 5" in ISO 8859-2
+    const std::string zero("a\0b", 3);
+    struct Field {
+        const char* name;
+        std::function<void(FilingRequest&, const std::string&)> set;
+    };
+    const Field fields[] = {
+        {"hydrant identifier",
+         [](FilingRequest& r, const std::string& t) { r.hydrant.identifier = t; }},
+        {"hydrant label", [](FilingRequest& r, const std::string& t) { r.hydrant.label = t; }},
+        {"hydrant address", [](FilingRequest& r, const std::string& t) { r.hydrant.address = t; }},
+        {"hydrant notes", [](FilingRequest& r, const std::string& t) { r.hydrant.notes = t; }},
+        {"technician's name", [](FilingRequest& r, const std::string& t) { r.technician = t; }},
+        {"test notes", [](FilingRequest& r, const std::string& t) { r.notes = t; }},
+    };
+    const Storage recording = HydrantRecording(70, 50, 3000, "1/06/2024 08:00:00");
+    for (const Field& f : fields) {
+        for (const auto& [text, problem] : {std::pair(latin1, "is not valid UTF-8 text."),
+                                            std::pair(zero, "contains a zero byte.")}) {
+            FilingRequest request;
+            request.hydrant.identifier = "NEW";
+            request.recording = &recording;
+            request.now = kNow;
+            f.set(request, text);
+            std::string error;
+            EXPECT_FALSE(reg->FileTest(request, error));
+            const bool control = text == zero && f.name == std::string("hydrant identifier");
+            EXPECT_EQ(error, control ? "The hydrant identifier contains a line break or a "
+                                       "control character."
+                                     : std::string("The ") + f.name + " " + problem);
+        }
+    }
+    // Corrections are checked alike, their reason too.
+    std::string error;
+    Hydrant h = *reg->FindHydrant("KEEP", error);
+    h.address = latin1;
+    EXPECT_FALSE(reg->CorrectHydrant(h, {"typo"}, error));
+    EXPECT_EQ(error, "The hydrant address is not valid UTF-8 text.");
+    h.address = "Nádraží 5";
+    EXPECT_FALSE(reg->CorrectHydrant(h, {latin1}, error));
+    EXPECT_EQ(error, "The reason for the change is not valid UTF-8 text.");
+    std::vector<FiledTest> tests;
+    ASSERT_TRUE(reg->History(h.id, tests, error));
+    TestCorrection notes;
+    notes.notes = zero;
+    EXPECT_FALSE(reg->CorrectTest(tests[0].id, notes, {"typo"}, error));
+    EXPECT_EQ(error, "The test notes contains a zero byte.");
+    EXPECT_EQ(CountTests(), 1);
+    EXPECT_EQ(List(HydrantFilter::All).size(), 1u);
+    std::vector<AuditEntry> trail;
+    ASSERT_TRUE(reg->AuditTrail("KEEP", trail, error));
+    EXPECT_TRUE(trail.empty());
+}
+
+// A register that may only be read opens read-only: it lists, and every change is refused
+// with the same message, with nothing written to it or beside it.
+TEST_P(RegisterTest, ReadOnlyRegisterListsAndRefusesChanges) {
     Open();
     ASSERT_EQ(File("RO-1", HydrantRecording()), "");
     std::string error;
-    if (GetParam() == SqlDialect::SQLite) {
-        reg.reset();
-        // The same as a file on a read-only disk: SQLite cannot write it.
-        location = "file:" + location + "?mode=ro";
-        Open();
-    } else {
+    const int64_t hydrantId = reg->FindHydrant("RO-1", error)->id;
+    if (GetParam() == SqlDialect::PostgreSQL) {
+        // A session made read-only after the open: the server's own refusal.
         ASSERT_TRUE(reg->Connection().Execute("SET default_transaction_read_only = on", {},
                                               nullptr, error));
+        const std::string refused = File("RO-2", HydrantRecording());
+        EXPECT_NE(refused.find("The hydrant register was not changed: "), std::string::npos)
+            << refused;
+        EXPECT_NE(refused.find("read-only"), std::string::npos) << refused;
+        EXPECT_EQ(CountTests(), 1);
+        // Then the database itself, for every connection from now on.
+        ASSERT_TRUE(reg->Connection().Execute("SET default_transaction_read_only = off", {},
+                                              nullptr, error));
+        ASSERT_TRUE(reg->Connection().Execute("ALTER DATABASE " + CurrentDatabase() +
+                                                  " SET default_transaction_read_only = on",
+                                              {}, nullptr, error))
+            << error;
     }
-    const std::string refused = File("RO-2", HydrantRecording());
-    EXPECT_NE(refused.find("The hydrant register was not changed: "), std::string::npos)
-        << refused;
-    EXPECT_NE(refused.find("read"), std::string::npos) << refused;
-    EXPECT_EQ(CountTests(), 1);
-    EXPECT_EQ(List(HydrantFilter::All).size(), 1u);
+    reg.reset();
+    namespace fs = std::filesystem;
+    const fs::path file = fs::u8path(location), folder = file.parent_path();
+    struct Way {
+        const char* name;
+        std::function<void()> make, undo;
+        std::string location;
+    };
+    std::vector<Way> ways;
+    if (GetParam() == SqlDialect::SQLite) {
+        auto mode = [](const fs::path& p, fs::perms perms) {
+            return [p, perms] { fs::permissions(p, perms); };
+        };
+        ways = {
+            {"a file of mode 0444", mode(file, fs::perms(0444)), mode(file, fs::perms(0644)),
+             location},
+#ifndef _WIN32 // a Windows folder's read-only mark does not keep files from being written
+            {"a read-only folder", mode(folder, fs::perms(0555)), mode(folder, fs::perms(0755)),
+             location},
+#endif
+            // SQLite makes its shared memory file beside it, as for any reader.
+            {"a read-only URI", [] {}, [] {}, "file:" + location + "?mode=ro"},
+        };
+    } else {
+        ways = {{"a read-only database", [] {}, [] {}, location}};
+    }
+    const std::string bytes = GetParam() == SqlDialect::SQLite ? ReadAll(location) : "";
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        way.make();
+        reg = HydrantRegister::Open(way.location, error);
+        ASSERT_TRUE(reg) << error;
+        EXPECT_TRUE(reg->ReadOnly());
+        EXPECT_EQ(List(HydrantFilter::All).size(), 1u);
+        std::vector<FiledTest> history;
+        EXPECT_TRUE(reg->History(hydrantId, history, error)) << error;
+        EXPECT_EQ(history.size(), 1u);
+        std::vector<AuditEntry> trail;
+        EXPECT_TRUE(reg->AuditTrail("RO-1", trail, error)) << error;
+
+        const std::string readOnly = "The hydrant register was not changed: the register is "
+                                     "read-only";
+        EXPECT_EQ(File("RO-2", HydrantRecording()), readOnly);
+        Hydrant corrected = *reg->GetHydrant(hydrantId, error);
+        corrected.label = "new";
+        EXPECT_FALSE(reg->CorrectHydrant(corrected, {"a reason"}, error));
+        EXPECT_EQ(error, readOnly);
+        EXPECT_FALSE(reg->DeleteTest(history[0].id, {"a reason"}, error));
+        EXPECT_EQ(error, readOnly);
+        reg.reset();
+        way.undo();
+        if (GetParam() == SqlDialect::SQLite && way.location == location) {
+            EXPECT_EQ(ReadAll(location), bytes);
+            EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, RegisterTest,
@@ -536,18 +873,64 @@ TEST_F(RegisterFileTest, FileThatIsNoRegisterIsRefusedAndNotOverwritten) {
     }
 }
 
-TEST_F(RegisterFileTest, OtherSqliteDatabaseIsLeftAlone) {
-    const std::string path = dir + "/other.sqlite";
-    {
+// Another program's database, and a register of a newer program, are only read: not a byte of
+// the file changes (nor its journal mode), and nothing is left beside it.
+TEST_F(RegisterFileTest, OtherDatabasesAreRefusedBeforeAnythingIsWritten) {
+    // Written with SQLite alone, in its own default journal mode, as another program does.
+    auto make = [&](const std::string& path, const std::vector<std::string>& sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        for (const std::string& statement : sql)
+            ASSERT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+                << statement << ": " << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    };
+    std::vector<std::string> newer;
+    for (int v = 1; v <= kRegisterSchemaVersion; ++v)
+        for (const std::string& statement : SchemaStatements(v, SqlDialect::SQLite))
+            newer.push_back(statement);
+    newer.push_back("UPDATE register_meta SET value = '9' WHERE name = 'schema_version'");
+    const struct {
+        const char* name;
+        std::vector<std::string> sql;
+        const char* message;
+    } cases[] = {
+        {"another program's tables",
+         {"CREATE TABLE invoices (n INTEGER)"},
+         "other tables and no hydrant register"},
+        {"another program's empty database",
+         {"PRAGMA application_id = 42"},
+         "belongs to another program"},
+        {"a register of a newer program", newer, "newer version of the program (schema 9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir + "/" + std::to_string(&c - cases);
+        fs::create_directory(folder);
+        const std::string path = folder + "/db.sqlite";
+        make(path, c.sql);
+        const std::string before = ReadAll(path);
         std::string error;
-        auto db = OpenSqlite(path, error);
-        ASSERT_TRUE(db->Execute("CREATE TABLE invoices (n INTEGER)", {}, nullptr, error));
+        EXPECT_FALSE(HydrantRegister::Open(path, error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(ReadAll(path), before);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
     }
-    const std::string before = ReadAll(path);
+}
+
+// A register made by this program carries its application id; an empty file becomes one.
+TEST_F(RegisterFileTest, NewRegisterCarriesTheProgramsApplicationId) {
+    const std::string path = dir + "/empty.sqlite";
+    WriteAll(path, "");
     std::string error;
-    EXPECT_FALSE(HydrantRegister::Open(path, error));
-    EXPECT_NE(error.find("other tables and no hydrant register"), std::string::npos) << error;
-    EXPECT_EQ(ReadAll(path), before);
+    auto reg = HydrantRegister::Open(path, error);
+    ASSERT_TRUE(reg) << error;
+    std::vector<SqlRow> rows;
+    ASSERT_TRUE(reg->Connection().Execute("PRAGMA application_id", {}, &rows, error));
+    EXPECT_EQ(rows[0][0].AsInteger(), 0x50554C56);
+    rows.clear();
+    ASSERT_TRUE(reg->Connection().Execute("PRAGMA journal_mode", {}, &rows, error));
+    EXPECT_EQ(rows[0][0].AsText(), "wal");
 }
 
 TEST_F(RegisterFileTest, FullDiskRefusesAndKeepsWhatIsStored) {
@@ -604,8 +987,8 @@ TEST(RegisterExport, TextsThatLookLikeFormulasStayText) {
     const std::string csv = FormatHydrantCsv(rows);
     size_t at = csv.find('\n') + 1;
     for (const Case& c : cases) {
-        const std::string line = "'=H," + c.csv + ",,,,0" + std::string(11, ',') + "," + c.csv +
-                                 "\n";
+        const std::string line =
+            "'=H," + c.csv + ",,,,0" + std::string(13, ',') + "," + c.csv + "\n";
         EXPECT_EQ(csv.compare(at, line.size(), line), 0) << c.text << "\n" << csv.substr(at);
         at += line.size();
     }
@@ -619,7 +1002,7 @@ TEST(RegisterExport, TextsThatLookLikeFormulasStayText) {
     WriteAll(dir + "/read.py", R"(import json, sys, openpyxl
 sheet = openpyxl.load_workbook(sys.argv[1])["Hydrants"]
 print(json.dumps([[c.value, c.data_type] for row in sheet.iter_rows(min_row=2)
-                  for c in (row[0], row[1], row[17])]))
+                  for c in (row[0], row[1], row[19])]))
 )");
     const nlohmann::json cells = nlohmann::json::parse(
         pdftools::Run("/usr/bin/python3 " + dir + "/read.py " + dir + "/h.xlsx"), nullptr, false);
@@ -654,6 +1037,50 @@ TEST(RegisterSqlValue, NumbersFromTextIgnoreTheLocale) {
     }
     EXPECT_TRUE(std::isnan(SqlValue("NaN").AsReal()));
     std::setlocale(LC_NUMERIC, previous.c_str());
+}
+
+// No message carries a password: neither the location it repeats nor the server's words.
+TEST(RegisterConnectionText, PasswordsAreRedacted) {
+    const struct {
+        std::string given, shown;
+    } cases[] = {
+        {"host=db.example user=ops password=s3cret dbname=hydrants",
+         "host=db.example user=ops password=*** dbname=hydrants"},
+        {"password = 'it\\'s secret' dbname=h", "password = '***' dbname=h"},
+        {"dbname=h password=", "dbname=h password=***"},
+        {"postgresql://ops:s3cret@db.example:5432/hydrants?sslmode=require",
+         "postgresql://ops:***@db.example:5432/hydrants?sslmode=require"},
+        {"postgres://ops:p@ss/w0rd@db/h", "postgres://ops:***@db/h"},
+        {"postgresql:///h?host=/run/postgresql&password=s3cret&user=ops",
+         "postgresql:///h?host=/run/postgresql&password=***&user=ops"},
+        {"postgresql://ops@db/h?user=a@b", "postgresql://ops@db/h?user=a@b"},
+        {"dbname=h passfile=/home/ops/.pgpass", "dbname=h passfile=/home/ops/.pgpass"},
+        {"/home/ops/hydrants.sqlite", "/home/ops/hydrants.sqlite"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RedactConnectionString(c.given), c.shown) << c.given;
+    EXPECT_EQ(RedactPasswordsIn("password s3cret refused", "password=s3cret"),
+              "password *** refused");
+
+    // A server that cannot be reached (no socket in an empty folder).
+    const std::string dir = MakeTempDir("pulvane-register-unreachable");
+    for (const std::string& location : {"host=" + dir + " user=ops password=s3cret dbname=hydrants",
+                                        "postgresql://ops:s3cret@/hydrants?host=" + dir}) {
+        std::string error;
+        EXPECT_FALSE(HydrantRegister::Open(location, error));
+        EXPECT_NE(error.find("cannot be opened"), std::string::npos) << error;
+        EXPECT_EQ(error.find("s3cret"), std::string::npos) << error;
+        EXPECT_NE(error.find(RedactConnectionString(location)), std::string::npos) << error;
+    }
+}
+
+TEST(RegisterSamplesHash, Sha256OfKnownTexts) {
+    EXPECT_EQ(Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(Sha256Hex(std::string(1000000, 'a')),
+              "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+    EXPECT_EQ(Sha256Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
 }
 
 TEST(RegisterDueDate, MonthsAfterTheTest) {

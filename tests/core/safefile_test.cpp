@@ -159,6 +159,40 @@ TEST(SafeFile, SyncingASavedFileAndItsFolderFailsOnlyWhenThereIsNoFile) {
     ::rmdir(dir.c_str());
 }
 
+// The file's entry in its folder must reach the disk too: a folder that cannot be opened
+// fails the sync although the file itself could be synced.
+TEST(SafeFile, SyncingFailsWhenTheFolderCannotBeOpened) {
+    const std::string dir = MakeTempDir("pulvane-sync");
+    const std::string folder = dir + "/unlisted";
+    const std::string file = folder + "/saved.zorq";
+    ASSERT_EQ(::chmod(dir.c_str(), 0711), 0);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    WriteAll(file, "480000\n0\n");
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0311), 0); // passed through and written, not listed
+    bool fileOpens = false, folderOpens = true, synced = true;
+    std::string error;
+    {
+        AsOrdinaryUser user;
+        if (!user.Active())
+            GTEST_SKIP() << "cannot check permissions as an ordinary user";
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        fileOpens = fd >= 0;
+        if (fd >= 0)
+            ::close(fd);
+        const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        folderOpens = folderFd >= 0;
+        if (folderFd >= 0)
+            ::close(folderFd);
+        synced = SyncFileAndFolder(file, &error);
+    }
+    ::chmod(folder.c_str(), 0700);
+    ASSERT_TRUE(fileOpens);
+    ASSERT_FALSE(folderOpens);
+    EXPECT_FALSE(synced);
+    EXPECT_EQ(error, std::strerror(EACCES));
+}
+
 // SIGINT or SIGTERM while a save is under way ends the program as before, and removes the
 // temporary file; the previous file stays whole. A program that handles the signal itself
 // keeps its handler.

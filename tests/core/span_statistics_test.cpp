@@ -86,15 +86,6 @@ TEST(SpanStatistics, ARecordingWithoutSamplesHasNone) {
     EXPECT_FALSE(ComputeSpanStatistics(RecordingOf({}), 0, 10));
 }
 
-TEST(SpanStatistics, SmoothedRecordingGivesTheSmoothedFigures) {
-    Storage r = RecordingOf({{1, 0, 1, 0}, {2, 3, 1, 0}, {3, 0, 1, 0}, {4, 0, 1, 0}});
-    r.Smooth(true, 1); // flow 0, 1, 0.3333, 0
-    const std::optional<SpanStatistics> s = ComputeSpanStatistics(r, 1, 4);
-    ASSERT_TRUE(s);
-    EXPECT_NEAR(s->flowMax, 1.0, 1e-6);
-    EXPECT_NEAR(s->flowMean, (1 + 1 / 3.0) / 4, 1e-6);
-}
-
 TEST(SpanStatisticsText, DurationAsHoursMinutesSeconds) {
     const std::pair<double, const char*> cases[] = {
         {0, "0:00:00"},      {300, "0:05:00"},   {59.96, "0:01:00"},     {3599.0, "0:59:59"},
@@ -142,4 +133,24 @@ TEST(SpanStatisticsText, BoxLinesCarryTheRecordingsUnits) {
         EXPECT_EQ(lines[3], wxString::FromUTF8(u.volumeLine));
         EXPECT_EQ(lines[5], wxString::FromUTF8(u.dropLine));
     }
+}
+
+// Shown in another flow unit, the figures are converted with their names.
+TEST(SpanStatisticsText, BoxLinesInTheUnitsShown) {
+    const std::optional<SpanStatistics> s = ComputeSpanStatistics(Hydrant(), 2, 4);
+    ASSERT_TRUE(s);
+    const RecordingUnits litres{1, FlowUnitLitresPerMinute, PressureUnitBar};
+    const std::vector<wxString> gallons =
+        FormatSpanBox(*s, ShowFlowIn(litres, FlowUnitGallonsPerMinute));
+    ASSERT_EQ(gallons.size(), 6u);
+    EXPECT_EQ(gallons[2], "Prutok min / prum / max: 2.6 / 5.3 / 7.9 GPM");
+    EXPECT_EQ(gallons[3], "Objem: 0.24 Galony");
+    EXPECT_EQ(gallons[5], "Pokles tlaku: 1.00 Bar");
+    const std::vector<wxString> perSecond =
+        FormatSpanBox(*s, ShowFlowIn(litres, FlowUnitLitresPerSecond));
+    EXPECT_EQ(perSecond[2], "Prutok min / prum / max: 0.17 / 0.33 / 0.50 l/s");
+    EXPECT_EQ(perSecond[3], "Objem: 0.90 Litry");
+    // In its own unit, the box as the recording's.
+    EXPECT_EQ(FormatSpanBox(*s, ShowFlowIn(litres, FlowUnitLitresPerMinute)),
+              FormatSpanBox(*s, litres));
 }

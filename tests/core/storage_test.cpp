@@ -12,13 +12,6 @@ Storage Recording(int32_t interval, int32_t flowUnit) {
     return Storage("5/06/2023 14:07:09", interval, 1, false, flowUnit, 1);
 }
 
-Storage WithFlows(const std::vector<float>& flows) {
-    Storage s = Recording(1000, 0);
-    for (size_t i = 0; i < flows.size(); ++i)
-        s.AddSample(static_cast<float>(i), flows[i], flows[i] * 2, flows[i] * 3);
-    return s;
-}
-
 } // namespace
 
 TEST(Storage, ConstructorSetsFieldsAndParsesTheStart) {
@@ -30,7 +23,6 @@ TEST(Storage, ConstructorSetsFieldsAndParsesTheStart) {
     EXPECT_TRUE(s.GetSpareFlag());
     EXPECT_EQ(s.flowUnit, 3);
     EXPECT_EQ(s.GetSampleCount(), 0);
-    EXPECT_FALSE(s.filtered);
     EXPECT_TRUE(s.note.empty() && s.textBox.empty() && s.flowMeasurement.empty());
     ASSERT_TRUE(s.start.IsValid());
     EXPECT_EQ(s.start.GetDay(), 5);
@@ -157,44 +149,6 @@ TEST(Storage, AddSampleConvertsFlowAndVolumeByFlowUnit) {
     }
 }
 
-TEST(Storage, SmoothAveragesInPlaceAndRestores) {
-    Storage s = WithFlows({0, 3, 0, 0});
-    s.Smooth(true, 1);
-    EXPECT_TRUE(s.filtered);
-    EXPECT_EQ(s.flow, (std::vector<float>{0, 1, static_cast<float>(1.0 / 3), 0}));
-    EXPECT_EQ(s.pressure, (std::vector<float>{0, 2, static_cast<float>(2.0 / 3), 0}));
-    EXPECT_EQ(s.volume, (std::vector<float>{0, 3, 1, 0}));
-    EXPECT_EQ(s.time, (std::vector<float>{0, 1, 2, 3}));
-
-    s.Smooth(true, 1); // already on: nothing changes, a new width included
-    s.Smooth(true, 5);
-    EXPECT_EQ(s.flow, (std::vector<float>{0, 1, static_cast<float>(1.0 / 3), 0}));
-
-    s.Smooth(false, 1);
-    EXPECT_FALSE(s.filtered);
-    EXPECT_EQ(s.flow, (std::vector<float>{0, 3, 0, 0}));
-    EXPECT_EQ(s.pressure, (std::vector<float>{0, 6, 0, 0}));
-    EXPECT_EQ(s.volume, (std::vector<float>{0, 9, 0, 0}));
-}
-
-TEST(Storage, SmoothLeavesTheEdgesAndShortRecordings) {
-    Storage five = WithFlows({5, 10, 15, 20, 100});
-    five.Smooth(true, 2);
-    EXPECT_EQ(five.flow, (std::vector<float>{5, 10, 30, 20, 100}));
-
-    Storage four = WithFlows({5, 10, 15, 20});
-    four.Smooth(true, 2);
-    EXPECT_TRUE(four.filtered);
-    EXPECT_EQ(four.flow, (std::vector<float>{5, 10, 15, 20}));
-
-    Storage empty = WithFlows({});
-    empty.Smooth(true, -3); // a nonsense width averages nothing and reads nothing outside
-    EXPECT_TRUE(empty.filtered);
-    Storage negative = WithFlows({1, 2, 3});
-    negative.Smooth(true, -1);
-    EXPECT_EQ(negative.flow, (std::vector<float>{1, 2, 3}));
-}
-
 TEST(Storage, TargetLineAndEmptyRecordings) {
     Storage s = Recording(1000, 0);
     EXPECT_TRUE(s.GetTargetLineX().empty());
@@ -216,14 +170,26 @@ TEST(Storage, DurationOfTheList) {
         int samples, interval;
         const char* text;
     };
+    // Under an hour minutes and seconds; from an hour on every hour, a day and more too.
     const Case cases[] = {
-        {0, 1000, "00:00"},       {3599, 1000, "59:59"},  {3600, 1000, "01:00:00"},
-        {3, 500, "00:01"},        {86400, 1000, "00:00"}, {90000, 1000, "01:00:00"},
-        {36000, 100, "01:00:00"}, {35999, 100, "59:59"},
+        {0, 1000, "00:00"},        {59, 1000, "00:59"},        {3599, 1000, "59:59"},
+        {3600, 1000, "01:00:00"},  {3, 500, "00:01"},          {86399, 1000, "23:59:59"},
+        {86400, 1000, "24:00:00"}, {100000, 1000, "27:46:40"}, {432000, 1000, "120:00:00"},
+        {36000, 100, "01:00:00"},  {35999, 100, "59:59"},      {5, -1000, "-00:05"},
     };
     for (const Case& c : cases) {
         Storage s = Recording(c.interval, 0);
         s.time.resize(c.samples);
         EXPECT_EQ(FormatDuration(DurationSeconds(s)), c.text) << c.samples << " " << c.interval;
     }
+}
+
+TEST(Storage, LongTitlesAreShownCut) {
+    const wxString ellipsis = wxString::FromUTF8("\xE2\x80\xA6");
+    const wxString exact(wxUniChar(0x10D), kShownTitleLength); // "č" × 200
+    EXPECT_EQ(ShownTitle(""), "");
+    EXPECT_EQ(ShownTitle(exact), exact);
+    EXPECT_EQ(ShownTitle(exact + "x"), exact + ellipsis);
+    const wxString huge(wxUniChar('T'), 10 * 1000 * 1000);
+    EXPECT_EQ(ShownTitle(huge), huge.Left(kShownTitleLength) + ellipsis);
 }

@@ -57,7 +57,7 @@ TEST(UnitLabels, CommandLineNamesOfTheFlowUnits) {
         EXPECT_EQ(FlowUnitFromOptionName(c.option), FlowUnitOfCode(c.code));
     }
     EXPECT_EQ(FlowUnitFromOptionName("M3H"), FlowUnitCubicMetresPerHour);
-    for (const char* name : {"", "l/min", "lminx", "m3", "gallons"})
+    for (const char* name : {"", "lminx", "m3", "gallons", "l/ min", "lmin "})
         EXPECT_FALSE(FlowUnitFromOptionName(name)) << name;
     EXPECT_STREQ(FlowUnitOptionName(FlowUnitOfCode(4)), "?");
     EXPECT_STREQ(FlowUnitOptionName(FlowUnitOfCode(-1)), "?");
@@ -123,4 +123,32 @@ TEST(UnitLabels, CommandLineNamesOfThePressureScales) {
         EXPECT_EQ(PressureScaleFromOptionName(c.name), c.scale) << c.name;
     for (const char* name : {"", "ps", "bars", "m", "kpa "})
         EXPECT_FALSE(PressureScaleFromOptionName(name)) << name;
+}
+
+// The units as people write them, in any case; lowered in ASCII only, so that a Turkish
+// locale's dotless ı never makes "PSI" or "LMIN" unknown.
+TEST(UnitLabels, UnitsAsWritten) {
+    const struct {
+        const char* name;
+        FlowUnit unit;
+    } flows[] = {
+        {"L/min", FlowUnitLitresPerMinute},       {"l/min", FlowUnitLitresPerMinute},
+        {"LMIN", FlowUnitLitresPerMinute},        {"L/s", FlowUnitLitresPerSecond},
+        {"LS", FlowUnitLitresPerSecond},          {"m3/h", FlowUnitCubicMetresPerHour},
+        {"m³/h", FlowUnitCubicMetresPerHour},     {"M³/H", FlowUnitCubicMetresPerHour},
+        {"gpm", FlowUnitGallonsPerMinute},        {"GPM", FlowUnitGallonsPerMinute},
+        {"US gal/min", FlowUnitGallonsPerMinute}, {"us gal/min", FlowUnitGallonsPerMinute}};
+    for (const auto& c : flows)
+        EXPECT_EQ(FlowUnitFromOptionName(c.name), c.unit) << c.name;
+    const struct {
+        const char* name;
+        PressureScale scale;
+    } pressures[] = {{"bar", PressureScale::Bar},           {"Bar", PressureScale::Bar},
+                     {"kPa", PressureScale::Kilopascal},    {"KPA", PressureScale::Kilopascal},
+                     {"MPa", PressureScale::Megapascal},    {"psi", PressureScale::Psi},
+                     {"PSI", PressureScale::Psi},           {"mH2O", PressureScale::MetreOfWater},
+                     {"mH₂O", PressureScale::MetreOfWater}, {"MH2O", PressureScale::MetreOfWater}};
+    for (const auto& c : pressures)
+        EXPECT_EQ(PressureScaleFromOptionName(c.name), c.scale) << c.name;
+    EXPECT_EQ(LoggerPressureUnitFromOptionName("PSI"), PressureUnitPsi);
 }

@@ -13,7 +13,10 @@ namespace {
 class VlogFrontTest : public testing::Test {
 protected:
     void SetUp() override { vlog::Reset(); }
-    void TearDown() override { EXPECT_EQ(vlog::OpenHandles(), 0); }
+    void TearDown() override {
+        vlog::SetLogLimit(vlog::kDefaultLogLimit);
+        EXPECT_EQ(vlog::OpenHandles(), 0);
+    }
     static void Enumerate() {
         usb_init();
         usb_find_busses();
@@ -137,6 +140,40 @@ TEST_F(VlogFrontTest, SetConfigurationAndRefusals) {
     EXPECT_EQ(usb_device(h), Find("001", "002"));
     usb_close(h);
     EXPECT_EQ(vlog::Log().size(), 5u);
+}
+
+// The log keeps the last transfers up to its limit, in order; 0 keeps none.
+TEST_F(VlogFrontTest, TheLogKeepsTheLastTransfersUpToItsLimit) {
+    Enumerate();
+    usb_dev_handle* h = usb_open(Find("001", "002"));
+    ASSERT_NE(h, nullptr);
+    char b[2];
+    auto send = [&](int from, int count) {
+        for (int i = from; i < from + count; ++i)
+            usb_control_msg(h, 0xC0, 41, i, 0, b, 2, 500);
+    };
+    vlog::SetLogLimit(3);
+    send(0, 10);
+    ASSERT_EQ(vlog::Log().size(), 3u);
+    EXPECT_EQ(vlog::Log()[0].value, 7);
+    EXPECT_EQ(vlog::Log().back().value, 9);
+    EXPECT_EQ(vlog::LogOf(41).size(), 3u);
+    usb_close(h);
+    vlog::Reset(); // the limit stays
+    Enumerate();
+    h = usb_open(Find("001", "002"));
+    ASSERT_NE(h, nullptr);
+    send(20, 4);
+    ASSERT_EQ(vlog::Log().size(), 3u);
+    EXPECT_EQ(vlog::Log()[0].value, 21);
+    vlog::SetLogLimit(0);
+    EXPECT_TRUE(vlog::Log().empty());
+    send(30, 2);
+    EXPECT_TRUE(vlog::Log().empty());
+    vlog::SetLogLimit(100);
+    send(40, 2);
+    EXPECT_EQ(vlog::Log().size(), 2u);
+    usb_close(h);
 }
 
 TEST_F(VlogFrontTest, BussesAppearAndVanish) {

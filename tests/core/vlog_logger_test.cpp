@@ -517,6 +517,52 @@ TEST_F(VlogTest, EachDeviceIsALoggerOfItsOwn) {
     EXPECT_EQ(vlog::Log().back().bus, "002");
 }
 
+// Loggers side by side, each with its serial number, memory and clock; one that is unplugged
+// comes back at the same device number or at another, after a vanish too.
+TEST_F(VlogTest, SeveralLoggersEachWithItsSerialMemoryAndClock) {
+    vlog::VirtualDevice& second = vlog::AddLogger(4410);
+    vlog::VirtualDevice& third = vlog::AddLogger(5120);
+    EXPECT_EQ(second.DeviceName(), "003");
+    EXPECT_EQ(third.DeviceName(), "004");
+    EXPECT_EQ(vlog::Device(0).logger().GetHeader().serial, 2317);
+    EXPECT_EQ(second.logger().GetHeader().serial, 4410);
+    second.logger().SetClock({2030, 1, 1, 0, 0, 0});
+    second.logger().RecordIncident({2030, 1, 1, 0, 0, 0}, {{1, 2}});
+    EXPECT_EQ(vlog::Device(0).logger().Clock(), vlog::DefaultClock());
+    EXPECT_EQ(vlog::Device(0).logger().IncidentCount(), 0);
+    EXPECT_EQ(second.logger().IncidentCount(), 1);
+
+    ArdoUSB usb;
+    std::vector<UsbPlace> places = usb.Loggers();
+    ASSERT_EQ(places.size(), 3u);
+    second.Unplug();
+    EXPECT_EQ(usb.Loggers().size(), 2u);
+    second.Replug(9);
+    places = usb.Loggers();
+    ASSERT_EQ(places.size(), 3u);
+    EXPECT_EQ(places.back().device, "009");
+    third.VanishAt(1, 500, false, 12);
+    usb.UsePlace(places[1]); // 004
+    EXPECT_FALSE(usb.ReadFirmwareVersion());
+    vlog::AdvanceTime(500);
+    EXPECT_EQ(usb.Loggers().back().device, "012");
+}
+
+// A logger whose crystal runs fast: its clock and its live sampling both run ahead.
+TEST_F(VlogTest, ALoggersOwnClockMayRunFasterThanTheTimeSource) {
+    NumberedLiveSamples(logger());
+    logger().SetClockRate(1.3);
+    ArdoUSB usb;
+    ASSERT_TRUE(usb.SetLogging(true)); // at 1 s of the logger's clock
+    vlog::AdvanceTime(10000);
+    EXPECT_EQ(logger().Clock(), (DateTime{2024, 6, 5, 10, 0, 13}));
+    EXPECT_EQ(Status(usb).size(), 13u);
+    logger().SetClockRate(1.0);
+    vlog::AdvanceTime(10000);
+    EXPECT_EQ(logger().Clock(), (DateTime{2024, 6, 5, 10, 0, 23}));
+    EXPECT_EQ(Status(usb).size(), 10u);
+}
+
 TEST_F(VlogTest, TheLogRecordsTheDataStage) {
     ArdoUSB usb;
     ASSERT_TRUE(usb.ReadGauges());

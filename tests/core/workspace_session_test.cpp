@@ -173,6 +173,24 @@ TEST_F(SessionTest, NoEraseForAnIncompleteDownloadOrOneSavedShort) {
     EXPECT_FALSE(session.EraseAllowed());
 }
 
+// The warning about a logger never calibrated for pressure is answered after the save, by the
+// download operation (operations_test): the session's part of the rule, a whole download saved,
+// holds whatever the answer.
+TEST_F(SessionTest, AnUncalibratedDownloadLeavesItsConfirmationToTheOperation) {
+    for (bool confirmed : {false, true}) {
+        SCOPED_TRACE(confirmed);
+        vlog::ResetToDefaultScenario();
+        vlog::Device().logger().Poke(13, {0, 0, 0}); // no pressure scale
+        LoggerDownloadResult download = Download();
+        ASSERT_TRUE(download.pressureUncalibrated);
+        download.uncalibratedEraseConfirmed = confirmed;
+        ASSERT_TRUE(session.TakeDownload(download));
+        ASSERT_TRUE(session.SaveAs(Path("uncalibrated.zorq")));
+        EXPECT_TRUE(session.EraseAllowed());
+        EXPECT_EQ(download.MayErase(), confirmed);
+    }
+}
+
 TEST_F(SessionTest, ADownloadWithoutRecordingsChangesNothing) {
     OpenThree();
     session.Select(0);
@@ -210,3 +228,30 @@ TEST_F(SessionTest, TheSelectionFollowsItsRecording) {
 }
 
 } // namespace
+
+TEST(NewestRecording, TheOneThatStartedLast) {
+    auto recordings = [](std::initializer_list<const char*> starts) {
+        Workspace w;
+        int n = 0;
+        for (const char* start : starts)
+            w.emplace_back(start, 1000, 1, false, 0, ++n);
+        return w;
+    };
+    const struct {
+        const char* name;
+        Workspace recordings;
+        int newest;
+    } cases[] = {
+        {"none", {}, -1},
+        {"newest first, as downloaded", recordings({"3/06/2024 10:00:00", "2/06/2024 10:00:00"}),
+         0},
+        {"newest last", recordings({"1/06/2024 10:00:00", "1/06/2024 10:00:01"}), 1},
+        {"across years",
+         recordings({"31/12/2023 23:59:59", "1/01/2024 0:00:00", "5/05/2023 9:00:00"}), 1},
+        {"the first of equals", recordings({"1/06/2024 10:00:00", "1/06/2024 10:00:00"}), 0},
+        {"a start that does not read", recordings({"", "1/06/2024 10:00:00", "bad"}), 1},
+        {"no start reads", recordings({"", "bad"}), 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NewestRecording(c.recordings), c.newest) << c.name;
+}

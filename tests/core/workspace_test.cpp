@@ -188,6 +188,15 @@ TEST(WorkspaceFile, SampleValuesReadAsScanfReadsThem) {
         if (decimals > 0 && static_cast<int>(digits.size()) > decimals)
             digits.insert(digits.size() - decimals, ".");
         tokens.push_back(digits);
+        // At most eight digits on each side of the point, signed, as a sample line holds them.
+        const int places = 1 + static_cast<int>(random() % 8);
+        uint64_t scale = 1;
+        for (int k = 0; k < places; ++k)
+            scale *= 10;
+        std::snprintf(text, sizeof text, "%s%llu.%0*llu", random() % 2 ? "-" : "",
+                      static_cast<unsigned long long>(random() % 100000000), places,
+                      static_cast<unsigned long long>(random() % scale));
+        tokens.push_back(text);
     }
     while (tokens.size() % 4)
         tokens.push_back("1");
@@ -393,16 +402,20 @@ TEST(WorkspaceFile, EachRecordingKeepsTheFlowUnitOfItsRecord) {
     EXPECT_EQ(FormatWorkspace(ws), fixture);
 }
 
-TEST(WorkspaceFile, SmoothedValuesAreSavedAsData) {
-    Storage s("", 1000, 1, false, 0, 1);
-    for (float f : {0.0f, 3.0f, 0.0f, 0.0f})
-        s.AddSample(1, f, f, f);
-    s.Smooth(true, 1);
+// An older version saved a smoothed recording's averages as its samples. The file holds no
+// mark of it: the numbers open as they stand and save again byte for byte.
+TEST(WorkspaceFile, SmoothedValuesSavedByAnOlderVersionOpenAsTheyAre) {
+    const std::string text = "480000\n1\n1\n\n\n0\n0 \n0 0\n0.000000\n1000\n98\n1 0\n0\n4\n"
+                             "1.000000 0.000000 0.000000 0.000000\n"
+                             "2.000000 1.000000 1.000000 1.000000\n"
+                             "3.000000 0.333333 0.333333 0.333333\n"
+                             "4.000000 0.000000 0.000000 0.000000\n";
     Workspace in;
-    ASSERT_TRUE(Parse(FormatWorkspace({s}), in).Ok());
-    EXPECT_FALSE(in[0].filtered);
-    EXPECT_TRUE(in[0].rawFlow.empty());
+    ASSERT_TRUE(Parse(text, in).Ok());
+    ASSERT_EQ(in.size(), 1u);
     EXPECT_EQ(in[0].flow, (std::vector<float>{0, 1, 0.333333f, 0}));
+    EXPECT_EQ(in[0].pressure, (std::vector<float>{0, 1, 0.333333f, 0}));
+    EXPECT_EQ(FormatWorkspace(in), text);
 }
 
 TEST(WorkspaceFile, WindowsTextFieldsAndCrLfLinesRead) {
@@ -608,8 +621,7 @@ TEST(WorkspaceFile, EmptyRecordingsHoldNoRoomForSamples) {
     const WorkspaceReadResult r = ReadWorkspaceFile(path, [&seen](Storage&& s) {
         ++seen;
         EXPECT_EQ(s.GetSampleCount(), 0);
-        for (const std::vector<float>* v :
-             {&s.time, &s.flow, &s.pressure, &s.volume, &s.rawFlow, &s.rawPressure, &s.rawVolume})
+        for (const std::vector<float>* v : {&s.time, &s.flow, &s.pressure, &s.volume})
             EXPECT_EQ(v->capacity(), 0u);
     });
     EXPECT_TRUE(r.Ok());

@@ -36,6 +36,8 @@ void PrepareUiTestEnvironment() {
     ::mkdir(home.c_str(), 0700);
     ::setenv("XDG_CONFIG_HOME", g_configDir.c_str(), 1);
     ::setenv("HOME", home.c_str(), 1);
+    // The data folder (live journals) too.
+    ::setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
     // No tips dialog at start unless a test asks for it.
     WriteTestSettings({"1", "98", "0", "0", "0", "0", "0"});
     wxSetAssertHandler(FailOnAssert);

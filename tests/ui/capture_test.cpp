@@ -19,6 +19,7 @@
 #include <wx/testing.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -281,6 +282,80 @@ TEST_F(Capture, FailedWriteIsReportedAndKeepsTheOldFile) {
         EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "old picture");
         EXPECT_EQ(FilesInDir().size(), 1u); // no temporary file left behind
     }
+}
+
+// Every picture format under every way its write can fail: saved only as a picture that
+// reads back whole, otherwise one error naming the file and the old file as it was.
+TEST_F(Capture, EveryFormatUnderEveryFaultIsWholeOrKeepsTheOldFile) {
+    const Workspace scenario = ScenarioRecordings();
+    frame->Session().Recordings().push_back(scenario.front());
+    frame->RefreshRecordingList();
+    frame->ShowRecording(0);
+    const wxSize client = Inside(frame).m_plot->GetClientSize();
+    struct Fault {
+        const char* name;
+        SafeFile::Faults faults;
+        long fullDiskAfter;
+    } faults[] = {
+        {"none", {}, -1},
+        {"1st write fails", {1, false, false}, -1},
+        {"fsync fails", {0, true, false}, -1},
+        {"rename fails", {0, false, true}, -1},
+        {"disk full after 100 bytes", {}, 100},
+    };
+    const char* const extensions[] = {"bmp", "png", "svg", "pdf"};
+    int whole = 0, refused = 0;
+    for (int type = 0; type < 4; ++type) {
+        for (const Fault& f : faults) {
+            SCOPED_TRACE(std::string(extensions[type]) + " / " + f.name);
+            const wxString path = dir + "/" + f.name + "." + extensions[type];
+            {
+                std::ofstream old(path.utf8_string(), std::ios::binary);
+                old << "the picture of yesterday";
+            }
+            DialogSeen seen;
+            LogCatcher log;
+            SafeFile::SimulateFaults(f.faults);
+            SafeFile::SimulateFullDiskAfter(f.fullDiskAfter);
+            PressCapture(seen, path, wxID_OK, type);
+            SafeFile::SimulateFaults({});
+            SafeFile::SimulateFullDiskAfter(-1);
+            const std::vector<unsigned char> bytes = ReadBytes(path);
+            if (log.errors.empty()) {
+                ++whole;
+                const std::string file = path.utf8_string();
+                if (type == 3) {
+                    EXPECT_EQ(pdftools::InfoField(pdftools::Info(file), "Pages"), "1");
+                } else if (type == 2) {
+                    const std::string png = file + ".png";
+                    pdftools::Run("rsvg-convert -o " + pdftools::Quote(png) + " " +
+                                  pdftools::Quote(file));
+                    EXPECT_TRUE(wxImage(png, wxBITMAP_TYPE_PNG).IsOk());
+                    wxRemoveFile(png);
+                } else {
+                    const wxImage image(path, type == 0 ? wxBITMAP_TYPE_BMP : wxBITMAP_TYPE_PNG);
+                    ASSERT_TRUE(image.IsOk());
+                    EXPECT_EQ(image.GetSize(), client);
+                }
+            } else {
+                ++refused;
+                EXPECT_EQ(log.errors.size(), 1u);
+                EXPECT_NE(log.errors[0].find(path), wxString::npos) << log.errors[0];
+                EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "the picture of yesterday");
+            }
+            if (std::string(f.name) == "none") {
+                EXPECT_TRUE(log.errors.empty());
+            }
+            if (f.faults.failingSync || f.faults.failingRename || f.fullDiskAfter >= 0) {
+                EXPECT_FALSE(log.errors.empty());
+            }
+        }
+    }
+    std::printf("4 picture formats x %zu faults: %d saved whole, %d refused with the old file "
+                "kept\n",
+                std::size(faults), whole, refused);
+    for (const wxString& file : FilesInDir())
+        EXPECT_FALSE(wxFileName(file).GetFullName().StartsWith(".pulvane-")) << file;
 }
 
 TEST_F(Capture, PictureOfARecording) {

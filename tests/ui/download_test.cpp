@@ -6,6 +6,7 @@
 #include "app/CommandIds.h"
 #include "device/LoggerLock.h"
 #include "frame/MainFrame.h"
+#include "dialogs/SettingsDialog.h"
 #include "device/ArdoUSB.h"
 #include "recordings/LoggerDownload.h"
 #include "ui/FrameAccess.h"
@@ -19,8 +20,10 @@
 #include <VirtualLogger.h>
 #include <gtest/gtest.h>
 #include <wx/bmpbuttn.h>
+#include <wx/choicdlg.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -472,6 +475,7 @@ TEST_F(DownloadWindow, EraseAsksFirstAndSendsOneRequest) {
     EXPECT_EQ(shown.caption, U8("Upozornení: Vymazat data"));
     EXPECT_TRUE(shown.style & wxOK);
     EXPECT_TRUE(shown.style & wxCANCEL);
+    EXPECT_TRUE(shown.style & wxCANCEL_DEFAULT); // Enter does not erase the logger
     EXPECT_FALSE(shown.style &
                  (wxICON_INFORMATION | wxICON_WARNING | wxICON_ERROR | wxICON_QUESTION));
     EXPECT_TRUE(vlog::Log().empty()); // Cancel sends nothing
@@ -541,4 +545,67 @@ TEST_F(DownloadWindow, ALoggerInUseByAnotherProgramIsNamedAndLeftAlone) {
     other.Release();
     wxTEST_DIALOG(Download(), Answer(wxID_NO));
     EXPECT_EQ(frame->Session().Recordings().size(), 3u);
+}
+
+// The device settings' "Download first" downloads with the hold the settings command has:
+// taking the logger again would find it taken by this very window.
+TEST_F(DownloadWindow, DownloadFirstFromTheDeviceSettingsDownloadsWithTheirHold) {
+    LogCatcher log;
+    wxCommandEvent settings(wxEVT_BUTTON, ID_DEVICE_SETTINGS);
+    wxTEST_DIALOG(frame->OnDeviceSettings(settings),
+                  ExpectModalDo<SettingsDialog>(
+                      [](SettingsDialog*) { return SettingsDialog::kDownloadFirst; }),
+                  Answer(wxID_NO)); // "Uložit nová data?"
+    EXPECT_TRUE(log.errors.empty()) << log.errors.front();
+    ASSERT_EQ(frame->Session().Count(), 3u); // the download took the logger's three incidents
+    // The hold ended with the command: another program may take the logger now.
+    ArdoUSB located;
+    ASSERT_TRUE(located.Locate());
+    LoggerLock other;
+    EXPECT_EQ(other.Take(located.DeviceKey(), "pulvane-cli"), LoggerLock::Result::Taken);
+}
+
+// Two loggers attached: the window asks which one, once, and says which it uses.
+TEST_F(DownloadWindow, WithSeveralLoggersTheUserChoosesOneForTheSession) {
+    vlog::VirtualDevice& second = vlog::AddLogger(4410);
+    vlog::Header h = vlog::DefaultHeader();
+    h.serial = 4410;
+    second.logger().SetMemory(vlog::ImageBuilder(vlog::kLongHeader, h)
+                                  .AddIncident({2024, 5, 1, 8, 0, 0}, {{120, 500}, {130, 500}})
+                                  .Build());
+    wxArrayString offered;
+    wxTEST_DIALOG(Download(), ExpectModalDo<wxSingleChoiceDialog>([&](wxSingleChoiceDialog* d) {
+                      for (wxWindow* child : d->GetChildren())
+                          if (auto* list = dynamic_cast<wxListBox*>(child))
+                              offered = list->GetStrings();
+                      d->SetSelection(1);
+                      return wxID_OK;
+                  }),
+                  Answer(wxID_NO));
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(offered[0], "serial number 2317, at 001-002");
+    EXPECT_EQ(offered[1], "serial number 4410, at 001-003");
+    ASSERT_EQ(frame->Session().Count(), 1u);
+    EXPECT_EQ(frame->Session().Recordings()[0].GetSampleCount(), 2);
+    EXPECT_EQ(frame->Session().Recordings()[0].GetSerial(), 4410);
+    EXPECT_NE(frame->GetStatusBar()->GetStatusText(0).Find("serial number 4410"), wxNOT_FOUND)
+        << frame->GetStatusBar()->GetStatusText(0);
+
+    // Asked once: the next command takes the same logger without a word.
+    frame->Session().MarkSaved();
+    wxTEST_DIALOG(Download(), Answer(wxID_NO));
+    ASSERT_EQ(frame->Session().Count(), 1u);
+    EXPECT_EQ(frame->Session().Recordings()[0].GetSerial(), 4410);
+
+    // Cancelled, the command sends nothing.
+    frame->Session().MarkSaved();
+    vlog::RemoveAllDevices();
+    vlog::AddLogger(5000);
+    vlog::AddLogger(5001);
+    vlog::ClearLog();
+    wxTEST_DIALOG(Download(), ExpectModalDo<wxSingleChoiceDialog>(
+                                  [](wxSingleChoiceDialog*) { return wxID_CANCEL; }));
+    EXPECT_TRUE(vlog::LogOf(vlog::kReqStatus).empty());
+    EXPECT_TRUE(vlog::LogOf(vlog::kReqMemory).size() == 2u); // the two settings blocks read
+    EXPECT_EQ(frame->Session().Recordings()[0].GetSerial(), 4410);
 }

@@ -14,11 +14,13 @@
 #include "output/FlowTestPrintout.h"
 #include "plot/mpBands.h"
 #include "ui/ModalExpect.h"
+#include "units/UnitLabels.h"
 
 #include <fstream>
 #include <iterator>
 
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
@@ -108,6 +110,13 @@ TEST_F(FlowTestWindow, ShowsTheFiguresOfTheScenarioRecording) {
     // The samples the figures come from, as the report names them.
     EXPECT_EQ(Shown(d->m_spans),
               U8("Statický úsek: 1.0 až 56.0 s;  průtokový úsek: 70.0 až 254.0 s"));
+    // The engineer's checks: the drop, the flow at 0.2 MPa and the projection beyond the test.
+    const wxString checks = d->m_checks->GetLabel();
+    EXPECT_TRUE(checks.StartsWith("Pressure drop: 20.4 % of static")) << checks;
+    EXPECT_NE(checks.Find(U8("Flow at 0.2 MPa (ČSN 73 0873): ")), wxNOT_FOUND) << checks;
+    EXPECT_NE(checks.Find(FlowTestWarningText(FlowTestWarning::ProjectedBeyondTestedFlow)),
+              wxNOT_FOUND)
+        << checks;
 
     // Both spans are bands on the graph, clipped to the plot area, drawn over the curves.
     const int key = FindLayerKey(Plot(), &d->bands);
@@ -127,6 +136,23 @@ TEST_F(FlowTestWindow, ShowsTheFiguresOfTheScenarioRecording) {
     // Nothing is tinted under the time axis.
     const int below = Plot().GetScreenHeight() - Plot().GetBottomMargin() + 10;
     EXPECT_EQ(shot.GetRed(mid, below), shot.GetBlue(mid, below));
+}
+
+// The outlets table: a pitot reading beside the recording's own flow channel adds up to the
+// test flow; a row not filled in counts for nothing.
+TEST_F(FlowTestWindow, OutletsAddToTheTestFlow) {
+    FlowTestDialog* d = OpenOn(ScenarioRecordings(0).front());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(Shown(d->m_testFlow), "940.0");
+    d->m_outlets[1].kind->SetSelection(2);
+    d->m_outlets[1].diameter->SetValue("63.5");
+    EXPECT_EQ(Shown(d->m_testFlow), "940.0") << "no pitot pressure yet";
+    d->m_outlets[1].pitot->SetValue("1.72369"); // bar: 25 psi on a 2.5-inch outlet
+    EXPECT_EQ(Shown(d->m_testFlow), "4113.2");
+    EXPECT_EQ(d->result.outletFlows.size(), 2u);
+    d->m_outlets[0].kind->SetSelection(0);
+    d->m_outlets[1].coefficient->SetValue("0.9");
+    EXPECT_EQ(Shown(d->m_testFlow), "3173.2");
 }
 
 // A recording keeps the flow unit its values were made in, whatever the setting is now.
@@ -191,6 +217,13 @@ TEST_F(FlowTestWindow, TargetResidualPresetsAndField) {
     EXPECT_EQ(Shown(d->m_availableFlow), U8("—"));
     EXPECT_TRUE(Shown(d->m_reason).Contains(U8("není číslo")));
     EXPECT_FALSE(d->m_print->IsEnabled());
+    // A negative target is refused as the command line refuses it: nothing to print or file.
+    d->m_target->SetValue("-1");
+    EXPECT_FALSE(d->targetValid);
+    EXPECT_EQ(Shown(d->m_availableFlow), U8("—"));
+    EXPECT_TRUE(Shown(d->m_reason).Contains(U8("nesmí být záporný"))) << Shown(d->m_reason);
+    EXPECT_FALSE(d->m_print->IsEnabled());
+    EXPECT_FALSE(d->m_file->IsEnabled());
     // A target above the static pressure has no answer either, with the analysis's reason.
     d->m_target->SetValue("6");
     EXPECT_TRUE(
@@ -431,6 +464,60 @@ TEST_F(FlowTestWindow, DemandCheckedAgainstTheSupplyCurve) {
     EXPECT_FALSE(d->demandCheck.has_value());
     EXPECT_TRUE(Shown(d->m_demandVerdict).Contains(U8("zadejte čísla")))
         << Shown(d->m_demandVerdict);
+}
+
+// The unit beside each field: the recording's own at first; a value typed in another is
+// converted into the recording's units (L/min and bar here), and choosing another unit reads
+// what is typed in it.
+TEST_F(FlowTestWindow, ValuesTypedInAnyUnitAreConvertedIntoTheRecordings) {
+    FlowTestDialog* d = OpenOn(ScenarioRecordings(0).front());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->m_demandFlowUnit->GetStringSelection(), "L/min");
+    EXPECT_EQ(d->m_hoseUnit->GetStringSelection(), "L/min");
+    EXPECT_EQ(d->m_demandPressureUnit->GetStringSelection(),
+              PressureScaleLabel(PressureScale::Bar));
+    EXPECT_EQ(d->m_targetUnit->GetStringSelection(), PressureScaleLabel(PressureScale::Bar));
+    auto choose = [](wxChoice* choice, int at) {
+        choice->SetSelection(at);
+        wxCommandEvent chosen(wxEVT_CHOICE, choice->GetId());
+        chosen.SetEventObject(choice);
+        chosen.SetInt(at);
+        choice->GetEventHandler()->ProcessEvent(chosen);
+    };
+    // In the order of the flow units and of psi, bar, mH2O, kPa, MPa.
+    const int gpm = FlowUnitGallonsPerMinute, cubic = FlowUnitCubicMetresPerHour;
+    const int psi = 0, kpa = 3;
+
+    d->m_demandFlow->SetValue("200");
+    d->m_demandPressure->SetValue("40");
+    d->m_hoseFlow->SetValue("6");
+    choose(d->m_demandFlowUnit, gpm);
+    choose(d->m_demandPressureUnit, psi);
+    choose(d->m_hoseUnit, cubic);
+    ASSERT_TRUE(d->demand.has_value());
+    EXPECT_NEAR(d->demand->flow, 200 * 3.785411784, 1e-9);  // 757.08 L/min
+    EXPECT_NEAR(d->demand->pressure, 40 / 14.503774, 1e-9); // 2.758 bar
+    EXPECT_NEAR(d->demand->hoseFlow, 100, 1e-9);            // 6 m³/h
+    ASSERT_TRUE(d->demandCheck.has_value());
+    EXPECT_NEAR(d->demandCheck->totalFlow, 200 * 3.785411784 + 100, 1e-9);
+    EXPECT_NEAR(d->demandCheck->pressureAvailable,
+                std::max(SupplyCurveOf(d->result).PressureAt(d->demandCheck->totalFlow), 0.0),
+                1e-9);
+    // The report names the demand in the recording's units.
+    EXPECT_NEAR(d->Report().demand->flow, 200 * 3.785411784, 1e-9);
+
+    // 137.9 kPa is the 1.379 bar (20 psi) of the default target: the same answer.
+    const double atDefault = d->result.availableFlow;
+    choose(d->m_targetUnit, kpa);
+    d->m_target->SetValue("137.9");
+    EXPECT_NEAR(d->result.targetResidual, 1.379, 1e-9);
+    EXPECT_NEAR(d->result.availableFlow, atDefault, 0.5);
+    // A preset is shown in the unit chosen beside the field.
+    Press(d, "20 psi (NFPA 291)");
+    double shown = 0;
+    ASSERT_TRUE(ParseNumberEntry(d->m_target->GetValue().utf8_string(), shown));
+    EXPECT_NEAR(shown, 137.8951, 1e-4);
+    EXPECT_DOUBLE_EQ(d->result.availableFlow, atDefault);
 }
 
 // The supply curve in the window is the report's chart: this test's line, the mark at 20 psi in

@@ -171,24 +171,21 @@ TEST_F(Measuring, PressureToolReadsTheRightHandCurve) {
     EXPECT_FALSE(Inside(frame).m_graph.FlowCurve()->markerShown);
 }
 
-TEST_F(Measuring, MarkerAndLegendOutliveTheToolButNotTheRecording) {
+TEST_F(Measuring, TheReadOutBoxNamesItsTimeAndGoesWithTheTool) {
     OpenWith();
     Command(&MainFrame::OnMeasureFlow, ID_MEASURE_FLOW);
     FixView();
     ClickAt(WindowX(3), MiddleY());
     const wxSize legend = Inside(frame).m_graph.Legend()->GetSize();
     ASSERT_GT(legend.y, 20);
+    EXPECT_DOUBLE_EQ(Inside(frame).m_graph.FlowCurve()->markerX, 3);
+    // Its first line names the sample's time: one line more than the flow and the volume.
+    wxMemoryDC measure;
+    measure.SetFont(Inside(frame).m_graph.Legend()->font);
+    const int lineHeight = measure.GetTextExtent("Time 00:03").y;
+    EXPECT_GE(legend.y, 3 * lineHeight);
 
     Command(&MainFrame::OnMeasureFlow, ID_MEASURE_FLOW); // tool off
-    const wxImage image = Paint();
-    EXPECT_TRUE(Inside(frame).m_graph.FlowCurve()->markerShown);
-    EXPECT_EQ(Inside(frame).m_graph.Legend()->GetSize(), legend);
-    // The marker square is drawn in the curve's pen where the cursor left it.
-    const int mx = Inside(frame).m_graph.FlowCurve()->markerPx + Plot().GetScreenWidth() / 2;
-    const int my = Inside(frame).m_graph.FlowCurve()->markerPy + Plot().GetScreenHeight() / 2;
-    EXPECT_GT(CountColour(image, *wxBLUE, wxRect(mx - 6, my - 6, 13, 13)), 20);
-
-    frame->ShowRecording(other);
     Paint();
     EXPECT_FALSE(Inside(frame).m_graph.FlowCurve()->markerShown);
     EXPECT_EQ(Inside(frame).m_graph.Legend()->GetSize().y, 10); // nothing listed

@@ -72,7 +72,7 @@ TEST_F(GraphWindow, MainWindowShowsAHydrantTest) {
     const wxPoint legendBefore = Inside(frame).m_graph.Legend()->GetPosition();
     const wxPoint grip = legendBefore + centre + wxPoint(40, 30);
     const wxPoint target = wxPoint(-165, -90) + centre + wxPoint(40, 30);
-    Command(&MainFrame::OnMeasureFlow, ID_MEASURE_FLOW); // tool off: dragging moves no cursor
+    // A press on the box drags it and leaves the cursor where it was.
     ClickAt(grip.x, grip.y);
     const int steps = 40;
     for (int i = 1; i <= steps; ++i)
@@ -81,8 +81,7 @@ TEST_F(GraphWindow, MainWindowShowsAHydrantTest) {
     // may stop short of the target.
     EXPECT_NE(Inside(frame).m_graph.Legend()->GetPosition(), legendBefore);
     EXPECT_TRUE(Inside(frame).m_graph.FlowCurve()->markerShown);
-    // The flow tool on again for the picture, with its cross-hair on the second step.
-    Command(&MainFrame::OnMeasureFlow, ID_MEASURE_FLOW);
+    // The cross-hair on the second step for the picture.
     ClickAt(WindowX(200), Plot().GetScreenHeight() / 2);
     Plot().Refresh();
     Settle();

@@ -398,23 +398,30 @@ TEST_F(Span, CzechWindowWritesDecimalCommas) {
     EXPECT_EQ(TitledLogGui::TitleFor(wxICON_WARNING), U8("Upozornění"));
 }
 
-TEST_F(Span, ListColumnsFollowTheFilterAndADeletion) {
+// The columns give the recording's measured figures: the filter smooths only its curves.
+TEST_F(Span, ListColumnsKeepTheMeasuredFiguresUnderTheFilterAndFollowADeletion) {
     Open();
     Add(MakeRecording("Pamet 1", {10, 10, 100, 10, 10}, {2, 2, 2, 2, 2}));
     Add(MakeRecording("Pamet 2", {5, 5}, {7, 8}));
     Inside(frame).m_list->Select(0);
     Inside(frame).m_list->Focus(0);
     EXPECT_EQ(Inside(frame).m_list->GetItemText(0, 5), "100 l/min");
-    Command(&MainFrame::OnFilter, ID_FILTER); // smoothing on lowers the peak
+    Command(&MainFrame::OnFilter, ID_FILTER); // the curve's peak goes down, the sample's not
     ASSERT_TRUE(Inside(frame).m_filterOn);
-    EXPECT_EQ(Inside(frame).m_list->GetItemText(0, 5),
-              FormatPeakFlowColumn(Summarise(frame->Session().Recordings()[0]), FlowUnitLitresPerMinute));
-    EXPECT_NE(Inside(frame).m_list->GetItemText(0, 5), "100 l/min");
+    EXPECT_LT(*std::max_element(Inside(frame).m_graph.FlowCurve()->GetYs().begin(),
+                                Inside(frame).m_graph.FlowCurve()->GetYs().end()),
+              100.0f);
+    EXPECT_EQ(Inside(frame).m_list->GetItemText(0, 5), "100 l/min");
     Command(&MainFrame::OnFilter, ID_FILTER);
     EXPECT_EQ(Inside(frame).m_list->GetItemText(0, 5), "100 l/min");
 
+    long style = 0;
     wxTEST_DIALOG(Command(&MainFrame::OnDeleteRecording, ID_DELETE_RECORDING),
-                  wxExpectModal<wxMessageDialog>(wxID_YES));
+                  ExpectModalDo<wxMessageDialog>([&style](wxMessageDialog* d) {
+                      style = d->GetMessageDialogStyle();
+                      return wxID_YES;
+                  }));
+    EXPECT_TRUE(style & wxNO_DEFAULT); // Enter keeps the recording
     ASSERT_EQ(Inside(frame).m_list->GetItemCount(), 1);
     EXPECT_EQ(Inside(frame).m_list->GetItemText(0, 5), "5 l/min");
     EXPECT_EQ(Inside(frame).m_list->GetItemText(0, 6), U8("7.00–8.00 PSI"));

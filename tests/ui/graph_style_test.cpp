@@ -188,6 +188,7 @@ TEST_F(Styling, PenDialogOffersSevenWidths) {
     ASSERT_TRUE(ok && close);
     EXPECT_EQ(ok->GetLabel(), "Ok");
     EXPECT_EQ(close->GetLabel(), U8("&Zavrít"));
+    EXPECT_EQ(dialog.GetEscapeId(), PenDialog::ID_CLOSE); // Escape closes it
 
     // A width the choice does not list leaves it without a selection.
     PenDialog wide(frame, 9);

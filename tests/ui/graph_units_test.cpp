@@ -82,11 +82,11 @@ TEST_F(Units, AUsLoggerShowsGallonsWhateverTheFlowUnit) {
     EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->yUnit, "GPM");
     EXPECT_EQ(Inside(frame).m_graph.VolumeCurve()->yUnit, "Galony");
 
-    // The graph commands take the unit system of the settings (metric here).
+    // A graph command names the values the curves hold: still gallons (the settings' unit
+    // system, metric here, would pass them off as cubic metres).
     Command(&MainFrame::OnGraphMode, ID_SHOW_VOLUME);
-    EXPECT_EQ(FlowLabel(), U8("Metru³"));
-    EXPECT_EQ(Inside(frame).m_graph.FlowAxis()->name, U8("Prutok (M³/h)"));
-    // Shown again: gallons.
+    EXPECT_EQ(FlowLabel(), "Galony");
+    EXPECT_EQ(Inside(frame).m_graph.FlowAxis()->name, "Prutok (galon/min)");
     frame->ShowRecording(index);
     EXPECT_EQ(FlowLabel(), "Galony");
 }
@@ -113,18 +113,20 @@ TEST_F(Units, PressureTextsComeFromTheRecordingOrTheSettings) {
         EXPECT_EQ(Inside(frame).m_graph.PressureCurveRight()->yUnit, c.unit);
     }
 
-    // A kilopascal recording, then a graph command: the settings' unit (bar) until the
-    // recording is shown again.
+    // A kilopascal recording, then a graph command: its kilopascals stay named so (the
+    // settings' bar would misname them); with nothing shown, the settings' unit.
     Storage kpa = MakeRecording("K", {10, 20}, {68.9f, 70});
     kpa.pressureUnit = 16;
     const int index = Add(std::move(kpa));
     frame->ShowRecording(index);
     EXPECT_EQ(PressureLabel(), "KPa");
     Command(&MainFrame::OnGraphMode, ID_SHOW_PRESSURE);
+    EXPECT_EQ(Inside(frame).m_graph.PressureAxisRight()->name, "Tlak (KPa)");
+    EXPECT_EQ(PressureLabel(), "KPa");
+    Inside(frame).m_graph.ShowNothing(false);
+    Command(&MainFrame::OnGraphMode, ID_SHOW_FLOW);
     EXPECT_EQ(Inside(frame).m_graph.PressureAxisRight()->name, "Tlak (Bar)");
     EXPECT_EQ(PressureLabel(), "Bar");
-    frame->ShowRecording(index);
-    EXPECT_EQ(Inside(frame).m_graph.PressureAxisRight()->name, "Tlak (KPa)");
 }
 
 TEST_F(Units, ApplyUnitsWithoutARecordingUsesTheSettings) {

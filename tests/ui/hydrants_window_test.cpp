@@ -1,11 +1,12 @@
 // The Hydrants window on a small register: the list with its filters, one hydrant's tests and
-// its plot of available flow over the years, a test reopened as a recording; and the fields of
-// "File under hydrant".
+// its plot of available flow over the years, a test reopened as a recording, corrections and
+// deletions with their history, a read-only register; and the fields of "File under hydrant".
 #include "PdfTools.h"
 #include "RegisterRecordings.h"
 #include "TestFiles.h"
 #include "dialogs/FileUnderHydrantDialog.h"
 #include "dialogs/HydrantsWindow.h"
+#include "dialogs/RegisterEditDialog.h"
 #include "formats/Formats.h"
 #include "ui/ModalExpect.h"
 
@@ -19,6 +20,7 @@
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
@@ -38,7 +40,8 @@ protected:
         reg = HydrantRegister::Open(location, error);
         ASSERT_TRUE(reg) << error;
         File("H-1", HydrantRecording(70, 50, 3000, "3/06/2019 10:00:00"), 50.08, 14.42);
-        File("H-1", HydrantRecording(70, 52, 2900, "5/06/2021 10:00:00"));
+        File("H-1", HydrantRecording(70, 52, 2900, "5/06/2021 10:00:00"), {}, {},
+             "cap stuck\nfreed with a wrench");
         File("H-1", HydrantRecording(70, 58, 2200, "2/06/2023 10:00:00"));
         // Tested a month ago: not due whatever day the test runs.
         const wxDateTime recent = wxDateTime::Now() - wxDateSpan::Month();
@@ -58,8 +61,9 @@ protected:
         std::filesystem::remove_all(dir, ec);
     }
     void File(const std::string& id, const Storage& recording, std::optional<double> lat = {},
-              std::optional<double> lon = {}) {
+              std::optional<double> lon = {}, const std::string& notes = "") {
         FilingRequest request;
+        request.notes = notes;
         request.hydrant.identifier = id;
         request.hydrant.latitude = lat;
         request.hydrant.longitude = lon;
@@ -91,6 +95,14 @@ TEST_F(HydrantsWindowTest, ListFiltersHistoryAndReopen) {
     EXPECT_EQ(Column(window->m_hydrants, 3), (V{"A", "B", ""}));
     EXPECT_EQ(Column(window->m_hydrants, 2)[2], "never tested");
     EXPECT_EQ(Column(window->m_hydrants, 5)[0], "2024-06-02 (due)");
+    // H-1's flow at 20 psi against its test before; a fall beyond the setting is flagged.
+    EXPECT_EQ(Column(window->m_hydrants, 6), (V{wxString::FromUTF8("−"
+                                                                   "6 %"),
+                                                "", ""}));
+    window->SetFallPercent(5);
+    EXPECT_EQ(Column(window->m_hydrants, 6)[0], wxString::FromUTF8("−"
+                                                                   "6 % (fall)"));
+    window->SetFallPercent(20);
 
     const struct {
         int filter;
@@ -106,6 +118,8 @@ TEST_F(HydrantsWindowTest, ListFiltersHistoryAndReopen) {
     EXPECT_EQ(Column(window->m_tests, 0),
               (V{"2019-06-03 10:00", "2021-06-05 10:00", "2023-06-02 10:00"}));
     EXPECT_EQ(Column(window->m_tests, 1)[0], wxString::FromUTF8("J. Novák"));
+    // The tests' notes, on one line each.
+    EXPECT_EQ(Column(window->m_tests, 7), (V{"", "cap stuck freed with a wrench", ""}));
 
     // The plot: one dot per test in its class colour (A green, B orange) on white.
     int testsA = 0, testsB = 0;
@@ -136,12 +150,23 @@ TEST_F(HydrantsWindowTest, ListFiltersHistoryAndReopen) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].pressure, HydrantRecording(70, 52, 2900).pressure);
     EXPECT_EQ(opened[0].GetStartText(), "5/06/2021 10:00:00");
+    // "Compare on the graph" stays off until the main window takes the recordings, then hands
+    // the same recording over.
+    EXPECT_FALSE(window->m_compare->IsEnabled());
+    window->CompareSelectedTest();
+    std::vector<Storage> compared;
+    window->SetCompareRecording([&](Storage&& r) { compared.push_back(std::move(r)); });
+    window->m_tests->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    window->CompareSelectedTest();
+    ASSERT_EQ(compared.size(), 1u);
+    EXPECT_EQ(compared[0].pressure, opened[0].pressure);
+    EXPECT_EQ(opened.size(), 1u);
 
     // Its report names the hydrant and lists the one test before it, not the one after.
     const std::string pdf = dir + "/middle.pdf";
     ASSERT_TRUE(window->SaveSelectedTestReport(pdf));
     const std::string text = pdftools::Text(pdf);
-    EXPECT_NE(text.find("Předchozí zkoušky hydrantu"), std::string::npos) << text;
+    EXPECT_NE(text.find("Earlier tests of the hydrant"), std::string::npos) << text;
     EXPECT_NE(text.find("2019-06-03"), std::string::npos) << text;
     EXPECT_EQ(text.find("2023-06-02"), std::string::npos) << text;
 
@@ -193,6 +218,134 @@ TEST_F(HydrantsWindowTest, ListFiltersHistoryAndReopen) {
     }
 }
 
+// A correction or a deletion asks its reason (a deletion then asks again, No by default),
+// and the hydrant's history shows it with the values before.
+TEST_F(HydrantsWindowTest, CorrectionsAndDeletionsWithTheirReasonsInTheHistory) {
+    window = new HydrantsWindow(nullptr, location, 12, nullptr);
+    ASSERT_TRUE(window->IsOpen());
+    EXPECT_FALSE(window->m_editHydrant->IsEnabled());
+    window->SelectHydrant(0);
+    EXPECT_TRUE(window->m_editHydrant->IsEnabled());
+    EXPECT_FALSE(window->m_deleteTest->IsEnabled());
+    auto selectTest = [&](long row) {
+        window->m_tests->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    };
+
+    // Without a reason the correction is refused and the dialog comes back as typed.
+    wxString refusal;
+    wxTEST_DIALOG(EXPECT_TRUE(window->EditSelectedHydrant()),
+                  ExpectModalDo<RegisterEditDialog>([](RegisterEditDialog* d) {
+                      EXPECT_EQ(d->m_fields.size(), 5u);
+                      EXPECT_EQ(d->m_fields[2]->GetValue(), "50.08");
+                      d->m_fields[0]->SetValue(wxString::FromUTF8("U školy"));
+                      return static_cast<int>(wxID_OK);
+                  }),
+                  ExpectModalDo<wxMessageDialog>([&](wxMessageDialog* d) {
+                      refusal = d->GetMessage();
+                      return static_cast<int>(wxID_OK);
+                  }),
+                  ExpectModalDo<RegisterEditDialog>([](RegisterEditDialog* d) {
+                      EXPECT_EQ(d->m_fields[0]->GetValue(), wxString::FromUTF8("U školy"));
+                      d->m_reason->SetValue("the plate was read again");
+                      return static_cast<int>(wxID_OK);
+                  }));
+    EXPECT_EQ(refusal, "Give the reason for the change.");
+    EXPECT_EQ(Column(window->m_hydrants, 1)[0], wxString::FromUTF8("U školy"));
+
+    selectTest(1);
+    wxTEST_DIALOG(EXPECT_TRUE(window->EditSelectedTest()),
+                  ExpectModalDo<RegisterEditDialog>([](RegisterEditDialog* d) {
+                      EXPECT_EQ(d->m_fields[0]->GetValue(), wxString::FromUTF8("J. Novák"));
+                      d->m_fields[0]->SetValue(wxString::FromUTF8("P. Dvořák"));
+                      d->m_reason->SetValue("the other crew tested");
+                      return static_cast<int>(wxID_OK);
+                  }));
+    EXPECT_EQ(Column(window->m_tests, 1)[1], wxString::FromUTF8("P. Dvořák"));
+
+    // A deletion answered No deletes nothing; answered Yes the test goes.
+    selectTest(0);
+    bool safeDefault = false;
+    auto answer = [&](int id) {
+        return ExpectModalDo<wxMessageDialog>([&safeDefault, id](wxMessageDialog* d) {
+            safeDefault = (d->GetMessageDialogStyle() & wxNO_DEFAULT) != 0;
+            return id;
+        });
+    };
+    wxTEST_DIALOG(EXPECT_FALSE(window->DeleteSelectedTest()), ExpectTextEntry("mistake"),
+                  answer(wxID_NO));
+    EXPECT_TRUE(safeDefault);
+    EXPECT_EQ(window->m_tests->GetItemCount(), 3);
+    selectTest(0);
+    wxTEST_DIALOG(EXPECT_TRUE(window->DeleteSelectedTest()),
+                  ExpectTextEntry("filed under the wrong hydrant"), answer(wxID_YES));
+    EXPECT_EQ(Column(window->m_tests, 0),
+              (std::vector<wxString>{"2021-06-05 10:00", "2023-06-02 10:00"}));
+    EXPECT_EQ(Column(window->m_hydrants, 0)[0], "H-1");
+
+    // The history: when, who, what, why and the values before.
+    using V = std::vector<wxString>;
+    ASSERT_EQ(window->m_changes->GetItemCount(), 3);
+    EXPECT_EQ(Column(window->m_changes, 2)[0], "hydrant corrected");
+    EXPECT_EQ(
+        Column(window->m_changes, 2)[1],
+        wxString::Format("test %lld corrected", static_cast<long long>(window->m_history[0].id)));
+    EXPECT_TRUE(Column(window->m_changes, 2)[2].EndsWith(" deleted"));
+    EXPECT_EQ(Column(window->m_changes, 3), (V{"the plate was read again", "the other crew tested",
+                                               "filed under the wrong hydrant"}));
+    EXPECT_EQ(Column(window->m_changes, 4)[1], wxString::FromUTF8(R"({"technician":"J. Novák"})"));
+    EXPECT_FALSE(Column(window->m_changes, 1)[0].empty());
+
+    // A hydrant with tests is not deleted, and nothing asked; one without goes.
+    wxTEST_DIALOG(EXPECT_FALSE(window->DeleteSelectedHydrant()),
+                  ExpectModalDo<wxMessageDialog>([&](wxMessageDialog* d) {
+                      refusal = d->GetMessage();
+                      return static_cast<int>(wxID_OK);
+                  }));
+    EXPECT_EQ(refusal, "Hydrant H-1 still has 2 tests: delete them first.");
+    window->SelectHydrant(2);
+    wxTEST_DIALOG(EXPECT_TRUE(window->DeleteSelectedHydrant()), ExpectTextEntry("never there"),
+                  answer(wxID_YES));
+    EXPECT_EQ(Column(window->m_hydrants, 0), (V{"H-1", "H-2"}));
+
+    // Pictures for the documentation, when asked for.
+    if (const char* shots = std::getenv("PULVANE_SHOT_DIR")) {
+        window->SetSize(980, 780);
+        window->Show();
+        window->Raise();
+        window->m_hydrants->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        window->SelectHydrant(0);
+        for (int i = 0; i < 20; ++i)
+            wxYield();
+        window->Update();
+        wxClientDC client(window);
+        const wxSize size = window->GetClientSize();
+        wxBitmap shot(size);
+        {
+            wxMemoryDC dc(shot);
+            dc.Blit(0, 0, size.x, size.y, &client, 0, 0);
+        }
+        shot.SaveFile(std::string(shots) + "/register-audit.png", wxBITMAP_TYPE_PNG);
+    }
+}
+
+// A register file nobody may write lists, says it is read-only, and offers no change.
+TEST_F(HydrantsWindowTest, ReadOnlyRegisterListsWithoutChanges) {
+    reg.reset();
+    std::filesystem::permissions(location, std::filesystem::perms(0444));
+    window = new HydrantsWindow(nullptr, location, 12, nullptr);
+    ASSERT_TRUE(window->IsOpen());
+    EXPECT_EQ(window->m_hydrants->GetItemCount(), 3);
+    EXPECT_TRUE(window->m_status->GetLabel().Contains("read-only")) << window->m_status->GetLabel();
+    window->SelectHydrant(0);
+    window->m_tests->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    EXPECT_EQ(window->m_tests->GetItemCount(), 3);
+    EXPECT_FALSE(window->m_editHydrant->IsEnabled());
+    EXPECT_FALSE(window->m_deleteHydrant->IsEnabled());
+    EXPECT_FALSE(window->m_editTest->IsEnabled());
+    EXPECT_FALSE(window->m_deleteTest->IsEnabled());
+    std::filesystem::permissions(location, std::filesystem::perms(0644));
+}
+
 TEST_F(HydrantsWindowTest, RegisterThatCannotBeOpenedIsReported) {
     WriteAll(dir + "/not.sqlite", "not a database");
     wxLogNull quiet;
@@ -203,8 +356,10 @@ TEST_F(HydrantsWindowTest, RegisterThatCannotBeOpenedIsReported) {
 }
 
 TEST_F(HydrantsWindowTest, FilingFieldsKnownHydrantAndNumbers) {
-    FileUnderHydrantDialog dialog(nullptr, *reg);
+    FileUnderHydrantDialog dialog(nullptr, *reg, "L/min");
     EXPECT_EQ(dialog.m_hydrant->GetCount(), 3u);
+    // Who tested last is offered again.
+    EXPECT_EQ(dialog.m_technician->GetValue(), wxString::FromUTF8("J. Novák"));
     dialog.m_hydrant->SetValue("H-2");
     dialog.ShowKnown();
     EXPECT_EQ(dialog.m_latitude->GetValue(), "50.1");
@@ -232,6 +387,35 @@ TEST_F(HydrantsWindowTest, FilingFieldsKnownHydrantAndNumbers) {
         } else {
             EXPECT_EQ(problem, "The latitude is not a number.");
         }
+    }
+    dialog.m_latitude->SetValue("");
+    dialog.m_longitude->SetValue("");
+    struct Filed {
+        const char* calibrated;
+        const char* required;
+        const char* problem;
+    } filed[] = {
+        {"2024-03-01", "12,5", nullptr},
+        {"2024-02-30", "", "The calibration date is not a date YYYY-MM-DD."},
+        {"", "much", "The required flow is not a number of 0 or more."},
+        {"", "-1", "The required flow is not a number of 0 or more."},
+    };
+    for (const Filed& f : filed) {
+        dialog.m_witness->SetValue(wxString::FromUTF8("P. Dvořák"));
+        dialog.m_calibrated->SetValue(f.calibrated);
+        dialog.m_required->SetValue(f.required);
+        dialog.m_form->SetSelection(1);
+        FilingRequest request;
+        wxString problem;
+        EXPECT_EQ(dialog.TransferFrom(request, problem), f.problem == nullptr) << f.calibrated;
+        if (f.problem) {
+            EXPECT_EQ(problem, f.problem);
+            continue;
+        }
+        EXPECT_EQ(request.witness, "P. Dvořák");
+        EXPECT_EQ(request.calibrationDate, f.calibrated);
+        EXPECT_EQ(request.analysis.requiredFlow, 12.5);
+        EXPECT_TRUE(request.csnForm);
     }
 }
 

@@ -1,4 +1,4 @@
-// The program's pictures: every one loads from its XPM at the size the windows expect, and
+// The program's pictures: every one loads from its PNG at the size the windows expect, and
 // the button pictures leave room for the labels drawn over them.
 #include "app/Images.h"
 #include "graph/GraphModes.h"

@@ -478,13 +478,15 @@ TEST_F(LiveWindow, CommandsThatWouldChangeTheRunAreRefusedWhileItIsOn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         vlog::ClearLog();
-        wxString told;
+        wxString told, title;
         wxCommandEvent e(wxEVT_BUTTON, c.id);
         wxTEST_DIALOG((frame->*c.handler)(e), ExpectModalDo<wxMessageDialog>([&](auto* d) {
                           told = d->GetMessage();
+                          title = d->GetCaption();
                           return static_cast<int>(wxID_OK);
                       }));
         EXPECT_EQ(told, U8("Probíhá živé nahrávání. Nejprve ho zastavte."));
+        EXPECT_EQ(title, "Live recording");
         EXPECT_TRUE(vlog::Log().empty()) << "nothing is sent to the logger";
         EXPECT_TRUE(Running());
         ASSERT_EQ(frame->Session().Recordings().size(), 2u);

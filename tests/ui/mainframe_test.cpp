@@ -3,6 +3,9 @@
 #include "settings/AppSettings.h"
 #include "app/Application.h"
 #include "app/CommandIds.h"
+#include "recordings/Commands.h"
+#include <wx/filehistory.h>
+#include <wx/listctrl.h>
 #include "graph/GraphModes.h"
 #include "frame/MainFrame.h"
 #include "ui/FrameAccess.h"
@@ -91,6 +94,9 @@ TEST_F(MainWindow, MenuItemsHaveTheirIdsLabelsAndHelp) {
         {2, ID_LINE_FLOW, "Prutok", "Zmena tlouštky grafu prutoku"},
         {2, ID_LINE_VOLUME, "Množství", "Zmena tlouštky grafu množství"},
         {2, ID_LINE_PRESSURE, "Tlak", "Zmena tlouštky grafu tlaku"},
+        {2, ID_FIT_ALL, "Fit all", "Shows the whole recording"},
+        {2, ID_COMPARE_WITH, "Compare with…", "Draws another recording over the shown one"},
+        {2, ID_STOP_COMPARING, "Stop comparing", "Removes the compared recording"},
         {3, ID_FLOW_UNIT_LMIN, "Prutok jednotky L/M", "Prutok jednotky L/M"},
         {3, ID_FLOW_UNIT_LS, "Prutok jednotky L/S", "Prutok jednotky L/S"},
         {3, ID_FLOW_UNIT_M3H, "Prutok jednotky M³/h", "Prutok jednotky M³/h"},
@@ -125,8 +131,9 @@ TEST_F(MainWindow, MenuItemsHaveTheirIdsLabelsAndHelp) {
     EXPECT_TRUE(data->FindItemByPosition(0)->IsCheckable());
     EXPECT_EQ(Inside(frame).m_dataMenu, data);
     wxMenu* graph = bar->GetMenu(2);
-    // Colours, line styles, the span tool, then a separator and the graph modes.
-    ASSERT_EQ(graph->GetMenuItemCount(), 4u + GraphModes().size());
+    // Colours, line styles, the span tool, fit all, compare with and stop comparing, then a
+    // separator and the graph modes.
+    ASSERT_EQ(graph->GetMenuItemCount(), 7u + GraphModes().size());
     EXPECT_EQ(graph->FindItemByPosition(0)->GetItemLabelText(), "Barva grafu");
     EXPECT_EQ(graph->FindItemByPosition(1)->GetItemLabelText(), U8("Styl Cáry"));
     EXPECT_EQ(graph->FindItemByPosition(0)->GetHelp(), "Zmena barvy grafu");
@@ -228,16 +235,18 @@ TEST_F(MainWindow, UnitLabelsAndChecksFollowTheSettings) {
     }
 }
 
-TEST_F(MainWindow, FlowUnitCommandChecksItsItemAndAsksForARestart) {
+// The unit applies at once: no message asks for a restart.
+TEST_F(MainWindow, FlowUnitCommandChecksItsItemWithoutARestart) {
     Open();
     wxCommandEvent gpm(wxEVT_MENU, ID_FLOW_UNIT_GPM);
-    wxTEST_DIALOG(frame->ProcessWindowEvent(gpm),
-                  wxExpectModal<wxMessageDialog>(wxID_OK).Describe("restart message"));
+    wxTestingModalHook none(__FILE__, __LINE__); // fails on any dialog
+    frame->ProcessWindowEvent(gpm);
     EXPECT_EQ(TheSettings().flowUnit, 3);
     EXPECT_FALSE(Inside(frame).m_flowUnitItems[0]->IsChecked());
     EXPECT_TRUE(Inside(frame).m_flowUnitItems[3]->IsChecked());
     // Choosing the checked item again keeps it the only one checked.
-    wxTEST_DIALOG(frame->ProcessWindowEvent(gpm), wxExpectModal<wxMessageDialog>(wxID_OK));
+    frame->ProcessWindowEvent(gpm);
+    none.CheckUnmetExpectations();
     int checked = 0;
     for (auto* item : Inside(frame).m_flowUnitItems)
         checked += item->IsChecked();
@@ -407,6 +416,69 @@ TEST_F(SettingsFolder, ASaveThatFailsAtExitIsReportedOnStderr) {
     DestroyWindow();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Nastaven\xc3\xad nelze ulo\xc5\xbeit: "), std::string::npos) << err;
+}
+
+} // namespace
+
+namespace {
+
+// The window's size and the workspaces used last come back at the next start; the File menu
+// lists those, the latest first, and one that has gone is taken off the list.
+TEST_F(MainWindow, RemembersItsSizeAndTheRecentWorkspaces) {
+    Open();
+    const std::string dir = MakeTempDir("pulvane-recent");
+    const wxString first = wxString::FromUTF8(dir + "/first.zorq");
+    const wxString second = wxString::FromUTF8(dir + "/second.zorq");
+    // What the tests before this one in the same process opened and saved.
+    while (frame->RecentFiles()->GetCount() > 0)
+        frame->RecentFiles()->RemoveFileFromHistory(0);
+    frame->Session().Recordings().emplace_back("28/02/2019 13:05:09", 1000, 1, false, 0, 1);
+    ASSERT_TRUE(frame->Session().SaveAs(first));
+    frame->RememberRecentFile(first);
+    frame->RememberRecentFile(second);                     // never written
+    const wxSize size = frame->GetSize() + wxSize(40, 30); // above the window's least size
+    frame->SetSize(size);
+    frame->Session().MarkSaved();
+    frame->Destroy();
+    wxTheApp->ProcessIdle();
+
+    Open();
+    EXPECT_EQ(frame->GetSize(), size);
+    wxFileHistory* recent = frame->RecentFiles();
+    ASSERT_EQ(recent->GetCount(), 2u);
+    EXPECT_EQ(recent->GetHistoryFile(0), second);
+    EXPECT_EQ(recent->GetHistoryFile(1), first);
+    EXPECT_NE(frame->GetMenuBar()->FindItem(wxID_FILE1), nullptr);
+    {
+        LogCatcher log;
+        wxCommandEvent gone(wxEVT_MENU, wxID_FILE1);
+        frame->ProcessWindowEvent(gone);
+        EXPECT_EQ(log.errors.size(), 1u);
+    }
+    ASSERT_EQ(recent->GetCount(), 1u);
+    wxCommandEvent open(wxEVT_MENU, wxID_FILE1);
+    frame->ProcessWindowEvent(open);
+    EXPECT_EQ(frame->Session().Recordings().size(), 1u);
+    EXPECT_EQ(frame->GetTitle(), "first.zorq");
+}
+
+// File > New asks about unsaved work first, then leaves an empty workspace with nothing to
+// undo.
+TEST_F(MainWindow, NewClearsTheWorkspaceAfterAskingAndForgetsTheEdits) {
+    Open();
+    frame->Session().Recordings().emplace_back("28/02/2019 13:05:09", 1000, 1, false, 0, 1);
+    frame->RefreshRecordingList();
+    frame->Session().Select(0);
+    ASSERT_TRUE(frame->Session().Apply(edits::Rename(0, "renamed")));
+    ASSERT_TRUE(frame->Session().Edits().CanUndo());
+    wxCommandEvent make(wxEVT_MENU, wxID_NEW);
+    wxTEST_DIALOG(frame->ProcessWindowEvent(make), wxExpectModal<wxMessageDialog>(wxID_CANCEL));
+    EXPECT_EQ(frame->Session().Recordings().size(), 1u);
+    wxTEST_DIALOG(frame->ProcessWindowEvent(make), wxExpectModal<wxMessageDialog>(wxID_NO));
+    EXPECT_TRUE(frame->Session().Empty());
+    EXPECT_FALSE(frame->Session().Edits().CanUndo());
+    EXPECT_EQ(Inside(frame).m_list->GetItemCount(), 0);
+    EXPECT_EQ(frame->GetTitle(), U8("Bez názvu"));
 }
 
 } // namespace

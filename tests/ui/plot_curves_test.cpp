@@ -559,17 +559,19 @@ TEST_F(PlotFixture, LegendListsMarkedCurvesWithASecondLineForPositiveValues) {
     measure.SetFont(font);
     const wxSize first = measure.GetTextExtent("Prutok 30.00 l/min");
     const wxSize second = measure.GetTextExtent(wxString::FromUTF8("Množství 12.50 m3"));
+    // The first line names the marked sample's time.
+    const wxSize time = measure.GetTextExtent("Time 00:00");
 
     wxImage image = Paint(400, 300);
     EXPECT_EQ(legend.rect.width, first.x + 25);
-    EXPECT_EQ(legend.rect.height, first.y + 10);
+    EXPECT_EQ(legend.rect.height, time.y + first.y + 10);
     EXPECT_GT(InkInRect(image, wxRect(100 + 20, 50 + 5, first.x, first.y)), 0);
 
     flow.markerZ = 12.5;
     image = Paint(400, 300);
     const int width = second.x + 20 >= first.x + 25 ? second.x + 25 : first.x + 25;
     EXPECT_EQ(legend.rect.width, width);
-    EXPECT_EQ(legend.rect.height, first.y + second.y + 10);
+    EXPECT_EQ(legend.rect.height, time.y + first.y + second.y + 10);
 
     flow.markerShown = false; // nothing to list: no box
     image = Paint(400, 300);

@@ -10,6 +10,7 @@
 #include "plot/mpWindow.h"
 #include "recordings/Storage.h"
 #include "ui/UiTestSupport.h"
+#include "i18n/Language.h"
 
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>
@@ -256,6 +257,31 @@ TEST_F(PrintedMainWindow, RecordingPrintsAcrossThePage) {
     }
 }
 
+// A compared recording is one more layer of the canvas: the page draws it, paler.
+TEST_F(PrintedMainWindow, ComparedRecordingIsPrintedPaler) {
+    const Workspace scenario = ScenarioRecordings();
+    ASSERT_GE(scenario.size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+        frame->Session().Recordings().push_back(scenario[i]);
+    frame->RefreshRecordingList();
+    frame->ShowRecording(0);
+    Inside(frame).m_plot->CaptureImage();
+    auto pale = [](const wxImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x)
+                count += std::abs(image.GetRed(x, y) - 127) < 12 &&
+                         std::abs(image.GetGreen(x, y) - 127) < 12 && image.GetBlue(x, y) > 240;
+        return count;
+    };
+    const wxImage alone = PrintToPicture(frame, dir, "alone");
+    ASSERT_TRUE(frame->CompareWith(1, AlignAt::Start));
+    Inside(frame).m_plot->CaptureImage();
+    const wxImage compared = PrintToPicture(frame, dir, "compared");
+    ASSERT_TRUE(alone.IsOk() && compared.IsOk());
+    EXPECT_GT(pale(compared), pale(alone) + 200);
+}
+
 // ---- preview ---------------------------------------------------------------------------
 
 wxPreviewFrame* FindPreviewFrame() {
@@ -323,6 +349,21 @@ TEST_F(Preview, BothCommandsOpenThePreviewFrame) {
         preview->Destroy();
         wxTheApp->ProcessIdle();
     }
+}
+
+// In Czech the control bar is wider than the frame's 600 pixels; the frame still shows the
+// page, not only the bar.
+TEST_F(Preview, OpensAtAPageSizeInCzech) {
+    const std::string before = CurrentLanguage();
+    UseLanguage("cs");
+    wxCommandEvent event(wxEVT_MENU, ID_PRINT_PREVIEW);
+    frame->GetEventHandler()->ProcessEvent(event);
+    wxPreviewFrame* preview = FindPreviewFrame();
+    const wxSize size = preview ? preview->GetSize() : wxSize();
+    UseLanguage(before);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(size.y, 650);
+    EXPECT_GE(size.x, 600);
 }
 
 // Records what a message box showed and presses OK.

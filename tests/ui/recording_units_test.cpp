@@ -1,6 +1,7 @@
 // A recording keeps the flow unit its values were made in: choosing another flow unit later
-// changes no label of the recordings already loaded, on the graph, in the read-out, in the CSV
-// export or in the saved workspace file.
+// shows the recordings already loaded in it at once, on the graph, in the read-out and in the
+// window's CSV export, values and labels converted together, while the saved workspace file
+// keeps each recording's own unit.
 #include "settings/AppSettings.h"
 #include "app/Application.h"
 #include "app/CommandIds.h"
@@ -86,22 +87,26 @@ protected:
 
 enum class Source { Download, Live, File };
 
-TEST_F(RecordingUnits, ALaterFlowUnitChangeRelabelsNoLoadedRecording) {
+TEST_F(RecordingUnits, ALaterFlowUnitChangeShowsTheLoadedRecordingsInIt) {
     const int unitCommands[] = {ID_FLOW_UNIT_LMIN, ID_FLOW_UNIT_LS, ID_FLOW_UNIT_M3H,
                                 ID_FLOW_UNIT_GPM};
+    // A flow of 12.3 in the recorded unit, read out and exported in the later one: 12.3 L/min
+    // is 3.25 US gal/min, 12.3 US gal/min 46.6 L/min, 12.3 m³/h 3.42 L/s or 205 L/min, 12.3 L/s
+    // 44.28 m³/h. The CSV's measurement is the one the recording kept ("12" L/min is 3.17 US
+    // gal/min).
     const struct {
         Source source;
         int recorded; // the flow unit setting while the recording is made (or the file's)
         int later;    // the setting chosen afterwards, at export and save time
-        const char *csvFlow, *csvVolume, *axis, *reading;
+        const char *csvFlow, *csvVolume, *axis, *reading, *csvReading;
     } cases[] = {
-        {Source::Download, 0, 3, "L/min", "L", "Prutok (litr/min)", "12"},
-        {Source::Download, 3, 0, "G/min", "L", "Prutok (galon/min)", "12.3"},
-        {Source::Download, 2, 1, "M³/h", "M³", "Prutok (M³/h)", "12.30"},
-        {Source::Download, 1, 2, "L/s", "L", "Prutok (litr/sec)", "12.30"},
-        {Source::Download, 1, 1, "L/s", "L", "Prutok (litr/sec)", "12.30"},
-        {Source::Live, 3, 0, "G/min", "L", "Prutok (galon/min)", "12.3"},
-        {Source::File, 2, 0, "M³/h", "M³", "Prutok (M³/h)", "12.30"},
+        {Source::Download, 0, 3, "G/min", "G", "Prutok (galon/min)", "3.2", "3.2"},
+        {Source::Download, 3, 0, "L/min", "L", "Prutok (litr/min)", "47", "47"},
+        {Source::Download, 2, 1, "L/s", "L", "Prutok (litr/sec)", "3.42", "3.42"},
+        {Source::Download, 1, 2, "M³/h", "M³", "Prutok (M³/h)", "44.28", "44.28"},
+        {Source::Download, 1, 1, "L/s", "L", "Prutok (litr/sec)", "12.30", "12.30"},
+        {Source::Live, 3, 0, "L/min", "L", "Prutok (litr/min)", "47", "47"},
+        {Source::File, 2, 0, "L/min", "L", "Prutok (litr/min)", "205", "205"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "source " << static_cast<int>(c.source) << ", made in "
@@ -112,8 +117,9 @@ TEST_F(RecordingUnits, ALaterFlowUnitChangeRelabelsNoLoadedRecording) {
         frame = CreateMainWindow();
         const auto pickLaterUnit = [&] {
             wxCommandEvent pick(wxEVT_MENU, unitCommands[c.later]);
-            wxTEST_DIALOG(frame->OnFlowUnit(pick),
-                          wxExpectModal<wxMessageDialog>(wxID_OK).Describe("restart message"));
+            wxTestingModalHook none(__FILE__, __LINE__); // no restart message
+            frame->OnFlowUnit(pick);
+            none.CheckUnmetExpectations();
             ASSERT_EQ(TheSettings().flowUnit, c.later);
         };
         switch (c.source) {
@@ -132,12 +138,15 @@ TEST_F(RecordingUnits, ALaterFlowUnitChangeRelabelsNoLoadedRecording) {
             wxTimerEvent tick(Inside(frame).m_liveTimer);
             vlog::AdvanceTime(2000);
             frame->OnLiveTick(tick);
-            // Chosen while the run goes on: its read-out keeps the run's unit.
+            // Chosen while the run goes on: its read-out shows the run in the unit chosen.
             pickLaterUnit();
             vlog::AdvanceTime(1000);
             frame->OnLiveTick(tick);
+            const ShownUnits later = ShowFlowIn(
+                {1, FlowUnitOfCode(c.recorded), PressureUnitBar}, FlowUnitOfCode(c.later));
             EXPECT_EQ(Inside(frame).m_flowDisplay->GetValue(),
-                      FormatFlowReading(Inside(frame).m_lastLiveFlow, FlowUnitOfCode(c.recorded)));
+                      FormatFlowReading(later.Flow(Inside(frame).m_lastLiveFlow),
+                                        FlowUnitOfCode(c.later)));
             Command(&MainFrame::OnLiveStop, ID_LIVE_STOP);
             break;
         }
@@ -175,7 +184,7 @@ TEST_F(RecordingUnits, ALaterFlowUnitChangeRelabelsNoLoadedRecording) {
                                                          "),Objem (" + c.csvVolume +
                                                          "),Tlak (Bar)");
         EXPECT_EQ(LineStarting(exported, "Flow Measurement"),
-                  "Flow Measurement," + std::string(c.reading) + "," + c.csvFlow);
+                  "Flow Measurement," + std::string(c.csvReading) + "," + c.csvFlow);
 
         const std::string zorq = dir + "/run.zorq";
         ASSERT_TRUE(frame->Session().SaveAs(wxString(zorq)));

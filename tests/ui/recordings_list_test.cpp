@@ -1,10 +1,12 @@
 // The recordings list and the commands that edit a recording in place.
+#include "analysis/SmoothedView.h"
 #include "app/Application.h"
 #include "app/CommandIds.h"
 #include "frame/MainFrame.h"
 #include "ui/FrameAccess.h"
 #include "graph/FilterDialog.h"
 #include "ui/ModalExpect.h"
+#include "ui/graph_fixture.h"
 #include "ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +125,7 @@ TEST_F(RecordingsList, EditCommandsStoreOnOkAndKeepOnCancel) {
     frame->Session().MarkSaved();
     wxTEST_DIALOG(Command(ID_NOTE), ExpectTextEntry("ignored", wxID_CANCEL, &seen));
     EXPECT_EQ(seen.caption, U8("Poznámka"));
+    EXPECT_TRUE(seen.message.StartsWith("The note on the recording")) << seen.message;
     EXPECT_TRUE(frame->Session().Recordings()[0].note.empty());
     EXPECT_TRUE(frame->Session().Saved());
 
@@ -131,6 +134,8 @@ TEST_F(RecordingsList, EditCommandsStoreOnOkAndKeepOnCancel) {
 
     wxTEST_DIALOG(Command(ID_TEXT_FIELD), ExpectTextEntry("line 1\nline 2", wxID_OK, &seen));
     EXPECT_TRUE(seen.multiline);
+    EXPECT_EQ(seen.caption, U8("Textové pole")); // not the note's
+    EXPECT_NE(seen.message, "");
     EXPECT_EQ(frame->Session().Recordings()[0].textBox, "line 1\nline 2");
 
     wxTEST_DIALOG(Command(ID_TARGET_FLOW), ExpectTextEntry("450.5", wxID_OK, &seen));
@@ -242,26 +247,43 @@ TEST_F(RecordingsList, AfterADeleteTheSelectedFocusedAndShownRowAreOne) {
     EXPECT_FALSE(Inside(frame).m_deleteButton->IsEnabled());
 }
 
-TEST_F(RecordingsList, FilterToggleSmoothsTheFocusedRecordingAndSelectionRemovesIt) {
+// The filter smooths the focused recording's curves, never its samples. Each recording keeps
+// its own filter: the button shows the selected one's, the list marks every smoothed one, and
+// nothing of it is an edit.
+TEST_F(RecordingsList, FilterToggleSmoothsTheCurvesAndTheButtonFollowsTheSelection) {
     SelectOnly(0);
     const std::vector<float> raw = frame->Session().Recordings()[0].flow;
+    const bool saved = frame->Session().Saved();
     Command(ID_FILTER);
     EXPECT_TRUE(Inside(frame).m_filterOn);
-    EXPECT_TRUE(frame->Session().Recordings()[0].filtered);
-    EXPECT_NE(frame->Session().Recordings()[0].flow, raw);
-    Command(ID_FILTER);
-    EXPECT_FALSE(frame->Session().Recordings()[0].filtered);
+    EXPECT_TRUE(graphtest::LooksPressed(Inside(frame).m_filterButton));
+    EXPECT_EQ(Cell(0, 0), "Hydrant A (smoothed, 5 points)");
+    EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->GetYs(), MovingAverage(raw, 2));
     EXPECT_EQ(frame->Session().Recordings()[0].flow, raw);
+    EXPECT_EQ(frame->Session().Edits().Count(), 0u);
+    EXPECT_EQ(frame->Session().Saved(), saved);
+    Command(ID_FILTER);
+    EXPECT_FALSE(Inside(frame).m_filterOn);
+    EXPECT_FALSE(graphtest::LooksPressed(Inside(frame).m_filterButton));
+    EXPECT_EQ(Cell(0, 0), "Hydrant A");
+    EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->GetYs(), raw);
 
     Command(ID_FILTER);
-    SelectOnly(1); // another recording: the filter goes off for it
+    SelectOnly(1); // another recording: its own filter, off
     EXPECT_FALSE(Inside(frame).m_filterOn);
-    EXPECT_TRUE(frame->Session().Recordings()[0].filtered) << "smoothing stays on the other recording";
-    SelectOnly(0);
-    EXPECT_FALSE(frame->Session().Recordings()[0].filtered);
+    EXPECT_FALSE(graphtest::LooksPressed(Inside(frame).m_filterButton));
+    EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->GetYs(), frame->Session().Recordings()[1].flow);
+    EXPECT_EQ(Cell(0, 0), "Hydrant A (smoothed, 5 points)") << "the list shows the other's filter";
+    EXPECT_EQ(Cell(1, 0), "Hydrant B");
+    EXPECT_EQ(frame->Session().Recordings()[0].flow, raw);
+    SelectOnly(0); // back: drawn smoothed again, and the button says so
+    EXPECT_TRUE(Inside(frame).m_filterOn);
+    EXPECT_TRUE(graphtest::LooksPressed(Inside(frame).m_filterButton));
+    EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->GetYs(), MovingAverage(raw, 2));
+    EXPECT_EQ(frame->Session().Edits().Count(), 0u);
 }
 
-TEST_F(RecordingsList, FilterDialogReappliesSmoothingWithTheNewWidth) {
+TEST_F(RecordingsList, FilterDialogDrawsTheSmoothingAgainWithTheNewWidth) {
     SelectOnly(0);
     Command(ID_FILTER);
     auto pick = [](int width) {
@@ -278,15 +300,17 @@ TEST_F(RecordingsList, FilterDialogReappliesSmoothingWithTheNewWidth) {
         pick(10));
     EXPECT_EQ(Inside(frame).m_filterWidth, 10);
     EXPECT_TRUE(Inside(frame).m_filterOn);
-    Storage expected = frame->Session().Recordings()[0];
-    expected.Smooth(false, 10);
-    expected.Smooth(true, 10);
-    EXPECT_EQ(frame->Session().Recordings()[0].flow, expected.flow);
+    EXPECT_EQ(Cell(0, 0), "Hydrant A (smoothed, 21 points)");
+    const Storage& r = frame->Session().Recordings()[0];
+    EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->GetYs(), MovingAverage(r.flow, 10));
+    EXPECT_EQ(Inside(frame).m_graph.PressureCurve()->GetYs(), MovingAverage(r.pressure, 10));
+    EXPECT_EQ(r.flow, Recording("Hydrant A", "5/06/2023 14:07:09", 3600).flow);
 }
 
 TEST(FilterDialogLabel, ShowsTheWindowLength) {
     FilterDialog dialog(nullptr, 2);
     EXPECT_EQ(dialog.GetTitle(), U8("Nastavení filtru"));
+    EXPECT_EQ(dialog.GetEscapeId(), FilterDialog::ID_CLOSE); // Escape closes it
     EXPECT_EQ(dialog.GetTextLabel()->GetLabel(), U8("5 bod pohyblivý prumer filtru"));
     EXPECT_EQ(dialog.GetSlider()->GetValue(), 2);
     dialog.GetSlider()->SetValue(10);

@@ -877,3 +877,40 @@ TEST_F(SettingsDialogTest, SpinArrowsKeepSteppingUnderRealClicks) {
     EXPECT_EQ(dialog->m_periodField->GetValue(), "0.9");
     dialog->Hide();
 }
+
+// The clock as read goes on ticking (the timer's handler called here), carrying into the
+// minutes, hours and the date, until the user edits it; the button sets this computer's
+// time, which is then written. The dialog can be resized.
+TEST_F(SettingsDialogTest, TheClockTicksAndCanBeSetToThisComputersTime) {
+    Logger().SetClock({2019, 2, 28, 23, 59, 58});
+    Open();
+    EXPECT_TRUE(dialog->HasFlag(wxRESIZE_BORDER));
+    EXPECT_TRUE(dialog->m_clockTimer.IsRunning());
+    wxTimerEvent tick(dialog->m_clockTimer);
+    dialog->OnClockTick(tick);
+    EXPECT_EQ(dialog->m_secondsField->GetValue(), "59");
+    dialog->OnClockTick(tick);
+    EXPECT_EQ(dialog->m_secondsField->GetValue(), "0");
+    EXPECT_EQ(dialog->m_minutesField->GetValue(), "00");
+    EXPECT_EQ(dialog->m_hoursField->GetValue(), "0");
+    EXPECT_EQ(dialog->m_datePicker->GetValue().GetDay(), 1); // 1 March
+    EXPECT_FALSE(dialog->m_timeChanged);
+
+    dialog->m_now = [] { return wxDateTime(4, wxDateTime::Jan, 2027, 13, 5, 9); };
+    Press(dialog->m_setNowButton);
+    EXPECT_EQ(dialog->m_hoursField->GetValue(), "13");
+    EXPECT_EQ(dialog->m_minutesField->GetValue(), "05");
+    EXPECT_EQ(dialog->m_secondsField->GetValue(), "9");
+    dialog->OnClockTick(tick); // the time set stays until it is written
+    EXPECT_EQ(dialog->m_secondsField->GetValue(), "9");
+    Write();
+    EXPECT_EQ(Logger().Clock(), (vlog::DateTime{2027, 1, 4, 13, 5, 9}));
+
+    // Escape closes it, as its Close button does.
+    dialog->Show();
+    wxKeyEvent esc(wxEVT_CHAR_HOOK);
+    esc.m_keyCode = WXK_ESCAPE;
+    esc.SetEventObject(dialog);
+    dialog->ProcessWindowEvent(esc);
+    EXPECT_FALSE(dialog->IsShown());
+}

@@ -5,6 +5,7 @@
 #include "frame/MainFrame.h"
 #include "ui/FrameAccess.h"
 #include "frame/Shortcuts.h"
+#include "app/TipsDialog.h"
 #include "plot/mpWindow.h"
 #include "ui/UiTestSupport.h"
 
@@ -59,6 +60,7 @@ TEST_F(Shortcuts, KeysSendTheirCommands) {
         {WXK_NUMPAD_ADD, true, false, ID_ZOOM_IN},
         {'-', true, false, ID_ZOOM_OUT},
         {WXK_NUMPAD_SUBTRACT, true, false, ID_ZOOM_OUT},
+        {'0', true, false, ID_FIT_ALL},
         {WXK_F1, false, false, ID_HELP},
         {'Q', true, false, ID_QUIT},
         // Keys without a shortcut, and the right keys without Ctrl.
@@ -107,7 +109,8 @@ TEST_F(Shortcuts, MenusShowTheirShortcuts) {
                  {ID_EXPORT_CSV, "Ctrl+E"},
                  {ID_HELP, "F1"},
                  {ID_UNDO, "Ctrl+Z"},
-                 {ID_REDO, "Ctrl+Y"}};
+                 {ID_REDO, "Ctrl+Y"},
+                 {ID_FIT_ALL, "Ctrl+0"}};
     for (const Case& c : cases) {
         wxMenuItem* item = frame->GetMenuBar()->FindItem(c.id);
         ASSERT_NE(item, nullptr) << c.id;
@@ -137,6 +140,40 @@ TEST_F(Shortcuts, HelpOpensOnceAndSaysWhereToStart) {
     for (const char* part : {"Ctrl+S", "Ctrl+Z", "F1", "--virtual-logger"})
         EXPECT_NE(text.Find(part), wxNOT_FOUND) << part;
     shown->Destroy();
+}
+
+// Escape closes the dialogs the window opens beside it, as it closes any dialog: the help, and
+// the tips (whose only button is OK).
+TEST_F(Shortcuts, EscapeClosesTheHelpAndTheTips) {
+    auto find = [this](const wxString& name) -> wxWindow* {
+        for (wxWindow* child : frame->GetChildren())
+            if (child->GetName() == name && child->IsShown() && !wxPendingDelete.Member(child))
+                return child;
+        return nullptr;
+    };
+    auto pressEscape = [](wxWindow* dialog) {
+        wxKeyEvent esc(wxEVT_CHAR_HOOK);
+        esc.m_keyCode = WXK_ESCAPE;
+        esc.SetEventObject(dialog);
+        dialog->ProcessWindowEvent(esc);
+    };
+    wxCommandEvent help(wxEVT_MENU, ID_HELP);
+    frame->ProcessWindowEvent(help);
+    wxWindow* shown = find("program_help");
+    ASSERT_NE(shown, nullptr);
+    pressEscape(shown);
+    EXPECT_EQ(find("program_help"), nullptr);
+
+    wxCommandEvent tips(wxEVT_MENU, ID_TIPS);
+    frame->ProcessWindowEvent(tips);
+    wxWindow* tip = nullptr;
+    for (wxWindow* child : frame->GetChildren())
+        if (dynamic_cast<TipsDialog*>(child) && child->IsShown())
+            tip = child;
+    ASSERT_NE(tip, nullptr);
+    pressEscape(tip);
+    EXPECT_FALSE(tip->IsShown());
+    wxTheApp->ProcessIdle();
 }
 
 // After a live run is stopped with the mouse, the Stop button is disabled under the keyboard

@@ -9,6 +9,8 @@
 
 #include "TestFiles.h"
 #include <gtest/gtest.h>
+#include "plot/mpLayers.h"
+#include <wx/button.h>
 #include <wx/listctrl.h>
 #include <wx/statusbr.h>
 
@@ -72,6 +74,33 @@ TEST_F(Startup, OpensTheFileGivenOnTheCommandLine) {
     EXPECT_EQ(Inside(frame).m_list->GetItemCount(), 2);
     EXPECT_EQ(frame->GetTitle(), U8("Hydrant u školy.zorq"));
     EXPECT_EQ(frame->Session().FileName(), U8(path.c_str()));
+    EXPECT_TRUE(frame->Session().Saved());
+}
+
+// The file opens on its newest recording, selected, focused and drawn, as a click on its row
+// would leave it: not the first row unless it is the newest.
+TEST_F(Startup, TheNewestRecordingIsShownAtOnce) {
+    const std::string path = dir + "/three.zorq";
+    const Storage older = Recording("older"); // 5/06/2023 14:07:09
+    Storage newest("6/06/2023 8:00:00", 1000, 1, false, 0, 2);
+    newest.SetTitle("newest");
+    newest.SetPressureCalibration(102, 4, 9, 98);
+    for (int i = 0; i < 6; ++i)
+        newest.AddRawSample(200 + i, 310);
+    Storage oldest("1/01/2023 8:00:00", 1000, 1, false, 0, 3);
+    oldest.SetTitle("oldest");
+    ASSERT_TRUE(WriteWorkspaceFile(path, {older, newest, oldest}));
+    Start(path);
+    ASSERT_EQ(frame->Session().Recordings().size(), 3u);
+    EXPECT_EQ(frame->Session().Selected(), 1);
+    wxListView* list = Inside(frame).m_list;
+    EXPECT_EQ(list->GetSelectedItemCount(), 1);
+    EXPECT_TRUE(list->IsSelected(1));
+    EXPECT_EQ(list->GetFocusedItem(), 1);
+    const Storage& shown = frame->Session().Recordings()[1];
+    EXPECT_EQ(Inside(frame).m_graph.ShownUid(), shown.GetUid());
+    EXPECT_EQ(Inside(frame).m_graph.FlowCurve()->GetYs(), shown.flow);
+    EXPECT_TRUE(Inside(frame).m_deleteButton->IsEnabled());
     EXPECT_TRUE(frame->Session().Saved());
 }
 

@@ -247,6 +247,9 @@ protected:
     void Open(const char* showTips) {
         WriteTestSettings({"1", "98", "0", showTips, "0", "0", "0"});
         frame = CreateMainWindow();
+        // The tips come once the window is up (in front of it), not inside its constructor.
+        EXPECT_TRUE(TipsDialogs().empty());
+        wxTheApp->ProcessPendingEvents();
     }
     void Close() {
         if (frame) {

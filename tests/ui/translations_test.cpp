@@ -17,7 +17,9 @@
 #include "ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
 #include <wx/choice.h>
+#include <wx/filename.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -215,3 +217,20 @@ TEST_F(Language, NoTextOfAWindowMissesTheCatalogue) {
 }
 
 } // namespace
+
+// The toolkit's own buttons speak the window's language: wxWidgets' catalogue (wxstd) is
+// found beside the program's.
+TEST(ToolkitTexts, StockButtonsAreCzechInACzechWindow) {
+    if (!wxFileName::FileExists("/usr/share/locale/cs/LC_MESSAGES/wxstd-3.2.mo"))
+        GTEST_SKIP() << "no wxWidgets Czech catalogue on this machine";
+    const std::string before = CurrentLanguage();
+    UseLanguage("cs");
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "stock");
+    auto* cancel = new wxButton(frame, wxID_CANCEL);
+    auto* close = new wxButton(frame, wxID_CLOSE);
+    const wxString cancelLabel = cancel->GetLabelText(), closeLabel = close->GetLabelText();
+    frame->Destroy();
+    UseLanguage(before);
+    EXPECT_EQ(cancelLabel, "Storno");
+    EXPECT_EQ(closeLabel, wxString::FromUTF8("Zavřít"));
+}

@@ -126,7 +126,8 @@ TEST_F(WorkspaceFiles, SaveAsAppendsTheExtensionAndOpenReadsItBack) {
     EXPECT_EQ(Inside(frame).m_list->GetItemCount(), 2);
     EXPECT_TRUE(frame->Session().Saved());
     EXPECT_EQ(frame->GetTitle(), "run1.zorq");
-    EXPECT_EQ(frame->Session().Selected(), -1);
+    // Both started at once: the first of them is the one shown.
+    EXPECT_EQ(frame->Session().Selected(), 0);
 }
 
 TEST_F(WorkspaceFiles, SaveAsKeepsANameThatAlreadyHoldsTheExtension) {
@@ -339,6 +340,35 @@ TEST_F(WorkspaceFiles, ExportOffersTheFormatsOfTheTable) {
                                 frame->Session().Recordings()[1], FlowUnitLitresPerMinute));
         else
             EXPECT_FALSE(written.empty());
+    }
+}
+
+// The workspace file the recordings came from is never written over by an export, whatever
+// name the export is given.
+TEST_F(WorkspaceFiles, AnExportOntoTheOpenWorkspaceFileIsRefused) {
+    const std::string ws = dir + "/site.zorq";
+    ASSERT_TRUE(WriteWorkspaceFile(ws, {Recording("Hydrant A", 4)}));
+    const std::string text = ReadAll(ws);
+    ASSERT_EQ(::link(ws.c_str(), (dir + "/site.csv").c_str()), 0);
+    ASSERT_EQ(frame->Session().Open(wxString(ws)).outcome, OpenOutcome::Opened);
+    frame->RefreshRecordingList();
+    Inside(frame).m_list->Select(0);
+    Inside(frame).m_list->Focus(0);
+    for (const char* name : {"site.csv", "site.csv.xlsx"}) {
+        SCOPED_TRACE(name);
+        const std::string chosen = dir + "/" + name;
+        if (std::string(name) != "site.csv") {
+            ASSERT_EQ(::symlink(ws.c_str(), chosen.c_str()), 0);
+        }
+        LogCatcher log;
+        wxTEST_DIALOG(Command(ID_EXPORT_CSV), ExpectModalDo<wxFileDialog>([&](wxFileDialog* d) {
+                          d->SetPath(chosen);
+                          return static_cast<int>(wxID_OK);
+                      }));
+        ASSERT_EQ(log.errors.size(), 1u);
+        EXPECT_EQ(log.errors[0], chosen + " is the file being read: it was left as it was and "
+                                          "nothing was written");
+        EXPECT_EQ(ReadAll(ws), text);
     }
 }
 

@@ -1,9 +1,10 @@
 #!/bin/sh
-# Regenerates the program's pictures, resources/*.xpm, from the SVG drawings in tools/art/svg.
+# Regenerates the program's pictures, resources/*.png, from the SVG drawings in tools/art/svg.
 #
 # Needs rsvg-convert (Debian librsvg2-bin) and ImageMagick. The build does not run this: the
-# XPM files are committed and only compiled in. After changing a drawing, run this script and
-# tools/art/sheet.sh, look at docs/art-sheet.png and commit the XPM files with the drawing.
+# PNG files are committed and only compiled in (cmake/EmbedPictures.cmake). After changing a
+# drawing, run this script and tools/art/sheet.sh, look at docs/art-sheet.png and commit the
+# PNG files with the drawing.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -34,7 +35,7 @@ write_masked() {
     "$CONVERT" "$tmp/$1.png" -background "$PANEL" -alpha remove -alpha off "$tmp/$1-flat.png"
     "$CONVERT" "$tmp/$1.png" -alpha extract -threshold 40% "$tmp/$1-mask.png"
     "$CONVERT" "$tmp/$1-flat.png" "$tmp/$1-mask.png" -alpha off -compose CopyOpacity \
-        -composite +dither -colors "${2:-64}" "$tmp/$1.xpm"
+        -composite +dither -colors "${2:-64}" "PNG32:$tmp/$1.png"
     finish "$1"
 }
 
@@ -42,15 +43,13 @@ write_masked() {
 #   For pictures drawn without a mask (tips, splash, status pictures).
 write_opaque() {
     "$CONVERT" "$tmp/$1.png" -background "${3:-$PANEL}" -alpha remove -alpha off \
-        +dither -colors "${2:-64}" "$tmp/$1.xpm"
+        +dither -colors "${2:-64}" "PNG24:$tmp/$1.png"
     finish "$1"
 }
 
-# The array is made const so that C++ compiles it without conversions from string literals.
 finish() {
-    sed -e 's/^static char \*/static const char* const /' \
-        -e 's/^static const char \*/static const char* const /' "$tmp/$1.xpm" >"$out/$1.xpm"
-    echo "  $1.xpm"
+    cp "$tmp/$1.png" "$out/$1.png"
+    echo "  $1.png"
 }
 
 mkdir -p "$out"

@@ -39,6 +39,7 @@ const char* kFooter =
                 "  pulvane-cli export site12.zorq --recording 2 -o hydrant.csv\n"
                 "  pulvane-cli live --duration 600 -o pump.zorq\n"
                 "  pulvane-cli --virtual-logger info\n"
+
                 "  pulvane-cli summary *.zorq --csv > summary.csv\n"
                 "  pulvane-cli flowtest site12.zorq --recording 3 --residual 1.5 bar\n"
                 "\n"
@@ -134,6 +135,15 @@ std::string FlowUnitsFooter() {
     return "UNIT: " + FlowUnitOptionHelp() + ".";
 }
 
+CLI::Option* AddSerial(CLI::App* cmd, std::optional<uint16_t>& target) {
+    return cmd
+        ->add_option_function<int>(
+            "--serial", [&target](const int& n) { target = static_cast<uint16_t>(n); },
+            Utf8(_("The logger with this serial number, where several are attached")))
+        ->option_text("N")
+        ->check(CLI::Range(0, 65535));
+}
+
 CLI::Option* AddFlowUnit(CLI::App* cmd, std::optional<FlowUnit>& target, const char* what) {
     return cmd
         ->add_option_function<std::string>(
@@ -162,6 +172,9 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     // Acted on in main(), which restarts the program in front of the virtual logger.
     app.add_flag("--virtual-logger")
         ->description(Utf8(_("Talk to the virtual logger (a simulated logger), not one on USB")));
+
+    std::optional<uint16_t> serial;
+    AddSerial(&app, serial);
 
     std::vector<CliCommand> commands;
     for (CliCommand (*add)(CLI::App&) : kSubcommands)
@@ -208,7 +221,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         return kCliUsage;
     }
 
-    CliContext c{out, err, env, AppSettings(), {}};
+    CliContext c{out, err, env, AppSettings(), {}, serial};
     // Nothing may escape as an exception: a failure of the libraries (memory, JSON) is one
     // more failure message.
     try {

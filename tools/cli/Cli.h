@@ -34,6 +34,8 @@ struct CliEnvironment {
     // Ctrl-C: the live run asks to be told (arm true) and asks whether it came.
     std::function<void(bool arm)> catchInterrupts;
     std::function<bool()> interrupted;
+    // The signal that interrupted (SIGINT, SIGTERM, SIGHUP); empty or 0: Ctrl-C.
+    std::function<int()> interruptSignal;
     // Local time now (set-clock --now, the live recording's start text).
     std::function<wxDateTime()> now;
     // Why the first write to the output stream failed (an errno value); empty or 0 when not

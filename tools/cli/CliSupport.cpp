@@ -1,5 +1,6 @@
 // What the subcommands share: messages, the environment's clocks, paths and number texts.
 #include "Commands.h"
+#include "device/LoggerChoice.h"
 #include "files/FileNameBytes.h"
 #include "recordings/TextCodec.h"
 #include "i18n/Translate.h"
@@ -47,7 +48,56 @@ wxDateTime CliContext::Now() const {
     return env.now ? env.now() : wxDateTime::Now();
 }
 
-bool HoldForCommand(CliContext& c, ArdoUSB& usb, LoggerHold& hold) {
+void TakeSerial(CliContext& c, const std::optional<uint16_t>& serial) {
+    if (serial)
+        c.serial = serial;
+}
+
+namespace {
+
+// The logger of --serial, or, where several are attached, the choice the command may make.
+bool ChooseForCommand(CliContext& c, ArdoUSB& usb, LoggerHold& hold, bool readOnly) {
+    LoggerChoice choice = ChooseLogger(usb, c.serial, kCliProgramName);
+    switch (choice.status) {
+    case LoggerChoiceStatus::Single:
+        return true;
+    case LoggerChoiceStatus::NoneWithSerial:
+    case LoggerChoiceStatus::SameSerialTwice:
+        c.Fail(choice.message);
+        return false;
+    case LoggerChoiceStatus::Several: {
+        const wxString attached =
+            wxString::Format(_("%zu loggers are attached (%s)"), choice.loggers.size(),
+                             AttachedListText(choice.loggers));
+        int first = -1;
+        for (size_t i = 0; i < choice.loggers.size() && first < 0; ++i)
+            if (choice.loggers[i].identity.known)
+                first = static_cast<int>(i);
+        if (!readOnly || first < 0) {
+            c.Fail(attached + _(": choose one with --serial N"));
+            return false;
+        }
+        UseChosenLogger(usb, choice, first);
+        c.Warn(attached +
+               wxString::Format(_(": this shows the one %s; choose another with "
+                                  "--serial N"),
+                                AttachedText(choice.loggers[static_cast<size_t>(first)])));
+        break;
+    }
+    case LoggerChoiceStatus::Chosen:
+        break;
+    }
+    // The command keeps to its logger: one that goes away is not replaced by another.
+    usb.SetChooser(KeepToLogger(choice.loggers[static_cast<size_t>(choice.chosen)].identity,
+                                kCliProgramName, &hold, nullptr));
+    return true;
+}
+
+} // namespace
+
+bool HoldForCommand(CliContext& c, ArdoUSB& usb, LoggerHold& hold, bool readOnly) {
+    if (!ChooseForCommand(c, usb, hold, readOnly))
+        return false;
     hold = HoldLogger(usb, kCliProgramName);
     if (hold.Refused()) {
         c.Fail(LoggerBusyMessage(hold.holder));

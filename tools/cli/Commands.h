@@ -26,6 +26,8 @@ struct CliContext {
     const CliEnvironment& env;
     AppSettings settings; // as the settings file holds them; never written back
     std::string settingsPath = {}; // the register's settings file lies beside it
+    // The logger asked for by its serial number (--serial), for the commands on a logger.
+    std::optional<uint16_t> serial = {};
 
     // The one-line failure message ("pulvane-cli: ..."); returns kCliFailure.
     int Fail(const wxString& message);
@@ -54,6 +56,7 @@ struct ConvertOptions {
 };
 struct InfoOptions {
     bool json = false;
+    std::optional<uint16_t> serial; // --serial after the command
 };
 struct DownloadOptions {
     std::string output;
@@ -61,22 +64,30 @@ struct DownloadOptions {
     bool erase = false;
     // Erase also a logger that is not calibrated for pressure (after its warning).
     bool eraseUncalibrated = false;
+    // Erase also after the warnings of a table that holds what cannot be true.
+    bool eraseDoubtful = false;
+    std::optional<uint16_t> serial;
 };
 struct LiveOptions {
     std::string output;
     int64_t durationSeconds = 0;
     std::optional<FlowUnit> flowUnit; // nothing: the settings file's
+    bool recover = false;             // the journal of a run that did not end, not a new run
+    std::optional<uint16_t> serial;
 };
 struct SetClockOptions {
     std::string time; // "YYYY-MM-DD HH:MM:SS"; empty means now
+    std::optional<uint16_t> serial;
 };
 struct SettingsOptions {
     std::optional<double> rateSeconds; // 0.1 to 15.9
     std::optional<PressureUnit> pressureUnit; // nothing keeps the logger's
     bool force = false;                // change the rate over recordings the logger holds
+    std::optional<uint16_t> serial;
 };
 struct EraseOptions {
     bool yes = false;
+    std::optional<uint16_t> serial;
 };
 struct SummaryOptions {
     enum class Format { Text, Json, Csv };
@@ -108,10 +119,40 @@ struct FlowTestCliOptions {
         FlowUnit hoseUnit = FlowUnitLitresPerMinute;
     };
     std::optional<DemandInput> demand;
+    // The flowing outlets (--outlet): the flow channel of recording M (1-based) of the file,
+    // or a pitot reading; none: the recording's own flow channel.
+    struct OutletInput {
+        int recording = 0; // 0: a pitot reading
+        bool pitotRecorded = false; // recording's pressure channel is the pitot pressure
+        double clockOffset = 0;     // seconds recording's clock runs ahead of the test's
+        double pitot = 0;
+        PressureScale pitotUnit = PressureScale::Psi;
+        double diameter = 0;
+        bool millimetres = false;
+        double coefficient = 0.90;
+    };
+    std::vector<OutletInput> outlets;
+    // The flow the hydrant must deliver at 0.2 MPa (--required), and the report's form.
+    std::optional<double> requiredFlow;
+    FlowUnit requiredUnit = FlowUnitLitresPerSecond;
+    bool csnForm = false;
 };
 
 struct RegisterCliOptions {
-    enum class Action { List, History, Add, Export, Check, Report, MoveOld };
+    enum class Action {
+        List,
+        History,
+        Add,
+        Export,
+        Check,
+        Verify,
+        Report,
+        MoveOld,
+        Edit,
+        DeleteTest,
+        Delete,
+        Audit
+    };
     Action action = Action::List;
     std::string db; // empty: the register of the settings
     bool json = false;
@@ -121,12 +162,22 @@ struct RegisterCliOptions {
     std::string file;
     int recording = 1;
     std::string label, address, technician, notes;
+    std::string witness, calibrated;    // add: who witnessed the test, the gauges' calibration date
+    std::optional<double> requiredFlow; // add: the flow required at 0.2 MPa, in requiredUnit
+    FlowUnit requiredUnit = FlowUnitLitresPerSecond;
+    bool csnForm = false; // add: the report in the ČSN form
     std::optional<double> latitude, longitude;
     double residual = 20.0;
     PressureScale residualUnit = PressureScale::Psi;
     std::map<std::string, std::string> exportTo; // export: the file of each format's option
     std::string pdf;             // add, report: the filed test's report
     std::optional<int64_t> test; // report: this test of the hydrant, not its last
+    // edit: the values given replace the register's (notes and technician the test's with
+    // --test, the notes the hydrant's without); edit, delete-test, delete: why.
+    struct Edits {
+        std::optional<std::string> label, address, notes, technician;
+    } edit;
+    std::string reason;
 };
 
 int RunShow(CliContext& c, const ShowOptions& o);
@@ -145,8 +196,12 @@ int RunRegister(CliContext& c, const RegisterCliOptions& o);
 // ---- shared by the commands
 
 // Takes the logger for this command (see device/LoggerAccess.h). False, after the failure
-// message naming who has it, when another program holds it.
-bool HoldForCommand(CliContext& c, ArdoUSB& usb, LoggerHold& hold);
+// message naming who has it, when another program holds it. Where several loggers are
+// attached it takes the one of --serial and keeps to it; without --serial a command that
+// only reads (`readOnly`) takes the first one and says so, the others refuse.
+bool HoldForCommand(CliContext& c, ArdoUSB& usb, LoggerHold& hold, bool readOnly = false);
+// --serial given after a command wins over one given before it.
+void TakeSerial(CliContext& c, const std::optional<uint16_t>& serial);
 
 // Text for the terminal and JSON: UTF-8 bytes.
 inline std::string Utf8(const wxString& s) {

@@ -70,9 +70,10 @@ public:
                 << (recordings == 1 ? "" : "s") << ", " << samples << " samples, "
                 << Utf8(FlowUnitReportName(m_settings.Units().flow)) << "\n";
     }
-    bool OffersErase() override { return m_o.erase || m_o.eraseUncalibrated; }
-    // The flag is the user's confirmation after the warning.
+    bool OffersErase() override { return m_o.erase || m_o.eraseUncalibrated || m_o.eraseDoubtful; }
+    // The flags are the user's confirmation after the warnings.
     bool ConfirmUncalibratedErase() override { return m_o.eraseUncalibrated; }
+    bool ConfirmDoubtfulErase() override { return m_o.eraseDoubtful; }
     bool ReadyToErase() override {
         // The erase only once the user's script has been told what was saved.
         m_c.out.flush();
@@ -91,6 +92,7 @@ private:
 } // namespace
 
 int RunDownload(CliContext& c, const DownloadOptions& o) {
+    TakeSerial(c, o.serial);
     AppSettings settings = c.settings;
     ArdoUSB usb;
     WorkspaceSession session;
@@ -111,6 +113,8 @@ int RunDownload(CliContext& c, const DownloadOptions& o) {
         return c.Fail(wxString::Format(_(kMsgDownloadEmptyKept), PathText(o.output)));
     case DownloadOutcome::UncalibratedNotErased:
         return c.Fail(_(kMsgUncalibratedNotErased));
+    case DownloadOutcome::DoubtfulNotErased:
+        return c.Fail(_(kMsgDoubtfulNotErased));
     case DownloadOutcome::EraseDeclined: // only the standard output says no
         return c.Fail(StandardOutputFailure(c) + _(": the logger's memory was not erased"));
     case DownloadOutcome::Declined:
@@ -142,6 +146,9 @@ CliCommand AddDownloadCommand(CLI::App& app) {
     cmd->add_flag("--erase", download->erase, Utf8(_("Then erase the logger's memory")));
     cmd->add_flag("--erase-uncalibrated", download->eraseUncalibrated,
                   Utf8(_("Then erase, also a logger not calibrated for pressure")));
+    cmd->add_flag("--erase-doubtful", download->eraseDoubtful,
+                  Utf8(_("Then erase, also after a table that cannot be true")));
+    AddSerial(cmd, download->serial);
     cmd->footer(
         FlowUnitsFooter() + "\n\n" +
         Utf8(_(
@@ -152,6 +159,10 @@ CliCommand AddDownloadCommand(CLI::App& app) {
             "only after the file was written and synced to the disk, and not at all when the\n"
             "reads disagreed, when the logger's table of recordings does not add up, or when\n"
             "the logger is not calibrated for pressure (--erase-uncalibrated erases then).\n"
-            "A logger that holds no recordings leaves an existing file as it was.")));
+            "A logger that holds no recordings leaves an existing file as it was.")) +
+        "\n" +
+        Utf8(_("A table that adds up but cannot be true (incidents that end over erased memory,\n"
+               "start stamps that are no date) is warned of; the recordings keep what can be\n"
+               "kept, and the logger is erased then only with --erase-doubtful.")));
     return {cmd, {}, [download](CliContext& c) { return RunDownload(c, *download); }};
 }

@@ -3,6 +3,7 @@
 #include "formats/Formats.h"
 #include "i18n/Translate.h"
 #include "i18n/Messages.h"
+#include "recordings/CsvExport.h"
 #include "recordings/OpenWorkspace.h"
 #include "files/SameFile.h"
 
@@ -81,11 +82,13 @@ int NoSuchRecording(CliContext& c, const std::string& file, size_t count, int nu
 // Reads the file through `each` (its index from 0 and the recording), holding none of them,
 // as the program's open would read it: false, after the failure message, when the file could
 // not be opened or is damaged. count is the number of recordings read.
+// With a stream, the recordings come without samples and the chosen one's samples go to it.
 bool ScanWorkspace(CliContext& c, const std::string& path,
                    const std::function<void(size_t, Storage&&)>& each, WorkspaceReadResult& result,
-                   size_t& count) {
+                   size_t& count, WorkspaceSampleSink* samples = nullptr) {
     count = 0;
-    result = ReadWorkspaceFile(path, [&](Storage&& s) { each(count++, std::move(s)); });
+    const WorkspaceRecordSink sink = [&](Storage&& s) { each(count++, std::move(s)); };
+    result = samples ? ReadWorkspaceFile(path, sink, *samples) : ReadWorkspaceFile(path, sink);
     if (const std::optional<wxString> failure = NotOpenedText(path, result, count)) {
         c.Fail(*failure);
         return false;
@@ -96,6 +99,55 @@ bool ScanWorkspace(CliContext& c, const std::string& path,
     }
     WarnOfCutTexts(c, path, result);
     return true;
+}
+
+// The chosen record's header opens the file and its samples go into it; the other records'
+// samples are only read.
+class CsvOfOneRecord : public WorkspaceSampleSink {
+public:
+    CsvOfOneRecord(CsvFileWriter& w, size_t index) : writer(w), wanted(index) {}
+    void Header(const Storage& h, int32_t) override {
+        if (records++ != wanted)
+            return;
+        header = h;
+        opened = writer.Open(h);
+    }
+    void Start() override {}
+    void Add(float t, float f, float p, float v) override {
+        if (opened && records == wanted + 1)
+            writer.Add(t, f, p, v);
+    }
+
+    CsvFileWriter& writer;
+    const size_t wanted;
+    size_t records = 0;
+    std::optional<Storage> header;
+    bool opened = false;
+};
+
+// The CSV of one recording, streamed from the workspace file into the file written: no more
+// than a block of either is held, whatever the number of samples.
+int ExportCsvStreamed(CliContext& c, const ExportOptions& o) {
+    CsvFileWriter writer(o.output, PathText(AbsolutePath(o.output)), o.flowUnit);
+    CsvOfOneRecord stream(writer, static_cast<size_t>(o.recording - 1));
+    WorkspaceReadResult read;
+    size_t count = 0;
+    if (!ScanWorkspace(
+            c, o.file, [](size_t, Storage&&) {}, read, count, &stream))
+        return kCliFailure;
+    const std::optional<Storage>& header = stream.header;
+    if (!header || count <= stream.wanted)
+        return NoSuchRecording(c, o.file, count, o.recording);
+    if (!stream.opened || !writer.Commit()) {
+        return c.Fail(wxString::Format(_(kMsgCannotWriteFile), PathText(o.output),
+                                       wxString::FromUTF8(writer.Error())));
+    }
+    const ShownUnits written =
+        o.flowUnit ? WriteFlowIn(header->Units(), *o.flowUnit) : AsStored(header->Units());
+    c.out << "Wrote " << o.output << ": recording " << o.recording << " \""
+          << Utf8(ShownTitle(header->GetTitle())) << "\", " << writer.SamplesWritten()
+          << " samples, " << Utf8(FlowUnitReportName(ReportedFlowUnit(written))) << "\n";
+    return kCliOk;
 }
 } // namespace
 
@@ -131,17 +183,22 @@ int RunExport(CliContext& c, const ExportOptions& o) {
         if (!LoadWorkspace(c, o.file, false, loaded))
             return kCliFailure;
         what.recordings = &loaded.recordings;
+        what.flowUnit = o.flowUnit;
+        // The samples the file holds: a writer that counts them as it reads its file back says.
+        size_t samples = 0;
+        for (const Storage& s : loaded.recordings)
+            samples += static_cast<size_t>(s.GetSampleCount());
+        what.samplesWritten = &samples;
         std::string error;
         if (!format->write(what, &error))
             return c.Fail(wxString::Format(_(kMsgCannotWriteFile), PathText(o.output),
                                            wxString::FromUTF8(error)));
-        size_t samples = 0;
-        for (const Storage& s : loaded.recordings)
-            samples += static_cast<size_t>(s.GetSampleCount());
         c.out << "Wrote " << o.output << ": " << loaded.recordings.size() << " recordings, "
               << samples << " samples" << format->cliLayout << "\n";
         return kCliOk;
     }
+    if (std::string(format->name) == "csv")
+        return ExportCsvStreamed(c, o);
     // Only the recording exported is kept: a file of a million recordings costs one.
     std::optional<Storage> picked;
     WorkspaceReadResult read;
@@ -158,11 +215,12 @@ int RunExport(CliContext& c, const ExportOptions& o) {
     if (!picked)
         return NoSuchRecording(c, o.file, count, o.recording);
     const Storage& recording = *picked;
-    // The labels follow the unit the recording's flow values were saved in.
-    const FlowUnit flowUnit = o.flowUnit.value_or(recording.Units().flow);
+    // Without --flow-unit the values are written as saved; with it, converted into that unit.
+    const ShownUnits written =
+        o.flowUnit ? WriteFlowIn(recording.Units(), *o.flowUnit) : AsStored(recording.Units());
     what.shownPath = PathText(AbsolutePath(o.output));
     what.recording = &recording;
-    what.flowUnit = flowUnit;
+    what.flowUnit = o.flowUnit;
     std::string error;
     if (!format->write(what, &error)) {
         // The cause itself (a full disk, a missing folder): the window's text guesses at a
@@ -171,8 +229,8 @@ int RunExport(CliContext& c, const ExportOptions& o) {
                                        wxString::FromUTF8(error)));
     }
     c.out << "Wrote " << o.output << ": recording " << o.recording << " \""
-          << Utf8(recording.GetTitle()) << "\", " << recording.GetSampleCount() << " samples, "
-          << Utf8(FlowUnitReportName(flowUnit)) << "\n";
+          << Utf8(ShownTitle(recording.GetTitle())) << "\", " << recording.GetSampleCount()
+          << " samples, " << Utf8(FlowUnitReportName(ReportedFlowUnit(written))) << "\n";
     return kCliOk;
 }
 
@@ -234,9 +292,10 @@ CliCommand AddExportCommand(CLI::App& app) {
     AddFlowUnit(cmd, exportOpts->flowUnit, wxTRANSLATE("Flow unit (default: the recording's own)"));
     cmd->footer(
         FlowUnitsFooter() + "\n\n" +
-        Utf8(
-            _("Writes the bytes the program's \"Export do Excelu\" writes after opening the file.\n"
-              "The flow unit only names the columns: the file's values stay as they were saved.")));
+        Utf8(_(
+            "Writes the bytes the program's \"Export do Excelu\" writes after opening the file.\n"
+            "The flow unit converts the flows and volumes into it, with their labels; without it\n"
+            "the values are written as they were saved.")));
     return {cmd, {}, [exportOpts](CliContext& c) { return RunExport(c, *exportOpts); }};
 }
 

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <charconv>
+#include <cmath>
 #include <ostream>
 
 namespace {
@@ -38,20 +39,16 @@ std::string SpanText(const SampleSpan& span, const char* how) {
            ")";
 }
 
-// The demand in the recording's units: its flow scale and pressure scale.
-std::optional<Demand> DemandIn(const FlowTestCliOptions::DemandInput& in, FlowScale flow,
-                               PressureScale pressure) {
-    auto flowIn = [&](double value, FlowUnit unit) -> std::optional<double> {
-        const std::optional<FlowScale> from = FlowScaleOfRecording(1, unit);
-        if (!from)
-            return std::nullopt;
-        return ConvertFlow(value, *from, flow);
-    };
-    const std::optional<double> q = flowIn(in.flow, in.flowUnit);
-    const std::optional<double> hose = flowIn(in.hose, in.hoseUnit);
+// The demand, each value given in a unit of its own, in the recording's units.
+std::optional<Demand> DemandIn(const FlowTestCliOptions::DemandInput& in,
+                               const RecordingUnits& recording) {
+    const std::optional<double> q = FlowIntoRecording(in.flow, in.flowUnit, recording);
+    const std::optional<double> hose = FlowIntoRecording(in.hose, in.hoseUnit, recording);
     if (!q || !hose)
         return std::nullopt;
-    return Demand{*q, ConvertPressure(in.pressure, in.pressureUnit, pressure), *hose};
+    return Demand{
+        *q, ConvertPressure(in.pressure, in.pressureUnit, PressureScaleOfCode(recording.pressure)),
+        *hose};
 }
 
 // The hydrant's section of the report, from the register of the settings or --db.
@@ -100,6 +97,28 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
     options.targetResidualUnit = o.residualUnit;
     options.staticSpan = o.staticSpan;
     options.flowSpan = o.flowSpan;
+    for (const FlowTestCliOptions::OutletInput& in : o.outlets) {
+        FlowOutlet outlet;
+        if (in.recording > 0) {
+            outlet.recording = PickRecording(c, o.file, loaded, in.recording);
+            if (!outlet.recording)
+                return kCliFailure;
+        }
+        outlet.pitotRecorded = in.pitotRecorded;
+        outlet.clockOffset = in.clockOffset;
+        outlet.pitotPressure = in.pitot;
+        outlet.pitotUnit = in.pitotUnit;
+        outlet.diameter = in.diameter;
+        outlet.diameterInMillimetres = in.millimetres;
+        outlet.coefficient = in.coefficient;
+        options.outlets.push_back(outlet);
+    }
+    if (o.requiredFlow) {
+        options.requiredFlow = FlowIntoRecording(*o.requiredFlow, o.requiredUnit, recording.Units());
+        if (!options.requiredFlow)
+            return c.Fail(wxString::Format(_("%s, recording %d: "), PathText(o.file), o.recording) +
+                          FlowTestProblemText(FlowTestProblem::UnknownFlowUnit));
+    }
     const FlowTestResult r = AnalyseFlowTest(recording, options);
     if (!r.Ok()) {
         return c.Fail(wxString::Format(_("%s, recording %d: "), PathText(o.file), o.recording) +
@@ -110,9 +129,7 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
     std::optional<DemandCheck> check;
     if (o.demand) {
         // The analysis knew the flow unit, so the recording has a flow scale.
-        demand =
-            DemandIn(*o.demand, *FlowScaleOfRecording(recording.GetMetric(), recording.Units().flow),
-                     PressureScaleOfCode(recording.Units().pressure));
+        demand = DemandIn(*o.demand, recording.Units());
         if (demand)
             check = CheckDemand(SupplyCurveOf(r), *demand);
     }
@@ -121,6 +138,7 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
         // The analysis read the values in the recording's own unit: the page names that one.
         FlowTestReport report = MakeFlowTestReport(recording, r, recording.Units().flow);
         report.demand = demand;
+        report.csnForm = o.csnForm;
         if (!o.hydrant.empty() &&
             !AddRegisterHydrant(c, o, recording, recording.Units().flow, report))
             return kCliFailure;
@@ -160,8 +178,22 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
             d["pressureAvailable"] = number(check->pressureAvailable);
             d["margin"] = number(check->margin);
             d["adequate"] = check->adequate;
+            d["beyondSupply"] = check->beyondSupply;
             j["demand"] = d;
         }
+        Json outlets = Json::array();
+        for (size_t i = 0; i < r.outletFlows.size(); ++i)
+            outlets.push_back(
+                {{"flow", number(r.outletFlows[i])}, {"flowGpm", number(r.outletFlowsGpm[i])}});
+        j["outlets"] = outlets;
+        j["pressureDropPercent"] = number(r.pressureDropPercent);
+        j["availableFlowAt02MPa"] = number(r.flowAt02MPa);
+        if (r.requiredFlow)
+            j["required"] = {{"flow", number(*r.requiredFlow)}, {"met", r.requiredMet}};
+        Json warnings = Json::array();
+        for (FlowTestWarning w : r.warnings)
+            warnings.push_back(FlowTestWarningCode(w));
+        j["warnings"] = warnings;
         c.out << j.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
     } else {
         const std::string p = " " + Utf8(units.pressure);
@@ -171,8 +203,9 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
                    Utf8(FlowUnitReportName(FlowUnitGallonsPerMinute)) + ")";
         };
         c.out << "File:                     " << Utf8(PathText(o.file)) << "\n";
-        c.out << "Recording:                " << o.recording << " \"" << Utf8(recording.GetTitle())
-              << "\", " << Utf8(recording.GetStartText()) << "\n";
+        c.out << "Recording:                " << o.recording << " \""
+              << Utf8(ShownTitle(recording.GetTitle())) << "\", " << Utf8(recording.GetStartText())
+              << "\n";
         c.out << "Static span:              "
               << SpanText(*r.staticSpan, o.staticSpan ? "given" : "found") << "\n";
         c.out << "Flowing span:             "
@@ -191,13 +224,37 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
             if (demand->hoseFlow > 0)
                 c.out << " + hose " << Fixed(demand->hoseFlow, 1) << q;
             c.out << " at " << Fixed(check->requiredPressure, 2) << p << "\n";
-            c.out << "Pressure at demand flow:  " << Fixed(check->pressureAvailable, 2) << p
-                  << " at " << Fixed(check->totalFlow, 1) << q << "\n";
-            c.out << "Margin:                   " << (check->margin >= 0 ? "+" : "")
-                  << Fixed(check->margin, 2) << p << "\n";
+            if (check->beyondSupply) {
+                c.out << "Pressure at demand flow:  none: the supply cannot deliver "
+                      << Fixed(check->totalFlow, 1) << q << " (it runs dry at "
+                      << Fixed(SupplyCurveOf(r).DryFlow(), 1) << q << ")\n";
+            } else {
+                c.out << "Pressure at demand flow:  " << Fixed(check->pressureAvailable, 2) << p
+                      << " at " << Fixed(check->totalFlow, 1) << q << "\n";
+                c.out << "Margin:                   " << (check->margin >= 0 ? "+" : "")
+                      << Fixed(check->margin, 2) << p << "\n";
+            }
             c.out << "Supply:                   " << (check->adequate ? "adequate" : "not adequate")
                   << "\n";
         }
+        // Added lines only where the options that ask for them are given, so that the text
+        // of a plain test stays as it was.
+        if (!o.outlets.empty()) {
+            for (size_t i = 0; i < r.outletFlows.size(); ++i)
+                c.out << "Outlet " << i + 1 << ":                 " << flow(r.outletFlows[i])
+                      << "\n";
+        }
+        if (o.requiredFlow || o.csnForm) {
+            c.out << "Pressure drop:            " << Fixed(r.pressureDropPercent, 1) << " %\n";
+            c.out << "Flow at 0.2 MPa:          " << flow(r.flowAt02MPa) << " at "
+                  << Fixed(r.twoTenthsMPa, 2) << p << "\n";
+        }
+        if (r.requiredFlow)
+            c.out << "Required at 0.2 MPa:      " << Fixed(*r.requiredFlow, 1) << q << ", "
+                  << (r.requiredMet ? "met" : "not met") << "\n";
+        if (o.requiredFlow || o.csnForm || !o.outlets.empty())
+            for (FlowTestWarning w : r.warnings)
+                c.out << "Warning:                  " << FlowTestWarningCode(w) << "\n";
     }
     return kCliOk;
 }
@@ -259,14 +316,83 @@ FlowTestCliOptions::DemandInput ParseDemand(const std::vector<std::string>& dema
     return d;
 }
 
+// --outlet recording:M, pitot:P:PUNIT:D:DUNIT[:C] or pitot:recording:M:D:DUNIT[:C], each
+// with @SECONDS after it for a logger whose clock runs that far ahead.
+FlowTestCliOptions::OutletInput ParseOutlet(const std::string& given) {
+    FlowTestCliOptions::OutletInput o;
+    std::string text = given;
+    const size_t atSign = given.find('@');
+    if (atSign != std::string::npos) {
+        const std::optional<double> offset = ParseDecimal(given.substr(atSign + 1));
+        text = given.substr(0, atSign);
+        if (!offset || std::fabs(*offset) > 1e7)
+            text.clear(); // refused below
+        else
+            o.clockOffset = *offset;
+    }
+    std::vector<std::string> parts;
+    size_t from = 0;
+    for (size_t at; (at = text.find(':', from)) != std::string::npos; from = at + 1)
+        parts.push_back(text.substr(from, at - from));
+    parts.push_back(text.substr(from));
+    auto refuse = [&] {
+        return CLI::ValidationError("--outlet",
+                                    Utf8(wxString::Format(_("\"%s\" is no outlet recording:M or "
+                                                            "pitot:P:PUNIT:D:in|mm[:C]"),
+                                                          wxString::FromUTF8(given))));
+    };
+    auto recordingNumber = [&](const std::string& number) {
+        const std::optional<double> m = ParseDecimal(number);
+        if (!m || *m < 1 || *m != std::floor(*m) || *m > 1e6)
+            throw refuse();
+        return static_cast<int>(*m);
+    };
+    if (parts.size() == 2 && parts[0] == "recording") {
+        o.recording = recordingNumber(parts[1]);
+        return o;
+    }
+    if ((parts.size() == 5 || parts.size() == 6) && parts[0] == "pitot" &&
+        parts[1] == "recording") {
+        // The pitot pressure a logger recorded: its median over the flowing span.
+        o.recording = recordingNumber(parts[2]);
+        o.pitotRecorded = true;
+        parts.erase(parts.begin() + 1, parts.begin() + 3);
+        parts.insert(parts.begin() + 1, {"0", "psi"});
+    } else if (atSign != std::string::npos && !text.empty()) {
+        throw refuse(); // a clock offset goes with a recording
+    }
+    if ((parts.size() != 5 && parts.size() != 6) || parts[0] != "pitot")
+        throw refuse();
+    const std::optional<double> p = ParseDecimal(parts[1]);
+    const std::optional<PressureScale> unit = PressureScaleFromOptionName(parts[2]);
+    const std::optional<double> d = ParseDecimal(parts[3]);
+    const std::optional<double> c =
+        parts.size() == 6 ? ParseDecimal(parts[5]) : std::optional<double>(0.90);
+    if (!p || *p < 0 || !unit || !d || !(*d > 0) || (parts[4] != "in" && parts[4] != "mm") ||
+        !c || !(*c > 0) || *c > 1)
+        throw refuse();
+    if (o.pitotRecorded) {
+        o.diameter = *d;
+        o.millimetres = parts[4] == "mm";
+        o.coefficient = *c;
+        return o;
+    }
+    o.pitot = *p;
+    o.pitotUnit = *unit;
+    o.diameter = *d;
+    o.millimetres = parts[4] == "mm";
+    o.coefficient = *c;
+    return o;
+}
+
 } // namespace
 
 CliCommand AddFlowTestCommand(CLI::App& app) {
     // The words of the options CLI11 cannot read by itself; check() turns them into options.
     struct Given {
         FlowTestCliOptions options;
-        std::vector<std::string> residual, demand, hose;
-        std::string staticSpan, flowSpan;
+        std::vector<std::string> residual, demand, hose, outlets, required;
+        std::string staticSpan, flowSpan, form;
     };
     auto given = std::make_shared<Given>();
     FlowTestCliOptions& flowTest = given->options;
@@ -298,6 +424,18 @@ CliCommand AddFlowTestCommand(CLI::App& app) {
                     Utf8(_("Hose allowance drawn with the demand's flow (with --demand)")))
         ->option_text("FLOW UNIT")
         ->expected(2);
+    cmd->add_option("--outlet", given->outlets,
+                    Utf8(_("Flowing outlet, up to 4: recording:M, pitot:P:UNIT:D:in|mm[:C]")))
+        ->option_text("SPEC")
+        ->take_all()
+        ->expected(1);
+    cmd->add_option("--required", given->required,
+                    Utf8(_("Flow the hydrant must deliver at 0.2 MPa (ČSN 73 0873)")))
+        ->option_text("FLOW UNIT")
+        ->expected(2);
+    cmd->add_option("--form", given->form, Utf8(_("The report's form: nfpa (default) or csn")))
+        ->option_text("nfpa|csn")
+        ->check(CLI::IsMember({"nfpa", "csn"}));
     cmd->add_flag("--json", flowTest.json, Utf8(_("Print one JSON object instead of text")));
     CLI::Option* pdf =
         cmd->add_option("--pdf", flowTest.pdf, Utf8(_("Also write the one-page A4 report as PDF")))
@@ -329,7 +467,7 @@ CliCommand AddFlowTestCommand(CLI::App& app) {
             const std::optional<double> value = ParseDecimal(given->residual[0]);
             const std::optional<PressureScale> unit =
                 PressureScaleFromOptionName(given->residual[1]);
-            if (!value || *value < 0)
+            if (!value || !TargetResidualAllowed(*value))
                 throw CLI::ValidationError(
                     "--residual", Utf8(wxString::Format(_("\"%s\" is no pressure (0 or more)"),
                                                         wxString::FromUTF8(given->residual[0]))));
@@ -346,6 +484,15 @@ CliCommand AddFlowTestCommand(CLI::App& app) {
             o.demand = ParseDemand(given->demand, given->hose);
         else if (!given->hose.empty())
             throw CLI::ValidationError("--hose", Utf8(_("--hose goes with --demand")));
+        if (given->outlets.size() > 4)
+            throw CLI::ValidationError("--outlet", Utf8(_("a flow test has 1 to 4 outlets")));
+        for (const std::string& outlet : given->outlets)
+            o.outlets.push_back(ParseOutlet(outlet));
+        if (!given->required.empty()) {
+            o.requiredFlow = DemandNumber("--required", given->required[0]);
+            o.requiredUnit = DemandFlowUnit("--required", given->required[1]);
+        }
+        o.csnForm = given->form == "csn";
         if (!given->staticSpan.empty())
             o.staticSpan = ParseTimeSpan(given->staticSpan);
         if (!given->flowSpan.empty())

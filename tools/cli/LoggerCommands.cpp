@@ -197,9 +197,10 @@ private:
 } // namespace
 
 int RunInfo(CliContext& c, const InfoOptions& o) {
+    TakeSerial(c, o.serial);
     ArdoUSB usb;
     LoggerHold hold;
-    if (!HoldForCommand(c, usb, hold))
+    if (!HoldForCommand(c, usb, hold, true))
         return kCliFailure;
     LoggerFacts f;
     const SettingsBlockRead read = ReadSettingsBlock(usb);
@@ -225,6 +226,7 @@ int RunInfo(CliContext& c, const InfoOptions& o) {
 }
 
 int RunSetClock(CliContext& c, const SetClockOptions& o) {
+    TakeSerial(c, o.serial);
     wxDateTime time = c.Now();
     if (!o.time.empty() && !ParseClockTime(o.time, time)) {
         c.err << "pulvane-cli: "
@@ -246,14 +248,12 @@ int RunSetClock(CliContext& c, const SetClockOptions& o) {
         return kCliFailure;
     if (r.outcome != SetClockOutcome::Set)
         return c.Fail(r.message);
-    if (r.now)
-        c.out << "The logger's clock now reads " << ClockText(*r.now) << "\n";
-    else
-        c.out << "The logger's clock was set to " << Utf8(time.Format("%Y-%m-%d %H:%M:%S")) << "\n";
+    c.out << "The logger's clock now reads " << ClockText(*r.now) << "\n";
     return kCliOk;
 }
 
 int RunErase(CliContext& c, const EraseOptions& o) {
+    TakeSerial(c, o.serial);
     if (!o.yes && (!c.env.stdinIsTerminal || !c.env.in)) {
         c.err << "pulvane-cli: "
               << Utf8(_("erase asks before erasing: run it from a terminal or give --yes "
@@ -279,7 +279,11 @@ int RunErase(CliContext& c, const EraseOptions& o) {
 }
 
 int RunSettings(CliContext& c, const SettingsOptions& o) {
+    TakeSerial(c, o.serial);
     ArdoUSB usb;
+    LoggerHold hold;
+    if (!HoldForCommand(c, usb, hold))
+        return kCliFailure;
     const SettingsBlockRead read = ReadSettingsBlock(usb);
     if (!read.ok)
         return c.Fail(NoLoggerMessage());
@@ -352,7 +356,10 @@ CliCommand AddInfoCommand(CLI::App& app) {
     CLI::App* cmd = app.add_subcommand(
         "info", Utf8(_("Show the logger's identity, settings, memory, battery and clock")));
     cmd->add_flag("--json", info->json, Utf8(_("Print one JSON object instead of text")));
-    cmd->footer(Utf8(_("Reads the logger only; nothing is changed on it.")));
+    AddSerial(cmd, info->serial);
+    cmd->footer(Utf8(_("Reads the logger only; nothing is changed on it.")) + "\n" +
+                Utf8(_("Where several loggers are attached, it shows the first one and says so;\n"
+                       "--serial N chooses another.")));
     return {cmd, {}, [info](CliContext& c) { return RunInfo(c, *info); }};
 }
 
@@ -366,6 +373,7 @@ CliCommand AddSetClockCommand(CLI::App& app) {
     cmd->add_flag("--now", given->now, Utf8(_("To this computer's local time (the default)")));
     cmd->add_option("--time", given->options.time, Utf8(_("To this local time, 2000 to 2099")))
         ->option_text("\"YYYY-MM-DD HH:MM:SS\"");
+    AddSerial(cmd, given->options.serial);
     cmd->footer(Utf8(_("As the program's device settings: a logger that fixes its own flow "
                        "unit keeps\nits clock.")));
     auto check = [given] {
@@ -381,6 +389,7 @@ CliCommand AddEraseCommand(CLI::App& app) {
     CLI::App* cmd =
         app.add_subcommand("erase", Utf8(_("Erase the incidents in the logger's memory")));
     cmd->add_flag("-y,--yes", erase->yes, Utf8(_("Do not ask first")));
+    AddSerial(cmd, erase->serial);
     cmd->footer(
         Utf8(_("Without --yes it asks on the terminal; without a terminal it needs --yes.")));
     return {cmd, {}, [erase](CliContext& c) { return RunErase(c, *erase); }};
@@ -412,6 +421,7 @@ CliCommand AddSettingsCommand(CLI::App& app) {
         ->check(CLI::IsMember(loggerPressureUnits, CLI::ignore_case));
     cmd->add_flag("--force", given->options.force,
                   Utf8(_("Change the interval even over recordings the logger holds")));
+    AddSerial(cmd, given->options.serial);
     cmd->footer(
         Utf8(_("The logger keeps one sample interval for its whole memory: a new interval\n"
                "re-times the recordings it holds, so it is refused while it holds any unless\n"

@@ -98,7 +98,7 @@ void PrintTextStart(std::ostream& out, const ShowHeader& h) {
 void PrintTextRecording(std::ostream& out, const Storage& s, int number) {
     const CsvUnitLabels labels = CsvLabels(s.Units());
     out << "\nRecording " << number << "\n";
-    out << "  Title:           " << OneLine(Utf8(s.title)) << "\n";
+    out << "  Title:           " << OneLine(Utf8(ShownTitle(s.title))) << "\n";
     out << "  Start:           " << OneLine(Utf8(s.startText)) << "\n";
     out << "  Note:            " << OneLine(Utf8(s.note)) << "\n";
     out << "  Serial:          " << s.serial << "\n";
@@ -155,9 +155,11 @@ int RunShow(CliContext& c, const ShowOptions& o) {
         return c.Fail(
             wxString::Format(_("%s: the file changed while it was read"), PathText(o.file)));
     if (!h.result.Ok()) {
-        return c.Fail(
-            DamageText(o.file, h.result) +
-            wxString::Format(_(": the %zu complete recordings before it are shown"), h.recordings));
+        return c.Fail(DamageText(o.file, h.result) +
+                      wxString::Format(wxPLURAL(": the %zu complete recording before it is shown",
+                                                ": the %zu complete recordings before it are shown",
+                                                h.recordings),
+                                       h.recordings));
     }
     return kCliOk;
 }

@@ -40,3 +40,5 @@ CLI::Option* AddFlowUnit(CLI::App* cmd, std::optional<FlowUnit>& target, const c
 std::string FlowUnitsFooter();
 // A recording number 1, 2, ... (-r, --recording).
 extern const CLI::Validator kRecordingNumber;
+// --serial N: the logger with this serial number, where several are attached.
+CLI::Option* AddSerial(CLI::App* cmd, std::optional<uint16_t>& target);

@@ -33,42 +33,41 @@ struct FileSummary {
     std::optional<wxString> failure;
 };
 
-FileSummary SummariseFile(const std::string& path, FlowUnit settingsFlowUnit) {
+// The file is streamed: a recording of any length is summed up in the memory of a few samples.
+FileSummary SummariseFile(const std::string& path) {
     FileSummary out;
-    LoadedWorkspace loaded;
-    out.failure = OpenWorkspace(path, true, settingsFlowUnit, loaded);
-    if (out.failure) {
-        *out.failure += "; skipped";
-        return out;
-    }
-    if (!loaded.result.Ok()) {
-        out.failure = DamageText(path, loaded.result) + "; skipped";
-        return out;
-    }
     const std::string file = Utf8(PathText(path));
-    for (size_t i = 0; i < loaded.recordings.size(); ++i) {
-        const Storage& s = loaded.recordings[i];
-        SummaryRow row;
-        row.file = file;
-        row.recording = i + 1;
-        row.title = Utf8(s.GetTitle());
-        row.startText = Utf8(s.GetStartText());
-        row.summary = Summarise(s);
-        row.units = CsvLabels(s.Units());
-        out.rows.push_back(std::move(row));
-    }
+    size_t count = 0;
+    const WorkspaceReadResult result =
+        SummariseWorkspaceFile(path, [&](Storage&& s, const RecordingSummary& summary) {
+            SummaryRow row;
+            row.file = file;
+            row.recording = ++count;
+            row.title = Utf8(s.GetTitle());
+            row.startText = Utf8(s.GetStartText());
+            row.summary = summary;
+            row.units = CsvLabels(s.Units());
+            out.rows.push_back(std::move(row));
+        });
+    // As the program's open judges the file: one that did not open, or is damaged, gives no
+    // rows.
+    if (std::optional<wxString> failure = NotOpenedText(path, result, count))
+        out.failure = *failure + "; skipped";
+    else if (!result.Ok())
+        out.failure = DamageText(path, result) + "; skipped";
+    if (out.failure)
+        out.rows.clear();
     return out;
 }
 
 // Every file on `jobs` threads; each result lands in its own slot.
-std::vector<FileSummary> SummariseFiles(const std::vector<std::string>& files, unsigned jobs,
-                                        FlowUnit settingsFlowUnit) {
+std::vector<FileSummary> SummariseFiles(const std::vector<std::string>& files, unsigned jobs) {
     std::vector<FileSummary> results(files.size());
     std::atomic<size_t> next{0};
     auto work = [&] {
         for (size_t i; (i = next.fetch_add(1)) < files.size();) {
             try {
-                results[i] = SummariseFile(files[i], settingsFlowUnit);
+                results[i] = SummariseFile(files[i]);
             } catch (const std::exception& e) {
                 results[i].rows.clear();
                 results[i].failure =
@@ -195,7 +194,8 @@ void PrintText(std::ostream& out, const std::vector<FileSummary>& files) {
             auto figure = [&](double v, const std::string& unit) {
                 return s.HasSamples() ? Fixed2(v) + unit : std::string("-");
             };
-            table.push_back({OneLine(r.file), std::to_string(r.recording), OneLine(r.title),
+            table.push_back({OneLine(r.file), std::to_string(r.recording),
+                             OneLine(Utf8(ShownTitle(wxString::FromUTF8(r.title)))),
                              OneLine(r.startText), Utf8(FormatSpanDuration(s.durationSeconds)),
                              std::to_string(s.samples), figure(s.peakFlow, flow),
                              figure(s.meanFlow, flow),
@@ -226,7 +226,7 @@ int RunSummary(CliContext& c, const SummaryOptions& o) {
     unsigned jobs = o.jobs;
     if (jobs == 0)
         jobs = std::max(1u, std::thread::hardware_concurrency());
-    const std::vector<FileSummary> files = SummariseFiles(o.files, jobs, c.settings.Units().flow);
+    const std::vector<FileSummary> files = SummariseFiles(o.files, jobs);
 
     bool skipped = false;
     for (const FileSummary& f : files) {

@@ -30,8 +30,8 @@ namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
-extern "C" void OnInterrupt(int) {
-    g_interrupted = 1;
+extern "C" void OnInterrupt(int sig) {
+    g_interrupted = sig != 0 ? sig : SIGINT;
 }
 
 // Ctrl-C, a closed terminal and a polite kill end a live run with its recording saved; other
@@ -164,8 +164,9 @@ int main(int argc, char** argv) {
         return kCliFailure;
     }
     // The program's own messages the tool passes on (logger and file failures) in the user's
-    // language.
-    SetUpTranslations();
+    // language; English under LANG=C or a language without a catalogue, as the window: the
+    // message ids are not English.
+    SetUpWindowTranslations();
     CliEnvironment env;
     env.stderrIsTerminal = ::isatty(STDERR_FILENO) != 0;
     env.stdinIsTerminal = ::isatty(STDIN_FILENO) != 0;
@@ -174,6 +175,7 @@ int main(int argc, char** argv) {
     env.waitMs = Wait;
     env.catchInterrupts = CatchInterrupts;
     env.interrupted = [] { return g_interrupted != 0; };
+    env.interruptSignal = [] { return static_cast<int>(g_interrupted); };
     ErrnoKeepingBuffer output(std::cout.rdbuf());
     std::ostream out(&output);
     env.outputErrno = [&output] { return output.FirstErrno(); };

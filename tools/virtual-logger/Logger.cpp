@@ -2,6 +2,7 @@
 #include "VirtualLogger.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace vlog {
@@ -244,13 +245,28 @@ bool Logger::AutoLogging() const {
 }
 
 // ----------------------------------------------------------------------- clock
+int64_t Logger::OwnMs() const {
+    const int64_t elapsed = NowMs() - rateAnchor_;
+    if (rate_ == 1.0)
+        return rateBase_ + elapsed;
+    return rateBase_ + static_cast<int64_t>(std::floor(static_cast<double>(elapsed) * rate_));
+}
+
+void Logger::SetClockRate(double rate) {
+    if (!(rate > 0))
+        return;
+    rateBase_ = OwnMs();
+    rateAnchor_ = NowMs();
+    rate_ = rate;
+}
+
 void Logger::SetClock(const DateTime& t) {
     clockBase_ = ToSeconds(t);
-    clockAnchor_ = NowMs();
+    clockAnchor_ = OwnMs();
 }
 
 DateTime Logger::Clock() const {
-    int64_t elapsed = NowMs() - clockAnchor_;
+    int64_t elapsed = OwnMs() - clockAnchor_;
     int64_t s = elapsed >= 0 ? elapsed / 1000 : -((-elapsed + 999) / 1000);
     DateTime t = FromSeconds(clockBase_ + s);
     if (t.year > 2099) // the two BCD digits of the year wrap
@@ -271,7 +287,7 @@ std::array<uint8_t, 8> Logger::ClockBytes() const {
 void Logger::Accrue() {
     if (!live_ || liveInterval_ == 0)
         return;
-    const int64_t elapsed = NowMs() - liveAnchor_;
+    const int64_t elapsed = OwnMs() - liveAnchor_;
     if (elapsed < 0)
         return;
     const uint64_t due = liveBase_ + static_cast<uint64_t>(elapsed) / liveInterval_;
@@ -403,7 +419,7 @@ int Logger::Control(uint8_t requestType, uint8_t request, uint16_t value, uint16
                 if (!live_) {
                     live_ = true;
                     pending_.clear();
-                    liveAnchor_ = NowMs();
+                    liveAnchor_ = OwnMs();
                     liveInterval_ = IntervalMs();
                     liveBase_ = liveProduced_ = liveDelivered_ = 0;
                 }

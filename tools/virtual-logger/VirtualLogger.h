@@ -14,7 +14,8 @@
 //   Logger    the device itself: memory, firmware word, clock, battery, error code, live
 //             logging and the whole command set (Logger::Control is one control transfer)
 //   the bus   VirtualDevice (a Logger on a bus with a device number, plug state and fault
-//             injection), the request log and the counters of the libusb front
+//             injection), the request log and the counters of the libusb front; several
+//             loggers side by side (AddLogger), each unplugged and replugged on its own
 //
 // Typical test:
 //   vlog::Reset();                                   // one empty logger at 001/002
@@ -235,6 +236,12 @@ public:
     void SetFirmware(int version) { firmware_ = version; }
     void SetClock(const DateTime& t); // runs on from now
     DateTime Clock() const;
+    // The logger's own time runs `rate` times as fast as the time source from now on (1.3: its
+    // crystal is fast): its clock and its live sampling both. 1 after Reset; not part of
+    // SaveState.
+    void SetClockRate(double rate);
+    double ClockRate() const { return rate_; }
+    int64_t OwnMs() const; // the time source's milliseconds as the logger's own clock runs
     std::array<uint8_t, 8> ClockBytes() const; // the reply of request 26
     uint8_t ClockByte3() const { return clockByte3_; }
     void SetClockByte3(uint8_t b) { clockByte3_ = b; }
@@ -279,6 +286,9 @@ private:
 
     std::vector<uint8_t> memory_;
     int firmware_ = kDefaultFirmware;
+    double rate_ = 1.0;
+    int64_t rateBase_ = 0;    // OwnMs() at rateAnchor_
+    int64_t rateAnchor_ = 0;  // NowMs() when the rate was set
     int64_t clockBase_ = 0;   // seconds since 2000 at clockAnchor_
     int64_t clockAnchor_ = 0; // NowMs() when the clock was set
     uint8_t clockByte3_ = 1;
@@ -360,8 +370,9 @@ public:
     // The logger vanishes from the cable at the k-th transfer from now (that transfer fails
     // as on an unplugged device) and is back, as a new plug-in, once `awayMs` have passed on
     // the time source. A logger that `losesPower` comes back with live logging off and its
-    // unread live samples gone; otherwise it kept logging all along.
-    void VanishAt(int k, int64_t awayMs, bool losesPower = false);
+    // unread live samples gone; otherwise it kept logging all along. `returnAs` (2..127) is
+    // the device number it comes back as; 0 keeps its own.
+    void VanishAt(int k, int64_t awayMs, bool losesPower = false, int returnAs = 0);
 
     // One transfer over the cable: fault injection, the logger, the request log. Returns
     // usb_control_msg's result (kNoDevice when unplugged).
@@ -395,6 +406,8 @@ private:
     bool vanishLosesPower_ = false;
     mutable int64_t returnAtMs_ = -1; // when a vanished device is back (-1: not away)
     mutable bool returnLosesPower_ = false;
+    int vanishReturnAs_ = 0;
+    mutable int returnAs_ = 0;
 };
 
 // --- the world
@@ -411,11 +424,17 @@ size_t DeviceCount();
 VirtualDevice& AddDevice(int bus, int number, uint16_t vendor = kVendorId,
                          uint16_t product = kProductId);
 void RemoveAllDevices(); // no device at all but the root hub of bus 001 (AddDevice adds)
+// One more logger, each with its own memory and clock: an empty one whose settings block
+// carries `serial`, on `bus` as the next device number free there (after the highest one).
+VirtualDevice& AddLogger(uint16_t serial, int bus = 1);
 
-// --- the request log
+// --- the request log: the last transfers, as many as the limit (a long run does not grow
+// without end; 0 keeps none, for benchmarks). The limit stays across Reset().
+constexpr size_t kDefaultLogLimit = 100000;
 const std::vector<Transfer>& Log();
 std::vector<Transfer> LogOf(int request); // only those with this bRequest
 void ClearLog();
+void SetLogLimit(size_t transfers);
 
 // --- what the libusb front saw
 struct Counters {

@@ -20,6 +20,7 @@ void (*g_frontReset)() = nullptr;
 struct World {
     std::vector<std::unique_ptr<VirtualDevice>> devices;
     std::vector<Transfer> log;
+    size_t logLimit = kDefaultLogLimit; // kept across Init: a benchmark sets it once
     Counters counters;
     World() { Init(); }
     void Init() {
@@ -51,7 +52,14 @@ Counters& MutableStats() {
     return TheWorld().counters;
 }
 void AppendLog(Transfer t) {
-    TheWorld().log.push_back(std::move(t));
+    // The oldest half goes at twice the limit, so that appending stays cheap; Log() trims the
+    // rest.
+    World& w = TheWorld();
+    if (w.logLimit == 0)
+        return;
+    if (w.log.size() >= 2 * w.logLimit)
+        w.log.erase(w.log.begin(), w.log.end() - static_cast<std::ptrdiff_t>(w.logLimit - 1));
+    w.log.push_back(std::move(t));
 }
 VirtualDevice* FindDevice(int bus, int number) {
     for (auto& d : TheWorld().devices)
@@ -95,15 +103,18 @@ bool VirtualDevice::Plugged() const {
         ++self->generation_;
         if (returnLosesPower_)
             self->logger_->PowerCycle();
+        if (returnAs_ >= 2 && returnAs_ <= 127)
+            self->number_ = returnAs_;
         returnAtMs_ = -1;
     }
     return plugged_;
 }
 
-void VirtualDevice::VanishAt(int k, int64_t awayMs, bool losesPower) {
+void VirtualDevice::VanishAt(int k, int64_t awayMs, bool losesPower, int returnAs) {
     vanishAt_ = transfers_ + static_cast<uint64_t>(std::max(k, 1));
     vanishAwayMs_ = std::max<int64_t>(awayMs, 0);
     vanishLosesPower_ = losesPower;
+    vanishReturnAs_ = returnAs;
 }
 
 void VirtualDevice::Replug(int number) {
@@ -184,6 +195,7 @@ int VirtualDevice::Transfer(uint8_t requestType, uint8_t request, uint16_t value
         plugged_ = false;
         returnAtMs_ = NowMs() + vanishAwayMs_;
         returnLosesPower_ = vanishLosesPower_;
+        returnAs_ = vanishReturnAs_;
     }
     Fault* fault = nullptr;
     for (Fault& f : faults_)
@@ -277,18 +289,34 @@ VirtualDevice& AddDevice(int bus, int number, uint16_t vendor, uint16_t product)
     return *TheWorld().devices.back();
 }
 
+VirtualDevice& AddLogger(uint16_t serial, int bus) {
+    std::lock_guard<std::recursive_mutex> lock(detail::Mutex());
+    int number = 1;
+    for (const auto& d : TheWorld().devices)
+        if (d->BusNumber() == bus)
+            number = std::max(number, d->Number());
+    VirtualDevice& device = AddDevice(bus, number + 1);
+    Header h = device.logger().GetHeader();
+    h.serial = serial;
+    device.logger().SetHeader(h);
+    return device;
+}
+
 void RemoveAllDevices() {
     std::lock_guard<std::recursive_mutex> lock(detail::Mutex());
     TheWorld().devices.clear();
 }
 
 const std::vector<Transfer>& Log() {
-    return TheWorld().log;
+    World& w = TheWorld();
+    if (w.log.size() > w.logLimit)
+        w.log.erase(w.log.begin(), w.log.end() - static_cast<std::ptrdiff_t>(w.logLimit));
+    return w.log;
 }
 
 std::vector<Transfer> LogOf(int request) {
     std::vector<Transfer> out;
-    for (const Transfer& t : TheWorld().log)
+    for (const Transfer& t : Log())
         if (t.request == request)
             out.push_back(t);
     return out;
@@ -296,6 +324,11 @@ std::vector<Transfer> LogOf(int request) {
 
 void ClearLog() {
     TheWorld().log.clear();
+}
+
+void SetLogLimit(size_t transfers) {
+    TheWorld().logLimit = transfers;
+    Log();
 }
 
 Counters Stats() {
@@ -353,6 +386,33 @@ bool LoadScenarioFromEnvironment(std::string& message) {
             ok = false;
         } else {
             logger.SetFirmware(static_cast<int>(v));
+        }
+    }
+
+    // More loggers beside the first, by their serial numbers ("4410,4411"): each with the
+    // default scenario under its own serial, for a first look at the choice between loggers.
+    if (const char* more = std::getenv("PULVANE_VLOG_MORE_LOGGERS"); more && *more) {
+        std::string list = more;
+        size_t from = 0;
+        while (from <= list.size()) {
+            const size_t comma = std::min(list.find(',', from), list.size());
+            const std::string item = list.substr(from, comma - from);
+            char* end = nullptr;
+            errno = 0;
+            const long v = std::strtol(item.c_str(), &end, 10);
+            if (item.empty() || errno != 0 || *end != '\0' || v < 0 || v > 0xFFFF) {
+                message += "virtual logger: PULVANE_VLOG_MORE_LOGGERS '" + item +
+                           "' is no serial number from 0 to 65535; left out\n";
+                ok = false;
+            } else {
+                VirtualDevice& added = AddLogger(static_cast<uint16_t>(v));
+                added.logger().LoadDefaultScenario();
+                Header h = added.logger().GetHeader();
+                h.serial = static_cast<uint16_t>(v);
+                added.logger().SetHeader(h);
+                added.logger().SetClock(logger.Clock());
+            }
+            from = comma + 1;
         }
     }
     return ok;

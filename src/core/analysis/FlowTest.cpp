@@ -124,7 +124,91 @@ SampleSpan FindStaticSpan(const Storage& r, size_t rise) {
     return MakeSpan(r, first, last);
 }
 
+// Whether every finite value of series[first..last] lies within ±5 % of their median.
+bool Steady(const std::vector<float>& series, size_t first, size_t last) {
+    const double median = Median(series, first, last);
+    if (!std::isfinite(median))
+        return true;
+    for (size_t i = first; i <= last; ++i)
+        if (std::isfinite(series[i]) && !Within(series[i], median, kSteadyBand))
+            return false;
+    return true;
+}
+
+// An outlet's flow in US gal/min over the flowing span, with whether its flow channel stayed
+// steady there; nothing where its recording's flow has no unit or no sample in the span.
+struct OutletFlow {
+    double gpm = 0;
+    bool steady = true;
+};
+double PitotGpm(double pressure, PressureScale unit, const FlowOutlet& o) {
+    if (o.diameterInMillimetres && unit != PressureScale::Psi) {
+        const double kpa = ConvertPressure(pressure, unit, PressureScale::Kilopascal);
+        return PitotFlowLitresPerMinute(kpa, o.diameter, o.coefficient) / 3.785411784;
+    }
+    const double psi = ConvertPressure(pressure, unit, PressureScale::Psi);
+    const double inches = o.diameterInMillimetres ? o.diameter / 25.4 : o.diameter;
+    return PitotFlowGpm(psi, inches, o.coefficient);
+}
+
+// Seconds to add to a time of `test` for the same moment in `other`.
+double ClockShift(const Storage& test, const Storage& other, double offset) {
+    if (test.start.IsValid() && other.start.IsValid())
+        return (test.start - other.start).GetSeconds().ToDouble() + offset;
+    return offset;
+}
+
+std::optional<OutletFlow> FlowOfOutlet(const Storage& test, const FlowOutlet& o,
+                                       const SampleSpan& span) {
+    if (o.flowGpm)
+        return OutletFlow{*o.flowGpm, true};
+    if (!o.recording)
+        return OutletFlow{PitotGpm(o.pitotPressure, o.pitotUnit, o), true};
+    const Storage& r = *o.recording;
+    const double shift = ClockShift(test, r, o.clockOffset);
+    const std::optional<SampleSpan> own =
+        SamplesIn(r, {span.startTime + shift, span.endTime + shift});
+    if (!own)
+        return std::nullopt;
+    const std::vector<float>& series = o.pitotRecorded ? r.pressure : r.flow;
+    const double median = Median(series, own->first, own->last);
+    if (!std::isfinite(median))
+        return std::nullopt;
+    const bool steady = Steady(series, own->first, own->last);
+    if (o.pitotRecorded)
+        return OutletFlow{PitotGpm(median, PressureScaleOfCode(r.Units().pressure), o), steady};
+    const std::optional<double> toGpm = FlowToGallonsPerMinute(r.GetMetric(), r.Units().flow);
+    if (!toGpm)
+        return std::nullopt;
+    return OutletFlow{median * *toGpm, steady};
+}
+
 } // namespace
+
+double PitotFlowGpm(double pitotPsi, double diameterInches, double coefficient) {
+    return 29.83 * coefficient * diameterInches * diameterInches *
+           std::sqrt(std::max(pitotPsi, 0.0));
+}
+
+double PitotFlowLitresPerMinute(double pitotKpa, double diameterMm, double coefficient) {
+    return 0.0666 * coefficient * diameterMm * diameterMm * std::sqrt(std::max(pitotKpa, 0.0));
+}
+
+const char* FlowTestWarningCode(FlowTestWarning warning) {
+    switch (warning) {
+    case FlowTestWarning::DropBelow10Percent:
+        return "drop-below-10-percent";
+    case FlowTestWarning::FlowNotSteady:
+        return "flow-not-steady";
+    case FlowTestWarning::ProjectedBeyondTestedFlow:
+        return "projected-beyond-tested-flow";
+    }
+    return "";
+}
+
+bool TargetResidualAllowed(double value) {
+    return std::isfinite(value) && value >= 0;
+}
 
 HydrantClass HydrantClassOf(double gallonsPerMinute) {
     if (gallonsPerMinute >= 1500)
@@ -152,10 +236,37 @@ FlowTestResult AnalyseFlowTest(const Storage& recording, const FlowTestOptions& 
     } else if (phase) {
         result.flowSpan = FindFlowingSpan(recording, *phase);
     }
+    const std::optional<double> toGpm = FlowToGallonsPerMinute(
+        recording.GetMetric(), options.flowUnit.value_or(recording.Units().flow));
+    bool flowSteady = true;
     if (result.flowSpan) {
         const SampleSpan& s = *result.flowSpan;
-        result.testFlow = Median(recording.flow, s.first, s.last);
         result.residualPressure = Median(recording.pressure, s.first, s.last);
+        flowSteady = Steady(recording.pressure, s.first, s.last);
+        if (options.outlets.empty()) {
+            result.testFlow = Median(recording.flow, s.first, s.last);
+            flowSteady = flowSteady && Steady(recording.flow, s.first, s.last);
+            if (toGpm) {
+                result.outletFlows = {result.testFlow};
+                result.outletFlowsGpm = {result.testFlow * *toGpm};
+            }
+        } else {
+            if (!toGpm) {
+                result.problem = FlowTestProblem::UnknownFlowUnit;
+                return result;
+            }
+            for (const FlowOutlet& outlet : options.outlets) {
+                const std::optional<OutletFlow> f = FlowOfOutlet(recording, outlet, s);
+                if (!f) {
+                    result.problem = FlowTestProblem::NoFlowingPhase;
+                    return result;
+                }
+                flowSteady = flowSteady && f->steady;
+                result.outletFlowsGpm.push_back(f->gpm);
+                result.outletFlows.push_back(f->gpm / *toGpm);
+                result.testFlow += f->gpm / *toGpm;
+            }
+        }
     }
     if (!(result.testFlow > 0)) {
         result.problem = FlowTestProblem::NoFlowingPhase;
@@ -181,13 +292,15 @@ FlowTestResult AnalyseFlowTest(const Storage& recording, const FlowTestOptions& 
         return result;
     }
     result.staticPressure = Median(recording.pressure, s.first, s.last);
+    flowSteady = flowSteady && Steady(recording.pressure, s.first, s.last);
+    if (result.staticPressure > 0)
+        result.pressureDropPercent =
+            100.0 * (result.staticPressure - result.residualPressure) / result.staticPressure;
 
     if (!(result.residualPressure < result.staticPressure)) {
         result.problem = FlowTestProblem::NoPressureDrop;
         return result;
     }
-    const std::optional<double> toGpm = FlowToGallonsPerMinute(
-        recording.GetMetric(), options.flowUnit.value_or(recording.Units().flow));
     if (!toGpm) {
         result.problem = FlowTestProblem::UnknownFlowUnit;
         return result;
@@ -197,13 +310,29 @@ FlowTestResult AnalyseFlowTest(const Storage& recording, const FlowTestOptions& 
     result.flowAt20Psi = curve.FlowAt(result.twentyPsi);
     result.flowAt20PsiGpm = result.flowAt20Psi * *toGpm;
     result.hydrantClass = HydrantClassOf(result.flowAt20PsiGpm);
+    result.twoTenthsMPa = ConvertPressure(0.2, PressureScale::Megapascal, pressureScale);
+    result.flowAt02MPa = curve.FlowAt(result.twoTenthsMPa);
+    result.flowAt02MPaGpm = result.flowAt02MPa * *toGpm;
+    if (options.requiredFlow) {
+        result.requiredFlow = options.requiredFlow;
+        result.requiredMet = result.flowAt02MPa > 0 && result.flowAt02MPa >= *options.requiredFlow;
+    }
+    if (result.pressureDropPercent < 10.0)
+        result.warnings.push_back(FlowTestWarning::DropBelow10Percent);
+    if (!flowSteady)
+        result.warnings.push_back(FlowTestWarning::FlowNotSteady);
+    bool beyond = curve.Projected(result.flowAt20Psi) || curve.Projected(result.flowAt02MPa);
 
     if (!(result.targetResidual < result.staticPressure)) {
+        if (beyond)
+            result.warnings.push_back(FlowTestWarning::ProjectedBeyondTestedFlow);
         result.problem = FlowTestProblem::TargetNotBelowStatic;
         return result;
     }
     result.availableFlow = curve.FlowAt(result.targetResidual);
     result.availableFlowGpm = result.availableFlow * *toGpm;
+    if (beyond || curve.Projected(result.availableFlow))
+        result.warnings.push_back(FlowTestWarning::ProjectedBeyondTestedFlow);
     return result;
 }
 

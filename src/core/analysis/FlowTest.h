@@ -12,12 +12,50 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // A span of time in seconds from the recording's start, both ends included.
 struct TimeSpan {
     double start = 0;
     double end = 0;
 };
+
+// A flowing outlet's flow read by a pitot gauge in its stream (NFPA 291):
+// Q[US gal/min] = 29.83·c·d²·√p with d the inside diameter in inches and p in psi; in SI
+// Q[L/min] = 0.0666·c·d[mm]²·√p[kPa]. c is 0.90 for a smooth rounded outlet, 0.80 square and
+// sharp, 0.70 square projecting into the barrel, 0.95 with a flow tube.
+double PitotFlowGpm(double pitotPsi, double diameterInches, double coefficient = 0.90);
+double PitotFlowLitresPerMinute(double pitotKpa, double diameterMm, double coefficient = 0.90);
+
+// How one flowing outlet's flow is known: the flow channel of a recording (the test
+// hydrant's own or another one), its median over the flowing span's times from that
+// recording's start, or a pitot pressure read by hand.
+// A recording's samples are matched to the test hydrant's by the clock: its start against the
+// test recording's (where both are known), moved by `clockOffset` seconds for a logger whose
+// clock runs that far ahead.
+struct FlowOutlet {
+    const Storage* recording = nullptr; // the flow channel of this recording, unless null
+    // The recording's pressure channel is the pitot pressure (a logger on the pitot gauge):
+    // its median over the flowing span is p, diameter and coefficient as below.
+    bool pitotRecorded = false;
+    double clockOffset = 0;
+    double pitotPressure = 0;
+    PressureScale pitotUnit = PressureScale::Psi;
+    double diameter = 0;
+    bool diameterInMillimetres = false;
+    double coefficient = 0.90;
+    // A flow as it stands, in US gal/min (an outlet of a filed test, kept with the test): its
+    // recording, pitot reading and size are not needed then.
+    std::optional<double> flowGpm;
+};
+
+// Stable names of what an engineer checks before signing a test.
+enum class FlowTestWarning {
+    DropBelow10Percent,       // the residual fell less than 10 % below static
+    FlowNotSteady,            // a span's flow or pressure strays over 5 % from its median
+    ProjectedBeyondTestedFlow // a figure lies on the line beyond the tested flow
+};
+const char* FlowTestWarningCode(FlowTestWarning warning);
 
 struct FlowTestOptions {
     // The residual pressure at which the available flow is wanted: 20 psi unless given.
@@ -30,7 +68,17 @@ struct FlowTestOptions {
     // recording's own flowUnit unless given. A gallon logger's values are US gal/min with flow
     // unit 0 and in no unit with the others.
     std::optional<FlowUnit> flowUnit;
+    // The flowing outlets whose flows add up to the test flow; none: the recording's own flow.
+    std::vector<FlowOutlet> outlets;
+    // A flow the hydrant must deliver at 0.2 MPa residual (ČSN 73 0873), in the recording's
+    // flow unit.
+    std::optional<double> requiredFlow;
 };
+
+// Whether a target residual pressure P_D may be asked for, in any unit: a finite pressure of 0
+// or more (one not below the static pressure gives TargetNotBelowStatic). The window, the
+// command line and the register take this one check.
+bool TargetResidualAllowed(double value);
 
 // Why no available flow could be worked out.
 enum class FlowTestProblem {
@@ -82,6 +130,19 @@ struct FlowTestResult {
     // Only with Ok(): the available flow at the target residual pressure.
     double availableFlow = 0;    // in the recording's flow unit
     double availableFlowGpm = 0; // in US gal/min
+    // Each outlet's flow (the recording's flow unit and US gal/min); testFlow is their sum.
+    std::vector<double> outletFlows, outletFlowsGpm;
+    // 100·(P_S − P_R)/P_S, with a static pressure.
+    double pressureDropPercent = 0;
+    // With HasClass(): the flow at 0.2 MPa residual (ČSN 73 0873), 0 when the static pressure
+    // is not above it; in the recording's flow unit and in US gal/min.
+    double flowAt02MPa = 0;
+    double flowAt02MPaGpm = 0;
+    double twoTenthsMPa = 0; // 0.2 MPa in the recording's pressure unit
+    // With a required flow: whether the flow at 0.2 MPa reaches it.
+    std::optional<double> requiredFlow;
+    bool requiredMet = false;
+    std::vector<FlowTestWarning> warnings;
 
     bool Ok() const { return problem == FlowTestProblem::None; }
     bool HasClass() const {

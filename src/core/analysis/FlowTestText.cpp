@@ -42,6 +42,20 @@ wxString FlowTestSpansText(const FlowTestResult& result, TextWords words) {
            say(wxTRANSLATE(";  průtokový úsek: ")) + span(result.flowSpan);
 }
 
+wxString FlowTestWarningText(FlowTestWarning warning) {
+    switch (warning) {
+    case FlowTestWarning::DropBelow10Percent:
+        return _("The residual pressure fell less than 10 % below static: the projection is "
+                 "unreliable, open more outlets.");
+    case FlowTestWarning::FlowNotSteady:
+        return _("The flow or the pressure of a span strays more than 5 % from its median: "
+                 "the readings were not steady.");
+    case FlowTestWarning::ProjectedBeyondTestedFlow:
+        return _("Figures beyond the tested flow are projected (the dashed line).");
+    }
+    return wxString();
+}
+
 wxString HydrantClassName(HydrantClass c) {
     switch (c) {
     case HydrantClass::AA:

@@ -20,6 +20,9 @@ enum class TextWords { Catalogue, Czech };
 // separator, "—" for a span the analysis found none of.
 wxString FlowTestSpansText(const FlowTestResult& result, TextWords words = TextWords::Catalogue);
 
+// What a warning of the engineer's checks means, one sentence for the window and the report.
+wxString FlowTestWarningText(FlowTestWarning warning);
+
 // "AA", "A", "B", "C".
 wxString HydrantClassName(HydrantClass c);
 // The colour NFPA 291 gives the class: "light blue", "green", "orange", "red".

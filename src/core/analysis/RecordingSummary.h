@@ -3,10 +3,13 @@
 // pressure.
 
 #include "recordings/Storage.h"
+#include "recordings/WorkspaceFile.h"
 
 #include "units/Units.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 struct RecordingSummary {
     // The recordings list's duration: sample count × interval, here not cut to whole seconds.
@@ -35,3 +38,24 @@ struct RecordingSummary {
 // The series are taken as they stand: smoothed while the recording's smoothing is on, as the
 // graph and the list show them.
 RecordingSummary Summarise(const Storage& recording);
+
+// The figures built up one sample at a time, the same as Summarise gives for those samples.
+class SummaryAccumulator {
+public:
+    void Add(float flow, float pressure, float volume);
+    // The summary of the samples added, with the recording's interval and units.
+    RecordingSummary Finish(const Storage& recording) const;
+
+private:
+    int32_t samples = 0;
+    double flowMax = 0, flowSum = 0;
+    double pressureMin = 0, pressureMax = 0, pressureSum = 0;
+    float lastVolume = 0;
+};
+
+// Reads a workspace file and sums up each recording while its samples go past, holding none
+// of them: `each` gets every complete recording (without its samples) and its summary, in the
+// file's order. What the read came to is returned, as ReadWorkspaceFile returns it.
+WorkspaceReadResult SummariseWorkspaceFile(
+    const std::string& path,
+    const std::function<void(Storage&& recording, const RecordingSummary& summary)>& each);

@@ -10,6 +10,13 @@ wxString FormatPeakFlowColumn(const RecordingSummary& s, FlowUnit unit) {
     return FormatFlowValue(s.peakFlow, s.metric, unit) + " " + GraphUnitTextsOf(units).flow;
 }
 
+wxString FormatPeakFlowColumn(const RecordingSummary& s, const ShownUnits& shown) {
+    if (!s.HasSamples())
+        return wxString();
+    return FormatFlowValue(shown.Flow(s.peakFlow), shown.units.metric, shown.units.flow) + " " +
+           GraphUnitTextsOf(shown).flow;
+}
+
 wxString FormatPeakFlowColumn(const RecordingSummary& s) {
     return FormatPeakFlowColumn(s, s.Units().flow);
 }

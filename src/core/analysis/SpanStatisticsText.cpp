@@ -24,9 +24,13 @@ wxString FormatSpanDuration(double seconds) {
 }
 
 std::vector<wxString> FormatSpanBox(const SpanStatistics& s, const RecordingUnits& recordingUnits) {
-    const RecordingUnitTexts units = GraphUnitTextsOf(recordingUnits);
+    return FormatSpanBox(s, AsStored(recordingUnits));
+}
+
+std::vector<wxString> FormatSpanBox(const SpanStatistics& s, const ShownUnits& shown) {
+    const RecordingUnitTexts units = GraphUnitTextsOf(shown);
     auto flow = [&](double v) {
-        return FormatFlowValue(v, recordingUnits.metric, recordingUnits.flow);
+        return FormatFlowValue(shown.Flow(v), shown.units.metric, shown.units.flow);
     };
     auto pressure = [&](double v) { return wxString::Format("%.2f", v); };
     std::vector<wxString> lines;
@@ -34,7 +38,8 @@ std::vector<wxString> FormatSpanBox(const SpanStatistics& s, const RecordingUnit
     lines.push_back(_("Vzorky: ") + wxString::Format("%d", s.samples));
     lines.push_back(_("Prutok min / prum / max: ") + flow(s.flowMin) + " / " + flow(s.flowMean) +
                     " / " + flow(s.flowMax) + " " + units.flow);
-    lines.push_back(_("Objem: ") + wxString::Format("%.2f", s.volume) + " " + units.volume);
+    lines.push_back(_("Objem: ") + wxString::Format("%.2f", shown.Volume(s.volume)) + " " +
+                    units.volume);
     lines.push_back(_("Tlak min / prum / max: ") + pressure(s.pressureMin) + " / " +
                     pressure(s.pressureMean) + " / " + pressure(s.pressureMax) + " " +
                     units.pressure);

@@ -2,6 +2,7 @@
 // The texts of the box that shows the statistics between the two cursors.
 
 #include "analysis/SpanStatistics.h"
+#include "units/ShownUnits.h"
 #include "units/Units.h"
 
 #include <wx/string.h>
@@ -15,5 +16,8 @@ wxString FormatSpanDuration(double seconds);
 // One line per figure: Δt, samples, flow min / mean / max, volume, pressure min / mean / max,
 // pressure drop, each with its unit: the units the recording's values are in.
 std::vector<wxString> FormatSpanBox(const SpanStatistics& s, const RecordingUnits& units);
+// The same in the units the values are shown in (units/ShownUnits.h): figures and names converted
+// together.
+std::vector<wxString> FormatSpanBox(const SpanStatistics& s, const ShownUnits& shown);
 // The same in the units of the recording the statistics were taken from.
 std::vector<wxString> FormatSpanBox(const SpanStatistics& s, const Storage& recording);

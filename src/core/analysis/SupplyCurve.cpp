@@ -43,6 +43,7 @@ DemandCheck CheckDemand(const SupplyCurve& curve, const Demand& d) {
     c.pressureAvailable = std::max(curve.PressureAt(c.totalFlow), 0.0);
     c.margin = c.pressureAvailable - c.requiredPressure;
     // A main run dry delivers no flow at all, even to a demand that needs no pressure.
-    c.adequate = c.margin >= 0 && curve.PressureAt(c.totalFlow) > 0;
+    c.beyondSupply = !(curve.PressureAt(c.totalFlow) > 0);
+    c.adequate = c.margin >= 0 && !c.beyondSupply;
     return c;
 }

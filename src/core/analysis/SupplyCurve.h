@@ -19,6 +19,11 @@ struct SupplyCurve {
     // The flow available at residual pressure `pressure`: Q_T·((P_S − P)/(P_S − P_R))^0.54, the
     // NFPA 291 formula; 0 at or above the static pressure.
     double FlowAt(double pressure) const;
+    // Whether `flow` lies beyond the tested flow, where the line is a projection and drawn
+    // dashed.
+    bool Projected(double flow) const { return flow > testFlow; }
+    // The flow at which the main runs dry (the line's zero pressure).
+    double DryFlow() const { return FlowAt(0); }
 };
 
 // The curve through the test's points (any units: those of the result).
@@ -38,6 +43,8 @@ struct DemandCheck {
     double pressureAvailable = 0; // on the curve at the total flow; 0 where the main runs dry
     double margin = 0;            // available minus required
     bool adequate = false;        // the supply holds the required pressure at the total flow
+    // The total flow lies beyond the line's zero: the supply cannot deliver it at all.
+    bool beyondSupply = false;
 };
 
 // Nothing sensible comes of an invalid curve or negative or non-finite demand values: the

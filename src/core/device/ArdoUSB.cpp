@@ -51,43 +51,89 @@ ArdoUSB::~ArdoUSB() {
 }
 
 // ----------------------------------------------------------------------- finding and opening
-bool ArdoUSB::FindDevice() {
+std::vector<UsbPlace> ArdoUSB::Loggers() {
+    Enumerate();
+    std::vector<UsbPlace> places;
+    for (struct usb_bus* bus = usb_get_busses(); bus; bus = bus->next)
+        for (struct usb_device* dev = bus->devices; dev; dev = dev->next)
+            if (IsLogger(dev))
+                places.push_back({bus->dirname, dev->filename});
+    return places;
+}
+
+struct usb_device* ArdoUSB::Choose(bool& found) {
     handle = nullptr;
     busName.clear();
     deviceName.clear();
+    needsGreeting = false;
+    found = false;
     Enumerate();
-    for (struct usb_bus* bus = usb_get_busses(); bus; bus = bus->next) {
-        for (struct usb_device* dev = bus->devices; dev; dev = dev->next) {
-            if (!IsLogger(dev))
-                continue;
-            busName = bus->dirname;
-            deviceName = dev->filename;
-            // The record is valid until the next enumeration: use it now, keep only names.
-            handle = usb_open(dev);
-            if (handle) {
-                Reconfigure(); // its outcome is not looked at here
-                Close();
+    std::vector<UsbPlace> places;
+    struct usb_device* first = nullptr;
+    for (struct usb_bus* bus = usb_get_busses(); bus; bus = bus->next)
+        for (struct usb_device* dev = bus->devices; dev; dev = dev->next)
+            if (IsLogger(dev)) {
+                places.push_back({bus->dirname, dev->filename});
+                if (!first)
+                    first = dev;
             }
-            return true;
-        }
+    if (places.empty())
+        return nullptr;
+    if (!chooser) {
+        busName = places.front().bus;
+        deviceName = places.front().device;
+        found = true;
+        return first;
     }
-    return false;
+    // The chooser may read the loggers through links of its own, which enumerate again: the
+    // records of this enumeration are not used past it.
+    const std::optional<UsbPlace> chosen = chooser(places);
+    if (!chosen)
+        return nullptr;
+    busName = chosen->bus;
+    deviceName = chosen->device;
+    found = true;
+    return LookUpRemembered();
+}
+
+bool ArdoUSB::FindDevice() {
+    bool found = false;
+    struct usb_device* dev = Choose(found);
+    if (!found)
+        return false;
+    // The record is valid until the next enumeration: use it now, keep only names.
+    handle = dev ? usb_open(dev) : nullptr;
+    if (handle) {
+        Reconfigure(); // its outcome is not looked at here
+        Close();
+    }
+    return true;
 }
 
 bool ArdoUSB::Locate() {
-    busName.clear();
-    deviceName.clear();
-    Enumerate();
-    for (struct usb_bus* bus = usb_get_busses(); bus; bus = bus->next) {
-        for (struct usb_device* dev = bus->devices; dev; dev = dev->next) {
-            if (IsLogger(dev)) {
-                busName = bus->dirname;
-                deviceName = dev->filename;
-                return true;
-            }
-        }
+    bool found = false;
+    Choose(found);
+    return found;
+}
+
+void ArdoUSB::UsePlace(const UsbPlace& place) {
+    Close();
+    busName = place.bus;
+    deviceName = place.device;
+    needsGreeting = true;
+}
+
+void ArdoUSB::Greet() {
+    if (!HasDevice())
+        return;
+    // Looked up afresh: the record is valid until the next enumeration.
+    struct usb_device* dev = LookUpRemembered();
+    handle = dev ? usb_open(dev) : nullptr;
+    if (handle) {
+        Reconfigure(); // its outcome is not looked at here
+        Close();
     }
-    return false;
+    needsGreeting = false;
 }
 
 // The virtual logger's one call beside those of libusb 0.1 (tools/virtual-logger): what sets

@@ -14,8 +14,10 @@
 #include "device/Requests.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct usb_dev_handle;
 struct usb_device;
@@ -26,6 +28,13 @@ enum UsbResult {
     UsbOk = 4,
     UsbReconfigureFailed = 5,
     UsbRetryFailed = 6,
+};
+
+// Where a logger is on the busses: libusb 0.1's bus dirname and device filename.
+struct UsbPlace {
+    std::string bus, device; // "001", "002"
+    bool operator==(const UsbPlace& o) const { return bus == o.bus && device == o.device; }
+    std::string Text() const { return bus + "-" + device; } // "001-002"
 };
 
 class ArdoUSB {
@@ -39,12 +48,33 @@ public:
     ArdoUSB(const ArdoUSB&) = delete;
     ArdoUSB& operator=(const ArdoUSB&) = delete;
 
-    // Searches the busses for a logger and remembers the first one found.
+    // Searches the busses for a logger and remembers the first one found (or the one the
+    // chooser takes).
     bool FindDevice();
     bool HasDevice() const { return !busName.empty(); }
     // Searches the busses like FindDevice, but sends nothing to the logger: what a program
-    // does before it may talk to it (see LoggerAccess.h).
+    // does before it may talk to it (see LoggerAccess.h). A chooser may send its own reads.
     bool Locate();
+    // Every logger on the busses, in bus and device order; nothing is sent, nothing kept.
+    std::vector<UsbPlace> Loggers();
+    // Remembers this place as the link's logger without a word to it.
+    void UsePlace(const UsbPlace& place);
+    // Forgets the remembered logger: the next request searches (with the chooser).
+    void Forget() { UsePlace(UsbPlace()); }
+    UsbPlace Place() const { return {busName, deviceName}; }
+    // The greeting a link gives the logger it found (SET_CONFIGURATION), for a place given by
+    // UsePlace. Its outcome is not looked at.
+    void Greet();
+    // A place given by UsePlace that was not greeted yet.
+    bool NeedsGreeting() const { return needsGreeting; }
+
+    // Which of the loggers on the busses a search takes; nothing: none of them. Without a
+    // chooser a search takes the first one. A link that keeps to one logger (a live run, a
+    // command on a logger chosen by its serial number) sets one, so that a logger that went
+    // away is never replaced by another one behind its back.
+    using Chooser = std::function<std::optional<UsbPlace>(const std::vector<UsbPlace>& loggers)>;
+    void SetChooser(Chooser chooser) { this->chooser = std::move(chooser); }
+    const Chooser& CurrentChooser() const { return chooser; }
     // The remembered logger's place on the busses ("001-002"), followed by the virtual
     // logger's identity when it is one ("001-002-vlog-1234"); empty when none is remembered.
     std::string DeviceKey() const;
@@ -83,6 +113,9 @@ private:
     void Close();
     bool Reconfigure();
     struct usb_device* LookUpRemembered();
+    // The search of FindDevice and Locate: remembers the logger taken (found) and returns its
+    // record of the last enumeration, when there is one.
+    struct usb_device* Choose(bool& found);
     // One usb_control_msg on the open handle with the buffer as data stage; a result of
     // -ENODEV or -EBADF (the device is gone) makes the link forget its device.
     int Transfer(int requestType, uint8_t request, uint16_t value, uint16_t index, uint16_t length,
@@ -110,5 +143,23 @@ private:
     // records of vanished devices whenever anyone enumerates, so no record pointer is kept.
     std::string busName;
     std::string deviceName;
+    bool needsGreeting = false;
+    Chooser chooser;
     uint8_t buffer[kBufferSize] = {};
+};
+
+// Sets a link's chooser for the length of a scope and puts the one before it back after.
+class ChooserScope {
+public:
+    ChooserScope(ArdoUSB& usb, ArdoUSB::Chooser chooser) : usb(usb), before(usb.CurrentChooser()) {
+        if (chooser)
+            usb.SetChooser(std::move(chooser));
+    }
+    ~ChooserScope() { usb.SetChooser(std::move(before)); }
+    ChooserScope(const ChooserScope&) = delete;
+    ChooserScope& operator=(const ChooserScope&) = delete;
+
+private:
+    ArdoUSB& usb;
+    ArdoUSB::Chooser before;
 };

@@ -15,12 +15,14 @@ LoggerHold HoldLogger(ArdoUSB& usb, const std::string& program, bool brief) {
     LoggerHold hold;
     // A link that remembers its logger keeps it (its requests find out whether it is still
     // there); a new one looks for one without a word to it.
-    const bool fresh = !usb.HasDevice();
-    if (fresh && !usb.Locate()) {
+    const bool found = usb.HasDevice();
+    if (!found && !usb.Locate()) {
         hold.status = LoggerHold::Status::NoLogger;
         return hold;
     }
+    const bool fresh = !found || usb.NeedsGreeting();
     const std::string key = usb.DeviceKey();
+    hold.key = key;
     const LoggerLock::Reach reach =
         usb.DeviceOfThisProcessOnly() ? LoggerLock::Reach::ThisProcess : LoggerLock::Reach::Machine;
     for (int waited = 0;; waited += kBriefStepMs) {
@@ -29,13 +31,13 @@ LoggerHold HoldLogger(ArdoUSB& usb, const std::string& program, bool brief) {
             hold.status = LoggerHold::Status::Held;
             // Ours now: the greeting a new link gives the logger it finds.
             if (fresh)
-                usb.FindDevice();
+                usb.Greet();
             return hold;
         case LoggerLock::Result::Failed:
             hold.status = LoggerHold::Status::Unlocked;
             hold.error = hold.lock.Error();
             if (fresh)
-                usb.FindDevice();
+                usb.Greet();
             return hold;
         case LoggerLock::Result::Busy:
             break;

@@ -22,11 +22,12 @@ struct LoggerHold {
     LoggerLock lock;
     LoggerHolder holder;
     std::string error;
+    std::string key; // the logger's lock key (ArdoUSB::DeviceKey) when it was found
     bool Refused() const { return status == Status::Busy; }
 };
 
 // Finds the logger without sending it anything (a link that remembers one keeps it) and takes
-// its lock for `program`. A brief
+// its lock for `program`; a link given its logger by UsePlace greets it once it is held. A brief
 // hold (the status poll) is waited for a moment before the logger counts as busy.
 LoggerHold HoldLogger(ArdoUSB& usb, const std::string& program, bool brief = false);
 

@@ -260,6 +260,16 @@ void SafeFile::Committed() {
 
 namespace safefile {
 
+FILE* Reopen(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return nullptr;
+    FILE* f = ::fdopen(fd, "wb");
+    if (!f)
+        ::close(fd);
+    return f;
+}
+
 bool FlushToDisk(FILE* f) {
     return std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
 }

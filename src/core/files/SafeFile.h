@@ -5,6 +5,7 @@
 // replaced, and a symbolic link to a regular file is written through to the file it names.
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 class SafeFile {
@@ -32,18 +33,39 @@ public:
     bool Flush();
     // Flushes, syncs and renames over the target. False leaves the target as it was.
     bool Commit();
+    // The same, with a look at what the synced temporary file holds before it replaces the
+    // target: check gets its path and, when it refuses the file, says why.
+    using Check = std::function<bool(const std::string& temporaryPath, std::string& why)>;
+    bool Commit(const Check& check);
     // What went wrong first, for the user's message: the errno text, or "not a regular file",
     // or "the folder ... does not exist".
     const std::string& Error() const { return error; }
     // The same as a code: the errno of the first failure, or kNotRegularFile.
     int ErrorCode() const { return errorCode; }
     static constexpr int kNotRegularFile = -1;
+    static constexpr int kReadBackFailed = -2; // the check of Commit refused the file
     // The temporary file while it exists, else empty.
     const std::string& TemporaryPath() const { return tempPath; }
+    // For a library that writes a file of its own: lets go of SafeFile's handle on the
+    // temporary file (on Windows no one else may open it while it is held), so that the
+    // library writes TemporaryPath() itself; nothing is Written through SafeFile after this.
+    // Commit opens the file again to sync it.
+    void HandOver();
 
-    // Test seam: every SafeFile written after this call fails with ENOSPC once it has taken
-    // that many bytes; -1 turns it off.
+    // Test seams. Every SafeFile written after SimulateFullDiskAfter fails with ENOSPC once it
+    // has taken that many bytes (at Commit for a file a library wrote); -1 turns it off.
     static void SimulateFullDiskAfter(long bytes);
+    // The n-th Write of each file (counted from 1) fails with EIO, the sync of Commit fails
+    // with EIO, the rename with EACCES; a default Faults turns them off (not the full disk).
+    struct Faults {
+        long failingWrite = 0;
+        bool failingSync = false;
+        bool failingRename = false;
+    };
+    static void SimulateFaults(const Faults& faults);
+    // For a library that writes the temporary file itself and counts its own writes: whether
+    // the seam fails its n-th one.
+    static bool SimulatedWriteFails(long nth);
 
 private:
     void Fail();
@@ -58,9 +80,11 @@ private:
     FILE* file = nullptr;
     bool failed = false;
     bool committed = false;
+    bool handedOver = false;
     std::string error;
     int errorCode = 0;
     long written = 0;
+    long writes = 0;
     Lines lines = Lines::AsWritten;
 };
 
@@ -69,8 +93,10 @@ private:
 // waits for this. False, with the errno text in *error, when either cannot be synced.
 bool SyncFileAndFolder(const std::string& path, std::string* error = nullptr);
 
-// The whole open / write / commit sequence for bytes already in memory. False (with the
-// reason in *error and its code in *errorCode) leaves the target as it was.
+// The whole open / write / commit sequence for bytes already in memory, with check (when
+// given) passing what the file holds before it replaces the target. False (with the reason
+// in *error and its code in *errorCode) leaves the target as it was.
 bool WriteFileSafely(const std::string& path, const std::string& bytes,
                      std::string* error = nullptr, int* errorCode = nullptr,
-                     SafeFile::Lines lines = SafeFile::Lines::AsWritten);
+                     SafeFile::Lines lines = SafeFile::Lines::AsWritten,
+                     const SafeFile::Check& check = nullptr);

@@ -11,6 +11,9 @@ namespace safefile {
 // regular file a link at it names. Anything else is refused with the reason and its code.
 bool WritableTarget(const std::string& path, std::string& target, std::string& why, int& code);
 
+// The temporary file opened again for writing, after SafeFile::HandOver.
+FILE* Reopen(const std::string& path);
+
 // The file's buffered bytes handed to the system and written to the disk.
 bool FlushToDisk(FILE* file);
 

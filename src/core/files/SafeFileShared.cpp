@@ -1,7 +1,7 @@
 // The parts of SafeFile that are the same on every platform: failures remembered once, the
-// buffered writes with the platform's line ends, the steps of Flush and Commit, the full-disk
-// test seam. Opening and the system calls behind each step are in SafeFile.cpp (POSIX) and
-// SafeFileWindows.cpp.
+// buffered writes with the platform's line ends, the steps of Flush and Commit with the check
+// of what was written, the test seams (a full disk, a failing write, sync or rename). Opening and
+// the system calls behind each step are in SafeFile.cpp (POSIX) and SafeFileWindows.cpp.
 #include "files/SafeFile.h"
 #include "files/SafeFilePlatform.h"
 
@@ -10,6 +10,7 @@
 
 namespace {
 long g_fullDiskAfter = -1;
+SafeFile::Faults g_faults;
 #ifdef _WIN32
 constexpr bool kCrLf = true;
 #else
@@ -19,6 +20,14 @@ constexpr bool kCrLf = false;
 
 void SafeFile::SimulateFullDiskAfter(long bytes) {
     g_fullDiskAfter = bytes;
+}
+
+void SafeFile::SimulateFaults(const Faults& faults) {
+    g_faults = faults;
+}
+
+bool SafeFile::SimulatedWriteFails(long nth) {
+    return g_faults.failingWrite > 0 && nth == g_faults.failingWrite;
 }
 
 void SafeFile::Fail() {
@@ -37,6 +46,11 @@ void SafeFile::Fail(const std::string& why, int code) {
 void SafeFile::Write(const char* data, size_t size) {
     if (!file || failed || size == 0)
         return;
+    if (SimulatedWriteFails(++writes)) {
+        errno = EIO;
+        Fail();
+        return;
+    }
     if (g_fullDiskAfter >= 0 && written + static_cast<long>(size) > g_fullDiskAfter) {
         errno = ENOSPC;
         Fail();
@@ -67,6 +81,11 @@ void SafeFile::Write(const char* data, size_t size) {
 bool SafeFile::Flush() {
     if (!file || failed)
         return false;
+    if (g_faults.failingSync) {
+        errno = EIO;
+        Fail();
+        return false;
+    }
     if (!safefile::FlushToDisk(file)) {
         Fail();
         return false;
@@ -75,19 +94,54 @@ bool SafeFile::Flush() {
 }
 
 bool SafeFile::Commit() {
+    return Commit(nullptr);
+}
+
+void SafeFile::HandOver() {
+    if (file && std::fclose(file) != 0)
+        Fail();
+    file = nullptr;
+    handedOver = !tempPath.empty();
+}
+
+bool SafeFile::Commit(const Check& check) {
+    if (handedOver && !file && !failed) {
+        file = safefile::Reopen(tempPath);
+        if (!file) {
+            Fail();
+            return false;
+        }
+    }
     if (!Flush())
         return false;
+    // A file a library wrote itself meets the simulated full disk here.
+    if (g_fullDiskAfter >= 0 && std::fseek(file, 0, SEEK_END) == 0 &&
+        std::ftell(file) > g_fullDiskAfter) {
+        errno = ENOSPC;
+        Fail();
+        return false;
+    }
     if (std::fclose(file) != 0) {
         file = nullptr;
         Fail();
         return false;
     }
     file = nullptr;
+    std::string refused;
+    if (check && !check(tempPath, refused)) {
+        Fail(refused, kReadBackFailed);
+        return false;
+    }
     // What stands at the target may have changed while the file was written.
     std::string now, why;
     int code = 0;
     if (!safefile::WritableTarget(target, now, why, code)) {
         Fail(why, code);
+        return false;
+    }
+    if (g_faults.failingRename) {
+        errno = EACCES;
+        Fail();
         return false;
     }
     if (!safefile::Replace(tempPath, target)) {

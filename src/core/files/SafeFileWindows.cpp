@@ -153,6 +153,10 @@ void SafeFile::Committed() {}
 
 namespace safefile {
 
+FILE* Reopen(const std::string& path) {
+    return _wfopen(WideFromUtf8(path).c_str(), L"r+b");
+}
+
 bool FlushToDisk(FILE* file) {
     if (std::fflush(file) != 0)
         return false;

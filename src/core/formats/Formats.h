@@ -10,6 +10,7 @@
 
 #include <wx/string.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,10 @@ struct RecordingExport {
     wxString shownPath;                          // the path as the user sees it (CSV names it)
     const Workspace* recordings = nullptr;       // every recording
     const Storage* recording = nullptr;          // the one chosen
-    FlowUnit flowUnit = FlowUnitLitresPerMinute; // the unit the chosen one's flow labels name
+    // The unit the flows are written in, values and labels together; nothing: as saved.
+    std::optional<FlowUnit> flowUnit;
+    // Where given, a writer that counts them as its file reads back sets the samples written.
+    size_t* samplesWritten = nullptr;
 };
 
 struct RecordingFormat {
@@ -29,7 +33,8 @@ struct RecordingFormat {
     const char* extension; // ".csv"
     const char* filter;    // the save dialog's filter, marked with wxTRANSLATE
     Holds holds;
-    // Written whole or not at all; false with the reason in *error.
+    // Written whole or not at all, and read back before it replaces the target
+    // (formats/Verify.h); false with the reason in *error.
     bool (*write)(const RecordingExport& what, std::string* error);
     // The window's Export offers it (the workspace file has Save As of its own).
     bool offeredByExport;

@@ -7,7 +7,8 @@
 namespace {
 
 bool Write(const RecordingExport& what, std::string* error) {
-    return WriteXlsxFile(what.path, what.recordings ? *what.recordings : Workspace(), error);
+    return WriteXlsxFile(what.path, what.recordings ? *what.recordings : Workspace(), error,
+                         what.samplesWritten, what.flowUnit);
 }
 
 } // namespace

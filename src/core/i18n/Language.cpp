@@ -110,7 +110,13 @@ std::vector<std::string> CatalogueFolders() {
 
 bool UseLanguage(const std::string& language) {
     static std::set<std::string> added;
-    for (const std::string& folder : CatalogueFolders()) {
+    std::vector<std::string> folders = CatalogueFolders();
+#ifndef _WIN32
+    // wxWidgets' own catalogue (the stock buttons, the file dialogs) is the system's:
+    // wxstd-3.2.mo under /usr/share/locale (Debian's wx3.2-i18n), whatever prefix we have.
+    folders.push_back("/usr/share/locale");
+#endif
+    for (const std::string& folder : folders) {
         if (Exists(folder) && added.insert(folder).second)
             wxFileTranslationsLoader::AddCatalogLookupPathPrefix(wxString::FromUTF8(folder));
     }

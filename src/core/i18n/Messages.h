@@ -50,6 +50,14 @@ constexpr char kMsgLoggerUncalibrated[] =
 constexpr char kMsgUncalibratedNotErased[] =
     wxTRANSLATE("The logger's memory was not erased: it is not calibrated for pressure. Erase it "
                 "with --erase-uncalibrated if the recordings are complete without pressure");
+constexpr char kMsgDoubtfulNotErased[] =
+    wxTRANSLATE("The logger's memory was not erased: its table of recordings holds what cannot be "
+                "true (see the warnings). Erase it with --erase-doubtful if the recordings are "
+                "complete");
+constexpr char kMsgEraseDoubtfulQuestion[] =
+    wxTRANSLATE("The logger's table of recordings holds what cannot be true (see the warnings): "
+                "its memory may hold more than the recordings show. Erase the logger's memory "
+                "anyway?");
 constexpr char kMsgEraseUncalibratedQuestion[] =
     wxTRANSLATE("The logger is not calibrated for pressure: the recordings hold no pressure "
                 "values. Erase the logger's memory anyway?");

@@ -3,6 +3,7 @@
 #include "settings/AppSettings.h"
 #include "settings/LoggerSettingsApply.h"
 #include "device/ArdoUSB.h"
+#include "device/LoggerAccess.h"
 #include "device/SettingsBlockRead.h"
 
 #include <algorithm>
@@ -94,20 +95,22 @@ LiveStartResult StartLiveRun(ArdoUSB& usb, AppSettings& settings, size_t workspa
                                          LiveStartText(utcNow ? utcNow() : wxDateTime::UNow()),
                                          workspaceCount + 1);
     result.run.emplace(result.intervalMs, clock, startMs);
+    result.run->KeepTo(IdentityOf(read));
     result.status = LiveStartStatus::Started;
     return result;
 }
 
 void AppendLiveSample(Storage& recording, int32_t rawFlow, int32_t rawPressure) {
     recording.AddRawSample(rawFlow, rawPressure);
-    if (recording.filtered) {
-        recording.rawFlow.push_back(recording.flow.back());
-        recording.rawPressure.push_back(recording.pressure.back());
-        recording.rawVolume.push_back(recording.volume.back());
-    }
 }
 
-bool StopLeftoverLogging(ArdoUSB& usb) {
+bool StopLeftoverLogging(ArdoUSB& usb, const LoggerIdentity* own) {
+    const bool keepToOwn = own && own->known;
+    ChooserScope keep(usb, keepToOwn ? KeepToLogger(*own, kWindowProgramName, nullptr, nullptr)
+                                     : ArdoUSB::Chooser());
+    // The link may have found another logger meanwhile: it looks for the run's own.
+    if (keepToOwn)
+        usb.Forget();
     if (!usb.SetLogging(false))
         return false;
     int64_t ignored = 0;
@@ -120,6 +123,21 @@ LiveRun::LiveRun(uint32_t intervalMs, LiveClock clock, int64_t startMs)
     : interval_(intervalMs > 0 ? intervalMs : 1), clock_(std::move(clock)), settledAtMs_(startMs) {
     if (!clock_)
         clock_ = [] { return int64_t{0}; };
+}
+
+void LiveRun::KeepTo(const LoggerIdentity& own) {
+    own_ = own;
+}
+
+void LiveRun::HoldThrough(LoggerHold* hold, const std::string& program) {
+    hold_ = hold;
+    program_ = program;
+}
+
+ArdoUSB::Chooser LiveRun::OwnChooser() {
+    if (!own_.known)
+        return ArdoUSB::Chooser();
+    return KeepToLogger(own_, program_, hold_, notes_);
 }
 
 LiveRun::Read LiveRun::ReadOnce(ArdoUSB& usb, int tries) {
@@ -142,12 +160,19 @@ LiveRun::Read LiveRun::ReadOnce(ArdoUSB& usb, int tries) {
 }
 
 bool LiveRun::Plausible(const StatusBlock& block, int64_t nowMs) const {
+    // The logger's own count: three bytes a sample, at most a full block.
     if (block.countByte % 3 != 0 || block.countByte > 3 * kMaxStatusSamples)
         return false;
-    // No more samples than the logger can have made since it was last emptied (one more for
-    // the two clocks' phase, one for the reply under way).
+    // No more samples than the logger can have made since it was last emptied, at its own pace
+    // once it has shown it (a logger whose clock runs fast hands out more than the computer's
+    // clock allows: those are its samples all the same), else at its interval; half as many
+    // again for the clocks' drift, one for the two clocks' phase. A reply that is an earlier
+    // one again holds more.
     const int64_t elapsed = std::max<int64_t>(0, nowMs - settledAtMs_);
-    return sinceSettled_ + block.sampleCount <= elapsed / interval_ + 2;
+    const int64_t made = paceSamples_ >= kLivePaceSamples && paceMs_ > 0
+                             ? (elapsed * paceSamples_ + paceMs_ - 1) / paceMs_
+                             : (elapsed + interval_ - 1) / interval_;
+    return sinceSettled_ + block.sampleCount <= made + (made + 1) / 2 + 1;
 }
 
 void LiveRun::Take(const StatusBlock& block, Storage& recording, int& added) {
@@ -158,25 +183,32 @@ void LiveRun::Take(const StatusBlock& block, Storage& recording, int& added) {
             held_.push_back(block.samples[i]);
             continue;
         }
-        AppendLiveSample(recording, block.samples[i].flow, block.samples[i].pressure);
-        ++added;
+        Append(recording, block.samples[i], added);
     }
 }
 
+void LiveRun::Append(Storage& recording, const RawSample& sample, int& added) {
+    AppendLiveSample(recording, sample.flow, sample.pressure);
+    ++added;
+    if (sink_)
+        sink_->Sample(sample);
+}
+
 void LiveRun::AppendHeld(Storage& recording, int& added) {
-    for (const RawSample& s : held_) {
-        AppendLiveSample(recording, s.flow, s.pressure);
-        ++added;
-    }
+    for (const RawSample& s : held_)
+        Append(recording, s, added);
     held_.clear();
 }
 
 int64_t LiveRun::Settle(int64_t atMs, Storage& recording, int& added) {
     int64_t missing = 0;
+    const int64_t span = std::max<int64_t>(0, atMs - settledAtMs_);
     if (doubt_) {
-        // Samples the logger made since it was last emptied, to the nearest whole one.
-        const int64_t made =
-            atMs > settledAtMs_ ? (atMs - settledAtMs_ + interval_ / 2) / interval_ : 0;
+        // Samples the logger made since it was last emptied, to the nearest whole one: at its
+        // own pace once it has shown it, else at its interval.
+        const int64_t made = paceSamples_ >= kLivePaceSamples && paceMs_ > 0
+                                 ? (span * paceSamples_ + paceMs_ / 2) / paceMs_
+                                 : (span + interval_ / 2) / interval_;
         missing = std::max<int64_t>(0, made - sinceSettled_);
         if (missing > 0) {
             // The samples after the gap keep their true times: the recording's time base
@@ -187,7 +219,12 @@ int64_t LiveRun::Settle(int64_t atMs, Storage& recording, int& added) {
             recording.sampleCount += static_cast<int32_t>(missing);
             gaps_.push_back({t, missing});
             missing_ += missing;
+            if (sink_)
+                sink_->Gap(missing);
         }
+    } else {
+        paceSamples_ += sinceSettled_;
+        paceMs_ += span;
     }
     doubt_ = false;
     AppendHeld(recording, added);
@@ -198,6 +235,7 @@ int64_t LiveRun::Settle(int64_t atMs, Storage& recording, int& added) {
 }
 
 LiveTickResult LiveRun::Tick(ArdoUSB& usb, Storage& recording) {
+    ChooserScope keep(usb, OwnChooser());
     LiveTickResult result;
     for (int reads = 0; reads < kLiveReadsPerTick; ++reads) {
         // A logger that is away is asked once a tick; the wait runs on the ticks.
@@ -217,6 +255,7 @@ LiveTickResult LiveRun::Tick(ArdoUSB& usb, Storage& recording) {
             away_ = false;
             backSinceSettled_ = true;
             result.reconnected = true;
+            notes_->other.reset();
         }
         Take(read.block, recording, result.added);
         if (read.block.sampleCount == kMaxStatusSamples)
@@ -237,10 +276,12 @@ LiveTickResult LiveRun::Tick(ArdoUSB& usb, Storage& recording) {
     }
     if (result.added > 0)
         recording.GetLastSample(result.time, result.flow, result.pressure, result.volume);
+    result.otherLogger = away_ && notes_->other.has_value();
     return result;
 }
 
 LiveStopResult LiveRun::Stop(ArdoUSB& usb, Storage& recording) {
+    ChooserScope keep(usb, OwnChooser());
     LiveStopResult result;
     result.loggingOff = usb.SetLogging(false);
     if (!result.loggingOff) {

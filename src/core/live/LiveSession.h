@@ -5,6 +5,7 @@
 // tool drive the same steps and show the outcome their own way.
 
 #include "device/Codec.h"
+#include "device/LoggerChoice.h"
 #include "recordings/Storage.h"
 
 #include <wx/datetime.h>
@@ -12,10 +13,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class ArdoUSB;
+struct LoggerHold;
 struct AppSettings;
 
 // "28/02/2019 13:05:09": the start text of a live recording from a time in UTC.
@@ -49,6 +53,8 @@ constexpr int64_t kLiveReconnectMs = 5000;
 constexpr int kLiveReadsPerTick = 64;
 // Status reads that empty a logger found still logging at the start, or at the stop.
 constexpr int kLiveDrainReads = 20000;
+// Samples a run must have received before their pace counts for more than the interval.
+constexpr int64_t kLivePaceSamples = 10;
 
 struct LiveTickResult {
     bool linkLost = false;    // away for longer than kLiveReconnectMs: the run is over
@@ -57,6 +63,8 @@ struct LiveTickResult {
     bool restarted = false;   // it came back with live logging off, and was switched on again
     int added = 0;            // samples appended
     int64_t missing = 0;      // samples found lost in this tick: a gap before the ones after it
+    // While the run's own logger is away, a different one is attached (LiveRun::OtherLogger).
+    bool otherLogger = false;
     // The newest sample of the recording after the tick (valid when added > 0).
     float time = 0, flow = 0, pressure = 0, volume = 0;
 };
@@ -73,17 +81,46 @@ struct LiveGap {
     int64_t samples = 0;
 };
 
+// Where a run hands each sample and gap in the order its recording takes them: the live
+// journal, which keeps them on the disk as they come.
+class LiveSampleSink {
+public:
+    virtual ~LiveSampleSink() = default;
+    virtual void Sample(const RawSample& sample) = 0;
+    // `samples` that never arrived, between the samples before and after it.
+    virtual void Gap(int64_t samples) = 0;
+};
+
 // One live run after its start: every status block read appended in order, a logger that goes
 // away waited for, and the samples that were lost counted and kept as a gap in time.
 //
 // After a read that failed the logger may or may not have sent its samples (a reply can be
 // lost after the logger gave them away). The next read that empties the logger settles it:
 // the logger makes one sample per interval, so the time since the last emptied read says how
-// many it made, and what did not arrive is a gap, its samples placed after it.
+// many it made, and what did not arrive is a gap, its samples placed after it. How many it
+// made is reckoned from its own pace: the samples it handed out over the time they took, once
+// it has handed out a few, for a logger whose clock runs fast or slow makes more or fewer than
+// its interval says. A reply is judged by itself (its count), never by the computer's clock.
+//
+// The run keeps to the logger it started on: after that one went away, only a logger of its
+// identity (LoggerChoice.h) is taken back, at whatever place it comes back; another logger is
+// neither read nor switched, only noted.
 class LiveRun {
 public:
     // `startMs` is the clock's time when live logging went on.
     LiveRun(uint32_t intervalMs, LiveClock clock, int64_t startMs);
+
+    // What the recording takes from now on goes to `sink` too (null: nowhere else).
+    void SetSink(LiveSampleSink* sink) { sink_ = sink; }
+    // The run's own logger (StartLiveRun notes it). `hold`, the lock the run is held with,
+    // moves with it should it come back at another place; `program` names the run in locks.
+    void KeepTo(const LoggerIdentity& own);
+    void HoldThrough(LoggerHold* hold, const std::string& program);
+    const LoggerIdentity& OwnLogger() const { return own_; }
+    // The last logger of another identity found while the run's own was away.
+    const std::optional<LoggerIdentity>& OtherLogger() const { return notes_->other; }
+    // Two loggers of the run's identity were attached at once: neither was taken.
+    bool OwnLoggerTwice() const { return notes_->twice; }
 
     LiveTickResult Tick(ArdoUSB& usb, Storage& recording);
     // Live logging off, then what the logger still held, appended.
@@ -102,7 +139,9 @@ private:
     };
     Read ReadOnce(ArdoUSB& usb, int tries);
     bool Plausible(const StatusBlock& block, int64_t nowMs) const;
+    ArdoUSB::Chooser OwnChooser();
     void Take(const StatusBlock& block, Storage& recording, int& added);
+    void Append(Storage& recording, const RawSample& sample, int& added);
     // The logger was emptied at `atMs`: settle what went missing since the last time.
     int64_t Settle(int64_t atMs, Storage& recording, int& added);
     void AppendHeld(Storage& recording, int& added);
@@ -119,6 +158,14 @@ private:
     int64_t received_ = 0;
     int64_t missing_ = 0;
     std::vector<LiveGap> gaps_;
+    LiveSampleSink* sink_ = nullptr;
+    // The logger's own pace: samples received over clean stretches and the time they took.
+    int64_t paceSamples_ = 0;
+    int64_t paceMs_ = 0;
+    LoggerIdentity own_;
+    LoggerHold* hold_ = nullptr;
+    std::string program_ = "pulvane";
+    std::shared_ptr<KeepToLoggerNotes> notes_ = std::make_shared<KeepToLoggerNotes>();
 };
 
 struct LiveStartResult {
@@ -139,13 +186,13 @@ struct LiveStartResult {
 LiveStartResult StartLiveRun(ArdoUSB& usb, AppSettings& settings, size_t workspaceCount,
                              const std::function<wxDateTime()>& utcNow, LiveClock clock);
 
-// Appends one raw sample. A recording shown smoothed keeps its unsmoothed series complete
-// too, so that switching the smoothing off later loses none of the live samples.
+// Appends one raw sample.
 void AppendLiveSample(Storage& recording, int32_t rawFlow, int32_t rawPressure);
 
 // Switches live logging off on a logger found still logging after a run ended without
-// reaching it, and empties it. False when it cannot be reached yet.
-bool StopLeftoverLogging(ArdoUSB& usb);
+// reaching it, and empties it. False when it cannot be reached yet. Given the run's logger,
+// no other logger is switched.
+bool StopLeftoverLogging(ArdoUSB& usb, const LoggerIdentity* own = nullptr);
 
 // Index of the recording with this uid in the Workspace, or -1.
 int FindRecordingByUid(const Workspace& workspace, uint64_t uid);

@@ -56,6 +56,24 @@ DownloadOperationResult DownloadToWorkspace(ArdoUSB& usb, AppSettings& settings,
         warn(_(kMsgLoggerTableInconsistent) + wxString::FromUTF8(read.decoded.description));
     if (read.pressureUncalibrated)
         warn(_(kMsgLoggerUncalibrated));
+    const DownloadDoubts& doubts = read.decoded.doubts;
+    if (doubts.erasedTailIncidents > 0)
+        warn(wxString::Format(
+            wxPLURAL("The logger's table ends %u incident (Pamet %u) past its samples, over erased "
+                     "memory: its %u records of erased memory are no samples and were left out",
+                     "The logger's table ends %u incidents (the first: Pamet %u) past their "
+                     "samples, over erased memory: their %u records of erased memory are no "
+                     "samples and were left out",
+                     doubts.erasedTailIncidents),
+            doubts.erasedTailIncidents, doubts.firstErasedTail, doubts.erasedTailRecords));
+    if (doubts.unknownDates > 0)
+        warn(wxString::Format(
+            wxPLURAL("%u incident (Pamet %u) starts at no date the logger could have written: "
+                     "its samples are kept, its date is unknown",
+                     "%u incidents (the first: Pamet %u) start at no date the logger could have "
+                     "written: their samples are kept, their dates are unknown",
+                     doubts.unknownDates),
+            doubts.unknownDates, doubts.firstUnknownDate));
     if (flowUnit && settings.Units().flow != *flowUnit)
         warn(wxString::Format(_("The logger fixes its flow unit: the recordings are in %s"),
                               FlowUnitReportName(settings.Units().flow)));
@@ -100,6 +118,12 @@ DownloadOperationResult DownloadToWorkspace(ArdoUSB& usb, AppSettings& settings,
         read.uncalibratedEraseConfirmed = questions.ConfirmUncalibratedErase();
         if (!read.uncalibratedEraseConfirmed)
             return Outcome(result, DownloadOutcome::UncalibratedNotErased);
+    }
+    // What cannot be true may hide what the memory holds: only the user's yes erases it.
+    if (read.doubtful()) {
+        read.doubtfulEraseConfirmed = questions.ConfirmDoubtfulErase();
+        if (!read.doubtfulEraseConfirmed)
+            return Outcome(result, DownloadOutcome::DoubtfulNotErased);
     }
     if (!hadRecordings)
         return Outcome(result, DownloadOutcome::NothingToErase);

@@ -27,9 +27,11 @@ enum class DownloadOutcome {
     SaveFailed,   // the file could not be written (message); the download is the workspace
     Saved,        // saved; no erase was wanted
     // Saved, and the logger left as it is: its table does not add up (message), or the erase
-    // of a logger not calibrated for pressure was not confirmed.
+    // of a logger not calibrated for pressure, or of one whose table holds what cannot be
+    // true, was not confirmed.
     NotErased,
     UncalibratedNotErased,
+    DoubtfulNotErased,
     NothingToErase, // saved (a file without recordings); the logger holds nothing
     EraseDeclined,  // saved; the front end did not go on to the erase
     NotDurable,     // saved, but not made safe on the disk (message): not erased

@@ -62,6 +62,9 @@ public:
     virtual bool OffersErase() = 0;
     // The logger is not calibrated for pressure: erase it all the same?
     virtual bool ConfirmUncalibratedErase() = 0;
+    // The logger's table holds what cannot be true (see DownloadDoubts; the user was warned of
+    // it): erase it all the same? Only an explicit yes erases.
+    virtual bool ConfirmDoubtfulErase() { return false; }
     // The rule allows the erase: the last moment before the file is made durable and the
     // logger erased. False stops, with nothing erased.
     virtual bool ReadyToErase() { return true; }

@@ -10,6 +10,7 @@
 #include "settings/LoggerSettingsApply.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 
 namespace {
@@ -57,7 +58,41 @@ SetClockResult SetLoggerClock(ArdoUSB& usb, LoggerQuestions& questions, const Ap
     PlaceClockTime(clock, time.GetHour(), time.GetMinute(), time.GetSecond());
     PlaceClockDate(clock, time.GetDay(), time.GetMonth() + 1, time.GetYear());
     SetClockResult result = WriteClockEdits(usb, clock, true, true);
-    if (result.outcome == SetClockOutcome::Set)
-        result.now = usb.ReadClock();
+    if (result.outcome != SetClockOutcome::Set)
+        return result;
+    // The clock is set when it reads back the time asked: a logger that kept its old time, or
+    // a reply that is not the clock's, would otherwise pass for a set clock.
+    result.now = usb.ReadClock();
+    if (!result.now) {
+        result.outcome = SetClockOutcome::NotConfirmed;
+        result.message = _("The logger's clock could not be read back after it was set: set it "
+                           "again");
+        return result;
+    }
+    const std::optional<wxDateTime> back = ClockReadingTime(*result.now);
+    if (!back || std::abs((*back - time).GetSeconds().GetValue()) > kClockSetToleranceSeconds) {
+        result.outcome = SetClockOutcome::NotConfirmed;
+        result.message = wxString::Format(
+            _("The logger's clock reads %s after it was set to %s: it did not take the time"),
+            ClockReadingText(*result.now), time.Format("%Y-%m-%d %H:%M:%S"));
+    }
     return result;
+}
+
+std::optional<wxDateTime> ClockReadingTime(const ClockReading& k) {
+    const int year = 2000 + k.year;
+    if (k.month < 1 || k.month > 12 || k.day < 1 ||
+        k.day > wxDateTime::GetNumberOfDays(static_cast<wxDateTime::Month>(k.month - 1), year) ||
+        k.hours > 23 || k.minutes > 59 || k.seconds > 59)
+        return std::nullopt;
+    return wxDateTime(static_cast<wxDateTime::wxDateTime_t>(k.day),
+                      static_cast<wxDateTime::Month>(k.month - 1), year,
+                      static_cast<wxDateTime::wxDateTime_t>(k.hours),
+                      static_cast<wxDateTime::wxDateTime_t>(k.minutes),
+                      static_cast<wxDateTime::wxDateTime_t>(k.seconds));
+}
+
+wxString ClockReadingText(const ClockReading& k) {
+    return wxString::Format("%04d-%02d-%02d %02d:%02d:%02d", 2000 + k.year, k.month, k.day, k.hours,
+                            k.minutes, k.seconds);
 }

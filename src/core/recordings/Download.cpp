@@ -108,6 +108,23 @@ void AddDownloadProblem(DownloadResult& result, DownloadStatus status, const std
     result.description = result.plan.description;
 }
 
+bool IsErasedRecord(const uint8_t* record) {
+    return record[0] == 0xFF && record[1] == 0xFF && record[2] == 0xFF;
+}
+
+bool IncidentStartIsDate(const uint8_t* e) {
+    for (int i = 0; i < 6; ++i)
+        if ((e[i] >> 4) > 9 || (e[i] & 15) > 9)
+            return false;
+    const int seconds = FromBcd(e[0]), minutes = FromBcd(e[1]), hours = FromBcd(e[2]);
+    const int day = FromBcd(e[3]), month = FromBcd(e[4]), year = 2000 + FromBcd(e[5]);
+    if (seconds > 59 || minutes > 59 || hours > 23 || month < 1 || month > 12 || day < 1)
+        return false;
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
 wxString IncidentStartText(const uint8_t* e) {
     // Day and hours as one "%x" each; the other fields digit by digit.
     char text[48];
@@ -176,9 +193,23 @@ DownloadResult DecodeDownload(const uint8_t* header, size_t headerLength, const 
         const uint32_t claimed = (end - start) / kSampleRecordBytes;
         if (end > dataEnd)
             faults.Note(faults.beyondData, number);
+        if (!IncidentStartIsDate(table + j * kTocEntryBytes) && result.doubts.unknownDates++ == 0)
+            result.doubts.firstUnknownDate = number;
         if (claimed >= 1 && claimed <= kMaxIncidentSamples) {
-            const uint32_t inData =
-                end > dataEnd ? (dataEnd - start) / kSampleRecordBytes : claimed;
+            uint32_t inData = end > dataEnd ? (dataEnd - start) / kSampleRecordBytes : claimed;
+            // Erased flash at the end is where the logger never wrote: a table that ends its
+            // incident there points past its samples.
+            const uint8_t* first = samples + (start - plan.headerLength);
+            uint32_t erased = 0;
+            while (inData > 0 && IsErasedRecord(first + (inData - 1) * kSampleRecordBytes)) {
+                --inData;
+                ++erased;
+            }
+            if (erased > 0) {
+                if (result.doubts.erasedTailIncidents++ == 0)
+                    result.doubts.firstErasedTail = number;
+                result.doubts.erasedTailRecords += erased;
+            }
             s.time.reserve(inData);
             s.flow.reserve(inData);
             s.pressure.reserve(inData);

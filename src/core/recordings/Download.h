@@ -52,12 +52,34 @@ DownloadPlan PlanTableRead(const uint8_t* header, size_t headerLength);
 // From the table bytes read at plan.table: where the sample area lies.
 void PlanSampleRead(DownloadPlan& plan, const uint8_t* table, size_t tableLength);
 
+// What cannot be true in a table that adds up: the recordings keep what can be kept, and the
+// logger is erased only once the user, warned of it, still asks for that.
+struct DownloadDoubts {
+    // Records of erased flash (all 24 bits set: flow 16383 with every pressure bit) at the
+    // end of incidents: no logger writes them, so they are no samples and were left out.
+    uint32_t erasedTailRecords = 0;
+    uint32_t erasedTailIncidents = 0;
+    uint32_t firstErasedTail = 0; // its number (as in "Pamet n")
+    // Incidents whose start stamp is no date (a month 0 or over 12, a day 0 or beyond its
+    // month, hours over 23, a BCD digit over 9 …): their samples are kept, their date is
+    // unknown.
+    uint32_t unknownDates = 0;
+    uint32_t firstUnknownDate = 0;
+    bool Any() const { return erasedTailIncidents > 0 || unknownDates > 0; }
+};
+
 struct DownloadResult {
     DownloadStatus status = DownloadStatus::Ok;
     std::string description;
     DownloadPlan plan;
     Workspace recordings; // newest incident first, titled "Pamet n" … "Pamet 1"
+    DownloadDoubts doubts;
 };
+
+// Whether a sample record is erased flash (0xFF 0xFF 0xFF).
+bool IsErasedRecord(const uint8_t* record);
+// Whether a table entry's start stamp (its first six BCD bytes) is a date and time.
+bool IncidentStartIsDate(const uint8_t* entry);
 
 // Decodes the bytes of the three reads into one recording per incident, converting flow by
 // the program's flow-unit setting. Bytes beyond the planned reads are not used; samples that

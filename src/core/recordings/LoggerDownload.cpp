@@ -121,7 +121,8 @@ bool LoggerDownloadResult::MayEraseOnceConfirmed() const {
 }
 
 bool LoggerDownloadResult::MayErase() const {
-    return MayEraseOnceConfirmed() && (!pressureUncalibrated || uncalibratedEraseConfirmed);
+    return MayEraseOnceConfirmed() && (!pressureUncalibrated || uncalibratedEraseConfirmed) &&
+           (!doubtful() || doubtfulEraseConfirmed);
 }
 
 wxString LoggerDownloadResult::FailureMessage() const {

@@ -57,14 +57,19 @@ struct LoggerDownloadResult {
     // Set by the caller once the user, warned that pressure is unavailable, still asked for
     // the erase.
     bool uncalibratedEraseConfirmed = false;
+    // Set by the caller once the user, warned of what cannot be true in the table (see
+    // DownloadDoubts), still asked for the erase.
+    bool doubtfulEraseConfirmed = false;
 
     bool ok() const { return failure == DownloadFailure::None; }
     bool consistent() const { return decoded.status == DownloadStatus::Ok; }
+    bool doubtful() const { return decoded.doubts.Any(); }
     // The whole rule for erasing the logger after this download (and after its recordings
-    // were saved): every read verified, the table consistent, the logger calibrated or the
-    // erase confirmed after the warning, and something read that the erase would destroy.
+    // were saved): every read verified, the table consistent, the logger calibrated and the
+    // table beyond doubt or the erase confirmed after each warning, and something read that
+    // the erase would destroy.
     bool MayErase() const;
-    // The same rule with the calibration left to the user's confirmation.
+    // The same rule with the calibration and the doubts left to the user's confirmation.
     bool MayEraseOnceConfirmed() const;
     // The error message of a failed download, for the user.
     wxString FailureMessage() const;

@@ -27,6 +27,8 @@ wxString SaveFailureText(int code, const std::string& path) {
     switch (code) {
     case SafeFile::kNotRegularFile:
         return _("what stands under that name is no ordinary file");
+    case SafeFile::kReadBackFailed:
+        return _("the file written does not read back whole");
     case EISDIR:
         return _("a folder of that name is there");
     case ENOENT:

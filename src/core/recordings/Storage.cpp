@@ -116,35 +116,6 @@ void Storage::AddSample(float t, float f, float p, float v) {
     volume.push_back(static_cast<float>(vol));
 }
 
-void Storage::Smooth(bool on, int32_t halfWidth) {
-    if (on && !filtered) {
-        rawFlow = flow;
-        rawVolume = volume;
-        rawPressure = pressure;
-        const int64_t w = halfWidth > 0 ? halfWidth : 0;
-        const int64_t n = GetSampleCount();
-        const double width = static_cast<double>(2 * w + 1);
-        // In place: positions before i already hold their averages when i is computed.
-        for (int64_t i = w; i < n - w; ++i) {
-            double sf = 0, sv = 0, sp = 0;
-            for (int64_t j = i - w; j <= i + w; ++j) {
-                sf += flow[j];
-                sv += volume[j];
-                sp += pressure[j];
-            }
-            flow[i] = static_cast<float>(sf / width);
-            volume[i] = static_cast<float>(sv / width);
-            pressure[i] = static_cast<float>(sp / width);
-        }
-        filtered = true;
-    } else if (!on && filtered) {
-        flow = rawFlow;
-        volume = rawVolume;
-        pressure = rawPressure;
-        filtered = false;
-    }
-}
-
 void Storage::GetSample(int32_t index, float& t, float& f, float& p, float& v) const {
     if (index < 0 || index >= GetSampleCount()) {
         t = f = p = v = 0;
@@ -181,15 +152,27 @@ int64_t DurationSeconds(const Storage& recording) {
 }
 
 wxString FormatDuration(int64_t seconds) {
-    const int64_t day = 24 * 3600;
-    int64_t s = ((seconds % day) + day) % day;
-    const int h = static_cast<int>(s / 3600);
+    // A damaged file can give a negative interval; its duration shows its sign.
+    const char* sign = seconds < 0 ? "-" : "";
+    const int64_t s = seconds < 0 ? -seconds : seconds;
+    const long long h = static_cast<long long>(s / 3600);
     const int m = static_cast<int>(s / 60 % 60);
     const int sec = static_cast<int>(s % 60);
-    char text[16];
+    char text[32];
     if (h != 0)
-        std::snprintf(text, sizeof text, "%02d:%02d:%02d", h, m, sec);
+        std::snprintf(text, sizeof text, "%s%02lld:%02d:%02d", sign, h, m, sec);
     else
-        std::snprintf(text, sizeof text, "%02d:%02d", m, sec);
+        std::snprintf(text, sizeof text, "%s%02d:%02d", sign, m, sec);
     return wxString::FromAscii(text);
+}
+
+wxString ShownTitle(const wxString& title) {
+    if (title.length() <= kShownTitleLength)
+        return title;
+    size_t end = kShownTitleLength;
+    // Where wxString holds UTF-16 (Windows), a character may take two units: not half of one.
+    const wxUniChar last = title[end - 1];
+    if (last.GetValue() >= 0xD800 && last.GetValue() <= 0xDBFF)
+        --end;
+    return title.Left(end) + wxString::FromUTF8("\xE2\x80\xA6");
 }

@@ -25,7 +25,6 @@ public:
                                 uint8_t pressureUnit);
     void AddRawSample(int32_t rawFlow, int32_t rawPressure);
     void AddSample(float time, float flow, float pressure, float volume);
-    void Smooth(bool on, int32_t halfWidth);
 
     void GetSample(int32_t index, float& time, float& flow, float& pressure, float& volume) const;
     void GetLastSample(float& time, float& flow, float& pressure, float& volume) const;
@@ -71,14 +70,12 @@ public:
     uint8_t pressureUnit = 0;
     wxString title;
     int32_t memoryEnd = 0;
-    bool filtered = false;
+    // The samples as measured: nothing changes them after they are added (a smoothed graph is
+    // a view of them, analysis/SmoothedView).
     std::vector<float> time;
     std::vector<float> flow;
     std::vector<float> pressure;
     std::vector<float> volume;
-    std::vector<float> rawFlow;
-    std::vector<float> rawPressure;
-    std::vector<float> rawVolume;
     float volumeTotal = 0;
     int32_t sampleCount = 0;
     bool spareFlag = false;
@@ -96,5 +93,10 @@ using Workspace = std::vector<Storage>;
 
 // The recording's length in whole seconds: sample count × interval / 1000, truncated.
 int64_t DurationSeconds(const Storage& recording);
-// "%H:%M:%S" when the hours of the duration (modulo 24 hours) are not zero, else "%M:%S".
+// "%M:%S" under an hour, else hours (as many as there are, 24 and more too), minutes and
+// seconds: "27:46:40".
 wxString FormatDuration(int64_t seconds);
+// A title as a list or a terminal shows it: at most kShownTitleLength characters, a longer one
+// cut there with "…". The recording keeps its whole title.
+constexpr size_t kShownTitleLength = 200;
+wxString ShownTitle(const wxString& title);

@@ -1,7 +1,10 @@
 #include "recordings/WorkspaceFile.h"
 
 #include "files/SafeFile.h"
+#include "formats/Verify.h"
 #include "recordings/TextCodec.h"
+
+#include <zlib.h>
 
 #include <charconv>
 #include <cstring>
@@ -14,11 +17,14 @@
 namespace {
 
 // Collects output in a block and hands full blocks to the file (or keeps everything in memory
-// when there is no file). Numbers go straight into the block with std::to_chars, which gives
-// the bytes printf's "%d" and "%f" give, several times faster.
+// when there is no file and keep is set), counting them into the fingerprint. Numbers go
+// straight into the block with std::to_chars, which gives the bytes printf's "%d" and "%f"
+// give, several times faster.
 class Output {
 public:
-    explicit Output(SafeFile* target) : file(target) { block.resize(kBlock + kMargin); }
+    explicit Output(SafeFile* target, bool keep = true) : file(target), keeping(keep) {
+        block.resize(kBlock + kMargin);
+    }
 
     void Text(const std::string& s) { Bytes(s.data(), s.size()); }
     void Bytes(const char* data, size_t size) {
@@ -55,6 +61,14 @@ public:
         used = 0;
     }
     std::string& Kept() { return kept; }
+    // What was handed on so far.
+    WorkspaceFingerprint Fingerprint(size_t recordings) const {
+        WorkspaceFingerprint f;
+        f.bytes = bytes;
+        f.crc = static_cast<uint32_t>(crc);
+        f.recordings = recordings;
+        return f;
+    }
 
 private:
     // Room for one number: "%f" of the largest float is 46 characters.
@@ -66,17 +80,36 @@ private:
             Flush();
     }
     void Emit(const char* data, size_t size) {
+        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(data), size);
+        bytes += size;
         if (file)
             file->Write(data, size);
-        else
+        else if (keeping)
             kept.append(data, size);
     }
 
     SafeFile* file;
+    bool keeping;
     std::vector<char> block;
     size_t used = 0;
     std::string kept;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    uint64_t bytes = 0;
 };
+
+void WriteHeader(Output& out, size_t count) {
+    out.Int(kWorkspaceFormat);
+    out.Char('\n');
+    out.Int(static_cast<long long>(count));
+    out.Char('\n');
+}
+
+// The synced temporary file must read back as what was written.
+SafeFile::Check ReadsBackAs(const WorkspaceFingerprint& written) {
+    return [written](const std::string& temporary, std::string& why) {
+        return VerifyWorkspaceFile(temporary, written, why);
+    };
+}
 
 void WriteTextBox(Output& out, const wxString& text) {
     // One number per UTF-16 code unit, then 0. A NUL inside the text would end it early and
@@ -140,10 +173,7 @@ void WriteRecord(Output& out, const Storage& s) {
 }
 
 void WriteAll(Output& out, const Workspace& workspace) {
-    out.Int(kWorkspaceFormat);
-    out.Char('\n');
-    out.Int(static_cast<long long>(workspace.size()));
-    out.Char('\n');
+    WriteHeader(out, workspace.size());
     for (const Storage& s : workspace)
         WriteRecord(out, s);
     out.Flush();
@@ -163,7 +193,7 @@ bool WriteWorkspaceFile(const std::string& path, const Workspace& workspace, std
     if (ok) {
         Output out(&file);
         WriteAll(out, workspace);
-        ok = file.Commit();
+        ok = file.Commit(ReadsBackAs(out.Fingerprint(workspace.size())));
     }
     if (!ok && error)
         *error = file.Error();
@@ -174,6 +204,7 @@ struct WorkspaceFileWriter::Impl {
     explicit Impl(const std::string& path) : file(path), out(&file) {}
     SafeFile file;
     Output out;
+    size_t added = 0;
 };
 
 WorkspaceFileWriter::WorkspaceFileWriter(const std::string& path)
@@ -184,24 +215,44 @@ WorkspaceFileWriter::~WorkspaceFileWriter() = default;
 bool WorkspaceFileWriter::Open(size_t count) {
     if (!impl->file.Open())
         return false;
-    impl->out.Int(kWorkspaceFormat);
-    impl->out.Char('\n');
-    impl->out.Int(static_cast<long long>(count));
-    impl->out.Char('\n');
+    WriteHeader(impl->out, count);
     return true;
 }
 
 void WorkspaceFileWriter::Add(const Storage& recording) {
     WriteRecord(impl->out, recording);
+    ++impl->added;
 }
 
 bool WorkspaceFileWriter::Commit() {
     impl->out.Flush();
-    return impl->file.Commit();
+    return impl->file.Commit(ReadsBackAs(impl->out.Fingerprint(impl->added)));
 }
 
 const std::string& WorkspaceFileWriter::Error() const {
     return impl->file.Error();
+}
+
+struct WorkspaceFingerprinter::Impl {
+    Impl() : out(nullptr, false) {}
+    Output out;
+    size_t added = 0;
+};
+
+WorkspaceFingerprinter::WorkspaceFingerprinter(size_t count) : impl(std::make_unique<Impl>()) {
+    WriteHeader(impl->out, count);
+}
+
+WorkspaceFingerprinter::~WorkspaceFingerprinter() = default;
+
+void WorkspaceFingerprinter::Add(const Storage& recording) {
+    WriteRecord(impl->out, recording);
+    ++impl->added;
+}
+
+WorkspaceFingerprint WorkspaceFingerprinter::Result() {
+    impl->out.Flush();
+    return impl->out.Fingerprint(impl->added);
 }
 
 wxString AppendExtensionIfMissing(const wxString& path, const wxString& ext) {

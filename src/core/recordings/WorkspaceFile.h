@@ -53,11 +53,28 @@ WorkspaceReadResult ReadWorkspaceFile(const std::string& path, Workspace& worksp
 // can be looked at in the memory of one recording.
 using WorkspaceRecordSink = std::function<void(Storage&&)>;
 WorkspaceReadResult ReadWorkspaceFile(const std::string& path, const WorkspaceRecordSink& sink);
+// For figures over the samples in the memory of one sample, whatever a recording's length:
+// each record's sample lines go to `samples` as they are read, as the file holds them (Start
+// before a record's first line, then one Add per line), and the recordings handed to sink carry
+// no samples. Records reach sink in the order of their Starts, each after its own samples; one
+// that is damaged or cut never reaches it.
+class WorkspaceSampleSink {
+public:
+    virtual ~WorkspaceSampleSink() = default;
+    virtual void Start() = 0;
+    // Just before Start: the record's texts and units, without samples, and the number of
+    // sample lines it announces (a writer that needs them ahead of the samples takes them here).
+    virtual void Header(const Storage& /*header*/, int32_t /*samples*/) {}
+    virtual void Add(float time, float flow, float pressure, float volume) = 0;
+};
+WorkspaceReadResult ReadWorkspaceFile(const std::string& path, const WorkspaceRecordSink& sink,
+                                      WorkspaceSampleSink& samples);
 // The same on bytes in memory.
 WorkspaceReadResult ParseWorkspace(const char* data, size_t size, Workspace& workspace);
 
 // Writes format 480000 through a temporary file that replaces path only when everything was
-// written. Each record's flow-unit field is the unit its recording's values are in.
+// written and the file reads back as written (formats/Verify.h). Each record's flow-unit
+// field is the unit its recording's values are in.
 // Returns false (and the reason in *error) when the file was not replaced.
 bool WriteWorkspaceFile(const std::string& path, const Workspace& workspace,
                         std::string* error = nullptr);
@@ -80,6 +97,32 @@ private:
 };
 // The bytes WriteWorkspaceFile writes.
 std::string FormatWorkspace(const Workspace& workspace);
+
+// What a writer wrote: the count and CRC-32 of its bytes (before the platform's line ends)
+// and its recordings. A file read back and written again gives the same.
+struct WorkspaceFingerprint {
+    uint64_t bytes = 0;
+    uint32_t crc = 0;
+    size_t recordings = 0;
+    bool operator==(const WorkspaceFingerprint& o) const {
+        return bytes == o.bytes && crc == o.crc && recordings == o.recordings;
+    }
+};
+// The fingerprint of a file of `count` recordings, given one at a time, as the writer would
+// write it; nothing is written.
+class WorkspaceFingerprinter {
+public:
+    explicit WorkspaceFingerprinter(size_t count);
+    ~WorkspaceFingerprinter();
+    WorkspaceFingerprinter(const WorkspaceFingerprinter&) = delete;
+    WorkspaceFingerprinter& operator=(const WorkspaceFingerprinter&) = delete;
+    void Add(const Storage& recording);
+    WorkspaceFingerprint Result();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
 
 // The save dialogs' rule: append ext (".zorq", ".csv") unless the path already contains it
 // anywhere; case matters, so "data.CSV" becomes "data.CSV.csv".

@@ -5,6 +5,7 @@
 #include "recordings/WorkspaceFile.h"
 
 #include "files/ReadOnlyOpen.h"
+#include "i18n/Translate.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,10 +18,17 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+std::string Utf8(const wxString& text) {
+    return text.utf8_string();
+}
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
@@ -168,6 +176,15 @@ private:
 
 enum class Number { Ok, Missing, NotFinite };
 
+constexpr uint64_t kPow10Int[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+constexpr bool kLittleEndian =
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    false;
+#else
+    true;
+#endif
+
 // Text fields longer than this are cut when read: a title of many megabytes is damage, not a
 // title, and must not cost many times its size in memory.
 constexpr size_t kMaxTextField = 64 * 1024;
@@ -310,8 +327,22 @@ public:
     bool EndsWithSpace() const { return in.EndsWithSpace(); }
 
     // Sample lines: four floats. The hot loop of reading a workspace.
+    // The usual line, four numbers as "%f" writes them within the window, is read here with
+    // the position kept in a register; anything else goes through Float.
     Number Sample(float v[4]) {
-        for (int k = 0; k < 4; ++k) {
+        const char* p = in.p;
+        const char* const end = in.end;
+        int k = 0;
+        for (; k < 4; ++k) {
+            while (p < end && IsSpace(*p)) {
+                line += *p == '\n';
+                ++p;
+            }
+            if (p == end || !WholeNumber(p, end, v[k]))
+                break;
+        }
+        in.p = p;
+        for (; k < 4; ++k) {
             const Number n = Float(v[k]);
             if (n != Number::Ok)
                 return n;
@@ -324,46 +355,158 @@ private:
     // parser: m / 10^d in double is correctly rounded when m <= 2^53 and d <= 22, and rounding
     // that double to float gives the correctly rounded float unless it lies exactly halfway
     // between two floats (or outside the normal range); those go to std::from_chars.
+    // A number of at most 15 bytes followed by white space, as FastFloat reads it. Its end is
+    // found first, from one load of 16 bytes, so that the next number's start does not wait
+    // for this one's digits: the numbers of a line are read side by side.
+    static bool WholeNumber(const char*& p, const char* end, float& value) {
+#if defined(__SSE2__)
+        if (end - p < 32)
+            return FastFloat(p, end, value);
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i control = _mm_sub_epi8(b, _mm_set1_epi8(9)); // \t..\r are 0..4
+        const __m128i space =
+            _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(' ')),
+                         _mm_cmpeq_epi8(_mm_min_epu8(control, _mm_set1_epi8(4)), control));
+        const unsigned spaces = static_cast<unsigned>(_mm_movemask_epi8(space));
+        if (spaces == 0)
+            return FastFloat(p, end, value);
+        const int length = __builtin_ctz(spaces);
+        const unsigned within = (1u << length) - 1;
+        const __m128i digit = _mm_sub_epi8(b, _mm_set1_epi8('0'));
+        const unsigned digits = static_cast<unsigned>(_mm_movemask_epi8(
+                                    _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit))) &
+                                within;
+        const unsigned dots =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_set1_epi8('.')))) &
+            within;
+        const int first = *p == '-' ? 1 : 0;
+        // [-]digits[.digits], with a digit first, each part at most 8 digits.
+        const int dot = dots ? __builtin_ctz(dots) : length;
+        if ((digits | dots | static_cast<unsigned>(first)) != within || (dots & (dots - 1)) ||
+            dot == first || dot - first > 8 || length - dot - 1 > 8)
+            return FastFloat(p, end, value);
+        const int decimals = dots ? length - dot - 1 : 0;
+        const uint64_t m = EightDigits(p + first, dot - first) * kPow10Int[decimals] +
+                           EightDigits(p + dot + 1, decimals);
+        if (!Rounded(m, decimals, *p == '-', value))
+            return FastFloat(p, end, value);
+        p += length;
+        return true;
+#else
+        return FastFloat(p, end, value);
+#endif
+    }
+
     bool FastFloat(float& value) {
-        static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-        const char* q = in.p;
-        const char* end = in.end;
+        return FastFloat(in.p, in.end, value);
+    }
+    // At p, which it moves past the number read.
+    static bool FastFloat(const char*& p, const char* end, float& value) {
+        const char* q = p;
         const bool negative = q < end && *q == '-';
         if (negative)
             ++q;
         uint64_t m = 0;
         int digits = 0, decimals = 0;
         const char* start = q;
-        while (q < end && static_cast<unsigned>(*q - '0') < 10) {
-            m = m * 10 + static_cast<unsigned>(*q - '0');
-            ++q, ++digits;
-        }
+        q = Digits(q, end, m, digits);
         if (q == start)
             return false;
         if (q < end && *q == '.') {
-            ++q;
-            while (q < end && static_cast<unsigned>(*q - '0') < 10) {
-                m = m * 10 + static_cast<unsigned>(*q - '0');
-                ++q, ++digits, ++decimals;
-            }
+            const int before = digits;
+            q = Digits(q + 1, end, m, digits);
+            decimals = digits - before;
         }
-        if (digits > 19 || m > (uint64_t(1) << 53) || decimals > 22)
+        if (digits > 19 || decimals > 22)
             return false;
         if (q < end && !IsSpace(*q))
             return false; // an exponent or something else: the general parser decides
-        const double d = static_cast<double>(m) / kPow10[decimals];
+        if (!Rounded(m, decimals, negative, value))
+            return false;
+        p = q;
+        return true;
+    }
+
+    // m / 10^decimals as a float, unless it needs the general parser.
+    static bool Rounded(uint64_t m, int decimals, bool negative, float& value) {
+        static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        static const double kInversePow10[] = {
+            1e0,   1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,  1e-9,  1e-10, 1e-11,
+            1e-12, 1e-13, 1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
+        if (m > (uint64_t(1) << 53))
+            return false;
+        // A product for the quotient is within two units of the double's last place: a float
+        // more than four units from a halfway point rounds from it as from the quotient. Near
+        // one the quotient decides, and exactly on one the general parser.
+        double d = static_cast<double>(m) * kInversePow10[decimals];
         if (d != 0 && (d < 1.2e-38 || d > 3.4e38))
             return false;
         uint64_t bits;
         std::memcpy(&bits, &d, sizeof bits);
-        if ((bits & 0x1FFFFFFF) == 0x10000000)
-            return false; // halfway between two floats
+        if (((bits & 0x1FFFFFFF) - 0x10000000 + 4) <= 8) {
+            d = static_cast<double>(m) / kPow10[decimals];
+            std::memcpy(&bits, &d, sizeof bits);
+            if ((bits & 0x1FFFFFFF) == 0x10000000)
+                return false; // halfway between two floats
+        }
         const float f = static_cast<float>(d);
         value = negative ? -f : f;
-        in.p = q;
         return true;
+    }
+
+    // The first n (0 to 8) bytes at q, all digits, as a number; the 8 bytes must be readable.
+    static uint64_t EightDigits(const char* q, int n) {
+        if (n == 0)
+            return 0;
+        uint64_t v;
+        std::memcpy(&v, q, 8);
+        if (!kLittleEndian)
+            v = __builtin_bswap64(v);
+        return JoinDigits((v - 0x3030303030303030ull) << (8 * (8 - n)));
+    }
+    // Eight digit values, the first in the lowest byte, joined in pairs, fours and eights.
+    static uint64_t JoinDigits(uint64_t d) {
+        d = d * 10 + (d >> 8);
+        return (((d & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+                (((d >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+               32;
+    }
+
+    // Appends the run of decimal digits at q to m (digits counts them; past 19 m is of no
+    // use, and the caller gives up). Eight bytes at a time where the window holds them: a sample
+    // line is mostly digits.
+    static const char* Digits(const char* q, const char* end, uint64_t& m, int& digits) {
+        while (end - q >= 8) {
+            uint64_t v;
+            std::memcpy(&v, q, 8);
+            if (!kLittleEndian)
+                v = __builtin_bswap64(v);
+            // A byte is a digit when its high nibble is 3 and adding 6 leaves it so. Bytes
+            // before the first other byte are digits and carry nothing into it.
+            const uint64_t high = 0xF0F0F0F0F0F0F0F0ull, threes = 0x3030303030303030ull;
+            const uint64_t other =
+                ((v & high) ^ threes) | (((v + 0x0606060606060606ull) & high) ^ threes);
+            const uint64_t flags =
+                (((other & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | other) &
+                0x8080808080808080ull;
+            const int n = flags ? __builtin_ctzll(flags) / 8 : 8;
+            if (n == 0)
+                return q;
+            // The n digits as a number: the first digit is the lowest byte, so they move to
+            // the top (zeros in front), then pairs, fours and eights are joined.
+            m = m * kPow10Int[n] + JoinDigits((v - threes) << (8 * (8 - n)));
+            digits += n;
+            q += n;
+            if (n < 8 || digits > 19)
+                return q;
+        }
+        while (q < end && static_cast<unsigned>(*q - '0') < 10) {
+            m = m * 10 + static_cast<unsigned>(*q - '0');
+            ++q, ++digits;
+        }
+        return q;
     }
 
     // Out of float's range: scanf gives the infinity or the zero (or denormal) strtof
@@ -380,21 +523,23 @@ private:
 
 class WorkspaceParser {
 public:
-    WorkspaceParser(Source& source, const WorkspaceRecordSink& sink) : in(source), out(sink) {}
+    WorkspaceParser(Source& source, const WorkspaceRecordSink& sink,
+                    WorkspaceSampleSink* samples = nullptr)
+        : in(source), out(sink), sampleSink(samples) {}
 
     WorkspaceReadResult Run() {
         in.SkipByteOrderMark();
         long long first = 0;
-        if (!Int(first, "the format mark or recording count", false))
+        if (!Int(first, wxTRANSLATE("the format mark or recording count"), false))
             return result;
         long long count = first;
         if (first == 480000 || first == 460000 || first == 430000 || first == 410000) {
             result.format = static_cast<int32_t>(first);
-            if (!Int(count, "the recording count", false))
+            if (!Int(count, wxTRANSLATE("the recording count"), false))
                 return result;
         }
         if (count < 0)
-            return Fail(WorkspaceStatus::BadField, "the recording count is negative");
+            return Fail(WorkspaceStatus::BadField, Utf8(_("the recording count is negative")));
         // The count is not trusted for any allocation: records are added as they are read.
         for (long long r = 1; r <= count; ++r) {
             record = r;
@@ -407,13 +552,15 @@ public:
         // middle of its last number was cut, and that number may be a part of the one written.
         if (pending && pending->GetSampleCount() > 0 && in.AtEnd() && !in.EndsWithSpace()) {
             pending.reset();
-            return Fail(WorkspaceStatus::EndOfFile,
-                        "the file ends in the middle of a sample line of recording " +
-                            std::to_string(record));
+            return Fail(
+                WorkspaceStatus::EndOfFile,
+                Utf8(wxString::Format(
+                    _("the file ends in the middle of a sample line of recording %lld"), record)));
         }
         Deliver();
         if (!in.AtEnd())
-            return Fail(WorkspaceStatus::BadField, "there is more after the last recording");
+            return Fail(WorkspaceStatus::BadField,
+                        Utf8(_("there is more after the last recording")));
         result.textFieldsCut = in.TextFieldsCut() + textBoxesCut;
         return result;
     }
@@ -424,7 +571,8 @@ private:
     struct Pending {
         Storage recording;
         int32_t flowUnit, metric, pressureUnit;
-        int GetSampleCount() const { return recording.GetSampleCount(); }
+        int32_t samples; // read, whether kept in the recording or streamed
+        int GetSampleCount() const { return samples; }
     };
     void Deliver() {
         if (!pending)
@@ -445,24 +593,30 @@ private:
         return result;
     }
 
-    std::string Where(const char* field, bool inRecord) const {
-        std::string s = field;
-        if (inRecord)
-            s += " of recording " + std::to_string(record);
-        return s;
+    // The field's name (a message id) in the user's language, with its recording's number.
+    wxString Where(const char* field, bool inRecord) const {
+        if (!inRecord)
+            return wxGetTranslation(field);
+        // TRANSLATORS: a field of the workspace file and the number of its recording.
+        return wxString::Format(_("%s of recording %lld"), wxGetTranslation(field), record);
+    }
+    static std::string Says(const wxString& format, const wxString& where) {
+        return Utf8(wxString::Format(format, where));
     }
 
     bool Missing(const char* field, bool inRecord = true) {
         if (in.AtEnd())
-            Fail(WorkspaceStatus::EndOfFile, "the file ends before " + Where(field, inRecord));
+            Fail(WorkspaceStatus::EndOfFile,
+                 Says(_("the file ends before %s"), Where(field, inRecord)));
         else
-            Fail(WorkspaceStatus::BadField, Where(field, inRecord) + " is not a number");
+            Fail(WorkspaceStatus::BadField, Says(_("%s is not a number"), Where(field, inRecord)));
         return false;
     }
 
     bool NumberFailed(Number n, const char* field) {
         if (n == Number::NotFinite) {
-            Fail(WorkspaceStatus::BadField, Where(field, true) + " is not a finite number");
+            Fail(WorkspaceStatus::BadField,
+                 Says(_("%s is not a finite number"), Where(field, true)));
             return false;
         }
         return Missing(field);
@@ -477,7 +631,7 @@ private:
         if (!Int(x, field))
             return false;
         if (x < INT32_MIN || x > INT32_MAX) {
-            Fail(WorkspaceStatus::BadField, Where(field, true) + " is out of range");
+            Fail(WorkspaceStatus::BadField, Says(_("%s is out of range"), Where(field, true)));
             return false;
         }
         v = static_cast<int32_t>(x);
@@ -486,7 +640,8 @@ private:
 
     bool Text(bool afterNumber, wxString& text, const char* field) {
         if (!(afterNumber ? in.TextAfterNumber(bytes) : in.TextLine(bytes))) {
-            Fail(WorkspaceStatus::EndOfFile, "the file ends before " + Where(field, true));
+            Fail(WorkspaceStatus::EndOfFile,
+                 Says(_("the file ends before %s"), Where(field, true)));
             return false;
         }
         text = DecodeTextField(bytes.data(), bytes.size());
@@ -498,13 +653,13 @@ private:
         bool textBoxCut = false;
         for (;;) {
             long long v = 0;
-            if (!Int(v, "the text box"))
+            if (!Int(v, wxTRANSLATE("the text box")))
                 return false;
             if (v == 0)
                 break;
             if (v < 0 || v > 0xFFFF) {
-                Fail(WorkspaceStatus::BadField,
-                     Where("the text box", true) + " holds a number that is no UTF-16 unit");
+                Fail(WorkspaceStatus::BadField, Says(_("%s holds a number that is no UTF-16 unit"),
+                                                     Where(wxTRANSLATE("the text box"), true)));
                 return false;
             }
             if (units.size() < kMaxTextField)
@@ -535,31 +690,35 @@ private:
         int32_t flowUnit = 0, spare, samples;
         float targetFlow = 0;
 
-        if (!Text(true, title, "the title"))
+        if (!Text(true, title, wxTRANSLATE("the title")))
             return false;
         if (format != 0) {
-            if (!Text(false, startText, "the start text") || !Text(false, note, "the note"))
+            if (!Text(false, startText, wxTRANSLATE("the start text")) ||
+                !Text(false, note, wxTRANSLATE("the note")))
                 return false;
         }
-        if (format >= 430000 && !Int32(serial, "the serial number"))
+        if (format >= 430000 && !Int32(serial, wxTRANSLATE("the serial number")))
             return false;
         if (format == 480000) {
-            if (!TextBox(textBox) || !Int32(textBoxX, "the text box position") ||
-                !Int32(textBoxY, "the text box position"))
+            if (!TextBox(textBox) || !Int32(textBoxX, wxTRANSLATE("the text box position")) ||
+                !Int32(textBoxY, wxTRANSLATE("the text box position")))
                 return false;
             const Number n = in.Float(targetFlow);
             if (n != Number::Ok)
-                return NumberFailed(n, "the target flow");
+                return NumberFailed(n, wxTRANSLATE("the target flow"));
         }
-        if (!Int32(interval, "the sample interval") || !Int32(pressureUnit, "the pressure unit") ||
-            !Int32(metric, "the unit system"))
+        if (!Int32(interval, wxTRANSLATE("the sample interval")) ||
+            !Int32(pressureUnit, wxTRANSLATE("the pressure unit")) ||
+            !Int32(metric, wxTRANSLATE("the unit system")))
             return false;
-        if (format >= 460000 && !Int32(flowUnit, "the flow unit"))
+        if (format >= 460000 && !Int32(flowUnit, wxTRANSLATE("the flow unit")))
             return false;
-        if (!Int32(spare, "the spare flag") || !Int32(samples, "the sample count"))
+        if (!Int32(spare, wxTRANSLATE("the spare flag")) ||
+            !Int32(samples, wxTRANSLATE("the sample count")))
             return false;
         if (samples < 0) {
-            Fail(WorkspaceStatus::BadField, Where("the sample count", true) + " is negative");
+            Fail(WorkspaceStatus::BadField,
+                 Says(_("%s is negative"), Where(wxTRANSLATE("the sample count"), true)));
             return false;
         }
 
@@ -576,7 +735,19 @@ private:
         s.note = note;
         s.serial = serial;
 
-        if (samples > 0) {
+        if (sampleSink) {
+            // No sample goes into s: it may name its unit now, for the header.
+            s.flowUnit = newer ? flowUnit : 0;
+            sampleSink->Header(s, samples);
+            sampleSink->Start();
+            float v[4];
+            for (int32_t i = 0; i < samples; ++i) {
+                const Number n = in.Sample(v);
+                if (n != Number::Ok)
+                    return NumberFailed(n, "a sample line");
+                sampleSink->Add(v[0], v[1], v[2], v[3]);
+            }
+        } else if (samples > 0) {
             // A sample line takes at least 8 bytes ("0 0 0 0\n"): a count the rest of the file
             // cannot hold reserves no more than the file could fill.
             const size_t reserve =
@@ -589,7 +760,7 @@ private:
             for (int32_t i = 0; i < samples; ++i) {
                 const Number n = in.Sample(v);
                 if (n != Number::Ok)
-                    return NumberFailed(n, "a sample line");
+                    return NumberFailed(n, wxTRANSLATE("a sample line"));
                 s.AddSample(v[0], v[1], v[2], v[3]);
             }
         }
@@ -597,12 +768,14 @@ private:
         // The samples went in unconverted (flow unit 0); they are in the record's flow unit.
         s.flowUnit = newer ? flowUnit : 0;
         Deliver();
-        pending.reset(new Pending{std::move(s), newer ? flowUnit : 0, metric, pressureUnit});
+        pending.reset(
+            new Pending{std::move(s), newer ? flowUnit : 0, metric, pressureUnit, samples});
         return true;
     }
 
     Reader in;
     const WorkspaceRecordSink& out;
+    WorkspaceSampleSink* sampleSink;
     WorkspaceReadResult result;
     long long record = 0;
     std::unique_ptr<Pending> pending;
@@ -627,7 +800,9 @@ WorkspaceReadResult ParseWorkspace(const char* data, size_t size, Workspace& wor
     return WorkspaceParser(source, keep).Run();
 }
 
-WorkspaceReadResult ReadWorkspaceFile(const std::string& path, const WorkspaceRecordSink& sink) {
+namespace {
+WorkspaceReadResult ReadFile(const std::string& path, const WorkspaceRecordSink& sink,
+                             WorkspaceSampleSink* samples) {
     // A FIFO is not waited for (it is refused below).
     const int fd = OpenForReading(path);
     if (fd < 0)
@@ -641,20 +816,31 @@ WorkspaceReadResult ReadWorkspaceFile(const std::string& path, const WorkspaceRe
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        return OpenFailed(S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
+        return OpenFailed(S_ISDIR(st.st_mode) ? std::strerror(EISDIR)
+                                              : Utf8(_("not a regular file")).c_str());
     }
 #ifdef POSIX_FADV_SEQUENTIAL
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
     Source source(fd, static_cast<uint64_t>(st.st_size));
-    WorkspaceReadResult result = WorkspaceParser(source, sink).Run();
+    WorkspaceReadResult result = WorkspaceParser(source, sink, samples).Run();
     ::close(fd);
     if (source.Failed()) {
         result = WorkspaceReadResult();
         result.status = WorkspaceStatus::ReadFailed;
-        result.description = "the file could not be read";
+        result.description = Utf8(_("the file could not be read"));
     }
     return result;
+}
+} // namespace
+
+WorkspaceReadResult ReadWorkspaceFile(const std::string& path, const WorkspaceRecordSink& sink) {
+    return ReadFile(path, sink, nullptr);
+}
+
+WorkspaceReadResult ReadWorkspaceFile(const std::string& path, const WorkspaceRecordSink& sink,
+                                      WorkspaceSampleSink& samples) {
+    return ReadFile(path, sink, &samples);
 }
 
 WorkspaceReadResult ReadWorkspaceFile(const std::string& path, Workspace& workspace) {

@@ -34,6 +34,10 @@ void WorkspaceSession::Replace(Workspace&& recordings) {
     Changed();
 }
 
+void WorkspaceSession::StartNew() {
+    Replace(Workspace{});
+}
+
 WorkspaceOpening WorkspaceSession::Open(const wxString& path) {
     WorkspaceOpening opening = OpenWorkspaceFile(FileNameBytes(path));
     if (opening.outcome == OpenOutcome::NotOpened)
@@ -169,4 +173,17 @@ bool WorkspaceSession::SaveAs(const std::string& nativePath, std::string* error)
     m_fileName = FileNameText(nativePath);
     m_nativeFileName = nativePath;
     return true;
+}
+
+int NewestRecording(const Workspace& recordings) {
+    int newest = recordings.empty() ? -1 : 0;
+    for (size_t i = 0; i < recordings.size(); ++i) {
+        const wxDateTime& start = recordings[i].start;
+        if (!start.IsValid())
+            continue;
+        const wxDateTime& best = recordings[static_cast<size_t>(newest)].start;
+        if (!best.IsValid() || start.IsLaterThan(best))
+            newest = static_cast<int>(i);
+    }
+    return newest;
 }

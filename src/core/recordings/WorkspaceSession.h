@@ -33,8 +33,8 @@ public:
 class WorkspaceSession {
 public:
     const Workspace& Recordings() const { return m_recordings; }
-    // For changes of a recording in place beside the edit commands (smoothing, samples of a
-    // live run); call MarkChanged when the file must be written again.
+    // For changes of a recording in place beside the edit commands (samples of a live run);
+    // call MarkChanged when the file must be written again.
     Workspace& Recordings() { return m_recordings; }
     size_t Count() const { return m_recordings.size(); }
     bool Empty() const { return m_recordings.empty(); }
@@ -110,6 +110,8 @@ public:
     // holds, and they were written to a file with none of them deleted before. A logger not
     // calibrated for pressure needs the user's confirmation besides (MayErase).
     bool EraseAllowed() const { return m_eraseAllowed; }
+    // File > New: no recordings, no file name, no edits to undo.
+    void StartNew();
 
 private:
     void Replace(Workspace&& recordings);
@@ -135,3 +137,8 @@ private:
     bool m_erasePending = false;
     bool m_eraseAllowed = false;
 };
+
+// The recording a user looks at first in an opened workspace: the one that started last (the
+// first of those that started at once, as a download lists them newest first); the first
+// when no start time reads. -1 for an empty workspace.
+int NewestRecording(const Workspace& recordings);

@@ -1,19 +1,12 @@
 #include "recordings/XlsxExport.h"
 
-#include "files/SafeFile.h"
+#include "formats/XlsxWorkbook.h"
+#include "units/ShownUnits.h"
 #include "units/UnitLabels.h"
 
-#include <xlsxwriter.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
-#include <unistd.h>
 
 namespace {
 
@@ -38,13 +31,15 @@ std::string CutUtf8(const std::string& text, size_t chars) {
 
 lxw_datetime SampleTime(const wxDateTime& start, double seconds) {
     const wxDateTime at = start + wxTimeSpan::Milliseconds(static_cast<wxLongLong_t>(seconds * 1000.0 + 0.5));
+    // One conversion into local time for all the fields: each Get* would convert again.
+    const wxDateTime::Tm tm = at.GetTm();
     lxw_datetime d;
-    d.year = at.GetYear();
-    d.month = at.GetMonth() + 1;
-    d.day = at.GetDay();
-    d.hour = at.GetHour();
-    d.min = at.GetMinute();
-    d.sec = at.GetSecond() + at.GetMillisecond() / 1000.0;
+    d.year = tm.year;
+    d.month = tm.mon + 1;
+    d.day = tm.mday;
+    d.hour = tm.hour;
+    d.min = tm.min;
+    d.sec = tm.sec + tm.msec / 1000.0;
     return d;
 }
 
@@ -77,111 +72,113 @@ std::vector<std::string> XlsxSheetNames(const std::vector<Storage>& recordings) 
     return names;
 }
 
+std::string XlsxContinuationName(const std::string& sheetName, size_t part) {
+    const std::string suffix = " (" + std::to_string(part) + ")";
+    return CutUtf8(sheetName, 31 - suffix.size()) + suffix;
+}
+
+namespace {
+
+// What the header rows and the table of one sheet hold; rows 0-2 and 4 above the samples.
+constexpr lxw_row_t kHead = 4;
+
+bool WriteSheet(XlsxWorkbook& book, const char* name, const Storage& s, const ShownUnits& shown,
+                size_t first, size_t count, lxw_format* bold, lxw_format* when,
+                lxw_format* seconds) {
+    lxw_worksheet* sheet = book.AddSheet(name);
+    if (!sheet)
+        return false;
+    const CsvUnitLabels labels = CsvLabels(shown);
+    book.String(sheet, 0, 0, "Title", bold);
+    book.String(sheet, 0, 1, XlsxWorkbook::CellText(Utf8(s.GetTitle())));
+    book.String(sheet, 1, 0, "Start", bold);
+    const bool dated = s.start.IsValid();
+    if (dated) {
+        lxw_datetime start = SampleTime(s.start, 0);
+        book.DateTime(sheet, 1, 1, &start, when);
+    } else {
+        book.String(sheet, 1, 1, XlsxWorkbook::CellText(Utf8(s.GetStartText())));
+    }
+    book.String(sheet, 2, 0, "Information", bold);
+    book.String(sheet, 2, 1, XlsxWorkbook::CellText(Utf8(s.note)));
+    const std::string columns[] = {"Time (s)", "Date and time", "Flow (" + Utf8(labels.flow) + ")",
+                                   "Volume (" + Utf8(labels.volume) + ")",
+                                   "Pressure (" + Utf8(labels.pressure) + ")"};
+    for (lxw_col_t c = 0; c < 5; ++c)
+        book.String(sheet, kHead, c, columns[c], bold);
+    book.Checked(worksheet_set_column(sheet, 0, 0, 10, nullptr));
+    book.Checked(worksheet_set_column(sheet, 1, 1, 20, nullptr));
+    book.Checked(worksheet_set_column(sheet, 2, 4, 16, nullptr));
+    worksheet_freeze_panes(sheet, kHead + 1, 0);
+    for (size_t k = 0; k < count && book.Ok(); ++k) {
+        float t, f, p, v;
+        s.GetSample(static_cast<int32_t>(first + k), t, f, p, v);
+        const lxw_row_t row = kHead + 1 + static_cast<lxw_row_t>(k);
+        book.Number(sheet, row, 0, t, seconds);
+        if (dated) {
+            lxw_datetime at = SampleTime(s.start, t);
+            book.DateTime(sheet, row, 1, &at, when);
+        }
+        book.Number(sheet, row, 2, shown.Flow(f));
+        book.Number(sheet, row, 3, shown.Volume(v));
+        book.Number(sheet, row, 4, p);
+    }
+    return book.Ok();
+}
+
+} // namespace
+
 bool WriteXlsxFile(const std::string& nativePath, const std::vector<Storage>& recordings,
-                   std::string* error) {
-    auto fail = [&](const std::string& why) {
+                   std::string* error, size_t* samplesWritten, std::optional<FlowUnit> flowUnit) {
+    if (samplesWritten)
+        *samplesWritten = 0;
+    XlsxWorkbook book(nativePath);
+    auto fail = [&] {
         if (error)
-            *error = why;
+            *error = book.Error();
         return false;
     };
-    // The library writes a path of its own: a private temporary file, copied through SafeFile
-    // onto the target so that a failure never leaves half a workbook there.
-#ifdef _WIN32
-    // The user's temporary folder ("/tmp" would be a folder at the root of the current drive).
-    std::error_code noTemp;
-    const std::string tmpdir = std::filesystem::temp_directory_path(noTemp).u8string();
-    if (noTemp)
-        return fail(noTemp.message());
-    std::string temp = tmpdir + "/pulvane-xlsx-XXXXXX";
-#else
-    const char* tmpdir = std::getenv("TMPDIR");
-    std::string temp = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/pulvane-xlsx-XXXXXX";
-#endif
-    const int fd = mkstemp(temp.data());
-    if (fd < 0)
-        return fail(std::strerror(errno));
-    close(fd);
-    struct Remove {
-        std::string path;
-        ~Remove() { std::remove(path.c_str()); }
-    } removeTemp{temp};
-
-    lxw_workbook_options options = {};
-    options.constant_memory = LXW_TRUE;
-    options.tmpdir = nullptr;
-    lxw_workbook* book = workbook_new_opt(temp.c_str(), &options);
-    if (!book)
-        return fail("the workbook could not be started");
-    lxw_format* bold = workbook_add_format(book);
+    size_t total = 0;
+    for (const Storage& s : recordings)
+        total += static_cast<size_t>(s.GetSampleCount());
+    // Rows go to the disk as they are written (a sheet's rows in order, one sheet after the
+    // other), so that memory stays the same for any number of samples; zip64 where the parts
+    // may pass what a plain zip file can hold.
+    const bool zip64 = total > (size_t{1} << 24) || recordings.size() > 10000;
+    if (!book.Open(true, zip64))
+        return fail();
+    lxw_format* bold = book.AddFormat();
+    lxw_format* when = book.AddFormat();
+    lxw_format* seconds = book.AddFormat();
+    if (!book.Ok())
+        return fail();
     format_set_bold(bold);
-    lxw_format* when = workbook_add_format(book);
     format_set_num_format(when, "yyyy-mm-dd hh:mm:ss");
-    lxw_format* seconds = workbook_add_format(book);
     format_set_num_format(seconds, "0.00");
 
     const std::vector<std::string> names = XlsxSheetNames(recordings);
     for (size_t i = 0; i < recordings.size(); ++i) {
         const Storage& s = recordings[i];
-        lxw_worksheet* sheet = workbook_add_worksheet(book, names[i].c_str());
-        if (!sheet) {
-            workbook_close(book);
-            return fail("a sheet could not be added");
-        }
-        const CsvUnitLabels labels = CsvLabels(s.Units());
-        worksheet_write_string(sheet, 0, 0, "Title", bold);
-        worksheet_write_string(sheet, 0, 1, Utf8(s.GetTitle()).c_str(), nullptr);
-        worksheet_write_string(sheet, 1, 0, "Start", bold);
-        const bool dated = s.start.IsValid();
-        if (dated) {
-            lxw_datetime start = SampleTime(s.start, 0);
-            worksheet_write_datetime(sheet, 1, 1, &start, when);
-        } else {
-            worksheet_write_string(sheet, 1, 1, Utf8(s.GetStartText()).c_str(), nullptr);
-        }
-        worksheet_write_string(sheet, 2, 0, "Information", bold);
-        worksheet_write_string(sheet, 2, 1, Utf8(s.note).c_str(), nullptr);
-        const lxw_row_t head = 4;
-        const std::string columns[] = {"Time (s)", "Date and time",
-                                       "Flow (" + Utf8(labels.flow) + ")",
-                                       "Volume (" + Utf8(labels.volume) + ")",
-                                       "Pressure (" + Utf8(labels.pressure) + ")"};
-        for (lxw_col_t c = 0; c < 5; ++c)
-            worksheet_write_string(sheet, head, c, columns[c].c_str(), bold);
-        worksheet_set_column(sheet, 0, 0, 10, nullptr);
-        worksheet_set_column(sheet, 1, 1, 20, nullptr);
-        worksheet_set_column(sheet, 2, 4, 16, nullptr);
-        worksheet_freeze_panes(sheet, head + 1, 0);
-        for (int32_t k = 0; k < s.GetSampleCount(); ++k) {
-            float t, f, p, v;
-            s.GetSample(k, t, f, p, v);
-            const lxw_row_t row = head + 1 + static_cast<lxw_row_t>(k);
-            if (row >= LXW_ROW_MAX)
-                break;
-            worksheet_write_number(sheet, row, 0, t, seconds);
-            if (dated) {
-                lxw_datetime at = SampleTime(s.start, t);
-                worksheet_write_datetime(sheet, row, 1, &at, when);
-            }
-            worksheet_write_number(sheet, row, 2, f, nullptr);
-            worksheet_write_number(sheet, row, 3, v, nullptr);
-            worksheet_write_number(sheet, row, 4, p, nullptr);
-        }
+        const ShownUnits shown = flowUnit ? WriteFlowIn(s.Units(), *flowUnit) : AsStored(s.Units());
+        const size_t samples = static_cast<size_t>(s.GetSampleCount());
+        size_t part = 1, first = 0;
+        do {
+            const size_t count = std::min(samples - first, kXlsxSamplesPerSheet);
+            const std::string name = part == 1 ? names[i] : XlsxContinuationName(names[i], part);
+            if (!WriteSheet(book, name.c_str(), s, shown, first, count, bold, when, seconds))
+                return fail();
+            first += count;
+            ++part;
+        } while (first < samples);
     }
-    if (recordings.empty())
-        workbook_add_worksheet(book, nullptr);
-    const lxw_error closed = workbook_close(book);
-    if (closed != LXW_NO_ERROR)
-        return fail(lxw_strerror(closed));
-
-    std::ifstream in(temp, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof())
-        return fail("the workbook could not be read back");
-    SafeFile file(nativePath);
-    if (!file.Open())
-        return fail(file.Error());
-    file.Write(bytes);
-    if (!file.Commit())
-        return fail(file.Error());
+    if (recordings.empty() && !book.AddSheet(nullptr))
+        return fail();
+    std::vector<XlsxSheetRows> read;
+    if (!book.Commit(&read))
+        return fail();
+    // The samples are the rows below the table's header, as the file holds them.
+    if (samplesWritten && !recordings.empty())
+        for (const XlsxSheetRows& sheet : read)
+            *samplesWritten += sheet.lastRow > kHead + 1 ? sheet.lastRow - (kHead + 1) : 0;
     return true;
 }

@@ -1,187 +1,114 @@
 #include "register/ConnectionText.h"
 
-#include <cctype>
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
 
-// One password in a connection string: the text cut to remove it, and the password as
-// written there and as libpq reads it.
-struct Password {
-    size_t from = 0, length = 0;
-    std::string written, decoded;
-};
+constexpr const char* kHidden = "***";
 
 bool IsSpace(char c) {
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+bool IsUri(const std::string& s) {
+    return s.rfind("postgresql://", 0) == 0 || s.rfind("postgres://", 0) == 0;
 }
 
-// %XX decoded as libpq does (a '+' stays a '+').
-std::string PercentDecoded(const std::string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size()) {
-            const int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out += static_cast<char>(hi * 16 + lo);
-                i += 2;
-                continue;
+// The spans [begin, end) of the password values in location, in order.
+std::vector<std::pair<size_t, size_t>> PasswordSpans(const std::string& s) {
+    std::vector<std::pair<size_t, size_t>> spans;
+    if (IsUri(s)) {
+        const size_t authority = s.find("://") + 3;
+        // The user information ends at the last '@' before the query: a password may hold
+        // a '/' or an '@' that was not written as %2F or %40.
+        const size_t query = s.find('?', authority);
+        const size_t at = s.rfind('@', query == std::string::npos ? std::string::npos : query);
+        if (at != std::string::npos && at >= authority) {
+            const size_t colon = s.find(':', authority);
+            if (colon != std::string::npos && colon < at)
+                spans.emplace_back(colon + 1, at);
+        }
+        if (query != std::string::npos) {
+            for (size_t p = query + 1; p < s.size();) {
+                size_t end = s.find('&', p);
+                if (end == std::string::npos)
+                    end = s.size();
+                if (s.compare(p, 9, "password=") == 0)
+                    spans.emplace_back(p + 9, end);
+                p = end + 1;
             }
         }
-        out += s[i];
+        return spans;
     }
-    return out;
-}
-
-size_t SchemeLength(const std::string& s) {
-    for (const char* scheme : {"postgresql://", "postgres://"}) {
-        const std::string prefix(scheme);
-        if (s.compare(0, prefix.size(), prefix) == 0)
-            return prefix.size();
-    }
-    return 0;
-}
-
-void UriPasswords(const std::string& s, size_t scheme, std::vector<Password>& found) {
-    // The user's part ends at the first '@' before any '/'.
-    size_t at = scheme;
-    while (at < s.size() && s[at] != '@' && s[at] != '/')
-        ++at;
-    size_t rest = scheme;
-    if (at < s.size() && s[at] == '@') {
-        const size_t colon = s.find(':', scheme);
-        if (colon < at) {
-            const std::string written = s.substr(colon + 1, at - colon - 1);
-            found.push_back({colon, at - colon, written, PercentDecoded(written)});
-        }
-        rest = at + 1;
-    }
-    const size_t query = s.find('?', rest);
-    if (query == std::string::npos)
-        return;
-    // The parameters, each with the separator before it ('?' for the first).
-    std::vector<std::pair<size_t, size_t>> params; // start of the separator, end
-    for (size_t start = query; start < s.size();) {
-        size_t end = s.find('&', start + 1);
-        if (end == std::string::npos)
-            end = s.size();
-        params.emplace_back(start, end);
-        start = end;
-    }
-    for (size_t i = 0; i < params.size(); ++i) {
-        const auto [sep, end] = params[i];
-        const std::string param = s.substr(sep + 1, end - sep - 1);
-        const size_t eq = param.find('=');
-        if (eq == std::string::npos || PercentDecoded(param.substr(0, eq)) != "password")
-            continue;
-        const std::string written = param.substr(eq + 1);
-        // "?password=x&sslmode=require" loses "password=x&", the others their "&password=x".
-        if (i == 0 && params.size() > 1)
-            found.push_back({sep + 1, end - sep, written, PercentDecoded(written)});
-        else
-            found.push_back({sep, end - sep, written, PercentDecoded(written)});
-    }
-}
-
-// key = value pairs, values quoted with '…' or not, with backslash escapes, as libpq reads
-// them; reading stops at the first thing that is not such a pair (an SQLite path).
-void KeywordPasswords(const std::string& s, std::vector<Password>& found) {
-    size_t i = 0, previousEnd = 0;
-    auto skipSpace = [&] {
+    // libpq's key = value pairs: spaces around '=', a value in single quotes with \' and \\.
+    size_t i = 0;
+    while (i < s.size()) {
         while (i < s.size() && IsSpace(s[i]))
             ++i;
-    };
-    skipSpace();
-    while (i < s.size()) {
         const size_t keyStart = i;
         while (i < s.size() && s[i] != '=' && !IsSpace(s[i]))
             ++i;
         const std::string key = s.substr(keyStart, i - keyStart);
-        skipSpace();
-        if (key.empty() || i >= s.size() || s[i] != '=')
-            return;
+        while (i < s.size() && IsSpace(s[i]))
+            ++i;
+        if (i >= s.size() || s[i] != '=') {
+            // No value: not a pair libpq takes; skip the word.
+            if (i == keyStart)
+                ++i;
+            continue;
+        }
         ++i;
-        skipSpace();
-        std::string written, decoded;
+        while (i < s.size() && IsSpace(s[i]))
+            ++i;
+        size_t valueStart = i, valueEnd = i;
         if (i < s.size() && s[i] == '\'') {
-            const size_t open = ++i;
-            while (i < s.size() && s[i] != '\'') {
-                if (s[i] == '\\' && i + 1 < s.size())
-                    ++i;
-                decoded += s[i++];
-            }
-            written = s.substr(open, i - open);
+            valueStart = ++i;
+            while (i < s.size() && s[i] != '\'')
+                i += (s[i] == '\\' && i + 1 < s.size()) ? 2 : 1;
+            valueEnd = std::min(i, s.size());
             if (i < s.size())
-                ++i; // the closing quote
+                ++i;
         } else {
-            const size_t open = i;
-            while (i < s.size() && !IsSpace(s[i])) {
-                if (s[i] == '\\' && i + 1 < s.size())
-                    ++i;
-                decoded += s[i++];
-            }
-            written = s.substr(open, i - open);
+            while (i < s.size() && !IsSpace(s[i]))
+                i += (s[i] == '\\' && i + 1 < s.size()) ? 2 : 1;
+            valueEnd = std::min(i, s.size());
         }
-        const size_t valueEnd = i;
-        skipSpace();
-        if (key == "password") {
-            // With the blanks after it, or before it when it is the last pair.
-            if (i < s.size() || keyStart == previousEnd)
-                found.push_back({keyStart, i - keyStart, written, decoded});
-            else
-                found.push_back({previousEnd, valueEnd - previousEnd, written, decoded});
-        }
-        previousEnd = valueEnd;
+        if (key == "password")
+            spans.emplace_back(valueStart, valueEnd);
     }
-}
-
-std::vector<Password> Passwords(const std::string& location) {
-    std::vector<Password> found;
-    if (const size_t scheme = SchemeLength(location))
-        UriPasswords(location, scheme, found);
-    else
-        KeywordPasswords(location, found);
-    return found;
-}
-
-void ReplaceAll(std::string& text, const std::string& what, const std::string& with) {
-    if (what.empty())
-        return;
-    for (size_t at = text.find(what); at != std::string::npos;
-         at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
+    return spans;
 }
 
 } // namespace
 
-bool HasPassword(const std::string& location) {
-    return !Passwords(location).empty();
-}
-
-std::string WithoutPassword(const std::string& location) {
-    std::string out = location;
-    const std::vector<Password> found = Passwords(location);
-    // From the last to the first, so that the earlier places stay where they were.
-    for (auto p = found.rbegin(); p != found.rend(); ++p)
-        out.erase(p->from, p->length);
+std::string RedactConnectionString(const std::string& location) {
+    std::string out;
+    size_t from = 0;
+    for (const auto& [begin, end] : PasswordSpans(location)) {
+        out.append(location, from, begin - from);
+        out += kHidden;
+        from = end;
+    }
+    out.append(location, from, std::string::npos);
     return out;
 }
 
-std::string WithoutPasswordOf(const std::string& text, const std::string& location) {
+std::string RedactPasswordsIn(const std::string& text, const std::string& location) {
     std::string out = text;
-    for (const Password& p : Passwords(location)) {
-        ReplaceAll(out, p.written, "***");
-        ReplaceAll(out, p.decoded, "***");
+    for (const auto& [begin, end] : PasswordSpans(location)) {
+        const std::string secret = location.substr(begin, end - begin);
+        if (secret.empty())
+            continue;
+        for (size_t at = out.find(secret); at != std::string::npos; at = out.find(secret, at + 3))
+            out.replace(at, secret.size(), kHidden);
     }
     return out;
+}
+
+bool HasPassword(const std::string& location) {
+    const auto spans = PasswordSpans(location);
+    return std::any_of(spans.begin(), spans.end(),
+                       [](const auto& span) { return span.second > span.first; });
 }

@@ -1,17 +1,15 @@
 #pragma once
-// The password a PostgreSQL connection string may carry, found the way libpq reads it: the
-// URI's "user:password@", a "password=" query parameter (its name percent-encoded or not), or
-// a password=… pair of the key=value form (quoted or not). The register takes its password
-// from libpq's password file or asks for it; it never keeps one in its settings nor shows
-// one in a message.
+// A database location as messages show it: a PostgreSQL connection string without its
+// password, so that no message, log or terminal ever carries the secret.
 
 #include <string>
 
-// Whether location is a PostgreSQL connection string with a password in it.
+// The location with every password replaced by "***": the value of a "password=" key of a
+// "key=value" string, the password of a URI's "user:password@" and a URI's "password="
+// parameter. Anything else (an SQLite path) comes back as it is.
+std::string RedactConnectionString(const std::string& location);
+// text (a database's own message) with the passwords location holds replaced by "***" too,
+// for a server that repeats a piece of the connection string.
+std::string RedactPasswordsIn(const std::string& text, const std::string& location);
+// Whether location carries a password in any of those places (the settings keep none).
 bool HasPassword(const std::string& location);
-// The connection string without its password, for messages and the password prompt; an
-// SQLite path comes back as it is.
-std::string WithoutPassword(const std::string& location);
-// text (a message of libpq's, say) with every password of location, as written and as
-// decoded, replaced by "***".
-std::string WithoutPasswordOf(const std::string& text, const std::string& location);

@@ -8,6 +8,9 @@ FilingOutcome FileTestUnderHydrant(HydrantRegister& reg, const FilingRequest& re
     outcome.test = reg.FileTest(request, outcome.error);
     if (!outcome.test || !report)
         return outcome;
+    report->witness = wxString::FromUTF8(request.witness);
+    report->calibrationDate = wxString::FromUTF8(request.calibrationDate);
+    report->csnForm = request.csnForm;
     // The hydrant as the register holds it now: new, or known with the details it had.
     std::string error;
     const std::optional<Hydrant> hydrant = reg.GetHydrant(outcome.test->hydrantId, error);

@@ -82,8 +82,12 @@ std::optional<FlowTestReport> FiledTestReport(HydrantRegister& reg, int64_t test
         return std::nullopt;
     }
     const FlowUnit flowUnit = analysis.flowUnit.value_or(recording.Units().flow);
+    analysis.requiredFlow = test.requiredFlow;
     FlowTestReport report =
         MakeFlowTestReport(recording, AnalyseFlowTest(recording, analysis), flowUnit);
+    report.csnForm = test.form == "csn";
+    report.witness = W(test.witness);
+    report.calibrationDate = W(test.calibrationDate);
     if (!AddHydrantToReport(reg, *hydrant, recording, flowUnit, report, error))
         return std::nullopt;
     return report;

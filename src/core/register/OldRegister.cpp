@@ -1,5 +1,7 @@
 #include "register/OldRegister.h"
 
+#include "register/SqlConnection.h"
+
 #include "files/SameFile.h"
 #include "i18n/Translate.h"
 
@@ -77,28 +79,6 @@ struct Db {
 
 constexpr const char* kHydrantCount = "SELECT count(*) FROM hydrants";
 
-// The file as an SQLite URI that opens it as it lies, writing nothing beside it (no
-// shared-memory file, no log): a look at a register must not touch its folder.
-std::string UnchangedUri(std::string path) {
-#ifdef _WIN32
-    std::replace(path.begin(), path.end(), '\\', '/');
-    if (path.size() > 1 && path[1] == ':')
-        path.insert(0, "/");
-#endif
-    std::string uri = "file:";
-    for (const char c : path) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        if (std::isalnum(b) || std::strchr("/-._~:", c)) {
-            uri += c;
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", b);
-            uri += hex;
-        }
-    }
-    return uri + "?immutable=1";
-}
-
 enum class Held {
     Missing,
     Other,      // a folder, or a file that is no register
@@ -120,7 +100,7 @@ Held WhatIsAt(const std::string& path) {
     // Open somewhere, or its last changes only in the log.
     if (fs::exists(P(path + "-wal"), ec) || ec)
         return Held::Unreadable;
-    const Db db(UnchangedUri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    const Db db(SqliteUnchangedUri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
     std::string error;
     const std::optional<std::string> count =
         db.Value("SELECT (SELECT count(*) FROM hydrants) + (SELECT count(*) FROM tests)", error);
@@ -203,7 +183,7 @@ bool CopyOldRegister(const std::string& oldPath, const std::string& newPath, std
         const Db from(oldPath, SQLITE_OPEN_READONLY);
         const Db to(copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         if (!to.db)
-            return failed("cannot create " + copy);
+            return failed(U8(wxString::Format(_("cannot create %s"), W(copy))));
         if (from.db) {
             oldCount = from.Value(kHydrantCount, why);
             if (sqlite3_backup* backup = sqlite3_backup_init(to.db, "main", from.db, "main")) {

@@ -75,6 +75,53 @@ public:
         return ok;
     }
 
+    // Rows come one at a time (libpq's single-row mode), so that none waits in memory for the
+    // last.
+    bool ExecuteEach(const std::string& sql, const std::vector<SqlValue>& params,
+                     const std::function<void(const SqlRow&)>& each, std::string& error) override {
+        std::vector<std::string> texts(params.size());
+        std::vector<const char*> values(params.size(), nullptr);
+        for (size_t i = 0; i < params.size(); ++i) {
+            if (params[i].IsNull())
+                continue;
+            texts[i] = params[i].AsText();
+            values[i] = texts[i].c_str();
+        }
+        if (!PQsendQueryParams(conn, Numbered(sql).c_str(), static_cast<int>(values.size()),
+                               nullptr, values.data(), nullptr, nullptr, 0)) {
+            error = Trimmed(PQerrorMessage(conn));
+            return false;
+        }
+        PQsetSingleRowMode(conn);
+        bool ok = true;
+        SqlRow row;
+        // Every result is taken, to the last, before the connection can run anything else.
+        while (PGresult* res = PQgetResult(conn)) {
+            const ExecStatusType status = PQresultStatus(res);
+            if (status == PGRES_SINGLE_TUPLE && ok) {
+                const int columns = PQnfields(res);
+                row.resize(static_cast<size_t>(columns));
+                for (int c = 0; c < columns; ++c) {
+                    SqlValue& v = row[static_cast<size_t>(c)];
+                    if (PQgetisnull(res, 0, c))
+                        v.SetNull();
+                    else
+                        v.SetText(PQgetvalue(res, 0, c),
+                                  static_cast<size_t>(PQgetlength(res, 0, c)));
+                }
+                each(row);
+            } else if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK &&
+                       status != PGRES_COMMAND_OK && ok) {
+                ok = false;
+                error = Trimmed(PQresultErrorMessage(res));
+                if (error.empty())
+                    error = Trimmed(PQerrorMessage(conn));
+            }
+            PQclear(res);
+        }
+        return ok;
+    }
+
     bool BeginWrite(std::string& error) override {
         return Execute("BEGIN", {}, nullptr, error);
     }
@@ -106,7 +153,7 @@ std::unique_ptr<SqlConnection> OpenPostgres(const std::string& conninfo, std::st
     }
     std::string asked;
     if (PQstatus(conn) != CONNECTION_OK && PQconnectionNeedsPassword(conn) && passwords) {
-        const std::string where = WithoutPassword(conninfo);
+        const std::string where = RedactConnectionString(conninfo);
         if (passwords->Password(where, asked)) {
             PQfinish(conn);
             conn = Connect(conninfo, &asked);
@@ -119,7 +166,7 @@ std::unique_ptr<SqlConnection> OpenPostgres(const std::string& conninfo, std::st
         }
     }
     if (PQstatus(conn) != CONNECTION_OK) {
-        error = WithoutPasswordOf(Trimmed(PQerrorMessage(conn)), conninfo);
+        error = RedactPasswordsIn(Trimmed(PQerrorMessage(conn)), conninfo);
         for (size_t at = asked.empty() ? std::string::npos : error.find(asked);
              at != std::string::npos; at = error.find(asked, at + 3))
             error.replace(at, asked.size(), "***");

@@ -2,10 +2,17 @@
 
 #include "analysis/FlowTestText.h"
 #include "i18n/Translate.h"
+#include "recordings/TextCodec.h"
 #include "recordings/WorkspaceFile.h"
 #include "register/ConnectionText.h"
 #include "register/RegisterFields.h"
+#include "register/SamplesHash.h"
 #include "register/Schema.h"
+#include "register/UserName.h"
+
+#include "units/UnitTexts.h"
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -61,10 +68,14 @@ bool Given(const T&) {
     return true;
 }
 
+// Every text of the register is UTF-8 on both databases: PostgreSQL refuses anything else,
+// and SQLite would keep bytes that no export can carry.
 std::optional<std::string> TextProblem(const std::string& text, size_t limit,
                                        const wxString& what) {
     if (text.find('\0') != std::string::npos)
         return U8(wxString::Format(_("The %s contains a zero byte."), what));
+    if (!IsValidUtf8(text.data(), text.size()))
+        return U8(wxString::Format(_("The %s is not valid UTF-8 text."), what));
     if (Characters(text) > limit)
         return U8(wxString::Format(_("The %s is longer than %zu characters."), what, limit));
     return std::nullopt;
@@ -136,23 +147,40 @@ std::optional<std::string> HydrantProblem(const Hydrant& h) {
     return std::nullopt;
 }
 
+std::string ReadOnlyRegisterText() {
+    return U8(_("the register is read-only"));
+}
+
+std::string HydrantHasTestsText(const std::string& identifier, int64_t tests) {
+    return U8(
+        wxString::Format(wxPLURAL("Hydrant %s still has %lld test: delete it first.",
+                                  "Hydrant %s still has %lld tests: delete them first.", tests),
+                         wxString::FromUTF8(identifier), static_cast<long long>(tests)));
+}
+
 std::unique_ptr<HydrantRegister> HydrantRegister::Open(const std::string& location,
                                                        std::string& error,
                                                        PasswordSource* passwords) {
     std::string reason;
-    std::unique_ptr<SqlConnection> db = IsPostgresLocation(location)
-                                            ? OpenPostgres(location, reason, passwords)
-                                            : OpenSqlite(location, reason);
-    const wxString shown = wxString::FromUTF8(WithoutPassword(location));
+    const bool pg = IsPostgresLocation(location);
+    // A file nobody may write is read as it lies; any other is opened to write, but nothing
+    // is written to it before Prepare knows it for a register.
+    std::unique_ptr<SqlConnection> db =
+        pg ? OpenPostgres(location, reason, passwords)
+           : OpenSqlite(location, reason,
+                        SqliteFileIsReadOnly(location) ? SqliteAccess::Read : SqliteAccess::Write);
+    // Neither the location nor the server's own words carry its password into a message.
+    auto message = [&](const wxString& format) {
+        return U8(wxString::Format(format, wxString::FromUTF8(RedactConnectionString(location)),
+                                   wxString::FromUTF8(RedactPasswordsIn(reason, location))));
+    };
     if (!db) {
-        error = U8(wxString::Format(_("The hydrant register %s cannot be opened: %s"), shown,
-                                    wxString::FromUTF8(reason)));
+        error = message(_("The hydrant register %s cannot be opened: %s"));
         return nullptr;
     }
     auto reg = std::make_unique<HydrantRegister>(std::move(db));
     if (!reg->Prepare(reason)) {
-        error = U8(wxString::Format(_("The hydrant register %s cannot be used: %s"), shown,
-                                    wxString::FromUTF8(WithoutPasswordOf(reason, location))));
+        error = message(_("The hydrant register %s cannot be used: %s"));
         return nullptr;
     }
     return reg;
@@ -161,8 +189,17 @@ std::unique_ptr<HydrantRegister> HydrantRegister::Open(const std::string& locati
 HydrantRegister::HydrantRegister(std::unique_ptr<SqlConnection> connection)
     : db(std::move(connection)) {}
 
+namespace {
+
+// The SQLite application id of a register ("PULV"), set with its tables.
+constexpr int64_t kApplicationId = 0x50554C56;
+
+} // namespace
+
 // Finds the schema version, creating the tables in an empty database and migrating an older
-// schema, each in one transaction. Anything else in the database is left as it is.
+// schema, each in one transaction. A database that is not a register, or one of a newer
+// schema, is refused having only been read: nothing, not even the journal mode, changes
+// before it is known to be a register or empty.
 bool HydrantRegister::Prepare(std::string& error) {
     const bool pg = db->Dialect() == SqlDialect::PostgreSQL;
     const std::string tablesSql =
@@ -196,8 +233,36 @@ bool HydrantRegister::Prepare(std::string& error) {
                                     wxString::FromUTF8(reason)));
         return false;
     }
+    if (!pg) {
+        std::vector<SqlRow> rows;
+        if (db->Execute("PRAGMA application_id", {}, &rows, reason) && !rows.empty()) {
+            const int64_t id = rows[0][0].AsInteger();
+            if (id != 0 && id != kApplicationId) {
+                error = U8(_("the database belongs to another program"));
+                return false;
+            }
+        }
+    }
+    // May this connection write? SQLite knows of its file; PostgreSQL of a read-only server
+    // or session, and of a user who may only read the tables.
+    readOnly = db->ReadOnly();
+    if (pg && !readOnly) {
+        std::vector<SqlRow> rows;
+        readOnly =
+            db->Execute("SELECT current_setting('transaction_read_only')", {}, &rows, reason) &&
+            !rows.empty() && rows[0][0].AsText() == "on";
+        rows.clear();
+        if (!readOnly && version > 0 &&
+            db->Execute("SELECT has_table_privilege('tests', 'INSERT') AND "
+                        "has_table_privilege('hydrants', 'UPDATE')",
+                        {}, &rows, reason) &&
+            !rows.empty())
+            readOnly = rows[0][0].AsText() == "f";
+    }
     if (version == kRegisterSchemaVersion) {
         schemaVersion = version;
+        if (!readOnly)
+            db->PrepareForWriters();
         return true;
     }
     if (version > kRegisterSchemaVersion) {
@@ -213,6 +278,19 @@ bool HydrantRegister::Prepare(std::string& error) {
     }
     if (version < 0) {
         error = U8(_("the register has no schema version"));
+        return false;
+    }
+    if (readOnly) {
+        // Read as it is: the second schema already has every column a list reads.
+        if (version >= 2) {
+            schemaVersion = version;
+            return true;
+        }
+        error = empty ? U8(_("it is read-only and holds no register yet"))
+                      : U8(wxString::Format(_("it is read-only and of schema %d, which this "
+                                              "program brings up to date only where it may "
+                                              "write"),
+                                            version));
         return false;
     }
 
@@ -232,7 +310,10 @@ bool HydrantRegister::Prepare(std::string& error) {
         return false;
     }
     for (int v = version + 1; v <= kRegisterSchemaVersion; ++v) {
-        for (const std::string& statement : SchemaStatements(v, db->Dialect())) {
+        std::vector<std::string> statements = SchemaStatements(v, db->Dialect());
+        if (!pg && v == kRegisterSchemaVersion)
+            statements.push_back("PRAGMA application_id = " + std::to_string(kApplicationId));
+        for (const std::string& statement : statements) {
             if (!db->Execute(statement, {}, nullptr, reason)) {
                 db->Rollback();
                 error = U8(wxString::Format(_("the schema could not be brought to version %d: %s"),
@@ -247,6 +328,7 @@ bool HydrantRegister::Prepare(std::string& error) {
         return false;
     }
     schemaVersion = kRegisterSchemaVersion;
+    db->PrepareForWriters();
     return true;
 }
 
@@ -314,9 +396,54 @@ std::string WriteFailed(const std::string& reason) {
     return Format(_("The hydrant register was not changed: %s"), reason);
 }
 
+struct EarlierFiling {
+    int64_t id = 0;
+    std::string testedAt;
+};
+
+// The test of this hydrant filed with the recording of this hash, if any. Tests filed before
+// the register kept the hash get theirs here, within the filing's transaction.
+bool FindSameRecording(SqlConnection& db, int64_t hydrantId, const std::string& hash,
+                       std::optional<EarlierFiling>& found, std::string& error) {
+    std::vector<SqlRow> rows;
+    if (!db.Execute("SELECT id, tested_at FROM tests WHERE hydrant_id = ? AND samples_sha256 = ? "
+                    "ORDER BY id LIMIT 1",
+                    {hydrantId, hash}, &rows, error))
+        return false;
+    if (!rows.empty()) {
+        found = EarlierFiling{rows[0][0].AsInteger(), rows[0][1].AsText()};
+        return true;
+    }
+    rows.clear();
+    if (!db.Execute("SELECT t.id, t.tested_at, r.workspace FROM tests t LEFT JOIN "
+                    "test_recordings r ON r.test_id = t.id WHERE t.hydrant_id = ? AND "
+                    "t.samples_sha256 IS NULL ORDER BY t.id",
+                    {hydrantId}, &rows, error))
+        return false;
+    for (const SqlRow& row : rows) {
+        if (row[2].IsNull())
+            continue;
+        const std::string text = row[2].AsText();
+        Workspace ws;
+        if (!ParseWorkspace(text.data(), text.size(), ws).Ok() || ws.size() != 1)
+            continue; // register check reports it
+        const std::string filed = RecordingSamplesHash(ws[0]);
+        if (!db.Execute("UPDATE tests SET samples_sha256 = ? WHERE id = ?",
+                        {filed, row[0].AsInteger()}, nullptr, error))
+            return false;
+        if (filed == hash && !found)
+            found = EarlierFiling{row[0].AsInteger(), row[1].AsText()};
+    }
+    return true;
+}
+
 } // namespace
 
 bool HydrantRegister::AddHydrant(Hydrant& hydrant, std::string& error) {
+    if (readOnly) {
+        error = WriteFailed(ReadOnlyRegisterText());
+        return false;
+    }
     if (auto p = HydrantProblem(hydrant)) {
         error = *p;
         return false;
@@ -334,24 +461,18 @@ bool HydrantRegister::AddHydrant(Hydrant& hydrant, std::string& error) {
     return true;
 }
 
-bool HydrantRegister::UpdateHydrant(const Hydrant& hydrant, std::string& error) {
-    if (auto p = HydrantProblem(hydrant)) {
-        error = *p;
-        return false;
-    }
-    std::string reason;
-    if (!db->BeginWrite(reason) || !WriteHydrant(*db, hydrant, reason) || !db->Commit(reason)) {
-        db->Rollback();
-        error = WriteFailed(reason);
-        return false;
-    }
-    return true;
-}
-
 std::optional<FiledTest> HydrantRegister::FileTest(const FilingRequest& request,
                                                    std::string& error) {
+    if (readOnly) {
+        error = WriteFailed(ReadOnlyRegisterText());
+        return std::nullopt;
+    }
     if (!request.recording) {
         error = U8(_("There is no recording to file."));
+        return std::nullopt;
+    }
+    if (!TargetResidualAllowed(request.analysis.targetResidual)) {
+        error = U8(_("The chosen residual pressure must be a number of 0 or more."));
         return std::nullopt;
     }
     const Storage& recording = *request.recording;
@@ -415,6 +536,17 @@ std::optional<FiledTest> HydrantRegister::FileTest(const FilingRequest& request,
     }
     t.notes = request.notes;
     t.filedAt = DateTimeText(now);
+    if (!request.analysis.outlets.empty()) {
+        nlohmann::json flows = nlohmann::json::array();
+        for (double q : r20.outletFlows)
+            flows.push_back(q);
+        t.outlets = flows.dump();
+    }
+    t.requiredFlow = request.analysis.requiredFlow;
+    t.form = request.csnForm ? "csn" : "nfpa";
+    t.witness = request.witness;
+    t.calibrationDate = request.calibrationDate;
+    t.samplesSha256 = RecordingSamplesHash(recording);
     const std::string workspace = FormatWorkspace(Workspace{recording});
 
     std::string reason;
@@ -463,6 +595,15 @@ std::optional<FiledTest> HydrantRegister::FileTest(const FilingRequest& request,
         !db->Execute("SELECT id FROM hydrants WHERE id = ? FOR UPDATE", {t.hydrantId}, nullptr,
                      reason))
         return fail(WriteFailed(reason));
+    // Pressing "File" twice, or filing the same file again, gives no second test.
+    std::optional<EarlierFiling> same;
+    if (!FindSameRecording(*db, t.hydrantId, t.samplesSha256, same, reason))
+        return fail(WriteFailed(reason));
+    if (same)
+        return fail(U8(wxString::Format(
+            _("This recording is already filed under hydrant %s: test %lld of %s."),
+            wxString::FromUTF8(known->identifier), static_cast<long long>(same->id),
+            wxString::FromUTF8(same->testedAt))));
 
     std::vector<SqlRow> rows;
     if (!db->Execute("INSERT INTO tests (" + ColumnList(kTestFields, kInserted) + ") VALUES (" +
@@ -486,18 +627,29 @@ std::optional<FiledTest> HydrantRegister::FileTest(const FilingRequest& request,
 
 bool HydrantRegister::ListHydrants(const HydrantQuery& query, std::vector<HydrantStatus>& out,
                                    std::string& error) {
-    std::vector<SqlRow> rows;
+    out.clear();
+    return ForEachHydrantStatus(
+        query, [&](const HydrantStatus& s) { out.push_back(s); }, error);
+}
+
+bool HydrantRegister::ForEachHydrantStatus(const HydrantQuery& query,
+                                           const std::function<void(const HydrantStatus&)>& each,
+                                           std::string& error) {
     const wxDateTime today = query.today.IsValid() ? query.today : wxDateTime::Now();
     const std::string todayText = U8(today.Format("%Y-%m-%d"));
     // Each hydrant's last test found by its id: SQLite does that by itself; PostgreSQL would
     // rather read every test of the register to hash them, which grows with the years, so
     // there the lookup is a subquery it keeps (OFFSET 0) and runs once per hydrant.
+    const bool postgres = db->Dialect() == SqlDialect::PostgreSQL;
     const char* const lastTest =
-        db->Dialect() == SqlDialect::PostgreSQL
-            ? " FROM hydrants h LEFT JOIN LATERAL (SELECT * FROM tests l WHERE l.id = "
-              "h.last_test_id OFFSET 0) t ON TRUE"
-            : " FROM hydrants h LEFT JOIN tests t ON t.id = h.last_test_id";
-    std::string sql = "SELECT " + HydrantColumns() + ", h.test_count, " + TestColumns() +
+        postgres ? " FROM hydrants h LEFT JOIN LATERAL (SELECT * FROM tests l WHERE l.id = "
+                   "h.last_test_id OFFSET 0) t ON TRUE"
+                 : " FROM hydrants h LEFT JOIN tests t ON t.id = h.last_test_id";
+    // The test before the last one, for the trend of the flow.
+    const std::string previous =
+        "(SELECT p.available_flow_20_gpm FROM tests p WHERE p.hydrant_id = h.id AND p.id <> "
+        "h.last_test_id ORDER BY p.tested_at DESC, p.id DESC LIMIT 1), ";
+    std::string sql = "SELECT " + HydrantColumns() + ", h.test_count, " + previous + TestColumns() +
                       (query.withNotes ? ", " + ColumnList(kHydrantFields, kNotes, "h.") : "") +
                       lastTest;
     std::vector<SqlValue> params;
@@ -513,37 +665,54 @@ bool HydrantRegister::ListHydrants(const HydrantQuery& query, std::vector<Hydran
             params.push_back(U8(latest.FormatISODate()));
         }
     }
-    if (!db->Execute(sql, params, &rows, error))
-        return false;
-    out.clear();
-    out.reserve(rows.size());
-    for (const SqlRow& row : rows) {
-        HydrantStatus s;
-        size_t at = ReadFields(kHydrantFields, kSelected, row, 0, s.hydrant);
-        s.testCount = static_cast<int>(row[at++].AsInteger());
-        if (!row[at].IsNull()) {
-            StoredTest last;
-            ReadFields(kTestFields, kSelected, row, at, last);
-            s.lastTest = last;
-        }
-        at += FieldCount(kTestFields, kSelected);
-        if (query.withNotes)
-            ReadFields(kHydrantFields, kNotes, row, at, s.hydrant);
-        if (s.lastTest) {
-            s.dueDate = DueDateAfter(s.lastTest->testedAt, query.intervalMonths);
-            s.due = !s.dueDate.empty() && s.dueDate <= todayText;
-        }
-        const bool keep = query.filter == HydrantFilter::All ||
-                          (query.filter == HydrantFilter::Due && s.due) ||
-                          (query.filter == HydrantFilter::NeverTested && !s.lastTest);
-        if (keep)
-            out.push_back(std::move(s));
-    }
-    // Byte order, the same on both databases whatever their collation.
-    std::sort(out.begin(), out.end(), [](const HydrantStatus& a, const HydrantStatus& b) {
-        return a.hydrant.identifier < b.hydrant.identifier;
-    });
-    return true;
+    // Byte order, the same on both databases whatever their collation (SQLite compares text
+    // with memcmp unless told otherwise).
+    sql += postgres ? " ORDER BY h.identifier COLLATE \"C\"" : " ORDER BY h.identifier";
+    const size_t testFields = FieldCount(kTestFields, kSelected);
+    HydrantStatus s;
+    StoredTest last;
+    return db->ExecuteEach(
+        sql, params,
+        [&](const SqlRow& row) {
+            s.lastTest.reset();
+            s.dueDate.clear();
+            s.due = false;
+            size_t at = ReadFields(kHydrantFields, kSelected, row, 0, s.hydrant);
+            s.testCount = static_cast<int>(row[at++].AsInteger());
+            s.previousFlow20Gpm = row[at++].AsOptionalReal();
+            if (!row[at].IsNull()) {
+                ReadFields(kTestFields, kSelected, row, at, last);
+                s.lastTest = last;
+            }
+            at += testFields;
+            if (query.withNotes)
+                ReadFields(kHydrantFields, kNotes, row, at, s.hydrant);
+            const std::optional<double> change = s.ChangePercent();
+            s.fallFlagged = change && -*change > query.fallPercent;
+            if (s.lastTest) {
+                s.dueDate = DueDateAfter(s.lastTest->testedAt, query.intervalMonths);
+                s.due = !s.dueDate.empty() && s.dueDate <= todayText;
+            }
+            const bool keep = query.filter == HydrantFilter::All ||
+                              (query.filter == HydrantFilter::Due && s.due) ||
+                              (query.filter == HydrantFilter::NeverTested && !s.lastTest);
+            if (keep)
+                each(s);
+        },
+        error);
+}
+
+std::string FlowChangeText(double percent) {
+    const long rounded = std::lround(percent);
+    if (rounded == 0)
+        return "0 %";
+    return (rounded < 0 ? "\u2212" : "+") + std::to_string(std::labs(rounded)) + " %";
+}
+
+std::optional<double> HydrantStatus::ChangePercent() const {
+    if (!lastTest || !previousFlow20Gpm || !(*previousFlow20Gpm > 0))
+        return std::nullopt;
+    return (lastTest->availableFlow20Gpm / *previousFlow20Gpm - 1.0) * 100.0;
 }
 
 bool HydrantRegister::History(int64_t hydrantId, std::vector<FiledTest>& tests,
@@ -562,9 +731,22 @@ bool HydrantRegister::History(int64_t hydrantId, std::vector<FiledTest>& tests,
     return true;
 }
 
+bool HydrantRegister::LastFiling(FiledTest& test, std::string& error) {
+    std::vector<SqlRow> rows;
+    error.clear();
+    if (!db->Execute("SELECT " + TestColumns() + " FROM tests t ORDER BY t.id DESC LIMIT 1", {},
+                     &rows, error) ||
+        rows.empty())
+        return false;
+    StoredTest t;
+    ReadFields(kTestFields, kSelected, rows[0], 0, t);
+    test = t;
+    return true;
+}
+
 bool HydrantRegister::AllTests(std::vector<FiledTest>& tests, std::string& error) {
     std::vector<SqlRow> rows;
-    if (!db->Execute("SELECT " + TestColumns() +
+    if (!db->Execute("SELECT " + TestColumns() + ", " + ColumnList(kTestFields, kNotes, "t.") +
                          " FROM tests t ORDER BY t.hydrant_id, t.tested_at, t.id",
                      {}, &rows, error))
         return false;
@@ -572,7 +754,7 @@ bool HydrantRegister::AllTests(std::vector<FiledTest>& tests, std::string& error
     tests.reserve(rows.size());
     for (const SqlRow& row : rows) {
         StoredTest t;
-        ReadFields(kTestFields, kSelected, row, 0, t);
+        ReadFields(kTestFields, kNotes, row, ReadFields(kTestFields, kSelected, row, 0, t), t);
         tests.push_back(t);
     }
     return true;
@@ -670,53 +852,458 @@ bool HydrantRegister::Check(std::vector<std::string>& report, std::string& error
         sound = false;
     }
 
-    // Every test read back and analysed again, a page at a time.
-    int64_t after = 0;
+    // Every test read back and analysed again.
     size_t checked = 0;
-    for (;;) {
-        rows.clear();
-        if (!db->Execute("SELECT t.id, h.identifier, t.tested_at, t.available_flow_20, " +
-                             ColumnList(kTestFields, kSpan, "t.") +
-                             ", t.flow_unit, r.workspace FROM tests t JOIN hydrants h ON h.id = "
-                             "t.hydrant_id LEFT JOIN test_recordings r ON r.test_id = t.id WHERE "
-                             "t.id > ? ORDER BY t.id LIMIT 200",
-                         {after}, &rows, error))
-            return false;
-        if (rows.empty())
-            break;
-        for (const SqlRow& r : rows) {
-            after = r[0].AsInteger();
+    const bool read = VerifyTests(
+        {},
+        [&](const TestVerification& v) {
             ++checked;
             const std::string where = U8(wxString::Format(
-                _("Test %lld of hydrant %s (%s): "), static_cast<long long>(after),
-                wxString::FromUTF8(r[1].AsText()), wxString::FromUTF8(r[2].AsText())));
-            StoredTest filed;
-            const size_t unitAt = ReadFields(kTestFields, kSpan, r, 4, filed);
-            const SqlValue& recorded = r[unitAt + 1];
-            if (recorded.IsNull()) {
+                _("Test %lld of hydrant %s (%s): "), static_cast<long long>(v.testId),
+                wxString::FromUTF8(v.hydrant), wxString::FromUTF8(v.testedAt)));
+            if (v.recordingMissing)
                 report.push_back(where + U8(_("its recording is missing")));
-                sound = false;
-                continue;
-            }
-            const std::string text = recorded.AsText();
-            Workspace ws;
-            const WorkspaceReadResult read = ParseWorkspace(text.data(), text.size(), ws);
-            if (!read.Ok() || ws.size() != 1) {
+            else if (v.recordingDamaged)
                 report.push_back(where + U8(_("its recording is damaged")));
-                sound = false;
-                continue;
-            }
-            FlowTestOptions options;
-            TakeSpans(filed, options);
-            options.flowUnit = FlowUnitOfCode(static_cast<int32_t>(r[unitAt].AsInteger()));
-            const FlowTestResult again = AnalyseFlowTest(ws[0], options);
-            if (!again.Ok() || !Near(again.availableFlow, r[3].AsReal())) {
+            else if (v.flowDiffers)
                 report.push_back(where + U8(_("its samples no longer give the flow filed")));
-                sound = false;
-            }
-        }
-    }
+            else
+                return;
+            sound = false;
+        },
+        error);
+    if (!read)
+        return false;
     report.push_back(U8(wxString::Format(_("%zu tests read back and analysed again"), checked)));
     report.push_back(sound ? U8(_("The register is sound.")) : U8(_("The register has faults.")));
     return sound;
+}
+
+namespace {
+
+wxString FixedText(double v, int decimals) {
+    return wxString::FromCDouble(v, decimals);
+}
+
+} // namespace
+
+bool HydrantRegister::VerifyTests(const std::string& identifier,
+                                  const std::function<void(const TestVerification&)>& each,
+                                  std::string& error) {
+    // A page of tests at a time: a city's register is never held whole.
+    int64_t after = 0;
+    std::vector<SqlRow> rows;
+    for (;;) {
+        rows.clear();
+        std::vector<SqlValue> params{after};
+        if (!identifier.empty())
+            params.emplace_back(identifier);
+        if (!db->Execute("SELECT t.id, h.identifier, t.tested_at, t.static_pressure, "
+                         "t.residual_pressure, t.test_flow, t.available_flow_20, t.hydrant_class, "
+                         "t.samples_sha256, " +
+                             ColumnList(kTestFields, kSpan, "t.") +
+                             ", t.flow_unit, r.workspace, t.outlets FROM tests t JOIN hydrants h "
+                             "ON h.id = "
+                             "t.hydrant_id LEFT JOIN test_recordings r ON r.test_id = t.id WHERE "
+                             "t.id > ?" +
+                             (identifier.empty() ? "" : " AND h.identifier = ?") +
+                             " ORDER BY t.id LIMIT 200",
+                         params, &rows, error))
+            return false;
+        if (rows.empty())
+            return true;
+        for (const SqlRow& r : rows) {
+            after = r[0].AsInteger();
+            TestVerification v;
+            v.testId = after;
+            v.hydrant = r[1].AsText();
+            v.testedAt = r[2].AsText();
+            StoredTest filed;
+            const size_t unitAt = ReadFields(kTestFields, kSpan, r, 9, filed);
+            const SqlValue& recorded = r[unitAt + 1];
+            Workspace ws;
+            if (recorded.IsNull()) {
+                v.recordingMissing = true;
+            } else {
+                const std::string text = recorded.AsText();
+                const WorkspaceReadResult read = ParseWorkspace(text.data(), text.size(), ws);
+                v.recordingDamaged = !read.Ok() || ws.size() != 1;
+            }
+            if (v.recordingMissing || v.recordingDamaged) {
+                each(v);
+                continue;
+            }
+            const std::string hash = r[8].AsText();
+            v.hashDiffers = !hash.empty() && hash != RecordingSamplesHash(ws[0]);
+            FlowTestOptions options;
+            TakeSpans(filed, options);
+            options.flowUnit = FlowUnitOfCode(static_cast<int32_t>(r[unitAt].AsInteger()));
+            // Outlets measured beside the recording (pitot readings, other loggers) are kept
+            // with the test as their flows: the test is worked out again from those.
+            const std::string outlets = r[unitAt + 2].IsNull() ? "" : r[unitAt + 2].AsText();
+            if (!outlets.empty()) {
+                const std::optional<double> toGpm =
+                    FlowToGallonsPerMinute(ws[0].GetMetric(), *options.flowUnit);
+                const nlohmann::json flows = nlohmann::json::parse(outlets, nullptr, false);
+                if (toGpm && flows.is_array())
+                    for (const nlohmann::json& flow : flows)
+                        if (flow.is_number()) {
+                            FlowOutlet outlet;
+                            outlet.flowGpm = flow.get<double>() * *toGpm;
+                            options.outlets.push_back(outlet);
+                        }
+            }
+            const FlowTestResult again = AnalyseFlowTest(ws[0], options);
+            if (!again.Ok()) {
+                v.flowDiffers = true;
+                v.figures.push_back(U8(_("no flow test: ") + FlowTestProblemText(again.problem)));
+                each(v);
+                continue;
+            }
+            struct Figure {
+                wxString name;
+                double now;
+                int column;
+                int decimals;
+            };
+            const Figure figures[] = {
+                {_("static pressure"), again.staticPressure, 3, 2},
+                {_("residual pressure"), again.residualPressure, 4, 2},
+                {_("test flow"), again.testFlow, 5, 1},
+                {_("available flow at 20 psi"), again.availableFlow, 6, 1},
+            };
+            for (const Figure& f : figures) {
+                const double was = r[f.column].AsReal();
+                if (Near(f.now, was))
+                    continue;
+                if (f.column == 6)
+                    v.flowDiffers = true;
+                v.figures.push_back(
+                    U8(wxString::Format(_("%s %s, filed %s"), f.name, FixedText(f.now, f.decimals),
+                                        FixedText(was, f.decimals))));
+            }
+            const std::string cls = U8(HydrantClassName(again.hydrantClass));
+            if (cls != r[7].AsText())
+                v.figures.push_back(
+                    U8(wxString::Format(_("%s %s, filed %s"), _("class"), wxString::FromUTF8(cls),
+                                        wxString::FromUTF8(r[7].AsText()))));
+            each(v);
+        }
+    }
+}
+
+// ---- corrections, deletions and their audit trail
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json JsonOf(const std::string& v) {
+    return v;
+}
+Json JsonOf(int v) {
+    return v;
+}
+Json JsonOf(int64_t v) {
+    return v;
+}
+Json JsonOf(double v) {
+    return std::isfinite(v) ? Json(v) : Json(nullptr);
+}
+Json JsonOf(const std::optional<double>& v) {
+    return v ? JsonOf(*v) : Json(nullptr);
+}
+
+template <class Record> std::string KeyOf(const RegisterField<Record>& f) {
+    return f.name ? f.name : f.column;
+}
+
+// The fields of this use with their values.
+template <class Record, size_t N>
+Json FieldsJson(const RegisterField<Record> (&fields)[N], unsigned use, const Record& r) {
+    Json j = Json::object();
+    for (const RegisterField<Record>& f : fields)
+        if (f.use & use)
+            std::visit([&](auto m) { j[KeyOf(f)] = JsonOf(r.*m); }, f.member);
+    return j;
+}
+
+// The fields of this use that differ between before and after, with their values before.
+template <class Record, size_t N>
+Json ChangedJson(const RegisterField<Record> (&fields)[N], unsigned use, const Record& before,
+                 const Record& after) {
+    Json j = Json::object();
+    for (const RegisterField<Record>& f : fields)
+        if (f.use & use)
+            std::visit(
+                [&](auto m) {
+                    if (before.*m != after.*m)
+                        j[KeyOf(f)] = JsonOf(before.*m);
+                },
+                f.member);
+    return j;
+}
+
+// Texts filed before the register checked them may not be UTF-8: they are kept readable.
+std::string JsonText(const Json& j) {
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string NoTestText(int64_t testId) {
+    return U8(wxString::Format(_("There is no test %lld in the register."),
+                               static_cast<long long>(testId)));
+}
+
+std::string NoHydrantText(int64_t hydrantId) {
+    return U8(wxString::Format(_("There is no hydrant %lld in the register."),
+                               static_cast<long long>(hydrantId)));
+}
+
+std::string NothingChangedText() {
+    return U8(_("Nothing to change: the register already holds these values."));
+}
+
+// The hydrant, held against every other change of it until the transaction ends (SQLite's
+// write lock already holds the whole register).
+std::optional<Hydrant> LockHydrant(SqlConnection& db, int64_t id, std::string& error) {
+    error.clear();
+    if (db.Dialect() == SqlDialect::PostgreSQL &&
+        !db.Execute("SELECT id FROM hydrants WHERE id = ? FOR UPDATE", {id}, nullptr, error))
+        return std::nullopt;
+    return SelectHydrant(db, "h.id = ?", id, error);
+}
+
+// A test as its row holds it, with its spans and the hash of its recording; its hydrant held
+// (see LockHydrant). False only when the database failed; found tells whether it is there.
+bool LockStoredTest(SqlConnection& db, int64_t testId, StoredTest& test,
+                    std::optional<Hydrant>& hydrant, bool& found, std::string& error) {
+    std::vector<SqlRow> rows;
+    found = false;
+    if (!db.Execute("SELECT hydrant_id FROM tests WHERE id = ?", {testId}, &rows, error))
+        return false;
+    if (rows.empty())
+        return true;
+    hydrant = LockHydrant(db, rows[0][0].AsInteger(), error);
+    if (!error.empty())
+        return false;
+    rows.clear();
+    if (!db.Execute("SELECT " + TestColumns() + ", " + ColumnList(kTestFields, kNotes, "t.") +
+                        ", " + ColumnList(kTestFields, kSpan, "t.") +
+                        ", t.samples_sha256 FROM tests t WHERE t.id = ?",
+                    {testId}, &rows, error))
+        return false;
+    if (rows.empty() || !hydrant)
+        return true;
+    size_t at = ReadFields(kTestFields, kSelected, rows[0], 0, test);
+    at = ReadFields(kTestFields, kNotes, rows[0], at, test);
+    at = ReadFields(kTestFields, kSpan, rows[0], at, test);
+    test.samplesSha256 = rows[0][at].AsText();
+    found = true;
+    return true;
+}
+
+// The write transaction of a change of one test begun, the test read and its hydrant held;
+// the message for the user when any of it failed or there is no such test.
+std::optional<std::string> BeginTestChange(SqlConnection& db, int64_t testId, StoredTest& test,
+                                           std::optional<Hydrant>& hydrant) {
+    std::string reason;
+    bool found = false;
+    if (!db.BeginWrite(reason) || !LockStoredTest(db, testId, test, hydrant, found, reason))
+        return WriteFailed(reason);
+    if (!found)
+        return NoTestText(testId);
+    return std::nullopt;
+}
+
+std::string UtcText(const wxDateTime& t) {
+    return U8(t.Format("%Y-%m-%dT%H:%M:%SZ", wxDateTime::UTC));
+}
+
+bool WriteAudit(SqlConnection& db, const ChangeNote& note, const Hydrant& h,
+                std::optional<int64_t> testId, const char* action, const Json& old,
+                std::string& error) {
+    const wxDateTime when = note.when.IsValid() ? note.when : wxDateTime::Now();
+    return db.Execute("INSERT INTO audit_log (changed_at, changed_by, hydrant_id, "
+                      "hydrant_identifier, test_id, action, old_values, reason) VALUES (?, ?, "
+                      "?, ?, ?, ?, ?, ?)",
+                      {UtcText(when), note.who.empty() ? CurrentUserName() : note.who, h.id,
+                       h.identifier, testId ? SqlValue(*testId) : SqlValue(), action, JsonText(old),
+                       note.reason},
+                      nullptr, error);
+}
+
+} // namespace
+
+bool HydrantRegister::MayChange(const ChangeNote& note, std::string& error) const {
+    if (readOnly) {
+        error = WriteFailed(ReadOnlyRegisterText());
+        return false;
+    }
+    if (note.reason.find_first_not_of(" \t\r\n") == std::string::npos) {
+        error = U8(_("Give the reason for the change."));
+        return false;
+    }
+    if (auto p = TextProblem(note.reason, kMaxLineLength, _("reason for the change"))) {
+        error = *p;
+        return false;
+    }
+    if (auto p = TextProblem(note.who, kMaxLineLength, _("user name"))) {
+        error = *p;
+        return false;
+    }
+    return true;
+}
+
+bool HydrantRegister::CorrectHydrant(const Hydrant& corrected, const ChangeNote& note,
+                                     std::string& error) {
+    if (!MayChange(note, error))
+        return false;
+    std::string reason;
+    auto fail = [&](const std::string& message) {
+        db->Rollback();
+        error = message;
+        return false;
+    };
+    if (!db->BeginWrite(reason))
+        return fail(WriteFailed(reason));
+    const std::optional<Hydrant> before = LockHydrant(*db, corrected.id, reason);
+    if (!before)
+        return fail(reason.empty() ? NoHydrantText(corrected.id) : WriteFailed(reason));
+    Hydrant after = *before;
+    for (const RegisterField<Hydrant>& f : kHydrantFields)
+        if (f.use & kUpdated)
+            std::visit([&](auto m) { after.*m = corrected.*m; }, f.member);
+    if (auto p = HydrantProblem(after))
+        return fail(*p);
+    const Json old = ChangedJson(kHydrantFields, kUpdated, *before, after);
+    if (old.empty())
+        return fail(NothingChangedText());
+    if (!WriteHydrant(*db, after, reason) ||
+        !WriteAudit(*db, note, *before, std::nullopt, "edit-hydrant", old, reason) ||
+        !db->Commit(reason))
+        return fail(WriteFailed(reason));
+    return true;
+}
+
+bool HydrantRegister::CorrectTest(int64_t testId, const TestCorrection& correction,
+                                  const ChangeNote& note, std::string& error) {
+    if (!MayChange(note, error))
+        return false;
+    const std::pair<const std::optional<std::string>*, wxString> texts[] = {
+        {&correction.technician, _("technician's name")}, {&correction.notes, _("test notes")}};
+    for (const auto& [text, what] : texts) {
+        if (*text) {
+            const size_t limit = text == &correction.notes ? kMaxNotesLength : kMaxLineLength;
+            if (auto p = TextProblem(**text, limit, what)) {
+                error = *p;
+                return false;
+            }
+        }
+    }
+    std::string reason;
+    auto fail = [&](const std::string& message) {
+        db->Rollback();
+        error = message;
+        return false;
+    };
+    StoredTest before;
+    std::optional<Hydrant> hydrant;
+    if (const std::optional<std::string> problem = BeginTestChange(*db, testId, before, hydrant))
+        return fail(*problem);
+    Json old = Json::object();
+    if (correction.technician && *correction.technician != before.technician)
+        old["technician"] = before.technician;
+    if (correction.notes && *correction.notes != before.notes)
+        old["notes"] = before.notes;
+    if (old.empty())
+        return fail(NothingChangedText());
+    if (!db->Execute("UPDATE tests SET technician = ?, notes = ? WHERE id = ?",
+                     {correction.technician.value_or(before.technician),
+                      correction.notes.value_or(before.notes), testId},
+                     nullptr, reason) ||
+        !WriteAudit(*db, note, *hydrant, testId, "edit-test", old, reason) || !db->Commit(reason))
+        return fail(WriteFailed(reason));
+    return true;
+}
+
+bool HydrantRegister::DeleteTest(int64_t testId, const ChangeNote& note, std::string& error) {
+    if (!MayChange(note, error))
+        return false;
+    std::string reason;
+    auto fail = [&](const std::string& message) {
+        db->Rollback();
+        error = message;
+        return false;
+    };
+    StoredTest before;
+    std::optional<Hydrant> hydrant;
+    if (const std::optional<std::string> problem = BeginTestChange(*db, testId, before, hydrant))
+        return fail(*problem);
+    Json old = FieldsJson(kTestFields, kSelected | kNotes | kSpan, before);
+    old["samplesSha256"] = before.samplesSha256;
+    if (!db->Execute("DELETE FROM test_recordings WHERE test_id = ?", {testId}, nullptr, reason) ||
+        !db->Execute("DELETE FROM tests WHERE id = ?", {testId}, nullptr, reason) ||
+        !db->Execute(std::string(kRefreshHydrantSummaries) + " WHERE id = ?", {hydrant->id},
+                     nullptr, reason) ||
+        !WriteAudit(*db, note, *hydrant, testId, "delete-test", old, reason) || !db->Commit(reason))
+        return fail(WriteFailed(reason));
+    return true;
+}
+
+bool HydrantRegister::DeleteHydrant(int64_t hydrantId, const ChangeNote& note, std::string& error) {
+    if (!MayChange(note, error))
+        return false;
+    std::string reason;
+    auto fail = [&](const std::string& message) {
+        db->Rollback();
+        error = message;
+        return false;
+    };
+    if (!db->BeginWrite(reason))
+        return fail(WriteFailed(reason));
+    const std::optional<Hydrant> before = LockHydrant(*db, hydrantId, reason);
+    if (!before)
+        return fail(reason.empty() ? NoHydrantText(hydrantId) : WriteFailed(reason));
+    std::vector<SqlRow> rows;
+    if (!db->Execute("SELECT COUNT(*) FROM tests WHERE hydrant_id = ?", {hydrantId}, &rows,
+                     reason) ||
+        rows.empty())
+        return fail(WriteFailed(reason));
+    if (const int64_t tests = rows[0][0].AsInteger(); tests > 0)
+        return fail(HydrantHasTestsText(before->identifier, tests));
+    if (!db->Execute("DELETE FROM hydrants WHERE id = ?", {hydrantId}, nullptr, reason) ||
+        !WriteAudit(*db, note, *before, std::nullopt, "delete-hydrant",
+                    FieldsJson(kHydrantFields, kSelected | kNotes, *before), reason) ||
+        !db->Commit(reason))
+        return fail(WriteFailed(reason));
+    return true;
+}
+
+bool HydrantRegister::AuditTrail(const std::string& identifier, std::vector<AuditEntry>& entries,
+                                 std::string& error) {
+    entries.clear();
+    if (schemaVersion < 3)
+        return true; // a register read as an older schema has no trail yet
+    std::vector<SqlRow> rows;
+    if (!db->Execute("SELECT id, changed_at, changed_by, hydrant_id, hydrant_identifier, test_id, "
+                     "action, old_values, reason FROM audit_log WHERE hydrant_identifier = ? "
+                     "ORDER BY id",
+                     {identifier}, &rows, error))
+        return false;
+    entries.reserve(rows.size());
+    for (const SqlRow& r : rows) {
+        AuditEntry e;
+        e.id = r[0].AsInteger();
+        e.changedAt = r[1].AsText();
+        e.changedBy = r[2].AsText();
+        e.hydrantId = r[3].AsInteger();
+        e.hydrantIdentifier = r[4].AsText();
+        if (!r[5].IsNull())
+            e.testId = r[5].AsInteger();
+        e.action = r[6].AsText();
+        e.oldValues = r[7].AsText();
+        e.reason = r[8].AsText();
+        entries.push_back(std::move(e));
+    }
+    return true;
 }

@@ -1,7 +1,9 @@
 #include "register/RegisterExport.h"
 
 #include "i18n/Translate.h"
+#include "files/CsvText.h"
 #include "files/SafeFile.h"
+#include "formats/Verify.h"
 #include "register/RegisterFields.h"
 #include "units/UnitLabels.h"
 
@@ -10,7 +12,6 @@
 #include <charconv>
 #include <cstring>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <type_traits>
@@ -18,7 +19,7 @@
 #include <variant>
 
 #ifdef PULVANE_HAVE_XLSX
-#include <xlsxwriter.h>
+#include "formats/XlsxWorkbook.h"
 #endif
 
 namespace {
@@ -40,25 +41,9 @@ std::string FlowUnitName(const FiledTest& t) {
     return U8(FlowUnitReportName(ReportedFlowUnit(t.metric, t.Units().flow)));
 }
 
-// A text a spreadsheet would read as a formula (= + - @ first, or a tab or carriage return
-// that some of them skip) starts with a single quote, so that it opens as the text it is.
-std::string SpreadsheetSafe(const std::string& s) {
-    if (!s.empty() && std::strchr("=+-@\t\r", s[0]) != nullptr)
-        return "'" + s;
-    return s;
-}
-
+// Guarded against formulas and quoted as the recording's CSV is (files/CsvText.h).
 std::string CsvField(const std::string& text) {
-    const std::string s = SpreadsheetSafe(text);
-    if (s.find_first_of(",\"\r\n") == std::string::npos)
-        return s;
-    std::string q = "\"";
-    for (char c : s) {
-        if (c == '"')
-            q += '"';
-        q += c;
-    }
-    return q + "\"";
+    return CsvTextCell(text);
 }
 
 // A cell of an export: nothing, a text, a whole number or a number.
@@ -121,8 +106,8 @@ const char* NameOf(const RegisterField<Record>* field, Heading heading) {
 // A field of the hydrant as a column.
 template <auto Member>
 Column<HydrantStatus> HydrantColumn(Heading heading) {
-    constexpr const RegisterField<Hydrant>* field = FieldOf(kHydrantFields, Member);
-    static_assert(field && field->header && field->name, "an exported field has a row and names");
+    static_assert(HasExportNames(kHydrantFields, Member), "an exported field has a row and names");
+    const RegisterField<Hydrant>* field = FieldOf(kHydrantFields, Member);
     return {NameOf(field, heading),
             [](const HydrantStatus& s) { return ValueOf(s.hydrant.*Member); }};
 }
@@ -130,8 +115,8 @@ Column<HydrantStatus> HydrantColumn(Heading heading) {
 // A field of the hydrant's last test as a column, empty for a hydrant never tested.
 template <auto Member>
 Column<HydrantStatus> LastTestColumn(Heading heading, const char* own = nullptr) {
-    constexpr const RegisterField<StoredTest>* field = FieldOf(kTestFields, Member);
-    static_assert(field && field->header && field->name, "an exported field has a row and names");
+    static_assert(HasExportNames(kTestFields, Member), "an exported field has a row and names");
+    const RegisterField<StoredTest>* field = FieldOf(kTestFields, Member);
     return {own ? own : NameOf(field, heading), [](const HydrantStatus& s) {
                 return s.lastTest ? ValueOf(*s.lastTest.*Member) : Value();
             }};
@@ -163,6 +148,21 @@ Column<HydrantStatus> DueColumn() {
     return {"due", [](const HydrantStatus& s) { return s.lastTest ? Value(s.dueDate) : Value(); }};
 }
 
+// The last test's flow at 20 psi against the test before, in per cent, and whether it fell by
+// more than the register's setting.
+Column<HydrantStatus> ChangeColumn(Heading heading) {
+    return {heading == Heading::Header ? "change at 20 psi (%)" : "changePercent",
+            [](const HydrantStatus& s) {
+                const std::optional<double> change = s.ChangePercent();
+                return change ? Value(std::round(*change * 10) / 10) : Value();
+            }};
+}
+Column<HydrantStatus> FallColumn() {
+    return {"fall", [](const HydrantStatus& s) {
+                return s.fallFlagged ? Value(std::string("fall")) : Value();
+            }};
+}
+
 // The hydrant table of the CSV and of the xlsx's first sheet: the hydrant, its last test, and
 // its notes last.
 const std::vector<Column<HydrantStatus>>& HydrantTable() {
@@ -185,6 +185,8 @@ const std::vector<Column<HydrantStatus>>& HydrantTable() {
         LastTestColumn<&FiledTest::availableFlow20Gpm>(h),
         LastTestColumn<&FiledTest::hydrantClass>(h),
         DueColumn(),
+        ChangeColumn(h),
+        FallColumn(),
         HydrantColumn<&Hydrant::notes>(h),
     };
     return columns;
@@ -204,6 +206,8 @@ const std::vector<Column<HydrantStatus>>& GeoJsonProperties() {
         LastTestColumn<&FiledTest::availableFlow20>(n),
         LastTestColumn(kFlowUnit, n),
         DueColumn(),
+        ChangeColumn(n),
+        FallColumn(),
     };
     return columns;
 }
@@ -216,8 +220,9 @@ struct TestLine {
 
 template <auto Member>
 Column<TestLine> TestColumn() {
-    constexpr const RegisterField<StoredTest>* field = FieldOf(kTestFields, Member);
-    static_assert(field && field->header, "an exported field has a row and a header");
+    static_assert(HasExportNames(kTestFields, Member, true),
+                  "an exported field has a row and a header");
+    const RegisterField<StoredTest>* field = FieldOf(kTestFields, Member);
     return {field->header, [](const TestLine& l) { return ValueOf(l.test.*Member); }};
 }
 
@@ -241,14 +246,16 @@ const std::vector<Column<TestLine>>& TestTable() {
         TestColumn(kFlowUnit),
         TestColumn<&FiledTest::availableFlow20Gpm>(),
         TestColumn<&FiledTest::hydrantClass>(),
+        TestColumn<&FiledTest::notes>(),
     };
     return columns;
 }
 
-RegisterExportResult WriteWhole(const std::string& path, const std::string& bytes) {
+RegisterExportResult WriteWhole(const std::string& path, const std::string& bytes,
+                                const SafeFile::Check& check) {
     RegisterExportResult result;
     SafeFile file(path);
-    if (!file.Open() || (file.Write(bytes), !file.Commit())) {
+    if (!file.Open() || (file.Write(bytes), !file.Commit(check))) {
         result.error = U8(wxString::Format(_("Cannot write the file %s: %s"),
                                            wxString::FromUTF8(path),
                                            wxString::FromUTF8(file.Error())));
@@ -304,7 +311,11 @@ std::string FormatHydrantCsv(const std::vector<HydrantStatus>& hydrants) {
 RegisterExportResult ExportGeoJson(const std::vector<HydrantStatus>& hydrants,
                                    const std::string& path) {
     size_t skipped = 0;
-    RegisterExportResult r = WriteWhole(path, FormatGeoJson(hydrants, &skipped));
+    const std::string text = FormatGeoJson(hydrants, &skipped);
+    RegisterExportResult r =
+        WriteWhole(path, text, [&](const std::string& temporary, std::string& why) {
+            return VerifyGeoJsonFile(temporary, hydrants.size() - skipped, why);
+        });
     r.skipped = skipped;
     r.written = r.ok ? hydrants.size() - skipped : 0;
     return r;
@@ -312,7 +323,12 @@ RegisterExportResult ExportGeoJson(const std::vector<HydrantStatus>& hydrants,
 
 RegisterExportResult ExportHydrantCsv(const std::vector<HydrantStatus>& hydrants,
                                       const std::string& path) {
-    RegisterExportResult r = WriteWhole(path, FormatHydrantCsv(hydrants));
+    const std::string text = FormatHydrantCsv(hydrants);
+    // The header and a line per hydrant.
+    RegisterExportResult r =
+        WriteWhole(path, text, [&](const std::string& temporary, std::string& why) {
+            return VerifyCsvFile(temporary, text, hydrants.size() + 1, why);
+        });
     r.written = r.ok ? hydrants.size() : 0;
     return r;
 }
@@ -324,44 +340,42 @@ bool XlsxExportAvailable() {
 
 namespace {
 
-// xlsx cells hold at most 32767 characters.
-std::string CellText(const std::string& s) {
-    if (s.size() <= 32767)
-        return s;
-    size_t cut = 32767;
-    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80)
-        --cut;
-    return s.substr(0, cut);
-}
-
-void WriteCell(lxw_worksheet*, lxw_row_t, lxw_col_t, std::monostate) {}
-void WriteCell(lxw_worksheet* sheet, lxw_row_t r, lxw_col_t c, const std::string& v) {
+void WriteCell(XlsxWorkbook&, lxw_worksheet*, lxw_row_t, lxw_col_t, std::monostate) {}
+void WriteCell(XlsxWorkbook& book, lxw_worksheet* sheet, lxw_row_t r, lxw_col_t c,
+               const std::string& v) {
     if (!v.empty())
-        worksheet_write_string(sheet, r, c, CellText(v).c_str(), nullptr);
+        book.String(sheet, r, c, XlsxWorkbook::CellText(v));
 }
-void WriteCell(lxw_worksheet* sheet, lxw_row_t r, lxw_col_t c, int64_t v) {
-    worksheet_write_number(sheet, r, c, static_cast<double>(v), nullptr);
+void WriteCell(XlsxWorkbook& book, lxw_worksheet* sheet, lxw_row_t r, lxw_col_t c, int64_t v) {
+    book.Number(sheet, r, c, static_cast<double>(v));
 }
-void WriteCell(lxw_worksheet* sheet, lxw_row_t r, lxw_col_t c, double v) {
-    worksheet_write_number(sheet, r, c, v, nullptr);
+void WriteCell(XlsxWorkbook& book, lxw_worksheet* sheet, lxw_row_t r, lxw_col_t c, double v) {
+    book.Number(sheet, r, c, v);
 }
 
-// A sheet of the columns' headers and a line per item (lineOf makes the columns' row of it).
+// A sheet of the columns' headers and a line per item (lineOf makes the columns' row of it);
+// false once the workbook failed (its Error says why).
 template <class Row, class Item, class LineOf>
-void WriteSheet(lxw_worksheet* sheet, const std::vector<Column<Row>>& columns,
+bool WriteSheet(XlsxWorkbook& book, const char* name, const std::vector<Column<Row>>& columns,
                 const std::vector<Item>& items, LineOf lineOf) {
+    lxw_worksheet* sheet = book.AddSheet(name);
+    if (!sheet)
+        return false;
     for (size_t c = 0; c < columns.size(); ++c)
-        worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c), columns[c].header.c_str(),
-                               nullptr);
+        book.String(sheet, 0, static_cast<lxw_col_t>(c), columns[c].header);
     lxw_row_t r = 1;
     for (const Item& item : items) {
+        if (!book.Ok())
+            return false;
         const auto& line = lineOf(item);
         for (size_t c = 0; c < columns.size(); ++c) {
             const auto col = static_cast<lxw_col_t>(c);
-            std::visit([&](const auto& v) { WriteCell(sheet, r, col, v); }, columns[c].value(line));
+            std::visit([&](const auto& v) { WriteCell(book, sheet, r, col, v); },
+                       columns[c].value(line));
         }
         ++r;
     }
+    return book.Ok();
 }
 
 } // namespace
@@ -369,34 +383,26 @@ void WriteSheet(lxw_worksheet* sheet, const std::vector<Column<Row>>& columns,
 RegisterExportResult ExportRegisterXlsx(const std::vector<HydrantStatus>& hydrants,
                                         const std::vector<FiledTest>& tests,
                                         const std::string& path) {
-    namespace fs = std::filesystem;
     RegisterExportResult result;
-    // Written beside the target and renamed over it once complete.
-    const std::string temp = path + ".pulvane-part";
-    lxw_workbook* book = workbook_new(temp.c_str());
-    auto failed = [&](const std::string& why) {
-        std::error_code ec;
-        fs::remove(temp, ec);
-        result.error = U8(wxString::Format(_("Cannot write the file %s: %s"),
-                                           wxString::FromUTF8(path), wxString::FromUTF8(why)));
+    // Written beside the target, synced and read back before it replaces it.
+    XlsxWorkbook book(path);
+    auto failed = [&]() {
+        result.error =
+            U8(wxString::Format(_("Cannot write the file %s: %s"), wxString::FromUTF8(path),
+                                wxString::FromUTF8(book.Error())));
         return result;
     };
-    if (!book)
-        return failed("cannot create the workbook");
+    if (!book.Open(false))
+        return failed();
     std::unordered_map<int64_t, std::string> identifiers;
     for (const HydrantStatus& s : hydrants)
         identifiers[s.hydrant.id] = s.hydrant.identifier;
-    WriteSheet(workbook_add_worksheet(book, "Hydrants"), HydrantTable(), hydrants,
-               [](const HydrantStatus& s) -> const HydrantStatus& { return s; });
-    WriteSheet(workbook_add_worksheet(book, "Tests"), TestTable(), tests,
-               [&](const FiledTest& t) { return TestLine{t, identifiers[t.hydrantId]}; });
-    const lxw_error e = workbook_close(book);
-    if (e != LXW_NO_ERROR)
-        return failed(lxw_strerror(e));
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec)
-        return failed(ec.message());
+    if (!WriteSheet(book, "Hydrants", HydrantTable(), hydrants,
+                    [](const HydrantStatus& s) -> const HydrantStatus& { return s; }) ||
+        !WriteSheet(book, "Tests", TestTable(), tests,
+                    [&](const FiledTest& t) { return TestLine{t, identifiers[t.hydrantId]}; }) ||
+        !book.Commit())
+        return failed();
     result.ok = true;
     result.written = hydrants.size();
     return result;

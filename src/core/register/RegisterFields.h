@@ -31,6 +31,7 @@ constexpr unsigned kFigure = kSelected | kInserted;
 // which the register keeps so that the recording analysed again gives the same figures.
 struct StoredTest : FiledTest {
     std::optional<double> staticFrom, staticTo, flowFrom, flowTo;
+    std::string samplesSha256; // RecordingSamplesHash of its recording (register/SamplesHash.h)
 };
 
 // The member a field fills; its type is the column's: text, integer, real, or real or NULL.
@@ -86,8 +87,14 @@ inline constexpr RegisterField<StoredTest> kTestFields[] = {
     {"static_to", &StoredTest::staticTo, kInserted | kSpan},
     {"flow_from", &StoredTest::flowFrom, kInserted | kSpan},
     {"flow_to", &StoredTest::flowTo, kInserted | kSpan},
-    {"notes", &StoredTest::notes, kInserted | kNotes, nullptr, "notes"},
+    {"notes", &StoredTest::notes, kInserted | kNotes, "notes", "notes"},
     {"filed_at", &StoredTest::filedAt, kFigure, nullptr, "filedAt"},
+    {"samples_sha256", &StoredTest::samplesSha256, kInserted},
+    {"outlets", &StoredTest::outlets, kFigure},
+    {"required_flow", &StoredTest::requiredFlow, kFigure},
+    {"form", &StoredTest::form, kFigure},
+    {"witness", &StoredTest::witness, kFigure},
+    {"calibration_date", &StoredTest::calibrationDate, kFigure},
 };
 
 // ---- reading and binding
@@ -194,4 +201,17 @@ constexpr const RegisterField<Record>* FieldOf(const RegisterField<Record> (&fie
         if (f.member == wanted)
             return &f;
     return nullptr;
+}
+
+// Whether member has a row with an export header (and a name, unless headerOnly). A bool rather
+// than FieldOf's pointer, so that it can be checked at compile time also where the sanitizers
+// move the tables' addresses.
+template <class Record, size_t N, class Base, class T>
+constexpr bool HasExportNames(const RegisterField<Record> (&fields)[N], T Base::*member,
+                              bool headerOnly = false) {
+    const FieldMember<Record> wanted = static_cast<T Record::*>(member);
+    for (const RegisterField<Record>& f : fields)
+        if (f.member == wanted)
+            return f.header != nullptr && (headerOnly || f.name != nullptr);
+    return false;
 }

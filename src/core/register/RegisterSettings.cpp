@@ -39,6 +39,11 @@ RegisterSettings LoadRegisterSettings(const std::string& path) {
             const long months = std::strtol(value.c_str(), &end, 10);
             if (end != value.c_str() && *end == '\0' && months >= 1 && months <= 120)
                 s.dueIntervalMonths = static_cast<int>(months);
+        } else if (key == "flow-fall-percent") {
+            char* end = nullptr;
+            const long percent = std::strtol(value.c_str(), &end, 10);
+            if (end != value.c_str() && *end == '\0' && percent >= 1 && percent <= 100)
+                s.flowFallPercent = static_cast<int>(percent);
         }
     }
     return s;
@@ -46,11 +51,17 @@ RegisterSettings LoadRegisterSettings(const std::string& path) {
 
 bool SaveRegisterSettings(const std::string& path, const RegisterSettings& settings,
                           std::string* error) {
+    // A password never goes into the file (libpq's password file holds it).
+    if (HasPassword(settings.database)) {
+        if (error)
+            *error = "the database's connection string carries a password";
+        return false;
+    }
     SafeFile file(path);
     if (file.Open()) {
-        // A password never goes into the file (libpq's password file holds it).
-        file.Write("database=" + WithoutPassword(settings.database) + "\n");
+        file.Write("database=" + settings.database + "\n");
         file.Write("due-interval-months=" + std::to_string(settings.dueIntervalMonths) + "\n");
+        file.Write("flow-fall-percent=" + std::to_string(settings.flowFallPercent) + "\n");
         if (file.Commit())
             return true;
     }
@@ -80,7 +91,7 @@ std::string RegisterLocation(const RegisterSettings& settings, std::string& erro
             _("The database in pulvane-register.ini (%s) is given with a password, which the "
               "settings do not keep: take the password out of the file and put it into %s, or "
               "let the window ask for it."),
-            wxString::FromUTF8(WithoutPassword(settings.database)),
+            wxString::FromUTF8(RedactConnectionString(settings.database)),
             wxString::FromUTF8(PasswordFileName()))
                                 .utf8_str());
         return std::string();

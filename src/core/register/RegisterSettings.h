@@ -2,7 +2,8 @@
 // Where the hydrant register lives and how often a hydrant is due: two lines of their own file
 // beside the program's settings file (whose seven lines stay as they are), "database=" (an
 // SQLite path or a PostgreSQL connection string; empty for the default file) and
-// "due-interval-months=".
+// "due-interval-months=", and "flow-fall-percent=": a hydrant whose flow at 20 psi fell by
+// more than this share since its test before is flagged.
 
 #include "files/UserFolders.h"
 
@@ -11,12 +12,14 @@
 struct RegisterSettings {
     std::string database;       // empty: the SQLite file in the user's data folder
     int dueIntervalMonths = 12; // 1 to 120
+    int flowFallPercent = 20;   // 1 to 100
 };
 
 // "<folder of the settings file>/pulvane-register.ini".
 std::string RegisterSettingsPathBeside(const std::string& settingsFilePath);
 // Missing or unreadable lines keep their defaults.
 RegisterSettings LoadRegisterSettings(const std::string& path);
+// Refuses a database whose connection string carries a password.
 bool SaveRegisterSettings(const std::string& path, const RegisterSettings& settings,
                           std::string* error = nullptr);
 // The SQLite file in the user's data folder (files/UserFolders.h): hydrants.sqlite in

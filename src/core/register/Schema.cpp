@@ -34,8 +34,8 @@ const char* const kVersion1[] = {
     "available_flow_target {REAL} NOT NULL, hydrant_class TEXT NOT NULL, "
     "static_from {REAL}, static_to {REAL}, flow_from {REAL}, flow_to {REAL}, "
     "notes TEXT NOT NULL DEFAULT '')",
-    "CREATE TABLE test_recordings (test_id {BIGINT} PRIMARY KEY REFERENCES tests(id), "
-    "workspace TEXT NOT NULL)",
+    ("CREATE TABLE test_recordings (test_id {BIGINT} PRIMARY KEY REFERENCES tests(id), "
+     "workspace TEXT NOT NULL)"),
     "INSERT INTO register_meta (name, value) VALUES ('schema_version', '1')",
 };
 
@@ -48,6 +48,31 @@ const char* const kVersion2[] = {
     "ALTER TABLE hydrants ADD COLUMN last_test_id {BIGINT}",
     kRefreshHydrantSummaries,
     "UPDATE register_meta SET value = '2' WHERE name = 'schema_version'",
+};
+
+// Version 3: the hash of each test's recording (a recording filed twice under a hydrant is
+// refused; the tests filed before get theirs when their hydrant is next filed under), and the
+// audit trail of every correction and deletion, kept by identifier so that it outlives the
+// hydrant.
+const char* const kVersion3[] = {
+    "ALTER TABLE tests ADD COLUMN samples_sha256 TEXT",
+    "CREATE INDEX tests_by_samples ON tests (hydrant_id, samples_sha256)",
+    "CREATE TABLE audit_log (id {ID}, changed_at TEXT NOT NULL, changed_by TEXT NOT NULL, "
+    "hydrant_id {BIGINT} NOT NULL, hydrant_identifier TEXT NOT NULL, test_id {BIGINT}, "
+    "action TEXT NOT NULL, old_values TEXT NOT NULL, reason TEXT NOT NULL)",
+    "CREATE INDEX audit_by_hydrant ON audit_log (hydrant_identifier, id)",
+    "UPDATE register_meta SET value = '3' WHERE name = 'schema_version'",
+};
+
+// Version 4: what an engineer signs with a test: its flowing outlets, the flow required at
+// 0.2 MPa, the report's form, the witness and the gauges' calibration date.
+const char* const kVersion4[] = {
+    "ALTER TABLE tests ADD COLUMN outlets TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE tests ADD COLUMN required_flow {REAL}",
+    "ALTER TABLE tests ADD COLUMN form TEXT NOT NULL DEFAULT 'nfpa'",
+    "ALTER TABLE tests ADD COLUMN witness TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE tests ADD COLUMN calibration_date TEXT NOT NULL DEFAULT ''",
+    "UPDATE register_meta SET value = '4' WHERE name = 'schema_version'",
 };
 
 template <size_t N>
@@ -71,6 +96,10 @@ std::vector<std::string> SchemaStatements(int version, SqlDialect dialect) {
         return Statements(kVersion1, dialect);
     case 2:
         return Statements(kVersion2, dialect);
+    case 3:
+        return Statements(kVersion3, dialect);
+    case 4:
+        return Statements(kVersion4, dialect);
     default:
         return {};
     }

@@ -2,12 +2,19 @@
 
 #include "units/UnitTexts.h"
 #include "analysis/FlowTestText.h"
+#include "files/SafeFile.h"
 #include "recordings/SaveFailure.h"
+#include "register/SamplesHash.h"
 #include "report/CairoDraw.h"
 #include "i18n/NumberText.h"
 #include "report/PdfPage.h"
 #include "report/SupplyChart.h"
 #include "units/UnitLabels.h"
+#include "units/ExactUnits.h"
+
+#include "i18n/Translate.h"
+
+#include <wx/intl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,19 +23,19 @@
 using namespace draw;
 
 namespace {
-// The page is written in Czech, so is the name of the class's colour.
+// The name of the class's colour in the page's language.
 wxString ClassColourText(HydrantClass c) {
     switch (c) {
     case HydrantClass::AA:
-        return wxString::FromUTF8("světle modrá");
+        return _("light blue");
     case HydrantClass::A:
-        return wxString::FromUTF8("zelená");
+        return _("green");
     case HydrantClass::B:
-        return wxString::FromUTF8("oranžová");
+        return _("orange");
     case HydrantClass::C:
         break;
     }
-    return wxString::FromUTF8("červená");
+    return _("red");
 }
 
 wxString U8(const char* s) {
@@ -36,6 +43,7 @@ wxString U8(const char* s) {
 }
 
 constexpr double kMargin = 50;
+constexpr double kLitresPerGallon = 3.785411784;
 
 const Rgb kFlowColour{0.0, 0.2, 0.8};
 const Rgb kPressureColour{0.8, 0.0, 0.0};
@@ -165,8 +173,9 @@ void DrawGraph(cairo_t* cr, const FlowTestReport& r, const Frame& frameIn) {
     cairo_rectangle(cr, f.left, f.top, f.width, f.height);
     cairo_stroke(cr);
 
-    DrawValueAxis(cr, f, flowRange, 0, kFlowColour, U8("Průtok (") + r.flowUnit + ")");
-    DrawValueAxis(cr, f, pressureRange, 1, kPressureColour, U8("Tlak (") + r.pressureUnit + ")");
+    DrawValueAxis(cr, f, flowRange, 0, kFlowColour, wxString::Format(_("Flow (%s)"), r.flowUnit));
+    DrawValueAxis(cr, f, pressureRange, 1, kPressureColour,
+                  wxString::Format(_("Pressure (%s)"), r.pressureUnit));
 
     // Time axis: seconds from the start.
     const double step = NiceStep(f.t1 - f.t0, 8);
@@ -181,7 +190,7 @@ void DrawGraph(cairo_t* cr, const FlowTestReport& r, const Frame& frameIn) {
         Text(cr, x, f.top + f.height + 12, Fixed(t, step < 1 ? 1 : 0), 1);
     }
     Font(cr, 8, true);
-    Text(cr, f.left + f.width / 2, f.top + f.height + 24, U8("Čas (s)"), 1);
+    Text(cr, f.left + f.width / 2, f.top + f.height + 24, _("Time (s)"), 1);
 }
 
 // Splits at line feeds.
@@ -248,10 +257,26 @@ wxString CutForPage(const wxString& text, bool& cut) {
 
 // A flow in the recording's unit, with US gal/min beside it where the unit is known.
 wxString FlowText(const FlowTestReport& r, double v) {
+    if (r.csnForm && r.toGpm > 0)
+        return Fixed(v * r.toGpm * kLitresPerGallon / 60.0, 2) + " l/s";
     wxString text = Fixed(v, 1) + " " + r.flowUnit;
     if (r.toGpm > 0)
         text += " (" + Fixed(v * r.toGpm, 1) + " " + FlowUnitReportName(FlowUnitGallonsPerMinute) + ")";
     return text;
+}
+
+// A flow without its US gal/min, for the rows that show more than one.
+wxString PlainFlowText(const FlowTestReport& r, double v) {
+    if (r.csnForm && r.toGpm > 0)
+        return Fixed(v * r.toGpm * kLitresPerGallon / 60.0, 2) + " l/s";
+    return Fixed(v, 1) + " " + r.flowUnit;
+}
+
+// A pressure in the recording's unit, in MPa on the Czech form.
+wxString PressureText(const FlowTestReport& r, double v) {
+    if (r.csnForm)
+        return Fixed(ConvertPressure(v, r.pressureScale, PressureScale::Megapascal), 3) + " MPa";
+    return Fixed(v, 2) + " " + r.pressureUnit;
 }
 
 std::optional<DemandCheck> ReportDemand(const FlowTestReport& r) {
@@ -265,16 +290,19 @@ SupplyChart ReportSupplyChart(const FlowTestReport& r) {
     const std::optional<DemandCheck> demand = ReportDemand(r);
     SupplyChart chart = SupplyChartOf(r.result, demand, r.earlierCurves);
     SupplyChart::Texts& t = chart.texts;
-    t.flowAxis = U8("Průtok (") + r.flowUnit + U8("), stupnice Q^1,85");
-    t.pressureAxis = U8("Tlak (") + r.pressureUnit + ")";
-    t.thisTest = U8("Tato zkouška");
-    t.at20 = U8("Q_A při 20 psi: ") + Fixed(r.result.flowAt20Psi, 1) + " " + r.flowUnit;
-    t.atTarget = U8("Q_D při ") + Fixed(r.result.targetResidual, 2) + " " + r.pressureUnit + ": " +
-                 Fixed(r.result.availableFlow, 1) + " " + r.flowUnit;
+    t.flowAxis = wxString::Format(_("Flow (%s), Q^1.85 scale"), r.flowUnit);
+    t.pressureAxis = wxString::Format(_("Pressure (%s)"), r.pressureUnit);
+    t.thisTest = _("This test");
+    t.at20 = _("Q_A at 20 psi: ") + Fixed(r.result.flowAt20Psi, 1) + " " + r.flowUnit;
+    t.atTarget = wxString::Format(_("Q_D at %s: %s"),
+                                  Fixed(r.result.targetResidual, 2) + " " + r.pressureUnit,
+                                  Fixed(r.result.availableFlow, 1) + " " + r.flowUnit);
     if (demand)
-        t.demand = U8("Požadavek: ") + (demand->adequate ? U8("vyhovuje") : U8("nevyhovuje"));
+        t.demand = demand->beyondSupply ? _("Demand: beyond the supply")
+                   : demand->adequate   ? _("Demand: adequate")
+                                        : _("Demand: not adequate");
     t.twentyPsi = "20 psi";
-    t.noCurve = U8("Bez křivky");
+    t.noCurve = _("No curve");
     return chart;
 }
 
@@ -306,21 +334,21 @@ void DrawPreviousResults(cairo_t* cr, double top, double bottom, const FlowTestR
     double y = top;
     cairo_set_source_rgb(cr, 0, 0, 0);
     Font(cr, 11, true);
-    Text(cr, kMargin, y, U8("Předchozí zkoušky hydrantu"));
+    Text(cr, kMargin, y, _("Earlier tests of the hydrant"));
     y += 15;
     if (previous.empty()) {
         Font(cr, 9);
-        Text(cr, kMargin + 6, y, U8("Žádné, toto je první zkouška hydrantu v registru."));
+        Text(cr, kMargin + 6, y, _("None, this is the hydrant's first test in the register."));
         return;
     }
     const double columns[] = {kMargin + 6, kMargin + 80, kMargin + 165, kMargin + 250,
                               kMargin + 440};
     Font(cr, 8, true);
-    Text(cr, columns[0], y, U8("Datum"));
-    Text(cr, columns[1], y, U8("Statický tlak P_S"));
-    Text(cr, columns[2], y, U8("Zbytkový tlak P_R"));
-    Text(cr, columns[3], y, U8("Dostupný průtok Q_A při 20 psi"));
-    Text(cr, columns[4], y, U8("Třída"));
+    Text(cr, columns[0], y, _("Date"));
+    Text(cr, columns[1], y, _("Static pressure P_S"));
+    Text(cr, columns[2], y, _("Residual pressure P_R"));
+    Text(cr, columns[3], y, _("Available flow Q_A at 20 psi"));
+    Text(cr, columns[4], y, _("Class"));
     y += kRow;
     const size_t room = static_cast<size_t>(std::max(0.0, (bottom - y) / kRow));
     size_t first = 0;
@@ -330,17 +358,17 @@ void DrawPreviousResults(cairo_t* cr, double top, double bottom, const FlowTestR
         Font(cr, 8);
         cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
         Text(cr, columns[0], y,
-             wxString::Format(U8("… a %zu starších zkoušek (celá historie v registru)"), first));
+             wxString::Format(_("… and %zu earlier tests (the whole history is in the register)"),
+                              first));
         y += kRow;
     }
-    const wxString p = " " + r.pressureUnit;
     for (size_t i = first; i < previous.size(); ++i) {
         const ReportHydrant::Result& e = previous[i];
         cairo_set_source_rgb(cr, 0, 0, 0);
         Font(cr, 9);
         Text(cr, columns[0], y, e.date);
-        Text(cr, columns[1], y, Fixed(e.staticPressure, 2) + p);
-        Text(cr, columns[2], y, Fixed(e.residualPressure, 2) + p);
+        Text(cr, columns[1], y, PressureText(r, e.staticPressure));
+        Text(cr, columns[2], y, PressureText(r, e.residualPressure));
         Text(cr, columns[3], y, FlowText(r, e.flowAt20Psi));
         const ClassColour c = HydrantClassColour(ClassOfText(e.hydrantClass));
         cairo_set_source_rgb(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0);
@@ -373,6 +401,8 @@ FlowTestReport MakeFlowTestReport(const Storage& recording, const FlowTestResult
     r.flowUnit = labels.flow;
     r.pressureUnit = labels.pressure;
     r.toGpm = FlowToGallonsPerMinute(recording.GetMetric(), flowUnit).value_or(0.0);
+    r.pressureScale = PressureScaleOfCode(units.pressure);
+    r.samplesSha256 = wxString::FromUTF8(RecordingSamplesHash(recording));
     return r;
 }
 
@@ -384,27 +414,27 @@ void DrawFlowTestReport(cairo_t* cr, const FlowTestReport& r) {
 
     cairo_set_source_rgb(cr, 0, 0, 0);
     Font(cr, 18, true);
-    Text(cr, kMargin, 64, U8("Zkouška hydrantu"));
+    Text(cr, kMargin, 64, _("Hydrant flow test"));
     Font(cr, 9);
-    Text(cr, kReportPageWidth - kMargin, 64, U8("podle NFPA 291"), 2);
+    Text(cr, kReportPageWidth - kMargin, 64, r.csnForm ? _("by ČSN 73 0873") : _("by NFPA 291"), 2);
     cairo_set_line_width(cr, 1);
     cairo_move_to(cr, kMargin, 72);
     cairo_line_to(cr, kReportPageWidth - kMargin, 72);
     cairo_stroke(cr);
 
     double y = 92;
-    y = Field(cr, y, U8("Záznam"), r.title);
-    y = Field(cr, y, U8("Začátek"), r.startText);
-    y = Field(cr, y, U8("Sériové číslo"),
+    y = Field(cr, y, _("Recording"), r.title);
+    y = Field(cr, y, _("Start"), r.startText);
+    y = Field(cr, y, _("Serial number"),
               r.serial != 0 ? wxString::Format("%d", static_cast<int>(r.serial)) : wxString());
-    y = Field(cr, y, U8("Poznámka"), r.note);
-    y = Field(cr, y, U8("Text"), r.textBox);
+    y = Field(cr, y, _("Note"), r.note);
+    y = Field(cr, y, _("Text"), r.textBox);
     if (r.hydrant) {
         wxString name = r.hydrant->identifier;
         if (!r.hydrant->label.empty())
             name += U8(" — ") + r.hydrant->label;
-        y = Field(cr, y, U8("Hydrant"), OneLineForPage(name, 70));
-        y = Field(cr, y, U8("Adresa"), OneLineForPage(r.hydrant->address, 70));
+        y = Field(cr, y, _("Hydrant"), OneLineForPage(name, 70));
+        y = Field(cr, y, _("Address"), OneLineForPage(r.hydrant->address, 70));
     }
 
     // The recording and the supply curve side by side; they keep their place when the texts
@@ -420,95 +450,144 @@ void DrawFlowTestReport(cairo_t* cr, const FlowTestReport& r) {
     y = graphTop + graphHeight + 50;
     cairo_set_source_rgb(cr, 0, 0, 0);
     Font(cr, 12, true);
-    Text(cr, kMargin, y, U8("Výsledky"));
+    Text(cr, kMargin, y, _("Results"));
     y += 17;
-    const wxString p = " " + r.pressureUnit;
     const bool haveStatic = res.staticSpan.has_value();
     const bool haveFlow = res.flowSpan.has_value();
-    constexpr double kRow = 16;
-    TableRow(cr, y, U8("Statický tlak"), "P_S",
-             haveStatic ? Fixed(res.staticPressure, 2) + p : U8("—"));
+    constexpr double kRow = 14;
+    const wxString none = U8("—");
+    TableRow(cr, y, _("Static pressure"), "P_S",
+             haveStatic ? PressureText(r, res.staticPressure) : none);
     y += kRow;
-    TableRow(cr, y, U8("Zbytkový tlak"), "P_R",
-             haveFlow ? Fixed(res.residualPressure, 2) + p : U8("—"));
+    // The drop beside the residual pressure: at least 10 % of static makes a sound test.
+    TableRow(cr, y, _("Residual pressure"), "P_R",
+             !haveFlow ? none
+             : !haveStatic
+                 ? PressureText(r, res.residualPressure)
+                 : PressureText(r, res.residualPressure) + "   (" +
+                       wxString::Format(_("drop %s %%"), Fixed(res.pressureDropPercent, 1)) + ")");
     y += kRow;
-    TableRow(cr, y, U8("Zkušební průtok"), "Q_T", haveFlow ? FlowText(r, res.testFlow) : U8("—"));
-    y += kRow;
-    TableRow(cr, y, U8("Dostupný průtok při 20 psi"), "Q_A",
-             res.HasClass() ? FlowText(r, res.flowAt20Psi) : U8("—"));
-    y += kRow;
-    if (res.HasClass()) {
-        TableRow(cr, y, U8("Třída podle Q_A při 20 psi"), "", wxString());
-        const ClassColour c = HydrantClassColour(res.hydrantClass);
-        cairo_set_source_rgb(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0);
-        cairo_rectangle(cr, kMargin + 250, y - 11, 40, 15);
-        cairo_fill(cr);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        Font(cr, 10, true);
-        Text(cr, kMargin + 270, y, HydrantClassName(res.hydrantClass), 1);
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        Font(cr, 10);
-        Text(cr, kMargin + 298, y, ClassColourText(res.hydrantClass));
-    } else {
-        TableRow(cr, y, U8("Třída podle Q_A při 20 psi"), "", U8("—"));
+    if (res.outletFlows.size() > 1) {
+        wxString outlets;
+        for (double q : res.outletFlows)
+            outlets += (outlets.empty() ? "" : " + ") +
+                       (r.csnForm && r.toGpm > 0 ? Fixed(q * r.toGpm * kLitresPerGallon / 60.0, 2)
+                                                 : Fixed(q, 1));
+        TableRow(cr, y, _("Flowing outlets"), "", outlets);
+        y += kRow;
     }
+    TableRow(cr, y, _("Test flow"), "Q_T", haveFlow ? FlowText(r, res.testFlow) : none);
     y += kRow;
-    TableRow(cr, y, U8("Zvolený zbytkový tlak"), "P_D", Fixed(res.targetResidual, 2) + p);
+    if (!r.csnForm) {
+        TableRow(cr, y, _("Available flow at 20 psi"), "Q_A",
+                 res.HasClass() ? FlowText(r, res.flowAt20Psi) : none);
+        y += kRow;
+        if (res.HasClass()) {
+            TableRow(cr, y, _("Class by Q_A at 20 psi"), "", wxString());
+            const ClassColour c = HydrantClassColour(res.hydrantClass);
+            cairo_set_source_rgb(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0);
+            cairo_rectangle(cr, kMargin + 250, y - 11, 40, 15);
+            cairo_fill(cr);
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            Font(cr, 10, true);
+            Text(cr, kMargin + 270, y, HydrantClassName(res.hydrantClass), 1);
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            Font(cr, 10);
+            Text(cr, kMargin + 298, y, ClassColourText(res.hydrantClass));
+        } else {
+            TableRow(cr, y, _("Class by Q_A at 20 psi"), "", none);
+        }
+        y += kRow;
+    }
+    TableRow(cr, y, _("Flow at 0.2 MPa"), "", res.HasClass() ? FlowText(r, res.flowAt02MPa) : none);
     y += kRow;
-    TableRow(cr, y, U8("Průtok při zvoleném tlaku"), "Q_D",
-             res.Ok() ? FlowText(r, res.availableFlow) : U8("—"));
+    if (res.requiredFlow && res.HasClass()) {
+        TableRow(cr, y, _("Required flow at 0.2 MPa"), "",
+                 FlowText(r, *res.requiredFlow) + "   " +
+                     (res.requiredMet ? _("adequate") : _("not adequate")));
+        y += kRow;
+    }
+    TableRow(cr, y, _("Chosen residual pressure"), "P_D", PressureText(r, res.targetResidual));
+    y += kRow;
+    TableRow(cr, y, _("Flow at the chosen pressure"), "Q_D",
+             res.Ok() ? FlowText(r, res.availableFlow) : none);
     y += kRow;
     if (const std::optional<DemandCheck> d = ReportDemand(r)) {
-        wxString need = Fixed(r.demand->flow, 1) + " " + r.flowUnit;
+        wxString need = PlainFlowText(r, r.demand->flow);
         if (r.demand->hoseFlow > 0)
-            need += U8(" + hadice ") + Fixed(r.demand->hoseFlow, 1) + " " + r.flowUnit;
-        TableRow(cr, y, U8("Požadavek"), "",
-                 need + U8(" při ") + Fixed(d->requiredPressure, 2) + p);
+            need += _(" + hose ") + PlainFlowText(r, r.demand->hoseFlow);
+        TableRow(cr, y, _("Demand"), "", need + _(" at ") + PressureText(r, d->requiredPressure));
         y += kRow;
-        TableRow(cr, y, U8("Tlak při požadovaném průtoku"), "",
-                 Fixed(d->pressureAvailable, 2) + p + U8(" při ") + Fixed(d->totalFlow, 1) + " " +
-                     r.flowUnit);
-        y += kRow;
-        TableRow(cr, y, U8("Rezerva"), "",
-                 (d->margin >= 0 ? "+" : "") + Fixed(d->margin, 2) + p + "   " +
-                     (d->adequate ? U8("vyhovuje") : U8("nevyhovuje")));
+        if (d->beyondSupply) {
+            TableRow(cr, y, _("Pressure at the demand flow"), "",
+                     wxString::Format(_("none: the supply cannot deliver %s"),
+                                      PlainFlowText(r, d->totalFlow)));
+            y += kRow;
+            TableRow(cr, y, _("Margin"), "", _("not adequate"));
+        } else {
+            TableRow(cr, y, _("Pressure at the demand flow"), "",
+                     PressureText(r, d->pressureAvailable) + _(" at ") +
+                         PlainFlowText(r, d->totalFlow));
+            y += kRow;
+            TableRow(cr, y, _("Margin"), "",
+                     (d->margin >= 0 ? "+" : "") + PressureText(r, d->margin) + "   " +
+                         (d->adequate ? _("adequate") : _("not adequate")));
+        }
         y += kRow;
     }
     if (!res.Ok()) {
         cairo_set_source_rgb(cr, 0.7, 0, 0);
         Font(cr, 10, true);
-        Text(cr, kMargin + 6, y, U8("Bez výsledku: ") + FlowTestProblemText(res.problem));
+        Text(cr, kMargin + 6, y, _("No result: ") + FlowTestProblemText(res.problem));
         y += kRow;
+    }
+    for (FlowTestWarning w : res.warnings) {
+        cairo_set_source_rgb(cr, 0.6, 0.3, 0);
+        Font(cr, 9, true);
+        Text(cr, kMargin + 6, y, FlowTestWarningText(w));
+        y += 13;
     }
     cairo_set_source_rgb(cr, 0, 0, 0);
     Font(cr, 9);
-    Text(cr, kMargin + 6, y, FlowTestSpansText(res, TextWords::Czech));
-    y += 20;
+    Text(cr, kMargin + 6, y, FlowTestSpansText(res));
+    y += 16;
     Font(cr, 11);
     Text(cr, kMargin + 6, y, ShownDecimals(U8("Q = Q_T × ((P_S − P) / (P_S − P_R))^0.54")));
     y += 14;
     Font(cr, 8);
     Text(cr, kMargin + 6, y,
-         U8("Třídy NFPA 291 podle Q_A při 20 psi: AA ≥ 1500, A 1000–1499, B 500–999, "
-            "C < 500 US gal/min"));
+         r.csnForm ? _("ČSN 73 0873: the hydrant must deliver its required flow at a residual "
+                       "pressure of at least 0.2 MPa")
+                   : _("NFPA 291 classes by Q_A at 20 psi: AA ≥ 1500, A 1000–1499, B 500–999, "
+                       "C < 500 US gal/min"));
 
     // The tester's line sits at the foot of the page.
     const double foot = kReportPageHeight - 70;
     if (r.hydrant)
         DrawPreviousResults(cr, y + 24, foot - 22, r);
     Font(cr, 10);
-    Text(cr, kMargin, foot, U8("Zkoušku provedl (jméno):"));
-    Text(cr, kMargin + 300, foot, U8("Podpis:"));
+    Text(cr, kMargin, foot, _("Tested by (name):"));
+    Text(cr, kMargin + 300, foot, _("Signature:"));
     cairo_set_line_width(cr, 0.6);
     cairo_move_to(cr, kMargin + 130, foot + 2);
     cairo_line_to(cr, kMargin + 285, foot + 2);
     cairo_move_to(cr, kMargin + 345, foot + 2);
     cairo_line_to(cr, kReportPageWidth - kMargin, foot + 2);
     cairo_stroke(cr);
-    Text(cr, kMargin, foot + 28, U8("Datum:"));
+    Text(cr, kMargin, foot + 28, _("Date:"));
     cairo_move_to(cr, kMargin + 45, foot + 30);
     cairo_line_to(cr, kMargin + 200, foot + 30);
     cairo_stroke(cr);
+    Font(cr, 9);
+    if (!r.witness.empty())
+        Text(cr, kMargin + 300, foot + 28, _("Witness: ") + OneLineForPage(r.witness, 40));
+    if (!r.calibrationDate.empty())
+        Text(cr, kMargin + 300, foot + 40,
+             _("Gauges calibrated: ") + OneLineForPage(r.calibrationDate, 20));
+    if (!r.samplesSha256.empty()) {
+        Font(cr, 7);
+        Text(cr, kMargin, foot + 52, _("Samples SHA-256: ") + r.samplesSha256);
+    }
     cairo_restore(cr);
 }
 
@@ -520,7 +599,9 @@ bool WriteFlowTestReportPdf(const FlowTestReport& report, const std::string& pat
             kReportPageWidth, kReportPageHeight,
             [&report](cairo_t* cr) { DrawFlowTestReport(cr, report); }, path, why, &code))
         return true;
-    error = code != 0 ? SaveFailureText(code, path) : wxString::FromUTF8(why);
+    // A file that does not read back says what was wrong with it.
+    error = code != 0 && code != SafeFile::kReadBackFailed ? SaveFailureText(code, path)
+                                                           : wxString::FromUTF8(why);
     return false;
 }
 

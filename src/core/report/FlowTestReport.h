@@ -61,6 +61,16 @@ struct FlowTestReport {
     // The hydrant of a filed test: named under the recording's texts, its previous results
     // listed under the figures.
     std::optional<ReportHydrant> hydrant;
+    // The Czech form (ČSN 73 0873): MPa, l/s and the check at 0.2 MPa in place of psi, US
+    // gal/min and the NFPA classes.
+    bool csnForm = false;
+    PressureScale pressureScale = PressureScale::Psi; // of the recording's pressure values
+    // The SHA-256 of the samples (register/SamplesHash.h), which a filed test keeps too, and
+    // for a filed test who witnessed it and when its gauges were calibrated; each printed
+    // at the foot where it is not empty.
+    wxString samplesSha256;
+    wxString witness;
+    wxString calibrationDate;
 };
 
 // The report of `recording` analysed in flow unit `flowUnit` (the unit its values are in).

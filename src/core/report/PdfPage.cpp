@@ -1,6 +1,7 @@
 #include "report/PdfPage.h"
 
 #include "files/SafeFile.h"
+#include "formats/Verify.h"
 
 #include <cairo-pdf.h>
 
@@ -31,5 +32,8 @@ bool WritePdfPage(double width, double height, const std::function<void(cairo_t*
         error = cairo_status_to_string(drawn != CAIRO_STATUS_SUCCESS ? drawn : finished);
         return false;
     }
-    return WriteFileSafely(path, bytes, &error, errorCode);
+    return WriteFileSafely(path, bytes, &error, errorCode, SafeFile::Lines::AsWritten,
+                           [](const std::string& temporary, std::string& why) {
+                               return VerifyPdfFile(temporary, 1, why);
+                           });
 }

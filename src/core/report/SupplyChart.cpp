@@ -68,16 +68,25 @@ void Marker(cairo_t* cr, int kind, double x, double y, Rgb fill) {
     cairo_stroke(cr);
 }
 
-// The curve as the straight line it is on this paper, clipped to the plot area.
+// The curve as the straight line it is on this paper, clipped to the plot area: solid up to
+// the tested flow, dashed beyond it, where it is a projection.
 void Line(cairo_t* cr, const Axes& a, const SupplyCurve& c, Rgb colour, double width) {
     cairo_save(cr);
     cairo_rectangle(cr, a.left, a.top, a.right - a.left, a.bottom - a.top);
     cairo_clip(cr);
     SetColour(cr, colour);
     cairo_set_line_width(cr, width);
+    const double tested = std::min(c.testFlow, a.flowLimit);
     cairo_move_to(cr, a.X(0), a.Y(c.staticPressure));
-    cairo_line_to(cr, a.X(a.flowLimit), a.Y(c.PressureAt(a.flowLimit)));
+    cairo_line_to(cr, a.X(tested), a.Y(c.PressureAt(tested)));
     cairo_stroke(cr);
+    if (c.Projected(a.flowLimit)) {
+        const double dash[] = {4 * width, 2.5 * width};
+        cairo_set_dash(cr, dash, 2, 0);
+        cairo_move_to(cr, a.X(tested), a.Y(c.PressureAt(tested)));
+        cairo_line_to(cr, a.X(a.flowLimit), a.Y(c.PressureAt(a.flowLimit)));
+        cairo_stroke(cr);
+    }
     cairo_restore(cr);
 }
 

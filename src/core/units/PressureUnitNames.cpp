@@ -1,6 +1,6 @@
 #include "units/PressureUnitNames.h"
 
-#include <cctype>
+#include "units/UnitKey.h"
 
 namespace {
 const struct {
@@ -16,9 +16,7 @@ const struct {
 } // namespace
 
 std::optional<PressureScale> PressureScaleFromOptionName(const std::string& name) {
-    std::string key;
-    for (char ch : name)
-        key += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const std::string key = UnitKey(name);
     for (const auto& n : kNames)
         if (key == n.name)
             return n.scale;

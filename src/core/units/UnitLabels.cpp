@@ -1,5 +1,6 @@
 #include "units/UnitLabels.h"
 
+#include "units/UnitKey.h"
 #include "units/UnitTexts.h"
 #include "i18n/Translate.h"
 
@@ -37,13 +38,6 @@ const struct {
     {"bar", PressureUnitBar},
 };
 
-std::string Lower(const std::string& text) {
-    std::string key;
-    for (char ch : text)
-        key += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return key;
-}
-
 wxString VolumeLabel(VolumeUnit unit) {
     switch (unit) {
     case VolumeUnit::CubicMetre:
@@ -70,9 +64,32 @@ CsvUnitLabels CsvLabels(const RecordingUnits& units) {
     return labels;
 }
 
+CsvUnitLabels CsvLabels(const ShownUnits& shown) {
+    CsvUnitLabels labels = CsvLabels(shown.units);
+    if (shown.converted)
+        labels.volume = VolumeLabel(shown.volume);
+    return labels;
+}
+
 wxString PressureUnitLabel(PressureUnit unit) {
     const std::optional<PressureUnitInfo> pressure = LookUpPressureUnit(unit);
     return pressure ? pressure->unitText : wxString(_("PSI"));
+}
+
+wxString PressureScaleLabel(PressureScale scale) {
+    switch (scale) {
+    case PressureScale::Bar:
+        return PressureUnitLabel(PressureUnitBar);
+    case PressureScale::MetreOfWater:
+        return PressureUnitLabel(PressureUnitMetresOfWater);
+    case PressureScale::Kilopascal:
+        return PressureUnitLabel(PressureUnitKilopascal);
+    case PressureScale::Megapascal:
+        return _("MPa");
+    case PressureScale::Psi:
+        break;
+    }
+    return PressureUnitLabel(PressureUnitPsi);
 }
 
 wxString PressureUnitFileLabel(PressureUnit unit) {
@@ -112,7 +129,11 @@ wxString ThresholdUnitText(int32_t metric) {
 }
 
 wxString VolumeColumnHeader(int32_t metric, FlowUnit unit) {
-    return wxString::Format(_("Množství (%s)"), VolumeLabel(VolumeUnitFor(metric, unit)));
+    return VolumeColumnHeader(VolumeUnitFor(metric, unit));
+}
+
+wxString VolumeColumnHeader(VolumeUnit unit) {
+    return wxString::Format(_("Množství (%s)"), VolumeLabel(unit));
 }
 
 wxString FlowUnitMenuLabel(FlowUnit unit) {
@@ -126,9 +147,11 @@ const char* FlowUnitOptionName(FlowUnit unit) {
 }
 
 std::optional<FlowUnit> FlowUnitFromOptionName(const std::string& name) {
-    const std::string key = Lower(name);
+    // The short names, and the units as written: "L/min", "m³/h", "US gal/min", "gpm".
+    const std::string key = UnitKey(name);
     for (FlowUnit unit : kFlowUnits)
-        if (key == kFlowUnitNames[unit].option)
+        if (key == kFlowUnitNames[unit].option || key == UnitKey(kFlowUnitNames[unit].report) ||
+            key == UnitKey(kFlowUnitNames[unit].csv))
             return unit;
     return std::nullopt;
 }
@@ -160,6 +183,10 @@ FlowUnit ReportedFlowUnit(int32_t metric, FlowUnit unit) {
     return metric == 0 && unit == FlowUnitLitresPerMinute ? FlowUnitGallonsPerMinute : unit;
 }
 
+FlowUnit ReportedFlowUnit(const ShownUnits& shown) {
+    return ReportedFlowUnit(shown.units.metric, shown.units.flow);
+}
+
 std::vector<std::string> LoggerPressureUnitOptionNames() {
     std::vector<std::string> names;
     for (const auto& u : kLoggerPressureUnits)
@@ -168,7 +195,7 @@ std::vector<std::string> LoggerPressureUnitOptionNames() {
 }
 
 std::optional<PressureUnit> LoggerPressureUnitFromOptionName(const std::string& name) {
-    const std::string key = Lower(name);
+    const std::string key = UnitKey(name);
     for (const auto& u : kLoggerPressureUnits)
         if (key == u.option)
             return u.unit;

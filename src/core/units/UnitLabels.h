@@ -4,6 +4,7 @@
 // command line and in its reports, and the parsing of those names.
 
 #include "units/PressureUnitNames.h"
+#include "units/ShownUnits.h"
 #include "units/Units.h"
 
 #include <wx/string.h>
@@ -21,10 +22,16 @@ struct CsvUnitLabels {
 // Flow and volume labels follow the recording's metric flag and the flow unit its values are
 // in; the pressure label follows the recording's pressure unit.
 CsvUnitLabels CsvLabels(const RecordingUnits& units);
+// The labels of values shown or written in other units (units/ShownUnits.h): the volume label
+// names the volume they were converted into.
+CsvUnitLabels CsvLabels(const ShownUnits& shown);
 
 // A pressure unit's label: "Bar", "MtrH", "KPa", and "PSI" for PSI and for every code that
 // left the values in PSI.
 wxString PressureUnitLabel(PressureUnit unit);
+// A pressure scale's label in the window's language: PressureUnitLabel's for the logger's
+// units, "MPa" for megapascals (a dialog's unit choice).
+wxString PressureScaleLabel(PressureScale scale);
 // The same words untranslated, for files whose format does not change with the window's
 // language (the CSV header, the register's tables).
 wxString PressureUnitFileLabel(PressureUnit unit);
@@ -39,6 +46,8 @@ wxString ThresholdUnitText(int32_t metric);
 
 // Header of the list's volume column: "Množství (L)", "Množství (M³)" or "Množství (G)".
 wxString VolumeColumnHeader(int32_t metric, FlowUnit unit);
+// The same header for a volume unit.
+wxString VolumeColumnHeader(VolumeUnit unit);
 
 // The label (and help text) of a flow unit's menu item: "Prutok jednotky L/M", "… L/S",
 // "… M³/h", "… GPM"; empty for a code that names no unit.
@@ -57,6 +66,8 @@ wxString FlowUnitReportName(FlowUnit unit);
 // The flow unit a recording's flow values are in as reports name them: a US logger's values
 // with flow unit 0 are US gallons per minute; otherwise the recording's flow unit.
 FlowUnit ReportedFlowUnit(int32_t metric, FlowUnit unit);
+// The flow unit of values shown or written in other units, as reports name it.
+FlowUnit ReportedFlowUnit(const ShownUnits& shown);
 
 // The command line's names of the two pressure units a logger records in ("psi", "bar").
 std::vector<std::string> LoggerPressureUnitOptionNames();

@@ -145,6 +145,13 @@ RecordingUnitTexts GraphUnitTextsOf(const RecordingUnits& units) {
     return names;
 }
 
+RecordingUnitTexts GraphUnitTextsOf(const ShownUnits& shown) {
+    RecordingUnitTexts names = GraphUnitTextsOf(shown.units);
+    if (shown.converted)
+        names.volume = U8(VolumeUnitWord(shown.volume));
+    return names;
+}
+
 wxString FormatFlowValue(double value, int32_t metric, FlowUnit unit) {
     return FormatFlowReading(value, metric == 1 ? unit : FlowUnitGallonsPerMinute);
 }

@@ -3,6 +3,7 @@
 // flow read-out's format. Pure functions; the graph view applies their results to its layers.
 
 #include "units/ExactUnits.h"
+#include "units/ShownUnits.h"
 #include "units/Units.h"
 
 #include <wx/string.h>
@@ -75,6 +76,9 @@ struct RecordingUnitTexts {
     wxString pressure;
 };
 RecordingUnitTexts GraphUnitTextsOf(const RecordingUnits& units);
+// The same names for values shown in other units (units/ShownUnits.h): the volume is named by
+// the volume they were converted into.
+RecordingUnitTexts GraphUnitTextsOf(const ShownUnits& shown);
 
 // A flow value as the flow read-out shows it (whole L/min, hundredths of L/s and m³/h, tenths
 // of US gal/min); a gallon logger's values are US gal/min.

@@ -59,6 +59,10 @@ enum CommandId {
     ID_HELP = 71,
     ID_UNDO = 72,
     ID_REDO = 73,
+    // The graph menu's comparison and view commands.
+    ID_COMPARE_WITH = 84,
+    ID_STOP_COMPARING = 85,
+    ID_FIT_ALL = 86,
 };
 
 // The flow unit menu's command of each flow unit (their ids do not follow the units' order).

@@ -4,106 +4,123 @@
 #include <wx/image.h>
 #include <wx/window.h>
 
+#include "app/Picture.h"
 #include "i18n/Translate.h"
+
+#include <wx/mstream.h>
 
 #include <utility>
 #include <vector>
 
-// The pictures are drawn in tools/art (SVG) and committed as XPM; tools/art/make.sh
-// regenerates them.
-#include "../../resources/btn_capture.xpm"
-#include "../../resources/btn_devicesettings.xpm"
-#include "../../resources/btn_download.xpm"
-#include "../../resources/btn_erase.xpm"
-#include "../../resources/btn_filter.xpm"
-#include "../../resources/btn_filteron.xpm"
-#include "../../resources/btn_grid.xpm"
-#include "../../resources/btn_livestart.xpm"
-#include "../../resources/btn_livestop.xpm"
-#include "../../resources/btn_measureflow.xpm"
-#include "../../resources/btn_measurepressure.xpm"
-#include "../../resources/btn_open.xpm"
-#include "../../resources/btn_print.xpm"
-#include "../../resources/btn_samples.xpm"
-#include "../../resources/btn_save.xpm"
-#include "../../resources/btn_span.xpm"
-#include "../../resources/btn_zoomin.xpm"
-#include "../../resources/btn_zoomout.xpm"
-#include "../../resources/icon32.xpm"
-#include "../../resources/icon48.xpm"
-#include "../../resources/logo.xpm"
-#include "../../resources/menu_open.xpm"
-#include "../../resources/menu_print.xpm"
-#include "../../resources/menu_save.xpm"
-#include "../../resources/splash.xpm"
-#include "../../resources/status_connected.xpm"
-#include "../../resources/status_notconnected.xpm"
-#include "../../resources/status_success.xpm"
-#include "../../resources/tip_capture.xpm"
-#include "../../resources/tip_download.xpm"
-#include "../../resources/tip_erase.xpm"
-#include "../../resources/tip_live.xpm"
-#include "../../resources/tip_open.xpm"
-#include "../../resources/tip_pointer.xpm"
-#include "../../resources/tip_settings.xpm"
+// The pictures are drawn in tools/art (SVG) and committed as PNG, which the build compiles
+// in; tools/art/make.sh regenerates them.
+PULVANE_DECLARE_PICTURE(btn_capture);
+PULVANE_DECLARE_PICTURE(btn_devicesettings);
+PULVANE_DECLARE_PICTURE(btn_download);
+PULVANE_DECLARE_PICTURE(btn_erase);
+PULVANE_DECLARE_PICTURE(btn_filter);
+PULVANE_DECLARE_PICTURE(btn_filteron);
+PULVANE_DECLARE_PICTURE(btn_grid);
+PULVANE_DECLARE_PICTURE(btn_livestart);
+PULVANE_DECLARE_PICTURE(btn_livestop);
+PULVANE_DECLARE_PICTURE(btn_measureflow);
+PULVANE_DECLARE_PICTURE(btn_measurepressure);
+PULVANE_DECLARE_PICTURE(btn_open);
+PULVANE_DECLARE_PICTURE(btn_print);
+PULVANE_DECLARE_PICTURE(btn_samples);
+PULVANE_DECLARE_PICTURE(btn_save);
+PULVANE_DECLARE_PICTURE(btn_span);
+PULVANE_DECLARE_PICTURE(btn_zoomin);
+PULVANE_DECLARE_PICTURE(btn_zoomout);
+PULVANE_DECLARE_PICTURE(icon32);
+PULVANE_DECLARE_PICTURE(icon48);
+PULVANE_DECLARE_PICTURE(logo);
+PULVANE_DECLARE_PICTURE(menu_open);
+PULVANE_DECLARE_PICTURE(menu_print);
+PULVANE_DECLARE_PICTURE(menu_save);
+PULVANE_DECLARE_PICTURE(splash);
+PULVANE_DECLARE_PICTURE(status_connected);
+PULVANE_DECLARE_PICTURE(status_notconnected);
+PULVANE_DECLARE_PICTURE(status_success);
+PULVANE_DECLARE_PICTURE(tip_capture);
+PULVANE_DECLARE_PICTURE(tip_download);
+PULVANE_DECLARE_PICTURE(tip_erase);
+PULVANE_DECLARE_PICTURE(tip_live);
+PULVANE_DECLARE_PICTURE(tip_open);
+PULVANE_DECLARE_PICTURE(tip_pointer);
+PULVANE_DECLARE_PICTURE(tip_settings);
 
 namespace {
-using Xpm = const char* const*;
-
-Xpm ButtonXpm(Art art) {
+PngPicture ButtonPicture(Art art) {
     switch (art) {
     case Art::Open:
-        return btn_open;
+        return PULVANE_PICTURE(btn_open);
     case Art::Save:
-        return btn_save;
+        return PULVANE_PICTURE(btn_save);
     case Art::Print:
-        return btn_print;
+        return PULVANE_PICTURE(btn_print);
     case Art::Capture:
-        return btn_capture;
+        return PULVANE_PICTURE(btn_capture);
     case Art::Logo:
-        return logo;
+        return PULVANE_PICTURE(logo);
     case Art::ZoomIn:
-        return btn_zoomin;
+        return PULVANE_PICTURE(btn_zoomin);
     case Art::ZoomOut:
-        return btn_zoomout;
+        return PULVANE_PICTURE(btn_zoomout);
     case Art::MeasureFlow:
-        return btn_measureflow;
+        return PULVANE_PICTURE(btn_measureflow);
     case Art::MeasurePressure:
-        return btn_measurepressure;
+        return PULVANE_PICTURE(btn_measurepressure);
     case Art::Span:
-        return btn_span;
+        return PULVANE_PICTURE(btn_span);
     case Art::Grid:
-        return btn_grid;
+        return PULVANE_PICTURE(btn_grid);
     case Art::Samples:
-        return btn_samples;
+        return PULVANE_PICTURE(btn_samples);
     case Art::Filter:
-        return btn_filter;
+        return PULVANE_PICTURE(btn_filter);
     case Art::FilterOn:
-        return btn_filteron;
+        return PULVANE_PICTURE(btn_filteron);
     case Art::LiveStart:
-        return btn_livestart;
+        return PULVANE_PICTURE(btn_livestart);
     case Art::LiveStop:
-        return btn_livestop;
+        return PULVANE_PICTURE(btn_livestop);
     case Art::DeviceSettings:
-        return btn_devicesettings;
+        return PULVANE_PICTURE(btn_devicesettings);
     case Art::Erase:
-        return btn_erase;
+        return PULVANE_PICTURE(btn_erase);
     case Art::Download:
-        return btn_download;
+        return PULVANE_PICTURE(btn_download);
     }
-    return nullptr;
+    return {nullptr, 0};
+}
+
+// The image of a compiled-in PNG, as the XPM pictures were: a picture's transparency, which
+// is all or nothing, becomes its mask.
+wxImage Loaded(const PngPicture& picture) {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    wxMemoryInputStream in(picture.bytes, picture.size);
+    wxImage image(in, wxBITMAP_TYPE_PNG);
+    if (image.HasAlpha())
+        image.ConvertAlphaToMask();
+    return image;
 }
 
 // A button asks for its picture in three or four looks when it is built and again when it
-// changes state: the XPM text is parsed once, the bitmaps are made from the parsed image.
-wxImage Decoded(Xpm xpm) {
-    static std::vector<std::pair<Xpm, wxImage>> decoded;
+// changes state: the PNG is decoded once, the bitmaps are made from the decoded image.
+wxImage Decoded(const PngPicture& picture) {
+    static std::vector<std::pair<const unsigned char*, wxImage>> decoded;
     for (const auto& entry : decoded) {
-        if (entry.first == xpm)
+        if (entry.first == picture.bytes)
             return entry.second;
     }
-    decoded.emplace_back(xpm, wxImage(xpm));
+    decoded.emplace_back(picture.bytes, Loaded(picture));
     return decoded.back().second;
+}
+
+wxBitmap Bitmap(const PngPicture& picture) {
+    return wxBitmap(Loaded(picture));
 }
 
 // The raised (hover) and pressed looks are a frame around the flat picture: the images carry
@@ -148,39 +165,41 @@ wxBitmap Framed(const wxBitmap& picture, ArtState state) {
 } // namespace
 
 wxBitmap ButtonImage(Art art, ArtState state) {
-    return ButtonImage(ButtonXpm(art), state);
+    return ButtonImage(ButtonPicture(art), state);
 }
 
-wxBitmap ButtonImage(const char* const* xpm, ArtState state) {
-    if (!xpm)
+wxBitmap ButtonImage(const PngPicture& png, ArtState state) {
+    if (!png.bytes)
         return wxNullBitmap;
-    const wxBitmap picture(Decoded(xpm));
+    const wxBitmap picture(Decoded(png));
     return state == ArtState::Normal ? picture : Framed(picture, state);
 }
 
 wxBitmap MenuImage(Art art) {
     switch (art) {
     case Art::Open:
-        return wxBitmap(menu_open);
+        return Bitmap(PULVANE_PICTURE(menu_open));
     case Art::Save:
-        return wxBitmap(menu_save);
+        return Bitmap(PULVANE_PICTURE(menu_save));
     case Art::Print:
-        return wxBitmap(menu_print);
+        return Bitmap(PULVANE_PICTURE(menu_print));
     default:
         return wxNullBitmap;
     }
 }
 
 wxBitmap TipImage(int index) {
-    static const Xpm tips[] = {tip_live, tip_settings, tip_download, tip_erase,
-                               tip_open, tip_pointer,  tip_capture};
+    static const PngPicture tips[] = {PULVANE_PICTURE(tip_live),     PULVANE_PICTURE(tip_settings),
+                                      PULVANE_PICTURE(tip_download), PULVANE_PICTURE(tip_erase),
+                                      PULVANE_PICTURE(tip_open),     PULVANE_PICTURE(tip_pointer),
+                                      PULVANE_PICTURE(tip_capture)};
     if (index < 0 || index >= static_cast<int>(sizeof tips / sizeof tips[0]))
         return wxNullBitmap;
-    return wxBitmap(tips[index]);
+    return Bitmap(tips[index]);
 }
 
 wxBitmap SplashImage() {
-    return wxBitmap(splash);
+    return Bitmap(PULVANE_PICTURE(splash));
 }
 
 namespace {
@@ -188,9 +207,9 @@ namespace {
 // is baked into a picture.
 constexpr int kStatusPlugWidth = 66;
 
-wxBitmap StatusWithWords(const char* const* art, const wxColour& colour, const wxString& line1,
+wxBitmap StatusWithWords(const PngPicture& art, const wxColour& colour, const wxString& line1,
                          const wxString& line2) {
-    wxBitmap bitmap(art);
+    wxBitmap bitmap = Bitmap(art);
     wxMemoryDC dc(bitmap);
     const wxSize size = bitmap.GetSize();
     wxColour background;
@@ -229,20 +248,21 @@ wxBitmap DeviceStatusImage(DeviceStatusArt which) {
     const wxColour green(34, 139, 34), red(190, 30, 30);
     switch (which) {
     case DeviceStatusArt::Connected:
-        return StatusWithWords(status_connected, green, _("USB connected"), wxEmptyString);
+        return StatusWithWords(PULVANE_PICTURE(status_connected), green, _("USB connected"),
+                               wxEmptyString);
     case DeviceStatusArt::NotConnected:
-        return StatusWithWords(status_notconnected, red, _("USB not connected"),
+        return StatusWithWords(PULVANE_PICTURE(status_notconnected), red, _("USB not connected"),
                                _("Re-insert the USB cable"));
     case DeviceStatusArt::Success:
-        return StatusWithWords(status_success, green, _("Settings written to the logger"),
-                               wxEmptyString);
+        return StatusWithWords(PULVANE_PICTURE(status_success), green,
+                               _("Settings written to the logger"), wxEmptyString);
     }
     return wxNullBitmap;
 }
 
 wxIcon AppIcon(int size) {
     wxIcon icon;
-    icon.CopyFromBitmap(wxBitmap(size >= 48 ? icon48 : icon32));
+    icon.CopyFromBitmap(Bitmap(size >= 48 ? PULVANE_PICTURE(icon48) : PULVANE_PICTURE(icon32)));
     return icon;
 }
 

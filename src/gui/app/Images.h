@@ -1,5 +1,7 @@
 #pragma once
-// The program's own pictures (XPM resources under resources/).
+// The program's own pictures (PNG files under resources/, compiled in).
+
+#include "app/Picture.h"
 
 #include <wx/bitmap.h>
 #include <wx/icon.h>
@@ -25,11 +27,11 @@ enum class ArtState { Normal, Raised, Pressed };
 // The image of a button in the given state, at the button's size. The owner-drawn buttons'
 // pictures leave their lowest 15 pixels free for the label drawn over them.
 wxBitmap ButtonImage(Art art, ArtState state);
-// The same for a picture given by its XPM data.
-wxBitmap ButtonImage(const char* const* picture, ArtState state);
 // bitmap enlarged for window's screen where the toolkit leaves that to the program (Windows
 // above 96 DPI); as it is at 96 DPI and where the toolkit scales by itself (GTK).
 wxBitmap ScaledFor(const wxWindow* window, const wxBitmap& bitmap);
+// The same for a picture given by its PNG bytes.
+wxBitmap ButtonImage(const PngPicture& picture, ArtState state);
 // 16 x 15 menu pictures: Open (folder with a green arrow), Save (disk), Print (printer); no
 // picture (an invalid bitmap) for other arts.
 wxBitmap MenuImage(Art art);

@@ -5,7 +5,9 @@
 #include "i18n/Translate.h"
 #include "register/FileTest.h"
 
+#include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/datetime.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -38,9 +40,19 @@ bool ReadNumber(const wxString& text, std::optional<double>& value) {
     return true;
 }
 
+// "YYYY-MM-DD" of a day that exists, or nothing.
+bool IsDateOrEmpty(const wxString& text) {
+    if (text.empty())
+        return true;
+    wxDateTime day;
+    wxString::const_iterator end;
+    return text.size() == 10 && day.ParseFormat(text, "%Y-%m-%d", &end) && end == text.end();
+}
+
 } // namespace
 
-FileUnderHydrantDialog::FileUnderHydrantDialog(wxWindow* parent, HydrantRegister& reg)
+FileUnderHydrantDialog::FileUnderHydrantDialog(wxWindow* parent, HydrantRegister& reg,
+                                               const wxString& flowUnit)
     : wxDialog(parent, wxID_ANY, _("File under hydrant"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE, "file under hydrant"),
       m_register(reg) {
@@ -62,8 +74,25 @@ FileUnderHydrantDialog::FileUnderHydrantDialog(wxWindow* parent, HydrantRegister
     row(_("Latitude (°):"), m_latitude = new wxTextCtrl(this, wxID_ANY));
     row(_("Longitude (°):"), m_longitude = new wxTextCtrl(this, wxID_ANY));
     row(_("Technician:"), m_technician = new wxTextCtrl(this, wxID_ANY));
+    row(_("Witness:"), m_witness = new wxTextCtrl(this, wxID_ANY));
+    row(_("Gauges calibrated (YYYY-MM-DD):"), m_calibrated = new wxTextCtrl(this, wxID_ANY));
+    row(flowUnit.empty() ? _("Required flow at 0.2 MPa:")
+                         : wxString::Format(_("Required flow at 0.2 MPa (%s):"), flowUnit),
+        m_required = new wxTextCtrl(this, wxID_ANY));
+    m_form = new wxChoice(this, wxID_ANY);
+    m_form->Append(_("NFPA 291"));
+    m_form->Append(_("ČSN 73 0873"));
+    m_form->SetSelection(0);
+    row(_("Report form:"), m_form);
     row(_("Notes:"), m_notes = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
                                               wxSize(-1, 60), wxTE_MULTILINE));
+    // The same technician usually files test after test with the same gauges.
+    FiledTest last;
+    if (reg.LastFiling(last, error)) {
+        m_technician->SetValue(wxString::FromUTF8(last.technician));
+        m_calibrated->SetValue(wxString::FromUTF8(last.calibrationDate));
+        m_form->SetSelection(last.form == "csn" ? 1 : 0);
+    }
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, wxID_ANY,
                               _("Pick a hydrant of the register or type a new identifier.")),
@@ -99,8 +128,23 @@ bool FileUnderHydrantDialog::TransferFrom(FilingRequest& request, wxString& prob
         problem = _("The longitude is not a number.");
         return false;
     }
+    wxString calibrated = m_calibrated->GetValue();
+    calibrated.Trim(true).Trim(false);
+    if (!IsDateOrEmpty(calibrated)) {
+        problem = _("The calibration date is not a date YYYY-MM-DD.");
+        return false;
+    }
+    std::optional<double> required;
+    if (!ReadNumber(m_required->GetValue(), required) || (required && *required < 0)) {
+        problem = _("The required flow is not a number of 0 or more.");
+        return false;
+    }
     request.technician = U8(m_technician->GetValue());
     request.notes = U8(m_notes->GetValue());
+    request.witness = U8(m_witness->GetValue());
+    request.calibrationDate = U8(calibrated);
+    request.analysis.requiredFlow = required;
+    request.csnForm = m_form->GetSelection() == 1;
     return true;
 }
 
@@ -115,7 +159,15 @@ bool FileFlowTestUnderHydrant(wxWindow* parent, const Storage& recording,
         wxLogError("%s", wxString::FromUTF8(error));
         return false;
     }
-    FileUnderHydrantDialog dialog(parent, *reg);
+    if (reg->ReadOnly()) {
+        wxLogError("%s", _("The hydrant register is read-only: no test can be filed in it."));
+        return false;
+    }
+    FileUnderHydrantDialog dialog(parent, *reg, report ? report->flowUnit : wxString());
+    if (options.requiredFlow)
+        dialog.m_required->SetValue(Number(options.requiredFlow));
+    if (report && report->csnForm)
+        dialog.m_form->SetSelection(1);
     for (;;) {
         if (dialog.ShowModal() != wxID_OK)
             return false;

@@ -8,12 +8,16 @@
 
 #include <wx/dialog.h>
 
+class wxChoice;
 class wxComboBox;
 class wxTextCtrl;
 
 class FileUnderHydrantDialog : public wxDialog {
 public:
-    FileUnderHydrantDialog(wxWindow* parent, HydrantRegister& reg);
+    // flowUnit labels the required flow, which is in the unit the test is analysed in. Who
+    // tested and the gauges' calibration date start as those of the register's last filing.
+    FileUnderHydrantDialog(wxWindow* parent, HydrantRegister& reg,
+                           const wxString& flowUnit = wxString());
 
     // The filing the fields describe; an error text when a number does not read.
     bool TransferFrom(FilingRequest& request, wxString& problem) const;
@@ -27,6 +31,10 @@ public:
     wxTextCtrl* m_longitude = nullptr;
     wxTextCtrl* m_technician = nullptr;
     wxTextCtrl* m_notes = nullptr;
+    wxTextCtrl* m_witness = nullptr;
+    wxTextCtrl* m_calibrated = nullptr; // YYYY-MM-DD
+    wxTextCtrl* m_required = nullptr;   // at 0.2 MPa; empty for none
+    wxChoice* m_form = nullptr;         // NFPA 291, ČSN 73 0873
 
 private:
     HydrantRegister& m_register;

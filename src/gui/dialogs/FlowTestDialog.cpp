@@ -19,6 +19,7 @@
 #include "units/UnitLabels.h"
 
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/filedlg.h>
 #include <wx/log.h>
 #include <wx/panel.h>
@@ -28,6 +29,7 @@
 #include <wx/textctrl.h>
 
 #include <cmath>
+#include <iterator>
 
 const char* const kFlowTestDialogName = "flowtest";
 
@@ -48,7 +50,47 @@ enum {
     // generated.
     ID_FT_CLOSE,
     ID_FT_DEMAND,
+    ID_FT_TARGET_UNIT,
+    ID_FT_DEMAND_UNIT,
+    ID_FT_OUTLET,
 };
+
+// The units a typed value may be in, in the order of the choices beside the fields.
+const PressureScale kPressureScales[] = {PressureScale::Psi, PressureScale::Bar,
+                                         PressureScale::MetreOfWater, PressureScale::Kilopascal,
+                                         PressureScale::Megapascal};
+
+// A choice of the pressure scales with `selected` chosen.
+wxChoice* PressureChoice(wxWindow* parent, int id, PressureScale selected, const char* name) {
+    auto* choice = new wxChoice(parent, id, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
+                                wxDefaultValidator, name);
+    for (PressureScale scale : kPressureScales) {
+        choice->Append(PressureScaleLabel(scale));
+        if (scale == selected)
+            choice->SetSelection(static_cast<int>(choice->GetCount()) - 1);
+    }
+    return choice;
+}
+
+// A choice of the flow units, named as the recording's flow label names its own, with the
+// recording's unit chosen; a recording whose flow no unit describes takes what is typed as
+// it stands.
+wxChoice* FlowChoice(wxWindow* parent, int id, const Storage& recording, const char* name) {
+    auto* choice = new wxChoice(parent, id, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
+                                wxDefaultValidator, name);
+    const RecordingUnits own = recording.Units();
+    const FlowUnit selected = ReportedFlowUnit(own.metric, own.flow);
+    for (FlowUnit unit : kFlowUnits) {
+        choice->Append(CsvLabels(RecordingUnits{1, unit, own.pressure}).flow);
+        if (unit == selected)
+            choice->SetSelection(static_cast<int>(choice->GetCount()) - 1);
+    }
+    if (!FlowScaleOfRecording(own.metric, own.flow)) {
+        choice->SetSelection(wxNOT_FOUND);
+        choice->Enable(false);
+    }
+    return choice;
+}
 
 const wxColour kStaticBandColour(40, 90, 220);
 const wxColour kFlowingBandColour(230, 120, 0);
@@ -150,7 +192,8 @@ FlowTestDialog::FlowTestDialog(wxWindow* parent, mpWindow& canvas, const Storage
     m_target = new wxTextCtrl(this, ID_FT_TARGET, wxEmptyString, wxDefaultPosition, wxSize(90, -1),
                               wxTE_RIGHT, wxDefaultValidator, "targetResidual");
     grid->Add(m_target, 0, wxALIGN_CENTER_VERTICAL);
-    unitText(m_pressureLabel);
+    m_targetUnit = PressureChoice(this, ID_FT_TARGET_UNIT, m_pressureScale, "targetResidualUnit");
+    grid->Add(m_targetUnit, 0, wxALIGN_CENTER_VERTICAL);
     auto* presets = new wxBoxSizer(wxHORIZONTAL);
     presets->Add(new wxButton(this, ID_FT_PRESET_PSI, _("20 psi (NFPA 291)")), 0, wxRIGHT, 4);
     presets->Add(new wxButton(this, ID_FT_PRESET_MPA, _("0,2 MPa")));
@@ -174,6 +217,9 @@ FlowTestDialog::FlowTestDialog(wxWindow* parent, mpWindow& canvas, const Storage
     m_spans = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                                "spans");
     left->Add(m_spans, 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    m_checks = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(480, -1),
+                                0, "checks");
+    left->Add(m_checks, 0, wxLEFT | wxRIGHT | wxTOP, 10);
     left->Add(
         new wxStaticText(this, wxID_ANY, _("Okraje úseků v grafu lze posunout tažením myší.")), 0,
         wxALL, 10);
@@ -182,17 +228,21 @@ FlowTestDialog::FlowTestDialog(wxWindow* parent, mpWindow& canvas, const Storage
     auto* demandBox = new wxStaticBoxSizer(wxVERTICAL, this, _("Požadavek na odběr"));
     wxWindow* box = demandBox->GetStaticBox();
     auto* demandGrid = new wxFlexGridSizer(3, wxSize(10, 4));
-    auto demandField = [&](const wxString& text, const wxString& unitLabel, const char* name) {
+    auto demandField = [&](const wxString& text, wxChoice* unit, const char* name) {
         demandGrid->Add(new wxStaticText(box, wxID_ANY, text), 0, wxALIGN_CENTER_VERTICAL);
         auto* field = new wxTextCtrl(box, ID_FT_DEMAND, wxEmptyString, wxDefaultPosition,
                                      wxSize(90, -1), wxTE_RIGHT, wxDefaultValidator, name);
         demandGrid->Add(field, 0, wxALIGN_CENTER_VERTICAL);
-        demandGrid->Add(new wxStaticText(box, wxID_ANY, unitLabel), 0, wxALIGN_CENTER_VERTICAL);
+        demandGrid->Add(unit, 0, wxALIGN_CENTER_VERTICAL);
         return field;
     };
-    m_demandFlow = demandField(_("Průtok"), m_flowLabel, "demandFlow");
-    m_demandPressure = demandField(_("při tlaku"), m_pressureLabel, "demandPressure");
-    m_hoseFlow = demandField(_("Přídavek na hadice"), m_flowLabel, "hoseFlow");
+    m_demandFlowUnit = FlowChoice(box, ID_FT_DEMAND_UNIT, recording, "demandFlowUnit");
+    m_demandFlow = demandField(_("Průtok"), m_demandFlowUnit, "demandFlow");
+    m_demandPressureUnit =
+        PressureChoice(box, ID_FT_DEMAND_UNIT, m_pressureScale, "demandPressureUnit");
+    m_demandPressure = demandField(_("při tlaku"), m_demandPressureUnit, "demandPressure");
+    m_hoseUnit = FlowChoice(box, ID_FT_DEMAND_UNIT, recording, "hoseFlowUnit");
+    m_hoseFlow = demandField(_("Přídavek na hadice"), m_hoseUnit, "hoseFlow");
     demandBox->Add(demandGrid, 0, wxALL, 4);
     m_demandPressureAvailable = new wxStaticText(box, wxID_ANY, wxEmptyString, wxDefaultPosition,
                                                  wxDefaultSize, 0, "demandPressureAvailable");
@@ -212,6 +262,31 @@ FlowTestDialog::FlowTestDialog(wxWindow* parent, mpWindow& canvas, const Storage
                wxBOTTOM, 4);
     m_chart = new SupplyChartPanel(this, wxSize(470, 340));
     right->Add(m_chart, 1, wxEXPAND);
+    auto* outletGrid = new wxFlexGridSizer(4, wxSize(6, 2));
+    for (const wxString& heading :
+         {_("Flowing outlet"), wxString::Format(_("Pitot (%s)"), m_pressureLabel),
+          _("Diameter (mm)"), _("Coefficient")})
+        outletGrid->Add(new wxStaticText(this, wxID_ANY, heading));
+    for (size_t i = 0; i < std::size(m_outlets); ++i) {
+        OutletRow& row = m_outlets[i];
+        const wxString kinds[] = {U8("—"), _("Flow channel"), _("Pitot")};
+        row.kind = new wxChoice(this, ID_FT_OUTLET, wxDefaultPosition, wxDefaultSize, 3, kinds, 0,
+                                wxDefaultValidator, wxString::Format("outletKind%zu", i + 1));
+        row.kind->SetSelection(i == 0 ? 1 : 0);
+        auto field = [&](const char* name, const wxString& value) {
+            return new wxTextCtrl(this, ID_FT_OUTLET, value, wxDefaultPosition, wxSize(70, -1),
+                                  wxTE_RIGHT, wxDefaultValidator,
+                                  wxString::Format("%s%zu", name, i + 1));
+        };
+        row.pitot = field("outletPitot", wxEmptyString);
+        row.diameter = field("outletDiameter", wxEmptyString);
+        row.coefficient = field("outletCoefficient", ShownDecimals("0.90"));
+        for (wxWindow* w :
+             {static_cast<wxWindow*>(row.kind), static_cast<wxWindow*>(row.pitot),
+              static_cast<wxWindow*>(row.diameter), static_cast<wxWindow*>(row.coefficient)})
+            outletGrid->Add(w, 0, wxALIGN_CENTER_VERTICAL);
+    }
+    right->Add(outletGrid, 0, wxTOP, 6);
     columns->Add(right, 1, wxEXPAND | wxRIGHT, 10);
     top->Add(columns, 1, wxEXPAND);
 
@@ -277,12 +352,27 @@ void FlowTestDialog::DetachBands() {
         m_canvas->RemoveLayer(key);
 }
 
+PressureScale FlowTestDialog::ChosenPressureScale(const wxChoice* choice) const {
+    const int at = choice->GetSelection();
+    return at >= 0 && static_cast<size_t>(at) < std::size(kPressureScales) ? kPressureScales[at]
+                                                                           : m_pressureScale;
+}
+
+double FlowTestDialog::FlowInRecording(double value, const wxChoice* choice) const {
+    const int at = choice->GetSelection();
+    if (at < 0 || at >= kFlowUnitCount)
+        return value;
+    return FlowIntoRecording(value, kFlowUnits[at], recording.Units()).value_or(value);
+}
+
 void FlowTestDialog::SetTarget(double value, PressureScale unit) {
     options.targetResidual = value;
     options.targetResidualUnit = unit;
     targetValid = true;
-    // Four decimals are plenty to read; the analysis keeps the exact preset.
-    const double shown = std::round(ConvertPressure(value, unit, m_pressureScale) * 1e4) / 1e4;
+    // In the unit chosen beside the field. Four decimals are plenty to read; the analysis
+    // keeps the exact preset.
+    const PressureScale field = ChosenPressureScale(m_targetUnit);
+    const double shown = std::round(ConvertPressure(value, unit, field) * 1e4) / 1e4;
     m_target->ChangeValue(
         ShownDecimals(wxString::FromUTF8(FormatNumberEntry(static_cast<float>(shown)))));
     Recompute();
@@ -298,10 +388,12 @@ void FlowTestDialog::OnPresetMpa(wxCommandEvent&) {
 
 void FlowTestDialog::OnTargetText(wxCommandEvent&) {
     double v = 0;
-    targetValid = ParseNumberEntry(std::string(m_target->GetValue().utf8_str()), v);
+    // A negative P_D would give more than the test flow: refused as the command line does.
+    targetValid = ParseNumberEntry(std::string(m_target->GetValue().utf8_str()), v) &&
+                  TargetResidualAllowed(v);
     if (targetValid) {
         options.targetResidual = v;
-        options.targetResidualUnit = m_pressureScale;
+        options.targetResidualUnit = ChosenPressureScale(m_targetUnit);
     }
     Recompute();
 }
@@ -348,7 +440,45 @@ void FlowTestDialog::TakeBandAsSpan(size_t band) {
     Recompute();
 }
 
+void FlowTestDialog::ReadOutlets() {
+    // The recording's own flow channel alone is the test as it always was.
+    options.outlets.clear();
+    bool onlyOwnChannel = true;
+    for (size_t i = 0; i < std::size(m_outlets); ++i) {
+        const OutletRow& row = m_outlets[i];
+        const int kind = row.kind ? row.kind->GetSelection() : 0;
+        if (kind == 1) {
+            FlowOutlet outlet;
+            outlet.recording = &recording;
+            options.outlets.push_back(outlet);
+            onlyOwnChannel = onlyOwnChannel && options.outlets.size() == 1;
+        } else if (kind == 2) {
+            double p = 0, d = 0, c = 0;
+            onlyOwnChannel = false;
+            if (!ParseNumberEntry(row.pitot->GetValue().utf8_string(), p) || !(p >= 0) ||
+                !ParseNumberEntry(row.diameter->GetValue().utf8_string(), d) || !(d > 0) ||
+                !ParseNumberEntry(row.coefficient->GetValue().utf8_string(), c) || !(c > 0) ||
+                c > 1)
+                continue; // not filled in yet
+            FlowOutlet outlet;
+            outlet.pitotPressure = p;
+            outlet.pitotUnit = m_pressureScale;
+            outlet.diameter = d;
+            outlet.diameterInMillimetres = true;
+            outlet.coefficient = c;
+            options.outlets.push_back(outlet);
+        }
+    }
+    if (onlyOwnChannel && options.outlets.size() <= 1)
+        options.outlets.clear();
+}
+
+void FlowTestDialog::OnOutlets(wxCommandEvent&) {
+    Recompute();
+}
+
 void FlowTestDialog::Recompute() {
+    ReadOutlets();
     result = AnalyseFlowTest(recording, options);
 
     const bool haveStatic = result.staticSpan.has_value();
@@ -381,11 +511,13 @@ void FlowTestDialog::Recompute() {
     m_availableFlowGpm->SetLabel(ok ? gpm(result.availableFlowGpm) : kNone);
     if (ok)
         m_reason->SetLabel(wxEmptyString);
+    else if (targetValid)
+        m_reason->SetLabel(_("Bez výsledku: ") + FlowTestProblemText(result.problem));
+    else if (double typed = 0; ParseNumberEntry(m_target->GetValue().utf8_string(), typed))
+        m_reason->SetLabel(_("Bez výsledku: ") + _("cílový zbytkový tlak nesmí být záporný"));
     else
         m_reason->SetLabel(_("Bez výsledku: ") +
-                           (targetValid
-                                ? FlowTestProblemText(result.problem)
-                                : _("cílový zbytkový tlak není číslo (např. 1,4 nebo 1.4)")));
+                           _("cílový zbytkový tlak není číslo (např. 1,4 nebo 1.4)"));
     m_reason->Wrap(480);
     // Lines with nothing to say take no room.
     m_reason->Show(!m_reason->GetLabel().empty());
@@ -410,6 +542,21 @@ void FlowTestDialog::Recompute() {
     place(bands.bands[1], options.flowSpan, result.flowSpan);
     // The text names the samples the figures were taken over, as the report does.
     m_spans->SetLabel(FlowTestSpansText(result));
+    // What the engineer checks before signing: the drop, the flow ČSN 73 0873 asks for and
+    // the warnings.
+    wxString checks;
+    if (haveStatic && haveFlow)
+        checks = wxString::Format(_("Pressure drop: %s %% of static"),
+                                  Fixed(result.pressureDropPercent, 1));
+    if (hasClass)
+        checks += "\n" + wxString::Format(_("Flow at 0.2 MPa (ČSN 73 0873): %s %s"),
+                                          Fixed(result.flowAt02MPa, 1), m_flowLabel);
+    for (FlowTestWarning w : result.warnings)
+        checks += "\n" + FlowTestWarningText(w);
+    m_checks->SetLabel(checks);
+    m_checks->SetForegroundColour(result.warnings.empty() ? GetForegroundColour()
+                                                          : wxColour(170, 80, 0));
+    m_checks->Wrap(480);
     ShowDemand();
     ShowChart();
     Layout();
@@ -436,7 +583,10 @@ void FlowTestDialog::ShowDemand() {
         m_demandPressureAvailable->SetLabel(_("Zadejte průtok a tlak, který potřebuje."));
         return;
     }
-    demand = Demand{*flow, *pressure, hose.value_or(0.0)};
+    demand = Demand{
+        FlowInRecording(*flow, m_demandFlowUnit),
+        ConvertPressure(*pressure, ChosenPressureScale(m_demandPressureUnit), m_pressureScale),
+        FlowInRecording(hose.value_or(0.0), m_hoseUnit)};
     const SupplyCurve curve = SupplyCurveOf(result);
     if (!result.HasClass() || !curve.Valid()) {
         m_demandPressureAvailable->SetLabel(_("Bez křivky zdroje nelze požadavek posoudit."));
@@ -444,6 +594,13 @@ void FlowTestDialog::ShowDemand() {
     }
     demandCheck = CheckDemand(curve, *demand);
     const DemandCheck& d = *demandCheck;
+    if (d.beyondSupply) {
+        m_demandPressureAvailable->SetLabel(wxString::Format(
+            _("none: the supply cannot deliver %s"), Fixed(d.totalFlow, 1) + " " + m_flowLabel));
+        m_demandVerdict->SetForegroundColour(kInadequateColour);
+        m_demandVerdict->SetLabel(_("Zdroj nevyhovuje"));
+        return;
+    }
     m_demandPressureAvailable->SetLabel(
         wxString::Format(_("Tlak při průtoku %s %s: %s %s"), Fixed(d.totalFlow, 1), m_flowLabel,
                          Fixed(d.pressureAvailable, 2), m_pressureLabel));
@@ -464,7 +621,9 @@ void FlowTestDialog::ShowChart() {
     t.atTarget = wxString::Format(_("Q_D při %s %s: %s %s"), Fixed(result.targetResidual, 2),
                                   m_pressureLabel, Fixed(result.availableFlow, 1), m_flowLabel);
     if (demandCheck)
-        t.demand = demandCheck->adequate ? _("Požadavek: vyhovuje") : _("Požadavek: nevyhovuje");
+        t.demand = demandCheck->beyondSupply ? _("Demand: beyond the supply")
+                   : demandCheck->adequate   ? _("Požadavek: vyhovuje")
+                                             : _("Požadavek: nevyhovuje");
     t.twentyPsi = "20 psi";
     t.noCurve = _("Bez křivky");
     m_chart->SetChart(std::move(chart));
@@ -525,6 +684,11 @@ wxBEGIN_EVENT_TABLE(FlowTestDialog, wxDialog)
     EVT_BUTTON(ID_FT_PRESET_MPA, FlowTestDialog::OnPresetMpa)
     EVT_TEXT(ID_FT_TARGET, FlowTestDialog::OnTargetText)
     EVT_TEXT(ID_FT_DEMAND, FlowTestDialog::OnDemandText)
+    // Another unit beside a field reads what is typed there in that unit.
+    EVT_CHOICE(ID_FT_TARGET_UNIT, FlowTestDialog::OnTargetText)
+    EVT_CHOICE(ID_FT_DEMAND_UNIT, FlowTestDialog::OnDemandText)
+    EVT_CHOICE(ID_FT_OUTLET, FlowTestDialog::OnOutlets)
+    EVT_TEXT(ID_FT_OUTLET, FlowTestDialog::OnOutlets)
     EVT_BUTTON(ID_FT_PRINT, FlowTestDialog::OnPrint)
     EVT_BUTTON(ID_FT_SAVE_PDF, FlowTestDialog::OnSavePdf)
     EVT_BUTTON(ID_FT_FILE, FlowTestDialog::OnFileUnderHydrant)
@@ -533,7 +697,7 @@ wxBEGIN_EVENT_TABLE(FlowTestDialog, wxDialog)
 wxEND_EVENT_TABLE()
     // clang-format on
 
-void FlowTestDialog::OnFileUnderHydrant(wxCommandEvent&) {
+    void FlowTestDialog::OnFileUnderHydrant(wxCommandEvent&) {
     FlowTestReport filed = Report();
     if (!FileFlowTestUnderHydrant(this, recording, options, &filed) || !filed.hydrant)
         return;

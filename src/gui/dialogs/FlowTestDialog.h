@@ -20,6 +20,7 @@
 #include <vector>
 
 class mpWindow;
+class wxChoice;
 class wxStaticText;
 class wxTextCtrl;
 class wxButton;
@@ -75,7 +76,8 @@ public:
     FlowTestOptions options;
     FlowTestResult result;
     bool targetValid = true;
-    // The demand as typed, in the recording's units; nothing while its fields are empty.
+    // The demand as typed, converted from the units chosen beside its fields into the
+    // recording's; nothing while its fields are empty.
     std::optional<Demand> demand;
     std::optional<DemandCheck> demandCheck;
     std::vector<EarlierSupplyCurve> earlierCurves;
@@ -86,6 +88,11 @@ public:
     wxStaticText* m_staticPressure = nullptr;
     wxStaticText* m_residualPressure = nullptr;
     wxTextCtrl* m_target = nullptr;
+    // The unit each typed value is in: the recording's own until another is chosen.
+    wxChoice* m_targetUnit = nullptr;
+    wxChoice* m_demandFlowUnit = nullptr;
+    wxChoice* m_demandPressureUnit = nullptr;
+    wxChoice* m_hoseUnit = nullptr;
     wxStaticText* m_testFlow = nullptr;
     wxStaticText* m_testFlowGpm = nullptr;
     wxStaticText* m_flowAt20 = nullptr;
@@ -97,6 +104,18 @@ public:
     wxStaticText* m_reason = nullptr;
     wxStaticText* m_notice = nullptr; // a span cut back or refused
     wxStaticText* m_spans = nullptr;
+    wxStaticText* m_checks = nullptr; // the pressure drop, the flow at 0.2 MPa, the warnings
+    // The flowing outlets, up to 4: none, the recording's flow channel, or a pitot reading
+    // (pressure in the recording's unit, inside diameter in mm, coefficient).
+    struct OutletRow {
+        wxChoice* kind = nullptr;
+        wxTextCtrl* pitot = nullptr;
+        wxTextCtrl* diameter = nullptr;
+        wxTextCtrl* coefficient = nullptr;
+    };
+    OutletRow m_outlets[4];
+    void ReadOutlets();
+    void OnOutlets(wxCommandEvent& event);
     wxTextCtrl* m_demandFlow = nullptr;
     wxTextCtrl* m_demandPressure = nullptr;
     wxTextCtrl* m_hoseFlow = nullptr;
@@ -112,6 +131,9 @@ public:
 private:
     std::function<wxString()> workspaceFile;
     void SetTarget(double value, PressureScale unit);
+    // The unit chosen beside a field; a flow typed in it, in the recording's flow values.
+    PressureScale ChosenPressureScale(const wxChoice* choice) const;
+    double FlowInRecording(double value, const wxChoice* choice) const;
     void DetachBands();
     void ShowDemand();
     void ShowChart();

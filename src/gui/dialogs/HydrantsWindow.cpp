@@ -1,6 +1,7 @@
 #include "dialogs/HydrantsWindow.h"
 
 #include "app/FileDialogs.h"
+#include "dialogs/RegisterEditDialog.h"
 #include "i18n/Messages.h"
 #include "i18n/NumberText.h"
 #include "i18n/Translate.h"
@@ -19,6 +20,7 @@
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textdlg.h>
@@ -34,6 +36,10 @@ namespace {
 
 wxString W(const std::string& s) {
     return wxString::FromUTF8(s);
+}
+
+std::string U8(const wxString& s) {
+    return std::string(s.utf8_str());
 }
 
 wxString Flow(double gpm) {
@@ -60,10 +66,12 @@ double YearOf(const std::string& date) {
 
 } // namespace
 
-std::string ProgramRegisterLocation(std::string& error, int* intervalMonths) {
+std::string ProgramRegisterLocation(std::string& error, int* intervalMonths, int* fallPercent) {
     const RegisterSettings s = LoadRegisterSettings(RegisterSettingsPathBeside(SettingsFilePath()));
     if (intervalMonths)
         *intervalMonths = s.dueIntervalMonths;
+    if (fallPercent)
+        *fallPercent = s.flowFallPercent;
     return RegisterLocation(s, error);
 }
 
@@ -168,11 +176,40 @@ void HydrantHistoryPlot::Draw(wxDC& dc, const wxSize& size) const {
     }
 }
 
-enum { ID_HY_FILTER = wxID_HIGHEST + 300, ID_HY_LIST, ID_HY_TESTS, ID_HY_OPEN, ID_HY_REPORT, ID_HY_EXPORT };
+enum {
+    ID_HY_FILTER = wxID_HIGHEST + 300,
+    ID_HY_LIST,
+    ID_HY_TESTS,
+    ID_HY_OPEN,
+    ID_HY_REPORT,
+    ID_HY_EXPORT,
+    ID_HY_EDIT_TEST,
+    ID_HY_DELETE_TEST,
+    ID_HY_EDIT_HYDRANT,
+    ID_HY_DELETE_HYDRANT,
+};
+
+namespace {
+
+// What an entry of the audit trail did, for the Changes table.
+wxString ChangeText(const AuditEntry& e) {
+    const long long test = e.testId ? static_cast<long long>(*e.testId) : 0;
+    if (e.action == "edit-hydrant")
+        return _("hydrant corrected");
+    if (e.action == "delete-hydrant")
+        return _("hydrant deleted");
+    if (e.action == "edit-test")
+        return wxString::Format(_("test %lld corrected"), test);
+    if (e.action == "delete-test")
+        return wxString::Format(_("test %lld deleted"), test);
+    return W(e.action);
+}
+
+} // namespace
 
 HydrantsWindow::HydrantsWindow(wxWindow* parent, const std::string& location, int intervalMonths,
                                OpenRecording open)
-    : wxFrame(parent, wxID_ANY, _("Hydrants"), wxDefaultPosition, wxSize(980, 640),
+    : wxFrame(parent, wxID_ANY, _("Hydrants"), wxDefaultPosition, wxSize(980, 780),
               wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT, kHydrantsWindowName),
       m_intervalMonths(intervalMonths), m_openRecording(std::move(open)) {
     auto* panel = new wxPanel(this);
@@ -192,35 +229,64 @@ HydrantsWindow::HydrantsWindow(wxWindow* parent, const std::string& location, in
 
     m_hydrants = new wxListCtrl(panel, ID_HY_LIST, wxDefaultPosition, wxSize(-1, 220),
                                 wxLC_REPORT | wxLC_SINGLE_SEL);
-    const wxString hydrantColumns[] = {_("Hydrant"), _("Label"), _("Last test"), _("Class"),
-                                       _("Available flow at 20 psi (US gal/min)"), _("Due")};
-    const int hydrantWidths[] = {100, 190, 130, 50, 250, 200};
-    for (int c = 0; c < 6; ++c)
+    const wxString hydrantColumns[] = {_("Hydrant"),
+                                       _("Label"),
+                                       _("Last test"),
+                                       _("Class"),
+                                       _("Available flow at 20 psi (US gal/min)"),
+                                       _("Due"),
+                                       _("Change since the test before")};
+    const int hydrantWidths[] = {100, 190, 130, 50, 250, 200, 190};
+    for (int c = 0; c < 7; ++c)
         m_hydrants->AppendColumn(hydrantColumns[c], wxLIST_FORMAT_LEFT, hydrantWidths[c]);
     top->Add(m_hydrants, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
 
     auto* lower = new wxBoxSizer(wxHORIZONTAL);
     m_tests = new wxListCtrl(panel, ID_HY_TESTS, wxDefaultPosition, wxSize(-1, 180),
                              wxLC_REPORT | wxLC_SINGLE_SEL);
-    const wxString testColumns[] = {_("Tested"), _("Technician"), _("Static"), _("Residual"),
-                                    _("Test flow"), _("At 20 psi (US gal/min)"), _("Class")};
-    const int testWidths[] = {140, 100, 70, 70, 90, 90, 50};
-    for (int c = 0; c < 7; ++c)
+    const wxString testColumns[] = {_("Tested"),   _("Technician"), _("Static"),
+                                    _("Residual"), _("Test flow"),  _("At 20 psi (US gal/min)"),
+                                    _("Class"),    _("Notes")};
+    const int testWidths[] = {140, 100, 70, 70, 90, 90, 50, 200};
+    for (int c = 0; c < 8; ++c)
         m_tests->AppendColumn(testColumns[c], wxLIST_FORMAT_LEFT, testWidths[c]);
     lower->Add(m_tests, 1, wxEXPAND | wxRIGHT, 8);
     m_plot = new HydrantHistoryPlot(panel);
     lower->Add(m_plot, 0, wxEXPAND);
     top->Add(lower, 0, wxEXPAND | wxALL, 8);
 
+    top->Add(new wxStaticText(panel, wxID_ANY, _("Corrections and deletions:")), 0,
+             wxLEFT | wxRIGHT, 8);
+    m_changes = new wxListCtrl(panel, wxID_ANY, wxDefaultPosition, wxSize(-1, 120),
+                               wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, "changes");
+    const wxString changeColumns[] = {_("When (UTC)"), _("Who"), _("Change"), _("Reason"),
+                                      _("Values before")};
+    const int changeWidths[] = {160, 90, 130, 230, 340};
+    for (int c = 0; c < 5; ++c)
+        m_changes->AppendColumn(changeColumns[c], wxLIST_FORMAT_LEFT, changeWidths[c]);
+    top->Add(m_changes, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     m_open = new wxButton(panel, ID_HY_OPEN, _("Open as recording"));
     buttons->Add(m_open, 0, wxRIGHT, 6);
+    m_compare = new wxButton(panel, wxID_ANY, _("Compare on the graph"));
+    m_compare->SetToolTip(_("Draws the test's recording over the one the main window shows"));
+    buttons->Add(m_compare, 0, wxRIGHT, 6);
     m_report = new wxButton(panel, ID_HY_REPORT, _("Report (PDF)…"));
-    buttons->Add(m_report);
+    buttons->Add(m_report, 0, wxRIGHT, 6);
+    m_editTest = new wxButton(panel, ID_HY_EDIT_TEST, _("Edit test…"));
+    buttons->Add(m_editTest, 0, wxRIGHT, 6);
+    m_deleteTest = new wxButton(panel, ID_HY_DELETE_TEST, _("Delete test…"));
+    buttons->Add(m_deleteTest);
     buttons->AddStretchSpacer();
+    m_editHydrant = new wxButton(panel, ID_HY_EDIT_HYDRANT, _("Edit hydrant…"));
+    buttons->Add(m_editHydrant, 0, wxRIGHT, 6);
+    m_deleteHydrant = new wxButton(panel, ID_HY_DELETE_HYDRANT, _("Delete hydrant…"));
+    buttons->Add(m_deleteHydrant, 0, wxRIGHT, 18);
     m_export = new wxButton(panel, ID_HY_EXPORT, _("Export…"));
     buttons->Add(m_export);
     EnableTestButtons(false);
+    EnableHydrantButtons(false);
     top->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
     panel->SetSizer(top);
 
@@ -229,8 +295,13 @@ HydrantsWindow::HydrantsWindow(wxWindow* parent, const std::string& location, in
     m_tests->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { EnableTestButtons(true); });
     m_tests->Bind(wxEVT_LIST_ITEM_ACTIVATED, &HydrantsWindow::OnTestActivated, this);
     m_open->Bind(wxEVT_BUTTON, &HydrantsWindow::OnOpen, this);
+    m_compare->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { CompareSelectedTest(); });
     m_report->Bind(wxEVT_BUTTON, &HydrantsWindow::OnReport, this);
     m_export->Bind(wxEVT_BUTTON, &HydrantsWindow::OnExport, this);
+    m_editTest->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EditSelectedTest(); });
+    m_deleteTest->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DeleteSelectedTest(); });
+    m_editHydrant->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EditSelectedHydrant(); });
+    m_deleteHydrant->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DeleteSelectedHydrant(); });
 
     std::string error;
     WindowPasswords passwords(this);
@@ -249,6 +320,7 @@ void HydrantsWindow::Reload() {
     HydrantQuery query;
     query.filter = static_cast<HydrantFilter>(std::max(0, m_filter->GetSelection()));
     query.intervalMonths = m_intervalMonths;
+    query.fallPercent = m_fallPercent;
     std::string error;
     if (!m_register->ListHydrants(query, m_rows, error)) {
         wxLogError("%s", W(error));
@@ -265,19 +337,30 @@ void HydrantsWindow::Reload() {
             m_hydrants->SetItem(row, 3, W(s.lastTest->hydrantClass));
             m_hydrants->SetItem(row, 4, Flow(s.lastTest->availableFlow20Gpm));
             m_hydrants->SetItem(row, 5, W(s.dueDate) + (s.due ? _(" (due)") : wxString()));
-            if (s.due)
+            if (const std::optional<double> change = s.ChangePercent())
+                m_hydrants->SetItem(row, 6,
+                                    W(FlowChangeText(*change)) +
+                                        (s.fallFlagged ? _(" (fall)") : wxString()));
+            if (s.due || s.fallFlagged)
                 m_hydrants->SetItemTextColour(row, wxColour(180, 0, 0));
         } else {
             m_hydrants->SetItem(row, 2, _("never tested"));
         }
     }
     m_hydrants->Thaw();
-    m_status->SetLabel(wxString::Format(wxPLURAL("%zu hydrant", "%zu hydrants", m_rows.size()),
-                                        m_rows.size()));
+    wxString status =
+        wxString::Format(wxPLURAL("%zu hydrant", "%zu hydrants", m_rows.size()), m_rows.size());
+    if (m_register->ReadOnly())
+        status += _(" — the register is read-only: nothing can be filed, corrected or deleted");
+    m_status->SetLabel(status);
     m_tests->DeleteAllItems();
     m_history.clear();
     m_plot->SetTests(m_history);
+    m_changes->DeleteAllItems();
+    m_trail.clear();
+    m_selectedHydrant = -1;
     EnableTestButtons(false);
+    EnableHydrantButtons(false);
 }
 
 void HydrantsWindow::SelectHydrant(long row) {
@@ -301,24 +384,56 @@ void HydrantsWindow::SelectHydrant(long row) {
                                    FlowUnitReportName(ReportedFlowUnit(t.metric, t.Units().flow)));
         m_tests->SetItem(r, 5, Flow(t.availableFlow20Gpm));
         m_tests->SetItem(r, 6, W(t.hydrantClass));
+        // A list row has one line: the note's lines side by side.
+        wxString notes = W(t.notes);
+        notes.Replace("\r\n", " ");
+        notes.Replace("\n", " ");
+        m_tests->SetItem(r, 7, notes);
     }
     m_tests->Thaw();
     m_plot->SetTests(m_history);
+    m_selectedHydrant = row;
     EnableTestButtons(false);
+    EnableHydrantButtons(true);
+
+    m_changes->Freeze();
+    m_changes->DeleteAllItems();
+    if (!m_register->AuditTrail(m_rows[static_cast<size_t>(row)].hydrant.identifier, m_trail,
+                                error))
+        wxLogError("%s", W(error));
+    for (size_t i = 0; i < m_trail.size(); ++i) {
+        const AuditEntry& e = m_trail[i];
+        const long r = m_changes->InsertItem(static_cast<long>(i), W(e.changedAt));
+        m_changes->SetItem(r, 1, W(e.changedBy));
+        m_changes->SetItem(r, 2, ChangeText(e));
+        m_changes->SetItem(r, 3, W(e.reason));
+        m_changes->SetItem(r, 4, W(e.oldValues));
+    }
+    m_changes->Thaw();
 }
 
-void HydrantsWindow::OpenSelectedTest() {
+bool HydrantsWindow::LoadSelectedTest(Storage& recording) {
     const long row = m_tests->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
     if (!m_register || row < 0 || row >= static_cast<long>(m_history.size()))
-        return;
-    Storage recording("", 0, 1, false, 0, 0);
+        return false;
     std::string error;
     if (!m_register->LoadRecording(m_history[static_cast<size_t>(row)].id, recording, error)) {
         wxLogError("%s", W(error));
-        return;
+        return false;
     }
-    if (m_openRecording)
+    return true;
+}
+
+void HydrantsWindow::OpenSelectedTest() {
+    Storage recording("", 0, 1, false, 0, 0);
+    if (LoadSelectedTest(recording) && m_openRecording)
         m_openRecording(std::move(recording));
+}
+
+void HydrantsWindow::CompareSelectedTest() {
+    Storage recording("", 0, 1, false, 0, 0);
+    if (m_compareRecording && LoadSelectedTest(recording))
+        m_compareRecording(std::move(recording));
 }
 
 void HydrantsWindow::OnFilter(wxCommandEvent&) {
@@ -339,7 +454,167 @@ void HydrantsWindow::OnOpen(wxCommandEvent&) {
 
 void HydrantsWindow::EnableTestButtons(bool enable) {
     m_open->Enable(enable);
+    m_compare->Enable(enable && m_compareRecording);
     m_report->Enable(enable);
+    const bool mayChange = enable && m_register && !m_register->ReadOnly();
+    m_editTest->Enable(mayChange);
+    m_deleteTest->Enable(mayChange);
+}
+
+void HydrantsWindow::EnableHydrantButtons(bool enable) {
+    const bool mayChange = enable && m_register && !m_register->ReadOnly();
+    m_editHydrant->Enable(mayChange);
+    m_deleteHydrant->Enable(mayChange);
+}
+
+const HydrantStatus* HydrantsWindow::SelectedHydrant() const {
+    if (!m_register || m_selectedHydrant < 0 ||
+        m_selectedHydrant >= static_cast<long>(m_rows.size()))
+        return nullptr;
+    return &m_rows[static_cast<size_t>(m_selectedHydrant)];
+}
+
+const FiledTest* HydrantsWindow::SelectedTest() const {
+    const long row = m_tests->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    if (!m_register || row < 0 || row >= static_cast<long>(m_history.size()))
+        return nullptr;
+    return &m_history[static_cast<size_t>(row)];
+}
+
+void HydrantsWindow::ShowChanged(const std::string& identifier) {
+    Reload();
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i].hydrant.identifier == identifier) {
+            const long row = static_cast<long>(i);
+            m_hydrants->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+            m_hydrants->EnsureVisible(row);
+            SelectHydrant(row); // the selection's event may not have come
+            return;
+        }
+    }
+}
+
+void HydrantsWindow::Refused(const std::string& error, const wxString& caption) {
+    wxMessageBox(W(error), caption, wxOK | wxICON_ERROR, this);
+}
+
+bool HydrantsWindow::EditSelectedHydrant() {
+    const HydrantStatus* selected = SelectedHydrant();
+    if (!selected)
+        return false;
+    Hydrant h = selected->hydrant;
+    std::string error;
+    // The list leaves the notes out: the hydrant as the register holds it.
+    if (const std::optional<Hydrant> full = m_register->GetHydrant(h.id, error))
+        h = *full;
+    auto number = [](const std::optional<double>& v) {
+        return v ? ShownDecimals(wxString::FromCDouble(*v)) : wxString();
+    };
+    const wxString caption = _("Edit hydrant");
+    RegisterEditDialog dialog(this, caption, wxString::Format(_("Hydrant %s"), W(h.identifier)),
+                              {{_("Label:"), W(h.label)},
+                               {_("Address:"), W(h.address)},
+                               {_("Latitude (°):"), number(h.latitude)},
+                               {_("Longitude (°):"), number(h.longitude)},
+                               {_("Notes:"), W(h.notes), true}});
+    for (;;) {
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        Hydrant corrected = h;
+        corrected.label = U8(dialog.m_fields[0]->GetValue());
+        corrected.address = U8(dialog.m_fields[1]->GetValue());
+        corrected.notes = U8(dialog.m_fields[4]->GetValue());
+        if (!ReadOptionalNumber(dialog.m_fields[2]->GetValue(), corrected.latitude)) {
+            Refused(U8(_("The latitude is not a number.")), caption);
+            continue;
+        }
+        if (!ReadOptionalNumber(dialog.m_fields[3]->GetValue(), corrected.longitude)) {
+            Refused(U8(_("The longitude is not a number.")), caption);
+            continue;
+        }
+        if (m_register->CorrectHydrant(corrected, {U8(dialog.m_reason->GetValue())}, error))
+            break;
+        // The fields stay as typed, so that the user can mend them.
+        Refused(error, caption);
+    }
+    ShowChanged(h.identifier);
+    return true;
+}
+
+bool HydrantsWindow::DeleteSelectedHydrant() {
+    const HydrantStatus* selected = SelectedHydrant();
+    if (!selected)
+        return false;
+    const Hydrant h = selected->hydrant;
+    const wxString caption = _("Delete hydrant");
+    std::string error;
+    if (selected->testCount > 0) {
+        // Refused before any question: its tests go first, each with its reason.
+        Refused(HydrantHasTestsText(h.identifier, selected->testCount), caption);
+        return false;
+    }
+    const std::optional<wxString> reason =
+        AskDeletion(this, caption,
+                    wxString::Format(_("Delete hydrant %s from the register?"), W(h.identifier)));
+    if (!reason)
+        return false;
+    if (!m_register->DeleteHydrant(h.id, {U8(*reason)}, error)) {
+        Refused(error, caption);
+        return false;
+    }
+    Reload();
+    return true;
+}
+
+bool HydrantsWindow::EditSelectedTest() {
+    const FiledTest* selected = SelectedTest();
+    const HydrantStatus* hydrant = SelectedHydrant();
+    if (!selected || !hydrant)
+        return false;
+    const FiledTest t = *selected;
+    const wxString caption = _("Edit test");
+    RegisterEditDialog dialog(
+        this, caption,
+        wxString::Format(_("Test %lld of hydrant %s, %s"), static_cast<long long>(t.id),
+                         W(hydrant->hydrant.identifier), W(t.testedAt)),
+        {{_("Technician:"), W(t.technician)}, {_("Notes:"), W(t.notes), true}});
+    const std::string identifier = hydrant->hydrant.identifier;
+    std::string error;
+    for (;;) {
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        TestCorrection correction;
+        correction.technician = U8(dialog.m_fields[0]->GetValue());
+        correction.notes = U8(dialog.m_fields[1]->GetValue());
+        if (m_register->CorrectTest(t.id, correction, {U8(dialog.m_reason->GetValue())}, error))
+            break;
+        Refused(error, caption);
+    }
+    ShowChanged(identifier);
+    return true;
+}
+
+bool HydrantsWindow::DeleteSelectedTest() {
+    const FiledTest* selected = SelectedTest();
+    const HydrantStatus* hydrant = SelectedHydrant();
+    if (!selected || !hydrant)
+        return false;
+    const FiledTest t = *selected;
+    const std::string identifier = hydrant->hydrant.identifier;
+    const wxString caption = _("Delete test");
+    const std::optional<wxString> reason =
+        AskDeletion(this, caption,
+                    wxString::Format(_("Delete test %lld of hydrant %s (%s) with its recording?"),
+                                     static_cast<long long>(t.id), W(identifier), W(t.testedAt)));
+    if (!reason)
+        return false;
+    std::string error;
+    if (!m_register->DeleteTest(t.id, {U8(*reason)}, error)) {
+        Refused(error, caption);
+        return false;
+    }
+    ShowChanged(identifier);
+    return true;
 }
 
 bool HydrantsWindow::IsWorkspaceFile(const wxString& path) const {
@@ -385,6 +660,7 @@ bool HydrantsWindow::ExportRegister(const wxString& path, const RegisterFormat& 
         return false;
     HydrantQuery query;
     query.intervalMonths = m_intervalMonths;
+    query.fallPercent = m_fallPercent;
     query.withNotes = true;
     std::vector<HydrantStatus> rows;
     std::vector<FiledTest> tests;

@@ -73,10 +73,13 @@ wxTextCtrl* MakeClockField(wxWindow* parent, const wxFont& font) {
 
 SettingsDialog::SettingsDialog(wxWindow* parent, ArdoUSB& usb)
     : wxDialog(parent, wxID_ANY, _("Nastavení zarízení"), wxDefaultPosition, wxDefaultSize,
-               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
-      m_usb(&usb) {
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER),
+      m_usb(&usb), m_clockTimer(this) {
     BuildControls();
     ReadDevice();
+    // Sized to what it shows once the logger's texts are in, and no smaller.
+    GetSizer()->SetSizeHints(this);
+    Bind(wxEVT_TIMER, &SettingsDialog::OnClockTick, this, m_clockTimer.GetId());
 }
 
 void SettingsDialog::BuildControls() {
@@ -121,6 +124,9 @@ void SettingsDialog::BuildControls() {
                            wxDateTime(31, wxDateTime::Dec, 2099));
     dateBox->Add(m_datePicker, 0, wxALIGN_CENTER_VERTICAL);
     clockBox->Add(dateBox, 0, wxALL, 3);
+    m_setNowButton = new wxButton(clockParent, wxID_ANY, _("Set to this computer's time"));
+    m_setNowButton->Bind(wxEVT_BUTTON, &SettingsDialog::OnSetToComputerTime, this);
+    clockBox->Add(m_setNowButton, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
     left->Add(clockBox, 0, wxEXPAND | wxALL, 5);
 
     // ---- sample rate ----
@@ -204,10 +210,11 @@ void SettingsDialog::BuildControls() {
     top->Add(body, 0);
 
     auto* infoRow = new wxBoxSizer(wxHORIZONTAL);
-    m_infoLine1 = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
-                                   wxSize(300, 30), wxST_NO_AUTORESIZE);
-    m_infoLine2 = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
-                                   wxSize(200, 30), wxST_NO_AUTORESIZE);
+    // As wide as their texts (a translation may be longer), at least as before.
+    m_infoLine1 = new wxStaticText(this, wxID_ANY, wxEmptyString);
+    m_infoLine1->SetMinSize(wxSize(300, 30));
+    m_infoLine2 = new wxStaticText(this, wxID_ANY, wxEmptyString);
+    m_infoLine2->SetMinSize(wxSize(200, 30));
     infoRow->Add(m_infoLine1, 0, wxRIGHT, 10);
     infoRow->Add(m_infoLine2, 0);
     top->Add(infoRow, 0, wxALL, 5);
@@ -234,6 +241,7 @@ void SettingsDialog::ReadDevice() {
                               m_onDelayField, m_offLevelField, m_offDelayField};
         for (wxWindow* w : locked)
             w->Disable();
+        m_setNowButton->Disable();
         m_period = 100;
         PeriodUpdate();
         // The clock was never read: its spin buttons step from 0:00:00, which is shown.
@@ -285,6 +293,8 @@ void SettingsDialog::ShowLoggerSettings(const SettingsBlock& block) {
         ShowDate();
     else
         m_datePicker->SetValue(wxDateTime::Today());
+    if (clock)
+        m_clockTimer.Start(1000);
 
     m_usb->WriteClockConfig(0, 171);
 
@@ -323,6 +333,7 @@ void SettingsDialog::ShowLoggerSettings(const SettingsBlock& block) {
                               m_hoursSpin,  m_minutesSpin,  m_secondsSpin};
         for (wxWindow* w : locked)
             w->Disable();
+        m_setNowButton->Disable();
     }
 }
 

@@ -3,12 +3,15 @@
 // automatic logging thresholds while it is built, and writes them back when the user presses
 // "Stáhnout". It talks to the logger through the link it is given, which stays its owner's.
 
+#include <wx/datetime.h>
 #include <wx/dialog.h>
+#include <wx/timer.h>
 
 #include "device/ClockEdit.h"
 #include "device/Thresholds.h"
 
 #include <cstdint>
+#include <functional>
 
 class ArdoUSB;
 struct SettingsBlock;
@@ -117,6 +120,14 @@ public:
     // logger has one rate for its whole memory, so a new rate re-times what it holds.
     uint16_t m_heldRateWord = 0;
     int m_heldRecordings = 0;
+
+    // The logger's clock as read goes on ticking in the fields until the user edits it; the
+    // button sets it to this computer's time (m_now, the tests' own clock).
+    void OnClockTick(wxTimerEvent& event);
+    void OnSetToComputerTime(wxCommandEvent& event);
+    std::function<wxDateTime()> m_now = [] { return wxDateTime::Now(); };
+    wxTimer m_clockTimer;
+    wxButton* m_setNowButton = nullptr;
 
 private:
     void BuildControls();

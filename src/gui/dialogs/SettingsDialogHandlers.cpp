@@ -109,6 +109,41 @@ void SettingsDialog::OnDateChanged(wxDateEvent& event) {
     UpdatePreview();
 }
 
+void SettingsDialog::OnClockTick(wxTimerEvent&) {
+    // A time or date the user is setting stays as set until it is written.
+    if (m_timeChanged || m_dateChanged)
+        return;
+    m_clockBytes[kClockSeconds] = StepClockByte(m_clockBytes[kClockSeconds], kClockSeconds, +1);
+    if ((m_clockBytes[kClockSeconds] & 0x7F) == 0) {
+        m_clockBytes[kClockMinutes] = StepClockByte(m_clockBytes[kClockMinutes], kClockMinutes, +1);
+        if ((m_clockBytes[kClockMinutes] & 0x7F) == 0) {
+            m_clockBytes[kClockHours] = StepClockByte(m_clockBytes[kClockHours], kClockHours, +1);
+            const std::optional<CalendarDate> date = ClockDate(m_clockBytes);
+            if ((m_clockBytes[kClockHours] & 0x3F) == 0 && date) {
+                wxDateTime next(static_cast<wxDateTime::wxDateTime_t>(date->day),
+                                static_cast<wxDateTime::Month>(date->month - 1), date->year);
+                next += wxDateSpan::Day();
+                if (next.GetYear() <= 2099) {
+                    PlaceClockDate(m_clockBytes, next.GetDay(),
+                                   static_cast<int>(next.GetMonth()) + 1, next.GetYear());
+                    ShowDate();
+                }
+            }
+        }
+    }
+    ShowTime();
+}
+
+void SettingsDialog::OnSetToComputerTime(wxCommandEvent&) {
+    const wxDateTime now = m_now();
+    PlaceClockTime(m_clockBytes, now.GetHour(), now.GetMinute(), now.GetSecond());
+    PlaceClockDate(m_clockBytes, now.GetDay(), static_cast<int>(now.GetMonth()) + 1, now.GetYear());
+    ShowTime();
+    ShowDate();
+    m_timeChanged = m_dateChanged = true;
+    UpdatePreview();
+}
+
 void SettingsDialog::StepClock(ClockByteIndex index, int direction) {
     m_clockBytes[index] = StepClockByte(m_clockBytes[index], index, direction);
     ShowTime();

@@ -16,8 +16,16 @@ void MainFrame::OnDeviceSettings(wxCommandEvent&) {
     auto* dialog = new SettingsDialog(this, *m_usb);
     const int answer = dialog->ShowModal();
     dialog->Destroy();
+    // A logger that fixes its flow unit gave the settings its own: the window shows it.
+    UpdateFlowUnitChecks();
     // The user chose to fetch the recordings before a new rate re-times them.
     if (answer == SettingsDialog::kDownloadFirst) {
+        // The download goes on with the dialog's hold: the logger stays this command's.
+        struct PassHold {
+            LoggerHold*& slot;
+            PassHold(LoggerHold*& slot, LoggerHold& hold) : slot(slot) { slot = &hold; }
+            ~PassHold() { slot = nullptr; }
+        } pass(m_commandHold, hold);
         wxCommandEvent download(wxEVT_MENU, ID_DOWNLOAD);
         OnDownload(download);
     }

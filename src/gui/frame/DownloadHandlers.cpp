@@ -25,7 +25,8 @@ namespace {
 
 bool AskToEraseAll(wxWindow* parent) {
     wxMessageDialog ask(parent, _("Zvolte OK pro vymazání VŠECH dat na zarízení KTX-2"),
-                        _("Upozornení: Vymazat data"), wxOK | wxCANCEL | wxICON_NONE);
+                        _("Upozornení: Vymazat data"),
+                        wxOK | wxCANCEL | wxCANCEL_DEFAULT | wxICON_NONE);
     LabelButtonsInProgramLanguage(ask);
     return ask.ShowModal() == wxID_OK;
 }
@@ -88,6 +89,10 @@ public:
         return AskYesNo(_(kMsgEraseUncalibratedQuestion), _("Upozornení: Vymazat data"),
                         wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
     }
+    bool ConfirmDoubtfulErase() override {
+        return AskYesNo(_(kMsgEraseDoubtfulQuestion), _("Upozornení: Vymazat data"),
+                        wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+    }
     bool ConfirmErase() override { return AskToEraseAll(&m_frame); }
 
 private:
@@ -123,6 +128,7 @@ void MainFrame::OnDownload(wxCommandEvent&) {
     case DownloadOutcome::NotSaved:
     case DownloadOutcome::Saved:
     case DownloadOutcome::UncalibratedNotErased:
+    case DownloadOutcome::DoubtfulNotErased:
     case DownloadOutcome::NothingToErase:
     case DownloadOutcome::EraseDeclined:
     case DownloadOutcome::Erased:

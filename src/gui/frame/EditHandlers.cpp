@@ -29,6 +29,7 @@ void MainFrame::ShowEdited(long row) {
     if (count == 0) {
         wxListEvent none;
         OnListItemDeselected(none);
+        ShowFilterButton(nullptr);
         ForgetLiveReadouts();
         return;
     }

@@ -60,11 +60,22 @@ bool MainFrame::ReadWorkspace(const wxString& path) {
     ApplyOpenedSettings(result, TheSettings());
     UpdateFlowUnitChecks();
     ShowReplacedWorkspace();
+    RememberRecentFile(path);
+    // The newest recording is shown at once, selected as a click would select it.
+    const int newest = NewestRecording(m_session.Recordings());
+    if (newest >= 0) {
+        m_list->Select(newest);
+        m_list->Focus(newest);
+        m_list->EnsureVisible(newest);
+    }
     if (opening.outcome == OpenOutcome::Damaged) {
         // What was whole is kept; the session has no file name, so a plain Save cannot
         // overwrite the damaged file with less than it holds.
-        wxLogError(_("The file is damaged at line %d (%s): the %zu complete recordings before "
-                     "it were read."),
+        wxLogError(wxPLURAL("The file is damaged at line %d (%s): the %zu complete recording "
+                            "before it was read.",
+                            "The file is damaged at line %d (%s): the %zu complete recordings "
+                            "before it were read.",
+                            m_session.Count()),
                    result.line, wxString::FromUTF8(result.description), m_session.Count());
     }
     return true;
@@ -76,6 +87,7 @@ void MainFrame::ShowReplacedWorkspace() {
     OnListItemDeselected(none);
     // The graph must not go on showing a recording of the workspace that was replaced.
     m_graph.ShowNothing(TheSettings().absoluteTime);
+    ShowFilterButton(nullptr);
     ForgetLiveReadouts();
 }
 
@@ -117,6 +129,7 @@ bool MainFrame::SaveWorkspaceAs() {
         wxLogError(_(kMsgCannotWriteFile), path, wxString::FromUTF8(error));
         return false;
     }
+    RememberRecentFile(path);
     SetTitle(fileName);
     return true;
 }
@@ -166,7 +179,9 @@ void MainFrame::OnExportCsv(wxCommandEvent&) {
     what.shownPath = path;
     what.recordings = &m_session.Recordings();
     what.recording = &recording;
-    what.flowUnit = recording.Units().flow;
+    // In the unit the window shows: values and labels converted together (as saved when the
+    // recording's values are in it).
+    what.flowUnit = m_shownFlowUnit;
     std::string reason;
     if (!format.write(what, &reason)) {
         wxString text = _(kMsgCannotWriteCsv);

@@ -12,9 +12,11 @@
 #include "units/UnitTexts.h"
 #include "i18n/Translate.h"
 
+#include <wx/choicdlg.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/menuitem.h>
+#include <wx/msgdlg.h>
 #include <wx/stattext.h>
 
 void MainFrame::ShowRecording(int index) {
@@ -37,24 +39,52 @@ void MainFrame::ShowRecording(int index) {
     if (flowTest && flowTest->recording.GetUid() != shown.GetUid())
         flowTest->Close(true);
     m_graph.ShowRecording(shown, index, TheSettings().absoluteTime);
+    ShowComparison();
+    ShowFilterButton(&shown);
 }
 
-void MainFrame::ShowUnitTexts(const RecordingUnits& units) {
+void MainFrame::ShowUnitTexts(const ShownUnits& shown) {
     const GraphMode mode = m_graph.Mode();
-    const UnitTexts texts = ComputeUnitTexts(units, mode.ShowsFlow(), mode.ShowsVolume());
-    m_graph.ApplyUnits(texts);
+    const UnitTexts texts = ComputeUnitTexts(shown.units, mode.ShowsFlow(), mode.ShowsVolume());
+    m_graph.ApplyUnits(texts, shown);
     if (texts.flowUnitLabel)
         m_flowUnitLabel->SetLabel(*texts.flowUnitLabel);
     if (texts.pressureUnit)
         m_pressureUnitLabel->SetLabel(*texts.pressureUnit);
 }
 
+ShownUnits MainFrame::ShownUnitsOf(const Storage& recording) const {
+    return ShowFlowIn(recording.Units(), m_shownFlowUnit);
+}
+
 void MainFrame::ApplyUnits(int index) {
     if (m_session.Has(index)) {
-        ShowUnitTexts(m_session.Recordings()[static_cast<size_t>(index)].Units());
+        ShowUnitTexts(ShownUnitsOf(m_session.Recordings()[static_cast<size_t>(index)]));
         return;
     }
-    ShowUnitTexts(TheSettings().Units());
+    ShowUnitTexts(AsStored(TheSettings().Units()));
+}
+
+namespace {
+// The recording the curves hold, as an index of the session; -1 while they hold none.
+int ShownIndex(const WorkspaceSession& session, const GraphView& graph) {
+    return graph.ShownUid() == 0 ? -1 : FindRecordingByUid(session.Recordings(), graph.ShownUid());
+}
+} // namespace
+
+void MainFrame::ShowInFlowUnit() {
+    ShowFlowUnitColumns();
+    const int shown = ShownIndex(m_session, m_graph);
+    ApplyUnits(shown);
+    // The curves take their values again, in the new unit.
+    if (shown >= 0)
+        m_graph.ShowRecording(m_session.Recordings()[static_cast<size_t>(shown)], shown,
+                              TheSettings().absoluteTime);
+    ShowComparison();
+    if (m_readoutsLiveUid != 0)
+        ShowLiveReadouts();
+    else
+        ShowMeasuredReadouts();
 }
 
 // A toggle button shows its state by its resting picture: the pressed one while on.
@@ -89,15 +119,12 @@ void MainFrame::ShowGraphButtons() {
         m_measureFlowButton->SetButtonLabel(measureLabel);
 }
 
-// Graph selection: the units of the program settings, except that the flow is named in the
-// unit the shown recording's values are in; then the mode's layers and a view of all data.
+// Graph selection: the units of the recording the curves hold (the settings' while they hold
+// none), then the mode's layers and a view of all data.
 void MainFrame::SelectGraph(const GraphModeEntry& mode) {
     m_graph.ChooseMode(mode.choose);
     ShowGraphButtons();
-    RecordingUnits units = TheSettings().Units();
-    if (const Storage* shown = m_session.SelectedRecording())
-        units.flow = shown->Units().flow;
-    ShowUnitTexts(units);
+    ApplyUnits(ShownIndex(m_session, m_graph));
     m_graph.RebuildGraph();
     m_plot->FitToData();
 }
@@ -158,4 +185,93 @@ void MainFrame::OnNoteMoved(wxCommandEvent& event) {
         m_noteDrag = NoteDragStart{recording.GetUid(), recording.textBoxX, recording.textBoxY};
     recording.textBoxX = at.x;
     recording.textBoxY = at.y;
+}
+
+// ---- comparison: another recording drawn over the shown one ----
+
+void MainFrame::ShowComparison() {
+    if (!m_graph.Comparing())
+        return;
+    const int shown = ShownIndex(m_session, m_graph);
+    const Storage* compared = m_comparedTest.get();
+    if (!compared) {
+        const int other = FindRecordingByUid(m_session.Recordings(), m_graph.ComparedUid());
+        if (other >= 0 && other != shown)
+            compared = &m_session.Recordings()[static_cast<size_t>(other)];
+    }
+    if (shown < 0 || !compared) {
+        StopComparing();
+        return;
+    }
+    const Storage& primary = m_session.Recordings()[static_cast<size_t>(shown)];
+    m_graph.Compare(*compared, AlignmentOffset(primary, *compared, m_compareAt),
+                    ShownUnitsOf(*compared));
+    m_graph.RebuildGraph();
+    m_plot->FitToData();
+}
+
+bool MainFrame::CompareWith(int index, AlignAt at) {
+    if (!m_session.Has(index))
+        return false;
+    m_compareAt = at;
+    m_comparedTest.reset();
+    const Storage& compared = m_session.Recordings()[static_cast<size_t>(index)];
+    m_graph.Compare(compared, 0, ShownUnitsOf(compared));
+    ShowComparison();
+    return m_graph.Comparing();
+}
+
+void MainFrame::CompareWithRecording(Storage&& recording, AlignAt at) {
+    m_compareAt = at;
+    m_comparedTest = std::make_unique<Storage>(std::move(recording));
+    m_graph.Compare(*m_comparedTest, 0, ShownUnitsOf(*m_comparedTest));
+    ShowComparison();
+}
+
+void MainFrame::StopComparing() {
+    const bool was = m_graph.Comparing();
+    m_graph.StopComparing();
+    m_comparedTest.reset();
+    if (!was)
+        return;
+    m_graph.RebuildGraph();
+    m_plot->FitToData();
+}
+
+void MainFrame::OnCompareWith(wxCommandEvent&) {
+    const int shown = ShownIndex(m_session, m_graph);
+    wxArrayString titles;
+    std::vector<int> indices;
+    const auto& recordings = m_session.Recordings();
+    for (size_t i = 0; i < recordings.size(); ++i) {
+        if (static_cast<int>(i) == shown)
+            continue;
+        titles.Add(ShownTitle(recordings[i].GetTitle()) + " " + recordings[i].GetStartText());
+        indices.push_back(static_cast<int>(i));
+    }
+    if (shown < 0 || indices.empty()) {
+        wxMessageBox(
+            _("Show a recording first; the workspace needs another one to compare it with."),
+            _("Compare with…"), wxOK | wxICON_INFORMATION, this);
+        return;
+    }
+    wxSingleChoiceDialog pick(this, _("The recording to draw over the shown one:"),
+                              _("Compare with…"), titles);
+    if (pick.ShowModal() != wxID_OK)
+        return;
+    const wxString ways[] = {_("At their starts"), _("At the start of their flowing bands")};
+    wxSingleChoiceDialog align(this, _("Line the recordings up:"), _("Compare with…"), 2, ways);
+    align.SetSelection(m_compareAt == AlignAt::FlowingBand ? 1 : 0);
+    if (align.ShowModal() != wxID_OK)
+        return;
+    CompareWith(indices[static_cast<size_t>(pick.GetSelection())],
+                align.GetSelection() == 1 ? AlignAt::FlowingBand : AlignAt::Start);
+}
+
+void MainFrame::OnStopComparing(wxCommandEvent&) {
+    StopComparing();
+}
+
+void MainFrame::OnFitAll(wxCommandEvent&) {
+    m_plot->FitToData();
 }

@@ -12,9 +12,9 @@ void MainFrame::OnHydrants(wxCommandEvent&) {
         open->Raise();
         return;
     }
-    int months = 12;
+    int months = 12, fall = 20;
     std::string error;
-    const std::string location = ProgramRegisterLocation(error, &months);
+    const std::string location = ProgramRegisterLocation(error, &months, &fall);
     if (location.empty()) {
         wxLogError("%s", wxString::FromUTF8(error));
         return;
@@ -22,6 +22,11 @@ void MainFrame::OnHydrants(wxCommandEvent&) {
     auto* window = new HydrantsWindow(this, location, months,
                                       [this](Storage&& recording) { AddRecording(std::move(recording)); });
     window->SetWorkspaceFile([this] { return m_session.FileName(); });
+    window->SetFallPercent(fall);
+    // An earlier test of the hydrant over the shown recording, lined up where both flow.
+    window->SetCompareRecording([this](Storage&& recording) {
+        CompareWithRecording(std::move(recording), AlignAt::FlowingBand);
+    });
     window->Show();
 }
 

@@ -29,11 +29,12 @@ wxString FlowUnitText(const Storage& r) {
     return t.flowCurveUnit ? wxString(*t.flowCurveUnit).Strip(wxString::both) : wxString();
 }
 
-// The peak flow and pressure range columns of a row, from the recording's samples as they
-// stand (smoothed while its filter is on).
-void ShowSummaryColumns(wxListView& list, long row, const Storage& r) {
+// The volume, peak flow and pressure range columns of a row, from the recording's samples as
+// measured (its filter smooths the curves alone), in the units the window shows it in.
+void ShowSummaryColumns(wxListView& list, long row, const Storage& r, const ShownUnits& units) {
     const RecordingSummary summary = Summarise(r);
-    list.SetItem(row, 5, ShownDecimals(FormatPeakFlowColumn(summary)));
+    list.SetItem(row, 4, ShownNumber(units.Volume(r.GetTotalVolume()), 2));
+    list.SetItem(row, 5, ShownDecimals(FormatPeakFlowColumn(summary, units)));
     list.SetItem(row, 6, ShownDecimals(FormatPressureRangeColumn(summary)));
 }
 } // namespace
@@ -44,8 +45,8 @@ void MainFrame::SetUpRecordingList() {
     m_list->InsertColumn(1, _("Datum"), wxLIST_FORMAT_LEFT, FromDIP(80));
     m_list->InsertColumn(2, _("Čas"), wxLIST_FORMAT_LEFT, FromDIP(80));
     m_list->InsertColumn(3, _("Trvání"), wxLIST_FORMAT_LEFT, FromDIP(80));
-    m_list->InsertColumn(4, VolumeColumnHeader(s.metric, s.Units().flow), wxLIST_FORMAT_LEFT,
-                         FromDIP(150));
+    m_list->InsertColumn(4, VolumeColumnHeader(ShowFlowIn(s.Units(), m_shownFlowUnit).volume),
+                         wxLIST_FORMAT_LEFT, FromDIP(150));
     m_list->InsertColumn(5, _("Špicka"), wxLIST_FORMAT_LEFT, FromDIP(80));
     m_list->InsertColumn(6, _("Tlak min–max"), wxLIST_FORMAT_LEFT, FromDIP(110));
     m_list->SetFont(wxFont(9, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
@@ -56,26 +57,42 @@ void MainFrame::RefreshRecordingList() {
     for (size_t i = 0; i < m_session.Recordings().size(); ++i) {
         const Storage& r = m_session.Recordings()[i];
         const long row = static_cast<long>(i);
-        m_list->InsertItem(row, r.GetTitle());
+        m_list->InsertItem(row, ListTitle(r));
         const wxString& start = r.GetStartText();
         int blank = start.Find(' ');
         m_list->SetItem(row, 1, blank == wxNOT_FOUND ? start : start.Left(blank));
         m_list->SetItem(row, 2, blank == wxNOT_FOUND ? wxString() : start.Mid(blank + 1));
         m_list->SetItem(row, 3, FormatDuration(DurationSeconds(r)));
-        m_list->SetItem(row, 4, ShownNumber(r.GetTotalVolume(), 2));
-        ShowSummaryColumns(*m_list, row, r);
+        ShowSummaryColumns(*m_list, row, r, ShownUnitsOf(r));
     }
+}
+
+void MainFrame::ShowFlowUnitColumns() {
+    wxListItem header;
+    header.SetText(VolumeColumnHeader(ShowFlowIn(TheSettings().Units(), m_shownFlowUnit).volume));
+    m_list->SetColumn(4, header);
+    if (static_cast<size_t>(m_list->GetItemCount()) != m_session.Recordings().size()) {
+        RefreshRecordingList();
+        return;
+    }
+    for (size_t i = 0; i < m_session.Recordings().size(); ++i) {
+        const Storage& r = m_session.Recordings()[i];
+        ShowSummaryColumns(*m_list, static_cast<long>(i), r, ShownUnitsOf(r));
+    }
+}
+
+wxString MainFrame::ListTitle(const Storage& r) const {
+    wxString title = ShownTitle(r.GetTitle());
+    if (const std::optional<int> halfWidth = m_graph.Smoothing(r.GetUid()))
+        title += " " + SmoothedMark(*halfWidth);
+    return title;
 }
 
 void MainFrame::OnListItemSelected(wxListEvent& event) {
     if (m_list->GetSelectedItemCount() == 1) {
-        // Selecting a recording shows it unsmoothed: the toggle below switches the filter off.
-        // The toggle acts on the focused row, so the selected row gets the focus first (a
-        // selection made without the mouse would otherwise leave the filter marked on).
+        // The filter acts on the focused row, so the selected row gets the focus first;
+        // showing it sets the filter button to its smoothing.
         m_list->Focus(event.GetIndex());
-        m_filterOn = true;
-        wxCommandEvent toggle(wxEVT_BUTTON, ID_FILTER);
-        OnFilter(toggle);
         ShowRecording(static_cast<int>(event.GetIndex()));
         ForgetLiveReadouts();
     }
@@ -116,10 +133,12 @@ void MainFrame::EditRecording(EditField field) {
     case EditField::Note:
         caption = _("Poznámka");
         value = r.note;
+        message = wxString::Format(_("The note on the recording “%s”:"), ShownTitle(r.GetTitle()));
         break;
     case EditField::TextBox:
-        caption = _("Poznámka");
+        caption = _("Textové pole");
         value = r.textBox;
+        message = _("The text of the box shown on the graph (it may take several lines):");
         style |= wxTE_MULTILINE;
         break;
     case EditField::TargetFlow:
@@ -190,10 +209,11 @@ void MainFrame::OnDeleteRecording(wxCommandEvent&) {
     const long row = m_list->GetFocusedItem();
     if (!m_session.Has(row))
         return;
-    wxMessageDialog ask(this,
-                        wxString::Format(_("Odstranit záznam „%s“?"),
-                                         m_session.Recordings()[static_cast<size_t>(row)].GetTitle()),
-                        _("Vymazat"), wxYES_NO | wxICON_INFORMATION);
+    wxMessageDialog ask(
+        this,
+        wxString::Format(_("Odstranit záznam „%s“?"),
+                         ShownTitle(m_session.Recordings()[static_cast<size_t>(row)].GetTitle())),
+        _("Vymazat"), wxYES_NO | wxNO_DEFAULT | wxICON_INFORMATION);
     LabelButtonsInProgramLanguage(ask);
     if (ask.ShowModal() != wxID_YES)
         return;
@@ -203,21 +223,27 @@ void MainFrame::OnDeleteRecording(wxCommandEvent&) {
     m_list->SetFocus();
 }
 
+void MainFrame::ShowFilterButton(const Storage* shown) {
+    const bool on = shown && m_graph.Smoothing(shown->GetUid());
+    if (on == m_filterOn)
+        return;
+    m_filterOn = on;
+    const Art art = m_filterOn ? Art::FilterOn : Art::Filter;
+    m_filterButton->SetNormalImage(ButtonImage(art, ArtState::Normal));
+    m_filterButton->SetSelectedImage(
+        ButtonImage(art, m_filterOn ? ArtState::Normal : ArtState::Pressed));
+}
+
+// The filter smooths the focused recording's curves, never its samples: no edit, nothing
+// to save or undo.
 void MainFrame::OnFilter(wxCommandEvent&) {
     const long row = m_list->GetFocusedItem();
     if (!m_session.Has(row))
         return;
-    if (m_filterOn) {
-        m_filterOn = false;
-        m_filterButton->SetNormalImage(ButtonImage(Art::Filter, ArtState::Normal));
-        m_filterButton->SetSelectedImage(ButtonImage(Art::Filter, ArtState::Pressed));
-    } else {
-        m_filterOn = true;
-        m_filterButton->SetNormalImage(ButtonImage(Art::FilterOn, ArtState::Normal));
-        m_filterButton->SetSelectedImage(ButtonImage(Art::FilterOn, ArtState::Normal));
-    }
-    m_session.Recordings()[static_cast<size_t>(row)].Smooth(m_filterOn, m_filterWidth);
-    ShowSummaryColumns(*m_list, row, m_session.Recordings()[static_cast<size_t>(row)]);
+    const Storage& r = m_session.Recordings()[static_cast<size_t>(row)];
+    const bool on = !m_graph.Smoothing(r.GetUid());
+    m_graph.SetSmoothing(r.GetUid(), on ? std::optional<int>(m_filterWidth) : std::nullopt);
+    m_list->SetItemText(row, ListTitle(r));
     ShowRecording(static_cast<int>(row));
 }
 
@@ -229,9 +255,11 @@ void MainFrame::OnFilterSettings(wxCommandEvent&) {
     const long row = m_list->GetFocusedItem();
     if (!m_session.Has(row))
         return;
-    // Smoothing that was on is applied again with the new width; off stays off.
-    m_session.Recordings()[static_cast<size_t>(row)].Smooth(false, m_filterWidth);
-    m_filterOn = !m_filterOn;
-    wxCommandEvent toggle(wxEVT_BUTTON, ID_FILTER);
-    OnFilter(toggle);
+    // Smoothing that was on is drawn again with the new width; off stays off.
+    const Storage& r = m_session.Recordings()[static_cast<size_t>(row)];
+    if (!m_graph.Smoothing(r.GetUid()))
+        return;
+    m_graph.SetSmoothing(r.GetUid(), m_filterWidth);
+    m_list->SetItemText(row, ListTitle(r));
+    ShowRecording(static_cast<int>(row));
 }

@@ -47,9 +47,20 @@ void MainFrame::OnLiveStart(wxCommandEvent&) {
     auto hold = std::make_unique<LoggerHold>();
     if (!TakeLogger(*hold))
         return;
-    LiveStartResult run =
-        StartLiveRun(*m_usb, TheSettings(), m_session.Recordings().size(),
-                     [] { return wxDateTime::UNow(); }, LiveClockSource());
+    // Every sample goes to the journal as it comes, from before logging is switched on.
+    std::unique_ptr<LiveJournal> journal = CreateLiveJournal();
+    if (!journal)
+        return;
+    wxDateTime started;
+    LiveStartResult run = StartLiveRun(
+        *m_usb, TheSettings(), m_session.Recordings().size(),
+        [&started] {
+            started = wxDateTime::UNow();
+            return started;
+        },
+        LiveClockSource());
+    if (run.status != LiveStartStatus::Started)
+        journal->Remove();
     if (run.status == LiveStartStatus::NoLogger) {
         wxLogError("%s", WithUsbDriverAdvice(_(kMsgNoUsbConnection)));
         return;
@@ -72,9 +83,13 @@ void MainFrame::OnLiveStart(wxCommandEvent&) {
         return;
     }
 
+    run.run->HoldThrough(m_liveHold.get(), kWindowProgramName);
     m_liveRecordingUid = run.recording->GetUid();
+    const bool journalled = journal->Begin(JournalHeaderOf(*run.recording, started, ""));
     m_session.AddLiveRecording(std::move(*run.recording));
     m_liveRun = std::move(run.run);
+    m_liveRun->SetSink(journal.get());
+    m_liveJournal = std::move(journal);
     if (run.staleSamples > 0)
         SetStatusText(wxString::Format(_(kMsgStaleSamplesLeftOut),
                                        static_cast<long long>(run.staleSamples)),
@@ -84,6 +99,13 @@ void MainFrame::OnLiveStart(wxCommandEvent&) {
     m_liveInterval = std::max<int>(static_cast<int>(run.intervalMs), 1000);
     m_liveTimer.Start(m_liveInterval, wxTIMER_CONTINUOUS);
     RefreshRecordingList();
+    if (!journalled) {
+        // A run that could not be recovered after a crash does not go on.
+        wxLogError(_("The live recording cannot start: its journal cannot be kept (%s)"),
+                   wxString::FromUTF8(m_liveJournal->Path() + ": " + m_liveJournal->Error()));
+        wxCommandEvent stop;
+        OnLiveStop(stop);
+    }
 }
 
 void MainFrame::OnLiveTick(wxTimerEvent&) {
@@ -100,13 +122,20 @@ void MainFrame::OnLiveTick(wxTimerEvent&) {
         return;
     const LiveTickResult tick =
         m_liveRun->Tick(*m_usb, m_session.Recordings()[static_cast<size_t>(index)]);
+    if (m_liveJournal)
+        m_liveJournal->Tick();
     if (tick.linkLost) {
-        wxLogError("%s", _(kMsgUsbConnectionLost));
+        const std::optional<LoggerIdentity>& other = m_liveRun->OtherLogger();
+        wxLogError("%s", other ? _(kMsgUsbConnectionLost) + ". " +
+                                     OtherLoggerMessage(m_liveRun->OwnLogger(), *other)
+                               : _(kMsgUsbConnectionLost));
         wxCommandEvent stop;
         OnLiveStop(stop);
         return;
     }
-    if (tick.waiting)
+    if (tick.otherLogger)
+        SetStatusText(OtherLoggerMessage(m_liveRun->OwnLogger(), *m_liveRun->OtherLogger()), 0);
+    else if (tick.waiting)
         SetStatusText(_(kMsgLiveLoggerAway), 0);
     else if (tick.missing > 0 || (tick.reconnected && m_liveRun->Missing() > 0))
         SetStatusText(wxString::Format(_(kMsgLiveSamplesLost),
@@ -128,7 +157,18 @@ void MainFrame::OnLiveTick(wxTimerEvent&) {
     ApplyUnits(index);
     m_graph.ShowGrownRecording(m_session.Recordings()[static_cast<size_t>(index)], index,
                                TheSettings().absoluteTime);
+    ShowFilterButton(&m_session.Recordings()[static_cast<size_t>(index)]);
     m_session.MarkChanged();
+    // A journal that cannot go on (a full disk) ends the run while it holds every sample.
+    if (m_liveJournal && m_liveJournal->StopNeeded()) {
+        wxLogError(_("The journal %s cannot be written (%s): the live recording was stopped. "
+                     "Its samples are in the recording and in the journal; save the workspace "
+                     "on another disk."),
+                   wxString::FromUTF8(m_liveJournal->Path()),
+                   wxString::FromUTF8(m_liveJournal->Error()));
+        wxCommandEvent stop;
+        OnLiveStop(stop);
+    }
 }
 
 void MainFrame::OnLiveStop(wxCommandEvent&) {
@@ -158,6 +198,18 @@ void MainFrame::OnLiveStop(wxCommandEvent&) {
         index >= 0 ? m_session.Recordings()[static_cast<size_t>(index)] : scratch;
     const LiveStopResult stop = run.Stop(*m_usb, recording);
     m_liveHold.reset();
+    if (m_liveJournal) {
+        m_liveJournal->Tick();
+        // The recording lives only in the window until it is saved: its journal is held until
+        // the window closes. One that left the workspace has nothing to keep.
+        if (index >= 0) {
+            if (std::unique_ptr<HeldJournal> held = m_liveJournal->Keep())
+                m_heldJournals.push_back(std::move(held));
+        } else {
+            m_liveJournal->Remove();
+        }
+        m_liveJournal.reset();
+    }
     if (stop.added > 0 && index >= 0) {
         m_session.MarkChanged();
         if (m_session.Selected() == index)
@@ -171,6 +223,7 @@ void MainFrame::OnLiveStop(wxCommandEvent&) {
     }
     if (!stop.loggingOff) {
         m_loggerLeftLogging = true;
+        m_leftLoggingIdentity = run.OwnLogger();
         wxLogError("%s", _(kMsgSetLoggingFailed));
         return;
     }
@@ -189,7 +242,8 @@ void MainFrame::OnStatusTick(wxTimerEvent&) {
     }
     const std::optional<GaugeReading> reading = m_usb->ReadGauges();
     // A logger that a run could not switch off is switched off as soon as it answers again.
-    if (reading && m_loggerLeftLogging && !LiveRunOn() && StopLeftoverLogging(*m_usb))
+    if (reading && m_loggerLeftLogging && !LiveRunOn() &&
+        StopLeftoverLogging(*m_usb, &m_leftLoggingIdentity))
         m_loggerLeftLogging = false;
     const StatusView view = StatusViewFor(reading ? &*reading : nullptr);
     m_deviceStatus->SetLabel(view.text);

@@ -28,12 +28,13 @@ void MainFrame::ShowLiveReadouts() {
         return;
     }
     m_clock->SetSeconds(static_cast<long>(std::trunc(m_lastLiveTime)));
-    // The run's flow is in the unit its recording was made in, whatever the setting says now.
+    // The run's flow is in the unit its recording was made in; it is shown in the window's.
     const int index = FindRecordingByUid(m_session.Recordings(), m_liveRecordingUid);
-    const FlowUnit flowUnit = index >= 0
-                                  ? m_session.Recordings()[static_cast<size_t>(index)].Units().flow
-                                  : TheSettings().Units().flow;
-    m_flowDisplay->SetValue(ShownDecimals(FormatFlowReading(m_lastLiveFlow, flowUnit)));
+    const ShownUnits units = index >= 0
+                                 ? ShownUnitsOf(m_session.Recordings()[static_cast<size_t>(index)])
+                                 : AsStored(TheSettings().Units());
+    m_flowDisplay->SetValue(
+        ShownDecimals(FormatFlowReading(units.Flow(m_lastLiveFlow), units.units.flow)));
     m_pressureDisplay->SetValue(ShownDecimals(wxString::Format("%.1f", m_lastLivePressure)));
 }
 

@@ -17,7 +17,6 @@
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
-#include <wx/msgdlg.h>
 #include <wx/splash.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
@@ -109,6 +108,7 @@ wxEND_EVENT_TABLE()
     CreateStatusBar(2, wxSTB_DEFAULT_STYLE, 0, "status_line");
     BuildControls();
     InitState();
+    RestoreWindowState();
     SetStatusText(_("Vítejte ve KTX-4.8 Hydrovista"), 0);
     // The settings are written at exit; a folder that cannot be made is told now, while the
     // user can still see it.
@@ -116,20 +116,30 @@ wxEND_EVENT_TABLE()
     if (!MakeSettingsFolder(SettingsFilePath(), &reason))
         ReportSettingsNotSaved(reason);
     ShowSplash();
-    if (TheSettings().showTips) {
-        wxCommandEvent open(wxEVT_MENU, ID_TIPS);
-        OnTips(open);
-    }
+    // The tips open once the main window is shown, so that they are in front of it.
+    if (TheSettings().showTips)
+        CallAfter([this] {
+            wxCommandEvent open(wxEVT_MENU, ID_TIPS);
+            OnTips(open);
+        });
+    // After the file of the command line is open, so that a recovered recording joins it.
+    CallAfter(&MainFrame::OfferJournalRecovery);
 }
 
 MainFrame::~MainFrame() {
     m_session.SetChangeListener(nullptr);
+    SaveWindowState();
     std::string reason;
     if (!SaveSettingsFile(SettingsFilePath(), TheSettings(), &reason))
         ReportSettingsNotSaved(reason);
     m_statusTimer.Stop();
     m_liveTimer.Stop();
     m_liveHold.reset();
+    // The window's recordings were saved or given up when it closed: their journals go.
+    if (m_liveJournal)
+        m_liveJournal->Remove();
+    for (const std::unique_ptr<HeldJournal>& held : m_heldJournals)
+        held->Remove();
     delete m_usb;
     // The flow test window holds on to the graph view, a member that goes before the children.
     delete wxWindow::FindWindowByName(kFlowTestDialogName, this);
@@ -196,22 +206,28 @@ void MainFrame::OnQuit(wxCommandEvent&) {
 }
 
 void MainFrame::UpdateFlowUnitChecks() {
-    int unit = TheSettings().flowUnit;
-    if (unit >= kFlowUnitCount)
+    const int unit = TheSettings().flowUnit;
+    if (unit < kFlowUnitCount)
+        for (int i = 0; i < kFlowUnitCount; ++i)
+            if (m_flowUnitItems[i])
+                m_flowUnitItems[i]->Check(i == unit);
+    const FlowUnit shown = ShownFlowUnitOf(TheSettings().Units());
+    if (shown == m_shownFlowUnit)
         return;
-    for (int i = 0; i < kFlowUnitCount; ++i)
-        if (m_flowUnitItems[i])
-            m_flowUnitItems[i]->Check(i == unit);
+    m_shownFlowUnit = shown;
+    // Before the controls exist (the menu is built first) there is nothing to show again.
+    if (m_list)
+        ShowInFlowUnit();
 }
 
+// Applies at once: every recording is shown in the unit chosen, whatever unit it was stored
+// in; the recordings keep their values and unit.
 void MainFrame::OnFlowUnit(wxCommandEvent& event) {
     const std::optional<FlowUnit> unit = FlowUnitOfCommand(event.GetId());
     if (!unit)
         return;
     TheSettings().flowUnit = static_cast<uint8_t>(*unit);
     UpdateFlowUnitChecks();
-    wxMessageBox(_("Restart Application to effect flow units change"), _("Message"),
-                 wxOK | wxCENTRE, nullptr);
 }
 
 void MainFrame::OnTipsFlag(wxCommandEvent& event) {

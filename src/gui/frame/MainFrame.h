@@ -3,14 +3,18 @@
 // selection are the session's (WorkspaceSession); the window holds its controls, the graph and
 // the live run's read-outs. Its handler files live beside it in frame/.
 
+#include "analysis/Alignment.h"
 #include "graph/GraphModes.h"
 #include "graph/GraphView.h"
 #include "graph/SpanTool.h"
+#include "live/LiveJournal.h"
 #include "live/LiveSession.h"
 #include "plot/PlotEvents.h"
 #include "recordings/WorkspaceSession.h"
+#include "units/ShownUnits.h"
 
 #include <wx/colour.h>
+#include <wx/filehistory.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
 
@@ -75,9 +79,21 @@ public:
     void OnLineWidth(wxCommandEvent& event);
     void OnDeviceSettings(wxCommandEvent& event);
 
+    // Draws recording `index` of the session over the shown one, lined up `at` (GraphHandlers);
+    // false for an index outside the session. The comparison stays while both are there.
+    bool CompareWith(int index, AlignAt at);
+    // The same for a recording from outside the workspace (an earlier test from the register),
+    // which the window keeps while it is compared.
+    void CompareWithRecording(Storage&& recording, AlignAt at);
+    void StopComparing();
+    void OnCompareWith(wxCommandEvent& event);
+    void OnStopComparing(wxCommandEvent& event);
+    void OnFitAll(wxCommandEvent& event);
+
     // Shows recording `index` of the session on the graph; an index outside it does nothing.
     void ShowRecording(int index);
-    // Unit texts of the axes and read-outs for recording `index`, or the settings' for -1.
+    // Unit texts of the axes and read-outs for recording `index` in the window's flow unit, or
+    // the settings' for -1.
     void ApplyUnits(int index);
     void RefreshRecordingList();
     // Save: to the current file, or through the save-as dialog when there is none. True when
@@ -101,7 +117,12 @@ private:
     void EndMeasurements() override;
     void ShowSpanToolState(bool on) override;
 
+    // The Units menu's check from the settings, and the window's flow unit with it.
     void UpdateFlowUnitChecks();
+    // A recording's values as the window shows them: in its flow unit.
+    ShownUnits ShownUnitsOf(const Storage& recording) const override;
+    // After the window's flow unit changed: the list, the graph and the read-outs in it.
+    void ShowInFlowUnit();
 
     // ---- app -----------------------------------------------------------------------------
     void BuildMenuBar();
@@ -127,6 +148,9 @@ private:
     // Takes the logger for one command against other programs (device/LoggerAccess.h);
     // false, after the message naming who has it, when another holds it.
     bool TakeLogger(LoggerHold& hold);
+    // Where several loggers are attached, the user's choice (asked once a session) becomes the
+    // link's logger. False when the user chose none or the choice cannot be used.
+    bool ChooseLoggerForCommand();
     // The questions of the download and the erase (operations/), answered with dialogs.
     class LoggerAnswers;
     // The newest sample of the live recording on the clock, flow and pressure read-outs.
@@ -134,12 +158,26 @@ private:
     // Read-outs left from a finished run are cleared once another recording is shown.
     void ForgetLiveReadouts();
     void OnMeasurementNotice(mpMeasurementEvent& event);
+    // The measurement read-outs of the instant they show, again (another flow unit).
+    void ShowMeasuredReadouts();
+    // A new journal for a live run in the data folder (JournalHandlers.cpp); null after the
+    // message saying why there is none.
+    std::unique_ptr<LiveJournal> CreateLiveJournal();
+    // Once the window is up: each journal of a live recording that did not end is offered for
+    // recovery.
+    void OfferJournalRecovery();
 
     // ---- recordings ----------------------------------------------------------------------
     enum class EditField { Title, Note, TextBox, TargetFlow };
     // A text entry dialog on the focused row's recording, the value stored on OK.
     void EditRecording(EditField field);
     void SetUpRecordingList();
+    // The volume and peak flow columns, with the volume's header, in the window's flow unit.
+    void ShowFlowUnitColumns();
+    // The title cell: the title as shown, with the mark of a smoothed graph.
+    wxString ListTitle(const Storage& recording) const;
+    // The filter button pressed while the recording shown (none: nullptr) is drawn smoothed.
+    void ShowFilterButton(const Storage* shown);
     void OnListItemSelected(wxListEvent& event);
     void OnListItemDeselected(wxListEvent& event);
     void OnListItemActivated(wxListEvent& event);
@@ -189,7 +227,7 @@ private:
     void ShowGraphButtons();
     // Graph selection: the mode's layers, units and a view of all data.
     void SelectGraph(const GraphModeEntry& mode);
-    void ShowUnitTexts(const RecordingUnits& units);
+    void ShowUnitTexts(const ShownUnits& shown);
     void OnNoteMoved(wxCommandEvent& event);
     bool ChooseColour();
 
@@ -206,6 +244,9 @@ private:
     WorkspaceSession m_session;
 
     wxMenuItem* m_flowUnitItems[4] = {};
+    // The flow unit every recording is shown in, whatever unit it was stored in: a view of the
+    // window, from the settings' flow unit (the Units menu).
+    FlowUnit m_shownFlowUnit = FlowUnitLitresPerMinute;
     wxMenuItem* m_absoluteTimeItem = nullptr;
     wxButton* m_noteButton = nullptr;
     wxButton* m_textFieldButton = nullptr;
@@ -220,6 +261,10 @@ private:
     mpWindow* m_plot = nullptr;
     // The graph on m_plot: its layers, mode, button state and markers (graph/).
     GraphView m_graph;
+    AlignAt m_compareAt = AlignAt::Start; // how the compared recording is lined up
+    std::unique_ptr<Storage> m_comparedTest; // a compared recording from the register
+    // The compared recording again over the shown one (gone: comparing stops).
+    void ShowComparison();
     // Two cursors on the graph and the statistics between them (graph/SpanTool).
     SpanTool m_span;
 
@@ -246,6 +291,11 @@ private:
     ArdoUSB* m_usb = nullptr;
     // The logger held for the whole of a live run.
     std::unique_ptr<LoggerHold> m_liveHold;
+    // A command of this window that holds the logger already (the device settings dialog,
+    // whose "Download first" downloads with its hold): TakeLogger takes no second hold.
+    LoggerHold* m_commandHold = nullptr;
+    // Where several loggers are attached, the one the user chose, for the rest of the session.
+    std::optional<LoggerIdentity> m_chosenLogger;
     wxTimer m_statusTimer;
 
     wxButton* m_deleteButton = nullptr;
@@ -274,12 +324,32 @@ private:
     // A run ended without reaching the logger to switch its logging off: the status poll
     // does it when the logger is seen again.
     bool m_loggerLeftLogging = false;
+    // The run's samples on the disk as they come (live/LiveJournal).
+    std::unique_ptr<LiveJournal> m_liveJournal;
+    // Journals whose recordings live only in this window (ended runs, recovered ones): held on
+    // the disk until the window closes.
+    std::vector<std::unique_ptr<HeldJournal>> m_heldJournals;
+    LoggerIdentity m_leftLoggingIdentity; // the logger that run was on
     // The live recording whose values the read-outs hold; 0 when they hold none.
     uint64_t m_readoutsLiveUid = 0;
-    // The recording whose instant the measurement read-outs show (0: none).
+    // The recording whose instant the measurement read-outs show (0: none), and the instant.
     uint64_t m_readoutsRecordingUid = 0;
+    double m_readoutsTime = 0;
 
     bool m_settingsFailureReported = false;
+
+    // File > New, the recent workspaces of the File menu and the window's place between runs
+    // (WindowHabits.cpp).
+public:
+    wxFileHistory* RecentFiles() const { return m_recentFiles.get(); }
+    void RememberRecentFile(const wxString& path);
+
+private:
+    void OnNewWorkspace(wxCommandEvent& event);
+    void OnRecentFile(wxCommandEvent& event);
+    void RestoreWindowState();
+    void SaveWindowState();
+    std::unique_ptr<wxFileHistory> m_recentFiles;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -16,6 +16,15 @@
 
 #include <optional>
 
+namespace {
+// The flow display's text of a reading: its flow, or its volume in the volume graph, in the
+// units the window shows the recording in.
+wxString FlowReadoutText(const SampleReading& reading, const ShownUnits& units, bool volume) {
+    return FormatFlowReading(volume ? units.Volume(reading.volume) : units.Flow(reading.flow),
+                             units.units.flow);
+}
+} // namespace
+
 void MainFrame::OnMeasureFlow(wxCommandEvent&) {
     m_graph.Press(GraphButton::MeasureFlow);
     ShowGraphButtons();
@@ -41,26 +50,38 @@ void MainFrame::OnMeasurement(mpMeasurementEvent& event) {
 
     const bool volumeMode = m_graph.Mode().LeftAxis() == GraphQuantity::Volume;
     // The recording keeps the file's format ("12.60"); the displays show the language's.
-    const wxString flowText =
-        FormatFlowReading(volumeMode ? reading->volume : reading->flow, reading->units.flow);
     const wxString pressureText = wxString::Format("%.2f", reading->pressure);
-    m_flowDisplay->SetValue(ShownDecimals(flowText));
+    m_flowDisplay->SetValue(
+        ShownDecimals(FlowReadoutText(*reading, ShownUnitsOf(shown), volumeMode)));
     m_pressureDisplay->SetValue(ShownDecimals(pressureText));
     m_clock->SetSeconds(static_cast<long>(reading->time));
     m_readoutsRecordingUid = reading->recordingUid;
-    // The flow is kept as a measurement when the flow tool read it off the flow curve; the
-    // volume is read out on the flow display but not kept.
+    m_readoutsTime = reading->time;
+    // The flow is kept as a measurement when the flow tool read it off the flow curve, in the
+    // unit the recording's values are in (an export in another unit converts it); the volume
+    // is read out on the flow display but not kept.
     if (event.axis == mpMeasurementEvent::Axis::Primary &&
         m_graph.Mode().LeftAxis() == GraphQuantity::Flow)
-        shown.flowMeasurement = flowText;
+        shown.flowMeasurement = FormatFlowReading(reading->flow, reading->units.flow);
     shown.pressureMeasurement = pressureText;
 
     const wxString title = shown.GetTitle().empty() ? wxString::Format(_("recording %d"), m_session.Selected() + 1)
-                                                    : shown.GetTitle();
+                                                    : ShownTitle(shown.GetTitle());
     const long seconds = static_cast<long>(reading->time);
     SetStatusText(wxString::Format(_("Read-outs: %s at %02ld:%02ld:%02ld"), title, seconds / 3600,
                                    seconds / 60 % 60, seconds % 60),
                   0);
+}
+
+void MainFrame::ShowMeasuredReadouts() {
+    const Storage* shown = m_session.SelectedRecording();
+    if (!shown || m_readoutsRecordingUid == 0 || shown->GetUid() != m_readoutsRecordingUid)
+        return;
+    if (const std::optional<SampleReading> reading = ReadingAt(*shown, m_readoutsTime)) {
+        const bool volumeMode = m_graph.Mode().LeftAxis() == GraphQuantity::Volume;
+        m_flowDisplay->SetValue(
+            ShownDecimals(FlowReadoutText(*reading, ShownUnitsOf(*shown), volumeMode)));
+    }
 }
 
 void MainFrame::OnSpanTool(wxCommandEvent&) {

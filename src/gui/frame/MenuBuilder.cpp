@@ -2,6 +2,7 @@
 #include "app/CommandIds.h"
 #include "app/Images.h"
 #include "frame/MainFrame.h"
+#include "settings/WindowState.h"
 #include "units/UnitLabels.h"
 #include "i18n/Translate.h"
 
@@ -15,12 +16,22 @@ void MainFrame::BuildMenuBar() {
         item->SetBitmap(MenuImage(art));
         menu->Append(item);
     };
+    file->Append(wxID_NEW, _("New workspace") + "\tCtrl+N",
+                 _("Closes the recordings shown and starts an empty workspace"));
+    Bind(wxEVT_MENU, &MainFrame::OnNewWorkspace, this, wxID_NEW);
     addWithImage(file, ID_OPEN_WORKSPACE, _("Otevrít pracovní plochu") + "\tCtrl+O",
                  _("Otevre uloženou pracovní plochu"), Art::Open);
     addWithImage(file, ID_SAVE_WORKSPACE, _("Uložit pracovní plochu") + "\tCtrl+S",
                  _("Uloží aktuální pracovní plochu"), Art::Save);
     addWithImage(file, ID_SAVE_WORKSPACE_AS, _("Uložit pracovní plochu jako") + "\tCtrl+Shift+S",
                  _("Uloží aktuální pracovní plochu"), Art::Save);
+    // The workspaces opened or saved last, the latest first.
+    auto* recent = new wxMenu;
+    m_recentFiles = std::make_unique<wxFileHistory>(kRecentFiles, wxID_FILE1);
+    m_recentFiles->UseMenu(recent);
+    file->AppendSubMenu(recent, _("Recent workspaces"), _("Opens a workspace used lately"));
+    Bind(wxEVT_MENU, &MainFrame::OnRecentFile, this, wxID_FILE1,
+         wxID_FILE1 + static_cast<int>(kRecentFiles) - 1);
     file->AppendSeparator();
     addWithImage(file, ID_PRINT, _("Vytisknout graf") + "\tCtrl+P", _("Vytiskne aktuální graf"), Art::Print);
     addWithImage(file, ID_PRINT_PREVIEW, _("Tisk s náhledem"), _("Náhled a tisk aktuálního grafu"),
@@ -48,6 +59,13 @@ void MainFrame::BuildMenuBar() {
     graph->AppendSubMenu(colours, _("Barva grafu"), _("Zmena barvy grafu"));
     graph->AppendSubMenu(widths, _("Styl Cáry"), _("Zmena Cáry grafu"));
     graph->AppendCheckItem(ID_SPAN_TOOL, _("Úsek"), _("Statistika mezi dvema kurzory"));
+    graph->Append(ID_FIT_ALL, _("Fit all") + "\tCtrl+0", _("Shows the whole recording"));
+    graph->Append(ID_COMPARE_WITH, _("Compare with…"),
+                  _("Draws another recording over the shown one"));
+    graph->Append(ID_STOP_COMPARING, _("Stop comparing"), _("Removes the compared recording"));
+    Bind(wxEVT_MENU, &MainFrame::OnFitAll, this, ID_FIT_ALL);
+    Bind(wxEVT_MENU, &MainFrame::OnCompareWith, this, ID_COMPARE_WITH);
+    Bind(wxEVT_MENU, &MainFrame::OnStopComparing, this, ID_STOP_COMPARING);
     // The graph modes, as the button row offers them.
     graph->AppendSeparator();
     for (const GraphModeEntry& mode : GraphModes())

@@ -26,6 +26,7 @@ std::vector<wxAcceleratorEntry> MainFrameShortcuts() {
         {wxACCEL_CTRL, WXK_NUMPAD_ADD, ID_ZOOM_IN},
         {wxACCEL_CTRL, '-', ID_ZOOM_OUT},
         {wxACCEL_CTRL, WXK_NUMPAD_SUBTRACT, ID_ZOOM_OUT},
+        {wxACCEL_CTRL, '0', ID_FIT_ALL},
         {wxACCEL_NORMAL, WXK_F1, ID_HELP},
         {wxACCEL_CTRL, 'Q', ID_QUIT},
     };

@@ -13,6 +13,7 @@
 void MainFrame::OnTips(wxCommandEvent&) {
     auto* tips = new TipsDialog(this, TheSettings().showTips);
     tips->Show(true);
+    tips->Raise(); // in front of the main window, also when that came up after it
 }
 
 namespace {
@@ -73,6 +74,7 @@ void MainFrame::OnHelp(wxCommandEvent&) {
     buttons->Add(new wxButton(help, wxID_CLOSE, _("Close")), 0);
     help->Bind(wxEVT_BUTTON, [help](wxCommandEvent&) { help->Destroy(); }, wxID_CLOSE);
     help->Bind(wxEVT_CLOSE_WINDOW, [help](wxCloseEvent&) { help->Destroy(); });
+    help->SetEscapeId(wxID_CLOSE); // Escape closes it, as any dialog
     sizer->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 12);
     help->SetSizerAndFit(sizer);
     help->CentreOnParent();

@@ -24,6 +24,7 @@ FilterDialog::FilterDialog(wxWindow* parent, int halfWidth)
              wxRIGHT | wxTOP, 10);
     sizer->Add(row, 0, wxEXPAND);
     SetSizerAndFit(sizer);
+    SetEscapeId(ID_CLOSE); // Escape closes it as the Close button does
     m_slider->Bind(wxEVT_SCROLL_TOP, &FilterDialog::OnSlider, this);
     m_slider->Bind(wxEVT_SCROLL_BOTTOM, &FilterDialog::OnSlider, this);
     m_slider->Bind(wxEVT_SCROLL_LINEUP, &FilterDialog::OnSlider, this);

@@ -3,22 +3,22 @@
 #include "app/CommandIds.h"
 #include "i18n/Translate.h"
 
-#include "btn_flowgraph.xpm"
-#include "btn_pressuregraph.xpm"
-#include "btn_volumegraph.xpm"
+PULVANE_DECLARE_PICTURE(btn_flowgraph);
+PULVANE_DECLARE_PICTURE(btn_pressuregraph);
+PULVANE_DECLARE_PICTURE(btn_volumegraph);
 
 const std::vector<GraphModeEntry>& GraphModes() {
     static const std::vector<GraphModeEntry> modes = {
         {ID_SHOW_FLOW, wxTRANSLATE("Graf prutoku"),
-         wxTRANSLATE("Zobrazit nebo skrýt údaje o prutoku"), btn_flowgraph,
+         wxTRANSLATE("Zobrazit nebo skrýt údaje o prutoku"), PULVANE_PICTURE(btn_flowgraph),
          [](GraphState& s) { s.PressFlow(); },
          [](const GraphState& s) { return s.IsPressed(GraphButton::Flow); }},
         {ID_SHOW_VOLUME, wxTRANSLATE("Graf objemu"),
-         wxTRANSLATE("Zobrazit nebo skrýt údaje o množství"), btn_volumegraph,
+         wxTRANSLATE("Zobrazit nebo skrýt údaje o množství"), PULVANE_PICTURE(btn_volumegraph),
          [](GraphState& s) { s.PressVolume(); },
          [](const GraphState& s) { return s.IsPressed(GraphButton::Volume); }},
         {ID_SHOW_PRESSURE, wxTRANSLATE("Graf tlaku"),
-         wxTRANSLATE("Zobrazit nebo skrýt údaje o tlaku"), btn_pressuregraph,
+         wxTRANSLATE("Zobrazit nebo skrýt údaje o tlaku"), PULVANE_PICTURE(btn_pressuregraph),
          [](GraphState& s) { s.PressPressure(); },
          [](const GraphState& s) { return s.IsPressed(GraphButton::Pressure); }},
     };

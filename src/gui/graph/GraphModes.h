@@ -4,6 +4,7 @@
 // and when its button shows pressed. The window builds the buttons, the menu items and their
 // handlers from this table; what a mode draws follows from the state (LayersFor).
 
+#include "app/Picture.h"
 #include "graph/GraphMode.h"
 
 #include <vector>
@@ -12,7 +13,7 @@ struct GraphModeEntry {
     int id;                      // command of its button and menu item
     const char* label;           // message id: button label and menu text
     const char* help;            // message id: tooltip and menu help
-    const char* const* picture;  // 55 × 60 button picture (XPM)
+    PngPicture picture;          // 55 × 60 button picture
     void (*choose)(GraphState& state);
     bool (*shown)(const GraphState& state); // its button looks pressed, its item is checked
 };

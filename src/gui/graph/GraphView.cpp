@@ -3,6 +3,7 @@
 #include "plot/mpLayers.h"
 #include "plot/mpWindow.h"
 #include "recordings/Storage.h"
+#include "units/ShownUnits.h"
 #include "units/UnitTexts.h"
 #include "i18n/Translate.h"
 
@@ -61,6 +62,13 @@ void GraphView::BuildGraphLayers(mpWindow& canvas) {
     for (mpFXYVector* curve : DataCurves())
         curve->continuous = true;
 
+    for (size_t i = 0; i < m_comparison.size(); ++i) {
+        m_comparison[i].reset(i == 3 ? new mpFXYVectorArdo(wxEmptyString, 0)
+                                     : new mpFXYVector(wxEmptyString, 0));
+        m_comparison[i]->comparison = true;
+        m_comparison[i]->font = layerFont;
+    }
+
     canvas.SetAbsoluteTime(true);
     canvas.SetBottomMargin(45);
     canvas.AppendLayer(TimeAxis());
@@ -75,6 +83,7 @@ void GraphView::RebuildGraph() {
     for (mpScaleY* axis : {FlowAxis(), VolumeAxis(), PressureAxis()})
         axis->ticks = !m_state.grid;
     TimeAxis()->ticks = !m_state.grid;
+    PaleComparisonPens();
 
     // The texts and settings a layer needs while it is on the canvas in this mode.
     const GraphMode mode = m_state.mode;
@@ -118,6 +127,11 @@ void GraphView::RebuildGraph() {
         // The other tools' lines go under the graph's boxes, their boxes over them.
         if (id == GraphLayer::Legend)
             AppendOverlays(false);
+        // A compared recording's curve lies under the shown one's.
+        const std::array<mpFXYVector*, 4> data = DataCurves();
+        for (size_t i = 0; i < data.size(); ++i)
+            if (m_comparing && Layer(id) == data[i])
+                m_canvas->AppendLayer(m_comparison[i].get());
         m_canvas->AppendLayer(Layer(id));
     }
     if (!LayersFor(mode).empty())
@@ -139,17 +153,115 @@ void GraphView::RemoveOverlay(mpLayer* layer) {
     m_overlays.erase(std::remove(m_overlays.begin(), m_overlays.end(), layer), m_overlays.end());
 }
 
+void GraphView::StopComparing() {
+    m_comparedUid = 0;
+    m_comparing = false;
+    for (auto& curve : m_comparison)
+        curve->SetPointsXY({}, {}, 0);
+}
+
+void GraphView::Compare(const Storage& s, double offset, const ShownUnits& shown) {
+    const Storage* other = &s;
+    m_comparedUid = other->GetUid();
+    m_comparing = true;
+    std::vector<float> time(other->time);
+    for (float& t : time)
+        t = static_cast<float>(t + offset);
+    const wxString title = ShownTitle(other->GetTitle()) + " " + other->GetStartText();
+    for (auto& curve : m_comparison)
+        curve->name = title;
+    m_comparison[0]->SetValueScale(shown.Flow(1.0), shown.Volume(1.0));
+    m_comparison[0]->SetPoints(time, other->flow, other->volume, 0);
+    m_comparison[1]->SetValueScale(shown.Volume(1.0), shown.Flow(1.0));
+    m_comparison[1]->SetPoints(time, other->volume, other->flow, 0);
+    m_comparison[2]->SetPointsXY(time, other->pressure, 0);
+    static_cast<mpFXYVectorArdo*>(m_comparison[3].get())->SetPointsXY(time, other->pressure);
+    const double gapStep = other->GetInterval() > 0 ? 1.5 * other->GetInterval() / 1000.0 : 0.0;
+    for (auto& curve : m_comparison)
+        curve->gapStep = gapStep;
+    PaleComparisonPens();
+}
+
+void GraphView::PaleComparisonPens() {
+    const std::array<mpFXYVector*, 4> data = DataCurves();
+    for (size_t i = 0; i < data.size() && m_comparison[i]; ++i) {
+        // Halfway to white: the shown recording stays the one that stands out.
+        const wxColour c = data[i]->pen.GetColour();
+        const auto pale = [](unsigned char v) {
+            return static_cast<unsigned char>(v + (255 - v) / 2);
+        };
+        wxPen pen = data[i]->pen;
+        pen.SetColour(wxColour(pale(c.Red()), pale(c.Green()), pale(c.Blue())));
+        m_comparison[i]->pen = pen;
+        m_comparison[i]->continuous = data[i]->continuous;
+    }
+}
+
+std::array<mpFXYVector*, 4> GraphView::ComparisonCurves() const {
+    return {m_comparison[0].get(), m_comparison[1].get(), m_comparison[2].get(),
+            m_comparison[3].get()};
+}
+
 void GraphView::ShowRecording(const Storage& s, int index, bool absoluteTime) {
-    // The flow graph always reaches up to the target flow.
-    FlowCurve()->SetPoints(s.time, s.flow, s.volume, s.targetFlow);
-    VolumeCurve()->SetPoints(s.time, s.volume, s.flow, 0);
-    PressureCurve()->SetPointsXY(s.time, s.pressure, 0);
-    PressureCurveRight()->SetPointsXY(s.time, s.pressure);
+    GiveCurvesTheSamples(s, false);
     m_shownUid = s.GetUid();
     ShowRecordingTexts(s, index, absoluteTime);
 }
 
+void GraphView::GiveCurvesTheSamples(const Storage& s, bool grown) {
+    const std::optional<int> halfWidth = Smoothing(s.GetUid());
+    if (!halfWidth) {
+        // The flow graph always reaches up to the target flow.
+        FlowCurve()->SetPoints(s.time, s.flow, s.volume, s.targetFlow);
+        VolumeCurve()->SetPoints(s.time, s.volume, s.flow, 0);
+        PressureCurve()->SetPointsXY(s.time, s.pressure, 0);
+        PressureCurveRight()->SetPointsXY(s.time, s.pressure);
+        m_viewUid = 0;
+        return;
+    }
+    // Each new sample changes the averages of the last ones before it: the view grows by the
+    // positions it reaches, the curves take it whole.
+    if (grown && m_viewUid == s.GetUid() && m_viewHalfWidth == *halfWidth) {
+        ExtendMovingAverage(m_view.flow, s.flow, *halfWidth);
+        ExtendMovingAverage(m_view.volume, s.volume, *halfWidth);
+        ExtendMovingAverage(m_view.pressure, s.pressure, *halfWidth);
+    } else {
+        m_view = SmoothedView(s, *halfWidth);
+    }
+    m_viewUid = s.GetUid();
+    m_viewHalfWidth = *halfWidth;
+    // The curves draw the averages; the cursor and its read-outs give the measured samples.
+    FlowCurve()->SetPoints(s.time, m_view.flow, s.volume, s.targetFlow);
+    FlowCurve()->SetReadings(s.flow);
+    VolumeCurve()->SetPoints(s.time, m_view.volume, s.flow, 0);
+    VolumeCurve()->SetReadings(s.volume);
+    PressureCurve()->SetPointsXY(s.time, m_view.pressure, 0);
+    PressureCurve()->SetReadings(s.pressure);
+    PressureCurveRight()->SetPointsXY(s.time, m_view.pressure);
+    PressureCurveRight()->SetReadings(s.pressure);
+}
+
+void GraphView::SetSmoothing(uint64_t uid, std::optional<int> halfWidth) {
+    if (halfWidth)
+        m_smoothing[uid] = *halfWidth;
+    else
+        m_smoothing.erase(uid);
+}
+
+std::optional<int> GraphView::Smoothing(uint64_t uid) const {
+    const auto it = m_smoothing.find(uid);
+    return it == m_smoothing.end() ? std::nullopt : std::optional<int>(it->second);
+}
+
+wxString SmoothedMark(int halfWidth) {
+    const int points = 2 * halfWidth + 1;
+    return wxString::Format(wxPLURAL("(smoothed, %d point)", "(smoothed, %d points)",
+                                     static_cast<unsigned long>(points)),
+                            points);
+}
+
 void GraphView::ShowNothing(bool absoluteTime) {
+    StopComparing();
     Storage none(wxEmptyString, 0, 1, false, 0, 0);
     ShowRecording(none, -1, absoluteTime);
     for (mpFXYVector* curve : DataCurves())
@@ -171,12 +283,16 @@ bool GraphView::HoldsStartOf(const Storage& s) const {
     if (held == 0)
         return true;
     // The newest point held must still be the recording's: a recording that was edited in
-    // place (smoothed, replaced) is shown again whole by its editor, but make sure.
+    // place (replaced) is shown again whole by its editor, but make sure. A smoothed curve
+    // reads the measured sample there.
     const size_t last = held - 1;
-    return FlowCurve()->GetXs()[last] == s.time[last] &&
-           FlowCurve()->GetYs()[last] == s.flow[last] &&
-           VolumeCurve()->GetYs()[last] == s.volume[last] &&
-           PressureCurve()->GetYs()[last] == s.pressure[last];
+    auto reads = [last](const mpFXYVector* curve, float t, float value) {
+        double x = 0, y = 0, z = 0;
+        return curve->PointAt(last, x, y, z) && x == t && y == curve->ScaledY(value);
+    };
+    return reads(FlowCurve(), s.time[last], s.flow[last]) &&
+           reads(VolumeCurve(), s.time[last], s.volume[last]) &&
+           reads(PressureCurve(), s.time[last], s.pressure[last]);
 }
 
 void GraphView::ShowGrownRecording(const Storage& s, int index, bool absoluteTime) {
@@ -184,15 +300,22 @@ void GraphView::ShowGrownRecording(const Storage& s, int index, bool absoluteTim
         ShowRecording(s, index, absoluteTime);
         return;
     }
-    FlowCurve()->AppendPoints(s.time, s.flow, &s.volume, s.targetFlow);
-    VolumeCurve()->AppendPoints(s.time, s.volume, &s.flow, 0);
-    PressureCurve()->AppendPoints(s.time, s.pressure, nullptr, 0);
-    PressureCurveRight()->AppendPointsXY(s.time, s.pressure);
+    if (Smoothing(s.GetUid())) {
+        GiveCurvesTheSamples(s, true);
+    } else {
+        FlowCurve()->AppendPoints(s.time, s.flow, &s.volume, s.targetFlow);
+        VolumeCurve()->AppendPoints(s.time, s.volume, &s.flow, 0);
+        PressureCurve()->AppendPoints(s.time, s.pressure, nullptr, 0);
+        PressureCurveRight()->AppendPointsXY(s.time, s.pressure);
+    }
     ShowRecordingTexts(s, index, absoluteTime);
 }
 
 void GraphView::ShowRecordingTexts(const Storage& s, int index, bool absoluteTime) {
-    const wxString title = s.GetTitle() + " " + s.GetStartText();
+    wxString title = ShownTitle(s.GetTitle()) + " " + s.GetStartText();
+    // The graph says that it draws averages: on the screen, in a picture and on paper.
+    if (const std::optional<int> halfWidth = Smoothing(s.GetUid()))
+        title += " " + SmoothedMark(*halfWidth);
     // Samples lost in a live run leave a jump in time: the curves stop there rather than draw
     // a straight line over the time nothing was measured.
     const double gapStep = s.GetInterval() > 0 ? 1.5 * s.GetInterval() / 1000.0 : 0.0;
@@ -232,7 +355,16 @@ void GraphView::ShowRecordingTexts(const Storage& s, int index, bool absoluteTim
     m_canvas->FitToData();
 }
 
-void GraphView::ApplyUnits(const UnitTexts& t) {
+void GraphView::ApplyUnits(const UnitTexts& t, const ShownUnits& shown) {
+    auto scale = [](mpFXYVector* curve, double y, double z) {
+        // A marker holds a value read in the unit before.
+        if (curve->ValueScale() != y || curve->AssociatedScale() != z)
+            curve->markerShown = false;
+        curve->SetValueScale(y, z);
+    };
+    scale(FlowCurve(), shown.Flow(1.0), shown.Volume(1.0));
+    scale(VolumeCurve(), shown.Volume(1.0), shown.Flow(1.0));
+    scale(TargetLine(), shown.Flow(1.0), 1.0);
     if (t.flowAxisTitle)
         FlowAxis()->name = *t.flowAxisTitle;
     if (t.volumeAxisTitle)
@@ -292,6 +424,10 @@ void GraphView::Press(GraphButton button) {
             m_state.PressMeasurePressure();
         m_canvas->SetCursorPrimary(m_state.measureFlow);
         m_canvas->SetCursorSecondary(m_state.measurePressure);
+        // The markers and their read-out box go with the tool.
+        if (!m_state.measureFlow && !m_state.measurePressure)
+            for (mpFXYVector* curve : DataCurves())
+                curve->markerShown = false;
         break;
     case GraphButton::Count:
         break;

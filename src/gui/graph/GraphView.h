@@ -4,13 +4,17 @@
 // measurement markers, and shows one recording on the canvas. The canvas only refers to the
 // layers; which of them it holds follows the mode (LayersFor).
 
+#include "analysis/SmoothedView.h"
 #include "graph/GraphMode.h"
 
 #include <wx/pen.h>
+#include <wx/string.h>
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class mpWindow;
@@ -24,6 +28,7 @@ class mpInfoLegend;
 class mpInfoTextBox;
 class Storage;
 struct UnitTexts;
+struct ShownUnits;
 
 class GraphView {
 public:
@@ -49,8 +54,10 @@ public:
     // Empties the curves, texts and markers: the recording they showed has gone (its
     // workspace was replaced).
     void ShowNothing(bool absoluteTime);
-    // Axis titles and the curves' unit texts; a text left empty keeps what is there.
-    void ApplyUnits(const UnitTexts& texts);
+    // Axis titles and the curves' unit texts; a text left empty keeps what is there. The flow
+    // and volume curves draw their values in the units `shown` converts them into, from the
+    // next ShowRecording on.
+    void ApplyUnits(const UnitTexts& texts, const ShownUnits& shown);
     // Clock time and date on the time axis (with room for the date line), or elapsed time.
     void ShowAbsoluteTime(bool on);
 
@@ -75,11 +82,30 @@ public:
     // The recording whose samples the curves hold; 0 before any is shown.
     uint64_t ShownUid() const { return m_shownUid; }
 
+    // The filter: a recording drawn as the moving average of 2 × halfWidth + 1 samples
+    // (analysis/SmoothedView) until it is switched off with nullopt. Kept per recording (by
+    // uid) while the window lives. A view only: the recording keeps its samples, and the
+    // measurement cursor reads those. The caller shows the recording again.
+    void SetSmoothing(uint64_t uid, std::optional<int> halfWidth);
+    std::optional<int> Smoothing(uint64_t uid) const;
+
     // A layer of another tool drawn over the graph in every mode that has one, from the next
     // RebuildGraph on: a box after the graph's own boxes, anything else under them. The
     // caller keeps it alive until it is removed.
     void AddOverlay(mpLayer* layer);
     void RemoveOverlay(mpLayer* layer);
+
+    // Another recording drawn over the shown one for comparison, in paler colours, its times
+    // moved by `offset` seconds and its values in the units `shown` gives, with its title in
+    // the legend; StopComparing ends it. The span and measurement tools read only the shown
+    // recording. The caller rebuilds the graph.
+    void Compare(const Storage& other, double offset, const ShownUnits& shown);
+    void StopComparing();
+    bool Comparing() const { return m_comparing; }
+    // The recording drawn for comparison; 0 while none is (or one from outside the workspace).
+    uint64_t ComparedUid() const { return m_comparedUid; }
+    // The comparison's curves, in the order of DataCurves.
+    std::array<mpFXYVector*, 4> ComparisonCurves() const;
 
     mpLayer* Layer(GraphLayer layer) const;
     mpScaleX* TimeAxis() const;
@@ -104,13 +130,21 @@ private:
     void AppendOverlays(bool boxes);
     // True when the data curves hold the first samples of `s`, as shown from it.
     bool HoldsStartOf(const Storage& s) const;
+    // The curves take the samples of `s`, or its smoothed view where its filter is on (grown
+    // from the view shown before when `grown`).
+    void GiveCurvesTheSamples(const Storage& s, bool grown);
     // Everything ShowRecording does besides giving the curves their points.
     void ShowRecordingTexts(const Storage& s, int index, bool absoluteTime);
     template <class T> T* As(GraphLayer layer) const { return static_cast<T*>(Layer(layer)); }
+    // The comparison's curves take the pens of the data curves, paler.
+    void PaleComparisonPens();
 
     mpWindow* m_canvas = nullptr;
     std::vector<mpLayer*> m_overlays;
     std::array<std::unique_ptr<mpLayer>, static_cast<size_t>(GraphLayer::Count)> m_layers;
+    std::array<std::unique_ptr<mpFXYVector>, 4> m_comparison; // as DataCurves
+    uint64_t m_comparedUid = 0;
+    bool m_comparing = false;
     GraphState m_state;
     int m_pointWidth = 6; // pen width of the curves while sample points are shown
     int m_lineWidth = 2;  // and while lines are shown
@@ -120,4 +154,12 @@ private:
     int m_markedRecording = 0;
     uint64_t m_markedUid = 0;
     uint64_t m_shownUid = 0; // the recording whose samples the curves hold
+    std::map<uint64_t, int> m_smoothing; // half widths of the recordings drawn smoothed
+    // The smoothed view the curves were given last, for a live run's next tick.
+    SmoothedSeries m_view;
+    uint64_t m_viewUid = 0;
+    int m_viewHalfWidth = 0;
 };
+
+// "(smoothed, 5 points)": the mark of a recording drawn smoothed at this half width.
+wxString SmoothedMark(int halfWidth);

@@ -24,6 +24,7 @@ PenDialog::PenDialog(wxWindow* parent, int width)
              wxRIGHT | wxTOP, 10);
     sizer->Add(row, 0, wxEXPAND);
     SetSizerAndFit(sizer);
+    SetEscapeId(ID_CLOSE); // Escape closes it as the Close button does
     Bind(wxEVT_BUTTON, &PenDialog::OnButton, this, ID_OK);
     Bind(wxEVT_BUTTON, &PenDialog::OnButton, this, ID_CLOSE);
 }

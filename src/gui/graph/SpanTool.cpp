@@ -18,8 +18,8 @@ namespace {
 // How far from a cursor line, in pixels, the left button still takes hold of it.
 constexpr int kGrabDistance = 4;
 
-std::vector<wxString> FiguresOf(const Storage& r, const SpanStatistics& s) {
-    std::vector<wxString> lines = FormatSpanBox(s, r); // in the units the recording's values are in
+std::vector<wxString> FiguresOf(const ShownUnits& units, const SpanStatistics& s) {
+    std::vector<wxString> lines = FormatSpanBox(s, units); // in the units the graph shows
     for (wxString& line : lines)
         line = ShownDecimals(line);
     return lines;
@@ -238,7 +238,8 @@ void SpanTool::BringUpToDate(mpWindow& canvas) {
     if (shown && m_cursors->a && m_cursors->b) {
         const std::optional<SpanStatistics> span =
             ComputeSpanStatistics(*shown, *m_cursors->a, *m_cursors->b);
-        m_box->lines = span ? FiguresOf(*shown, *span) : std::vector<wxString>();
+        m_box->lines =
+            span ? FiguresOf(m_host->ShownUnitsOf(*shown), *span) : std::vector<wxString>();
         // The box opens beside the later cursor, under its label.
         const std::optional<int> px =
             mpSpanCursors::PixelOf(canvas, std::max(*m_cursors->a, *m_cursors->b));
@@ -252,7 +253,7 @@ void SpanTool::BringUpToDate(mpWindow& canvas) {
         const double from = canvas.GetCenterX() + frame.GetLeft() / canvas.GetScaleX();
         const double to = canvas.GetCenterX() + (frame.GetRight() + 1) / canvas.GetScaleX();
         if (const std::optional<SpanStatistics> view = ComputeSpanStatistics(*shown, from, to)) {
-            for (const wxString& line : FiguresOf(*shown, *view))
+            for (const wxString& line : FiguresOf(m_host->ShownUnitsOf(*shown), *view))
                 figures += (figures.empty() ? wxString() : wxString("  ")) + line;
         }
     }

@@ -6,6 +6,8 @@
 // the graph. Esc, the button again, or another measurement tool removes the cursors and turns
 // the tool off.
 
+#include "units/ShownUnits.h"
+
 #include <wx/gdicmn.h>
 #include <wx/string.h>
 
@@ -34,6 +36,8 @@ public:
     virtual GraphView& SpanGraph() = 0;
     // The recording the graph shows, nullptr when none.
     virtual const Storage* ShownRecording() const = 0;
+    // A recording's values in the units the window shows them in.
+    virtual ShownUnits ShownUnitsOf(const Storage& recording) const = 0;
     // Switches the measurement tools off: one tool at a time.
     virtual void EndMeasurements() = 0;
     // The tool's button and menu item show it on or off.

@@ -6,6 +6,8 @@
 #include <wx/msgdlg.h>
 #include <wx/printdlg.h>
 
+#include <algorithm>
+
 const char* const kPrintHeader = "Zorq Dadevuzuzi Ziv. Hydrovista, KTX2";
 
 MyPrintout::MyPrintout(const wxString& title, mpWindow* canvas, const wxPageSetupDialogData& setup)
@@ -83,6 +85,9 @@ wxPreviewFrame* OpenPreviewFrame(wxWindow* parent, wxPrintPreviewBase* preview) 
                                      wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT, "frame");
     // Initialize() alone would disable every other window while the preview is open.
     frame->InitializeWithModality(wxPreviewFrame_NonModal);
+    // The control bar's labels can be wider than 600 (in Czech): the toolkit then sizes the
+    // frame to the bar alone, a strip with no page. The page keeps its height.
+    frame->SetSize(wxSize(std::max(600, frame->GetSize().x), std::max(650, frame->GetSize().y)));
     frame->Show(true);
     return frame;
 }

@@ -5,6 +5,7 @@
 #include "report/PdfPage.h"
 #include "plot/mpWindow.h"
 #include "files/SafeFile.h"
+#include "formats/Verify.h"
 
 #include <wx/dcgraph.h>
 #include <wx/dcsvg.h>
@@ -27,8 +28,10 @@ namespace {
 const PictureFormat kFormats[] = {PictureFormat::Bmp, PictureFormat::Png, PictureFormat::Svg,
                                   PictureFormat::Pdf};
 
-bool WriteBytes(const std::string& bytes, const wxString& path, std::string& error) {
-    return WriteFileSafely(FileNameBytes(path), bytes, &error);
+bool WriteBytes(const std::string& bytes, const wxString& path, std::string& error,
+                const SafeFile::Check& check) {
+    return WriteFileSafely(FileNameBytes(path), bytes, &error, nullptr, SafeFile::Lines::AsWritten,
+                           check);
 }
 
 bool WriteImage(const wxBitmap& picture, const wxString& path, wxBitmapType type,
@@ -55,7 +58,12 @@ bool WriteImage(const wxBitmap& picture, const wxString& path, wxBitmapType type
     }
     std::string bytes(encoded.GetLength(), '\0');
     encoded.CopyTo(&bytes[0], bytes.size());
-    return WriteBytes(bytes, path, error);
+    const int w = image.GetWidth(), h = image.GetHeight();
+    return WriteBytes(bytes, path, error,
+                      [type, w, h](const std::string& temporary, std::string& why) {
+                          return type == wxBITMAP_TYPE_BMP ? VerifyBmpFile(temporary, w, h, why)
+                                                           : VerifyPngFile(temporary, w, h, why);
+                      });
 }
 
 // The layers drawn with the canvas centre at the origin, on a background of the canvas's own.
@@ -121,13 +129,19 @@ bool WritePngFile(const wxBitmap& picture, const wxString& path, std::string& er
 bool WriteSvgFile(mpWindow& canvas, const wxString& path, std::string& error) {
     if (!HasSize(canvas, error))
         return false;
-    // wxSVGFileDC writes its own file; it goes to a temporary name that replaces the target
-    // only once it is complete.
-    const wxString temp = path + ".part";
+    // wxSVGFileDC writes its own file: SafeFile's temporary one beside the target, which
+    // replaces the target once it is synced and reads back as a whole SVG document.
+    SafeFile file(FileNameBytes(path));
+    if (!file.Open()) {
+        error = file.Error();
+        return false;
+    }
+    file.HandOver();
     {
         wxLogNull quiet;
         // At 96 dots per inch a viewer shows one canvas pixel as one CSS pixel.
-        wxSVGFileDC dc(temp, canvas.GetScreenWidth(), canvas.GetScreenHeight(), 96,
+        wxSVGFileDC dc(wxString(file.TemporaryPath().c_str(), *wxConvFileName),
+                       canvas.GetScreenWidth(), canvas.GetScreenHeight(), 96,
                        wxFileName(path).GetName());
         if (!dc.IsOk()) {
             error = "cannot create the file";
@@ -135,16 +149,8 @@ bool WriteSvgFile(mpWindow& canvas, const wxString& path, std::string& error) {
         }
         DrawCanvas(canvas, dc);
     }
-    wxFFile check(temp, "rb");
-    if (!check.IsOpened() || check.Length() <= 0) {
-        wxRemoveFile(temp);
-        error = "cannot write the file";
-        return false;
-    }
-    check.Close();
-    if (!wxRenameFile(temp, path, true)) {
-        wxRemoveFile(temp);
-        error = "cannot replace the file";
+    if (!file.Commit(VerifySvgFile)) {
+        error = file.Error();
         return false;
     }
     return true;

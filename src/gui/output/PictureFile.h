@@ -20,7 +20,8 @@ wxString PictureExtension(PictureFormat format);
 // extension of another format (then that one: "graf.png" is never a bitmap in disguise).
 PictureFormat ChosenPictureFormat(int filterIndex, const wxString& path);
 
-// Each writes through a temporary file, so that a failed write leaves an existing file whole.
+// Each writes through a temporary file that replaces an existing file only once it reads back
+// whole (formats/Verify.h), so that a failed write leaves that file as it was.
 // False with a reason in `error` when nothing was written.
 bool WriteBmpFile(const wxBitmap& picture, const wxString& path, std::string& error);
 bool WritePngFile(const wxBitmap& picture, const wxString& path, std::string& error);

@@ -133,6 +133,7 @@ template <class Curve> void mpCursorStep(Curve& curve, wxDC& dc, mpWindow& canva
     dc.DrawLine(px, frame.GetTop(), px, frame.GetBottom());
     dc.DrawLine(frame.GetLeft(), py, frame.GetRight(), py);
 
+    curve.markerX = sampleX;
     curve.markerY = sampleY;
     curve.markerPx = px;
     curve.markerPy = py;

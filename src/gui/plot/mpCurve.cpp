@@ -54,6 +54,10 @@ void mpFXY::Plot(wxDC& dc, mpWindow& canvas) {
     }
     // Legend rows from the top: reference line, primary curve, secondary curve. The colour
     // key stays when the curve is drawn as sample points.
+    if (comparison) {
+        DrawComparisonLegend(dc, frame.GetRight() - 4, (secondary ? 35 : 22) - h / 2);
+        return;
+    }
     if (!(referenceLine && hideLegendSample))
         DrawLegendSample(dc, w, (secondary ? 35 : referenceLine ? 10 : 22) - h / 2);
 
@@ -67,6 +71,14 @@ void mpFXY::Plot(wxDC& dc, mpWindow& canvas) {
         mpClipper clip(dc, frame);
         dc.DrawRectangle(markerPx - 5, markerPy - 5, 10, 10);
     }
+}
+
+void mpFXY::DrawComparisonLegend(wxDC& dc, int right, int y) {
+    wxCoord tw = 0, th = 0;
+    dc.SetFont(Sized(font, 9));
+    dc.GetTextExtent(name, &tw, &th);
+    dc.DrawText(name, right - tw, y - th / 2);
+    dc.DrawLine(right - tw - 25, y, right - tw - 5, y);
 }
 
 void mpFXY::DrawTitles(wxDC& dc, int w, int h) {

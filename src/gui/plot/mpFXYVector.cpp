@@ -10,6 +10,7 @@ void mpPointStore::Set(const std::vector<float>& x, const std::vector<float>& y,
                        const std::vector<float>* z, const double* floorY) {
     xs = x;
     ys = y;
+    readings.clear();
     if (z)
         zs = *z;
     // The points are read pairwise; a longer ys is cut to xs so no read goes past either.
@@ -17,20 +18,35 @@ void mpPointStore::Set(const std::vector<float>& x, const std::vector<float>& y,
         ys.resize(xs.size());
     else if (xs.size() > ys.size())
         xs.resize(ys.size());
+    Scale(0, z ? 0 : zs.size());
     increasing = true;
     Accumulate(0);
-    ComputeBounds(floorY);
+    const double floor = floorY ? *floorY * yScale : 0.0;
+    ComputeBounds(floorY ? &floor : nullptr);
+}
+
+void mpPointStore::Scale(size_t from, size_t fromZ) {
+    if (yScale != 1.0)
+        for (size_t i = from; i < ys.size(); ++i)
+            ys[i] = ScaledY(ys[i]);
+    if (zScale != 1.0)
+        for (size_t i = fromZ; i < zs.size(); ++i)
+            zs[i] = ScaledZ(zs[i]);
 }
 
 void mpPointStore::Append(const float* x, const float* y, const float* z, size_t count,
                           const double* floorY) {
     const size_t from = xs.size();
+    const size_t fromZ = zs.size();
+    readings.clear();
     xs.insert(xs.end(), x, x + count);
     ys.insert(ys.end(), y, y + count);
     if (z)
         zs.insert(zs.end(), z, z + count);
+    Scale(from, fromZ);
     Accumulate(from);
-    ComputeBounds(floorY);
+    const double floor = floorY ? *floorY * yScale : 0.0;
+    ComputeBounds(floorY ? &floor : nullptr);
 }
 
 void mpPointStore::Accumulate(size_t from) {
@@ -80,7 +96,7 @@ bool mpPointStore::PointAt(size_t i, double& x, double& y, double& z) const {
     if (i >= xs.size())
         return false;
     x = xs[i];
-    y = ys[i];
+    y = readings.size() == xs.size() ? readings[i] : ys[i];
     z = i < zs.size() ? zs[i] : -1;
     return true;
 }

@@ -1,7 +1,9 @@
 // Floating boxes: the measurement legend and the note box.
 #include "plot/PlotEvents.h"
 #include "plot/mpLayers.h"
+#include "plot/mpTicks.h"
 #include "plot/mpWindow.h"
+#include "i18n/Translate.h"
 #include "i18n/NumberText.h"
 
 #include <wx/dc.h>
@@ -128,11 +130,20 @@ void mpInfoLegend::Plot(wxDC& dc, mpWindow& canvas) {
         height += th;
         lines.push_back({text, linePen, th});
     };
+    bool timed = false;
     for (const auto& entry : canvas.GetLayers()) {
         const mpLayer* layer = entry.second;
         if ((layer->kind != mpKIND_CURVE && layer->kind != mpKIND_CURVE_SECONDARY) ||
             !layer->visible || !layer->markerShown)
             continue;
+        // The values are read at one instant: the first line names it, as the time axis does.
+        if (!timed) {
+            timed = true;
+            const wxString time = canvas.GetAbsoluteTime()
+                                      ? mpClockTimeLabel(canvas.GetTimeBase(), layer->markerX)
+                                      : mpElapsedTimeLabel(layer->markerX);
+            measure(wxString::Format(_("Time %s"), time), *wxTRANSPARENT_PEN);
+        }
         measure(layer->yName + FormatValue(layer->markerY) + layer->yUnit, layer->pen);
         if (layer->markerZ > 0)
             measure(layer->zName + FormatValue(layer->markerZ) + layer->zUnit, layer->pen);

@@ -41,6 +41,7 @@ public:
     wxString yName; // the curve's own quantity (legend's first line)
     wxString yUnit;
     bool markerShown = false;
+    double markerX = 0; // the marked sample's abscissa (its time)
     double markerY = 0;
     double markerZ = 0;
     wxFont font;
@@ -135,12 +136,18 @@ public:
     // where no samples were taken instead of bridging the hole. 0 joins every point.
     double gapStep = 0;
     bool hideLegendSample = true; // for a reference line: no legend sample
+    // A second recording drawn for comparison: its range widens its axis's range, its legend
+    // entry (sample and title) sits at the right-hand end of its row, and it draws no titles,
+    // takes no marker and the measurement cursors never read it.
+    bool comparison = false;
     int cornerFlags;              // & 3: where the title goes
     int markerPx = 0;
     int markerPy = 0;
 
 private:
     void DrawTitles(wxDC& dc, int w, int h);
+    // The sample and title ending at `right`, on the row at `y`.
+    void DrawComparisonLegend(wxDC& dc, int right, int y);
 
     wxDECLARE_ABSTRACT_CLASS(mpFXY);
 };
@@ -165,17 +172,28 @@ public:
     // result is what Set with all points gives. z (when given) extends zs; without it zs is
     // left as it is.
     void Append(const float* x, const float* y, const float* z, size_t count, const double* floorY);
+    // A value as the store keeps it: times yScale (zScale for an associated value).
+    float ScaledY(float y) const { return yScale == 1.0 ? y : static_cast<float>(y * yScale); }
+    float ScaledZ(float z) const { return zScale == 1.0 ? z : static_cast<float>(z * zScale); }
     void Rewind() { readIndex = 0; }
     bool NextPoint(double& x, double& y);
     bool PointAt(size_t i, double& x, double& y, double& z) const;
     size_t PointCount() const { return xs.size(); }
 
     std::vector<float> xs, ys, zs;
+    // What the values (and the floor) and the associated values are multiplied by as they are
+    // set or appended: another unit than the one they came in.
+    double yScale = 1.0, zScale = 1.0;
+    // What the measurement cursor reads at each point where that is not the drawn height (a
+    // curve drawn as a smoothed view reads the samples as measured); empty: the drawn ys.
+    std::vector<float> readings;
     unsigned readIndex = 0;
     double minX = -1, maxX = 1, minY = -1, maxY = 1;
     bool increasing = true; // xs never decrease (and hold no NaN)
 
 private:
+    // Scales ys and zs from index `from` (and `fromZ`) on.
+    void Scale(size_t from, size_t fromZ);
     // Takes points [from, size) into the running extremes and the increasing flag.
     void Accumulate(size_t from);
     void ComputeBounds(const double* floorY);
@@ -197,6 +215,13 @@ public:
     // them and takes only the rest (zs too when given; it may be null). Bounds as SetPoints.
     void AppendPoints(const std::vector<float>& xs, const std::vector<float>& ys,
                       const std::vector<float>* zs, double floorY);
+    // The values the cursor reads at the points in place of their heights, one per point; the
+    // next SetPoints or AppendPoints drops them.
+    void SetReadings(const std::vector<float>& values) {
+        m_points.readings = values;
+        for (float& v : m_points.readings)
+            v = m_points.ScaledY(v);
+    }
 
     void Rewind() override { m_points.Rewind(); }
     bool NextPoint(double& x, double& y) override { return m_points.NextPoint(x, y); }
@@ -214,6 +239,17 @@ public:
     const std::vector<float>& GetXs() const { return m_points.xs; }
     const std::vector<float>& GetYs() const { return m_points.ys; }
     const std::vector<float>& GetZs() const { return m_points.zs; }
+
+    // The factors the values and the associated values (and the floor) are drawn with, from
+    // the next points set on: the curve shows them in another unit than they are given in.
+    void SetValueScale(double y, double z) {
+        m_points.yScale = y;
+        m_points.zScale = z;
+    }
+    double ValueScale() const { return m_points.yScale; }
+    double AssociatedScale() const { return m_points.zScale; }
+    // A value given as the curve holds it.
+    float ScaledY(float y) const { return m_points.ScaledY(y); }
 
 protected:
     // Points without associated values (zs emptied) and without a floor.

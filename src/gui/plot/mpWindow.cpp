@@ -81,10 +81,15 @@ bool mpWindow::HasSecondaryCurve() const {
 
 bool mpWindow::UpdateBounds() {
     bool found = false;
+    const mpFXY* comparisons[2] = {nullptr, nullptr}; // primary, secondary axis
     for (const auto& entry : m_layers) {
         const mpLayer* layer = entry.second;
         if (!layer->HasBounds())
             continue;
+        if (const auto* curve = dynamic_cast<const mpFXY*>(layer); curve && curve->comparison) {
+            comparisons[curve->OnSecondaryAxis() ? 1 : 0] = curve;
+            continue;
+        }
         if (!found) {
             m_boundsMinX = layer->MinX();
             m_boundsMaxX = layer->MaxX();
@@ -96,6 +101,18 @@ bool mpWindow::UpdateBounds() {
             m_boundsMinY2 = layer->MinY();
             m_boundsMaxY2 = layer->MaxY();
         }
+    }
+    // A curve drawn for comparison widens the ranges of its axis: both curves stay in view.
+    if (found && comparisons[0] && comparisons[0]->PointCount() > 0) {
+        const mpFXY& c = *comparisons[0];
+        m_boundsMinX = std::min(m_boundsMinX, c.MinX());
+        m_boundsMaxX = std::max(m_boundsMaxX, c.MaxX());
+        m_boundsMinY = std::min(m_boundsMinY, c.MinY());
+        m_boundsMaxY = std::max(m_boundsMaxY, c.MaxY());
+    }
+    if (found && comparisons[1] && comparisons[1]->PointCount() > 0) {
+        m_boundsMinY2 = std::min(m_boundsMinY2, comparisons[1]->MinY());
+        m_boundsMaxY2 = std::max(m_boundsMaxY2, comparisons[1]->MaxY());
     }
     return found;
 }
@@ -140,6 +157,15 @@ void mpWindow::FitToData() {
     }
     m_fitted = true;
     RefreshView();
+    // The fitted view needs no scroll bars: when hiding them widened the client area, fit
+    // again, to the whole area.
+    int nw = 0, nh = 0;
+    GetClientSize(&nw, &nh);
+    if ((nw != cw || nh != ch) && !m_refitting) {
+        m_refitting = true;
+        FitToData();
+        m_refitting = false;
+    }
 }
 
 void mpWindow::ZoomIn() {
@@ -153,7 +179,36 @@ void mpWindow::ZoomOut() {
     m_fitted = false;
     m_scaleX /= 1.1;
     m_scaleY /= 1.1;
+    const wxSize before = GetClientSize();
+    KeepInsideFit();
     RefreshView();
+    // The scroll bars went away: the edges are those of the wider area.
+    if (GetClientSize() != before) {
+        KeepInsideFit();
+        RefreshView();
+    }
+}
+
+void mpWindow::KeepInsideFit() {
+    if (!UpdateBounds())
+        return;
+    int cw = 0, ch = 0;
+    GetClientSize(&cw, &ch);
+    // The same margins as FitToData: 50 px beside the data, the bottom margin above and below.
+    // On each axis the view's edge may come no farther out than the fitted view's edge.
+    auto keep = [](double& scale, double& centre, double low, double high, double usable,
+                   double half, double margin) {
+        const double span = high - low;
+        if (!(span > 0) || !std::isfinite(span) || usable <= 0 || !(scale > 0))
+            return;
+        scale = std::max(scale, usable / span);
+        const double lowest = low - margin / scale + half / scale;
+        const double highest = high + margin / scale - half / scale;
+        centre = lowest <= highest ? std::clamp(centre, lowest, highest) : (lowest + highest) / 2;
+    };
+    keep(m_scaleX, m_centerX, m_boundsMinX, m_boundsMaxX, cw - 100, cw / 2.0, 50);
+    keep(m_scaleY, m_centerY, m_boundsMinY, m_boundsMaxY, ch - 2.0 * m_bottomMargin, ch / 2.0,
+         m_bottomMargin);
 }
 
 void mpWindow::CenterAt(const wxPoint& at) {

@@ -52,6 +52,8 @@ public:
     // Shows all data: 50 px free at each side, bottomMargin above and below.
     void FitToData();
     void ZoomIn();
+    // Never farther out than FitToData: no time before or after the data and no values below
+    // or above their range come into view.
     void ZoomOut();
     // Moves the view so that the window point `at` comes to the centre (secondary axis stays).
     void CenterAt(const wxPoint& at);
@@ -158,6 +160,8 @@ private:
     void BuildContextMenu();
     void PrepareBuffer(int width, int height);
     void FillBackground(wxDC& dc);
+    // Scales no smaller than FitToData's and the view's edges no farther out than its.
+    void KeepInsideFit();
     // The pointer for the current state: cross-hair while a measurement cursor is on.
     void RestorePointer();
     // True when window point `at` lies on an information box drawn at the last paint.
@@ -167,6 +171,7 @@ private:
     // The view shows all data as FitToData left it: a new size fits it again. Zooming,
     // panning and scrolling keep the user's view instead.
     bool m_fitted = false;
+    bool m_refitting = false; // FitToData fits once more after the scroll bars went
     double m_boundsMinX = 0, m_boundsMaxX = 0, m_boundsMinY = 0, m_boundsMaxY = 0;
     double m_boundsMinY2 = 0, m_boundsMaxY2 = 0;
     double m_scaleX = 1, m_scaleY = 1, m_scaleY2 = 1;
