@@ -2,7 +2,7 @@
 // A throwaway PostgreSQL server for the register's tests and benchmarks: initdb in a temporary
 // folder, listening on a private Unix socket there and on no TCP port, stopped and removed at
 // exit. initdb refuses to run as root, so as root the server's programs run as the postgres
-// user. Each caller gets a database of its own.
+// user. Each caller gets a database of its own. (On Windows: a server named from outside.)
 
 #include "register/SqlConnection.h"
 
@@ -13,22 +13,55 @@
 #include <string>
 
 #ifdef _WIN32
+#include <process.h>
+
 namespace pgtest {
-// The Windows build has no PostgreSQL client (nor server programs to start): the PostgreSQL
-// cases skip with this reason and the SQLite ones run.
+// On Windows the server runs elsewhere (scripts/windows.sh starts one on the Linux side, with
+// password authentication over TCP): PULVANE_TEST_PG names it as a URI without a database,
+// "postgresql://user@127.0.0.1:port?sslmode=require", whose password is in libpq's password
+// file. Without it the PostgreSQL cases skip and the SQLite ones run.
 class Server {
 public:
     static Server& Get() {
         static Server server;
         return server;
     }
-    bool Running() const { return false; }
+    bool Running() const { return !base.empty(); }
     const std::string& Why() const { return why; }
-    std::string NewDatabase(const std::string&) { return {}; }
-    std::string Uri(const std::string&) const { return {}; }
+
+    std::string NewDatabase(const std::string& stem) {
+        std::lock_guard<std::mutex> lock(mutex);
+        const std::string name =
+            stem + "_w" + std::to_string(::_getpid()) + "_" + std::to_string(++count);
+        std::string error;
+        auto admin = OpenPostgres(Uri("postgres"), error);
+        if (!admin || !admin->Execute("CREATE DATABASE " + name, {}, nullptr, error)) {
+            std::fprintf(stderr, "no test database: %s\n", error.c_str());
+            return {};
+        }
+        return Uri(name);
+    }
+    std::string Uri(const std::string& database) const {
+        return base + "/" + database + (query.empty() ? "" : "?" + query);
+    }
 
 private:
-    std::string why = "the Windows build has no PostgreSQL client";
+    Server() {
+        const char* env = std::getenv("PULVANE_TEST_PG");
+        if (!env || !*env) {
+            why = "no PostgreSQL server named in PULVANE_TEST_PG";
+            return;
+        }
+        const std::string uri = env;
+        const size_t q = uri.find('?');
+        base = uri.substr(0, q);
+        if (q != std::string::npos)
+            query = uri.substr(q + 1);
+    }
+
+    std::mutex mutex;
+    std::string why, base, query;
+    int count = 0;
 };
 } // namespace pgtest
 #else

@@ -106,3 +106,9 @@ std::string RedactPasswordsIn(const std::string& text, const std::string& locati
     }
     return out;
 }
+
+bool HasPassword(const std::string& location) {
+    const auto spans = PasswordSpans(location);
+    return std::any_of(spans.begin(), spans.end(),
+                       [](const auto& span) { return span.second > span.first; });
+}

@@ -11,3 +11,5 @@ std::string RedactConnectionString(const std::string& location);
 // text (a database's own message) with the passwords location holds replaced by "***" too,
 // for a server that repeats a piece of the connection string.
 std::string RedactPasswordsIn(const std::string& text, const std::string& location);
+// Whether location carries a password in any of those places (the settings keep none).
+bool HasPassword(const std::string& location);

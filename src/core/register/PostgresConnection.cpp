@@ -2,6 +2,8 @@
 // values sent as text and always as parameters.
 #include "register/SqlConnection.h"
 
+#include "register/ConnectionText.h"
+
 #include <libpq-fe.h>
 
 namespace {
@@ -130,14 +132,44 @@ private:
 
 } // namespace
 
-std::unique_ptr<SqlConnection> OpenPostgres(const std::string& conninfo, std::string& error) {
-    PGconn* conn = PQconnectdb(conninfo.c_str());
+namespace {
+
+// The connection string as given, with the password (when one was asked for) beside it:
+// libpq reads the string's own fields, then the password.
+PGconn* Connect(const std::string& conninfo, const std::string* password) {
+    const char* keywords[] = {"dbname", password ? "password" : nullptr, nullptr};
+    const char* values[] = {conninfo.c_str(), password ? password->c_str() : nullptr, nullptr};
+    return PQconnectdbParams(keywords, values, 1);
+}
+
+} // namespace
+
+std::unique_ptr<SqlConnection> OpenPostgres(const std::string& conninfo, std::string& error,
+                                            PasswordSource* passwords) {
+    PGconn* conn = Connect(conninfo, nullptr);
     if (!conn) {
         error = "out of memory";
         return nullptr;
     }
+    std::string asked;
+    if (PQstatus(conn) != CONNECTION_OK && PQconnectionNeedsPassword(conn) && passwords) {
+        const std::string where = RedactConnectionString(conninfo);
+        if (passwords->Password(where, asked)) {
+            PQfinish(conn);
+            conn = Connect(conninfo, &asked);
+            if (!conn) {
+                error = "out of memory";
+                return nullptr;
+            }
+            if (PQstatus(conn) != CONNECTION_OK)
+                passwords->Refused(where);
+        }
+    }
     if (PQstatus(conn) != CONNECTION_OK) {
-        error = Trimmed(PQerrorMessage(conn));
+        error = RedactPasswordsIn(Trimmed(PQerrorMessage(conn)), conninfo);
+        for (size_t at = asked.empty() ? std::string::npos : error.find(asked);
+             at != std::string::npos; at = error.find(asked, at + 3))
+            error.replace(at, asked.size(), "***");
         PQfinish(conn);
         return nullptr;
     }

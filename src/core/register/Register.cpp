@@ -159,13 +159,14 @@ std::string HydrantHasTestsText(const std::string& identifier, int64_t tests) {
 }
 
 std::unique_ptr<HydrantRegister> HydrantRegister::Open(const std::string& location,
-                                                       std::string& error) {
+                                                       std::string& error,
+                                                       PasswordSource* passwords) {
     std::string reason;
     const bool pg = IsPostgresLocation(location);
     // A file nobody may write is read as it lies; any other is opened to write, but nothing
     // is written to it before Prepare knows it for a register.
     std::unique_ptr<SqlConnection> db =
-        pg ? OpenPostgres(location, reason)
+        pg ? OpenPostgres(location, reason, passwords)
            : OpenSqlite(location, reason,
                         SqliteFileIsReadOnly(location) ? SqliteAccess::Read : SqliteAccess::Write);
     // Neither the location nor the server's own words carry its password into a message.

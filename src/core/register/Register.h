@@ -158,8 +158,10 @@ public:
     // with its folder on first use). An older schema is brought up to date; a file that is not
     // a register, a damaged one or one of a newer schema is refused before anything is
     // written to it. A register that may only be read opens read-only (see ReadOnly). No
-    // message names a password.
-    static std::unique_ptr<HydrantRegister> Open(const std::string& location, std::string& error);
+    // message names a password; passwords, when given, answers a PostgreSQL server's
+    // question for one.
+    static std::unique_ptr<HydrantRegister> Open(const std::string& location, std::string& error,
+                                                 PasswordSource* passwords = nullptr);
     explicit HydrantRegister(std::unique_ptr<SqlConnection> db);
 
     SqlDialect Dialect() const { return db->Dialect(); }

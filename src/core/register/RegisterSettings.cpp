@@ -2,6 +2,7 @@
 
 #include "files/SafeFile.h"
 #include "i18n/Translate.h"
+#include "register/ConnectionText.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -50,6 +51,12 @@ RegisterSettings LoadRegisterSettings(const std::string& path) {
 
 bool SaveRegisterSettings(const std::string& path, const RegisterSettings& settings,
                           std::string* error) {
+    // A password never goes into the file (libpq's password file holds it).
+    if (HasPassword(settings.database)) {
+        if (error)
+            *error = "the database's connection string carries a password";
+        return false;
+    }
     SafeFile file(path);
     if (file.Open()) {
         file.Write("database=" + settings.database + "\n");
@@ -79,5 +86,23 @@ std::string DefaultRegisterPath(std::string& error) {
 }
 
 std::string RegisterLocation(const RegisterSettings& settings, std::string& error) {
+    if (HasPassword(settings.database)) {
+        error = std::string(wxString::Format(
+            _("The database in pulvane-register.ini (%s) is given with a password, which the "
+              "settings do not keep: take the password out of the file and put it into %s, or "
+              "let the window ask for it."),
+            wxString::FromUTF8(RedactConnectionString(settings.database)),
+            wxString::FromUTF8(PasswordFileName()))
+                                .utf8_str());
+        return std::string();
+    }
     return settings.database.empty() ? DefaultRegisterPath(error) : settings.database;
+}
+
+std::string PasswordFileName() {
+#ifdef _WIN32
+    return "%APPDATA%\\postgresql\\pgpass.conf";
+#else
+    return "~/.pgpass";
+#endif
 }

@@ -19,6 +19,7 @@ struct RegisterSettings {
 std::string RegisterSettingsPathBeside(const std::string& settingsFilePath);
 // Missing or unreadable lines keep their defaults.
 RegisterSettings LoadRegisterSettings(const std::string& path);
+// Refuses a database whose connection string carries a password.
 bool SaveRegisterSettings(const std::string& path, const RegisterSettings& settings,
                           std::string* error = nullptr);
 // The SQLite file in the user's data folder (files/UserFolders.h): hydrants.sqlite in
@@ -28,5 +29,8 @@ std::string DefaultRegisterPathIn(FolderPlatform platform, const FolderChoice& d
                                   std::string& error);
 std::string DefaultRegisterPath(std::string& error);
 // What HydrantRegister::Open takes for these settings; empty, with the reason in error, when
-// they name no database and the default file has no folder.
+// they name no database and the default file has no folder, or when the database's connection
+// string carries a password (which belongs in libpq's password file).
 std::string RegisterLocation(const RegisterSettings& settings, std::string& error);
+// libpq's password file as the user writes its name: %APPDATA%\postgresql\pgpass.conf, ~/.pgpass.
+std::string PasswordFileName();

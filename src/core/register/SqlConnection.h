@@ -91,5 +91,20 @@ bool SqliteFileIsReadOnly(const std::string& path);
 // The file as an SQLite URI that reads it as it lies, writing nothing beside it (no
 // shared-memory file, no log): for a file nobody may write.
 std::string SqliteUnchangedUri(const std::string& path);
+// Where a PostgreSQL register's password comes from when the server asks for one that
+// neither the connection string nor libpq's password file (%APPDATA%\postgresql\pgpass.conf,
+// ~/.pgpass) holds: the window asks the user. Nothing keeps it beyond the program's run.
+class PasswordSource {
+public:
+    virtual ~PasswordSource() = default;
+    // The password for the server at where (the connection string, any password hidden);
+    // false when the user gives none.
+    virtual bool Password(const std::string& where, std::string& password) = 0;
+    // The connection with that password failed: it is not to be offered again.
+    virtual void Refused(const std::string& where) = 0;
+};
+
 // Opens a PostgreSQL connection from a connection string ("postgresql://…" or key=value).
-std::unique_ptr<SqlConnection> OpenPostgres(const std::string& conninfo, std::string& error);
+// No error names the connection string's password.
+std::unique_ptr<SqlConnection> OpenPostgres(const std::string& conninfo, std::string& error,
+                                            PasswordSource* passwords = nullptr);

@@ -1,5 +1,8 @@
 #include "app/ArdoButton.h"
 
+#include "app/Images.h"
+#include "app/BufferFont.h"
+
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
 
@@ -59,14 +62,16 @@ bool wxArdoButton::SetBackgroundColour(const wxColour& colour) {
     return wxBitmapButton::SetBackgroundColour(colour);
 }
 
-wxBitmap wxArdoButton::Compose(const wxBitmap& image) const {
+wxBitmap wxArdoButton::Compose(const wxBitmap& picture) const {
+    // Pictures are drawn for 96 DPI; the screen's DPI enlarges them (and the label's font).
+    const wxBitmap image = ScaledFor(this, picture);
     if (!image.IsOk() || m_label.empty())
         return image;
     wxFont font = GetFont().IsOk() ? GetFont() : *wxNORMAL_FONT;
     wxCoord tw = 0, th = 0;
     {
         wxMemoryDC measure;
-        measure.SetFont(font);
+        measure.SetFont(BufferFont(*this, measure, font));
         measure.GetTextExtent(m_label, &tw, &th);
     }
     // A label wider than the picture widens the drawn image, so it is never cut off; the
@@ -79,7 +84,7 @@ wxBitmap wxArdoButton::Compose(const wxBitmap& image) const {
         dc.SetBackground(wxBrush(kPanelColour));
         dc.Clear();
         dc.DrawBitmap(image, (width - image.GetWidth()) / 2, 0, true);
-        dc.SetFont(font);
+        dc.SetFont(BufferFont(*this, dc, font));
         dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
         dc.SetBackgroundMode(wxTRANSPARENT);
         dc.DrawText(m_label, (width - tw) / 2, height - th);

@@ -2,6 +2,7 @@
 
 #include <wx/dcmemory.h>
 #include <wx/image.h>
+#include <wx/window.h>
 
 #include "app/Picture.h"
 #include "i18n/Translate.h"
@@ -270,4 +271,18 @@ wxIconBundle AppIcons() {
     icons.AddIcon(AppIcon(32));
     icons.AddIcon(AppIcon(48));
     return icons;
+}
+
+wxBitmap ScaledFor(const wxWindow* window, const wxBitmap& bitmap) {
+    const int scaled = window->FromDIP(1000);
+    if (!bitmap.IsOk() || scaled == 1000)
+        return bitmap;
+    wxImage image = bitmap.ConvertToImage();
+    // A mask becomes alpha first, so that the smoothed edges fade instead of taking on the
+    // mask's colour.
+    if (image.HasMask() && !image.HasAlpha())
+        image.InitAlpha();
+    image.Rescale(bitmap.GetWidth() * scaled / 1000, bitmap.GetHeight() * scaled / 1000,
+                  wxIMAGE_QUALITY_BICUBIC);
+    return wxBitmap(image);
 }

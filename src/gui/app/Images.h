@@ -7,6 +7,8 @@
 #include <wx/icon.h>
 #include <wx/iconbndl.h>
 
+class wxWindow;
+
 enum class Art {
     // Owner-drawn buttons of the button row (55 x 60) and the logo (98 x 60, on a 100 x 70
     // button).
@@ -25,6 +27,9 @@ enum class ArtState { Normal, Raised, Pressed };
 // The image of a button in the given state, at the button's size. The owner-drawn buttons'
 // pictures leave their lowest 15 pixels free for the label drawn over them.
 wxBitmap ButtonImage(Art art, ArtState state);
+// bitmap enlarged for window's screen where the toolkit leaves that to the program (Windows
+// above 96 DPI); as it is at 96 DPI and where the toolkit scales by itself (GTK).
+wxBitmap ScaledFor(const wxWindow* window, const wxBitmap& bitmap);
 // The same for a picture given by its PNG bytes.
 wxBitmap ButtonImage(const PngPicture& picture, ArtState state);
 // 16 x 15 menu pictures: Open (folder with a green arrow), Save (disk), Print (printer); no

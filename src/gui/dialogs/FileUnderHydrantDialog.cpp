@@ -152,8 +152,9 @@ bool FileFlowTestUnderHydrant(wxWindow* parent, const Storage& recording,
                               const FlowTestOptions& options, FlowTestReport* report) {
     std::string error;
     const std::string location = ProgramRegisterLocation(error);
+    WindowPasswords passwords(parent);
     std::unique_ptr<HydrantRegister> reg =
-        location.empty() ? nullptr : HydrantRegister::Open(location, error);
+        location.empty() ? nullptr : HydrantRegister::Open(location, error, &passwords);
     if (!reg) {
         wxLogError("%s", wxString::FromUTF8(error));
         return false;

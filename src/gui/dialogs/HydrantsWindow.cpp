@@ -23,10 +23,12 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/textdlg.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 const char* const kHydrantsWindowName = "hydrants";
 
@@ -71,6 +73,35 @@ std::string ProgramRegisterLocation(std::string& error, int* intervalMonths, int
     if (fallPercent)
         *fallPercent = s.flowFallPercent;
     return RegisterLocation(s, error);
+}
+
+namespace {
+// The passwords given this run, by server (the connection string without a password).
+std::map<std::string, std::string>& GivenPasswords() {
+    static std::map<std::string, std::string> given;
+    return given;
+}
+} // namespace
+
+bool WindowPasswords::Password(const std::string& where, std::string& password) {
+    auto known = GivenPasswords().find(where);
+    if (known != GivenPasswords().end()) {
+        password = known->second;
+        return true;
+    }
+    wxPasswordEntryDialog dialog(
+        m_parent,
+        wxString::Format(_("The hydrant register's server %s asks for a password:"), W(where)),
+        _("Hydrant register"));
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    password = std::string(dialog.GetValue().utf8_str());
+    GivenPasswords()[where] = password;
+    return true;
+}
+
+void WindowPasswords::Refused(const std::string& where) {
+    GivenPasswords().erase(where);
 }
 
 HydrantHistoryPlot::HydrantHistoryPlot(wxWindow* parent)
@@ -273,7 +304,8 @@ HydrantsWindow::HydrantsWindow(wxWindow* parent, const std::string& location, in
     m_deleteHydrant->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DeleteSelectedHydrant(); });
 
     std::string error;
-    m_register = HydrantRegister::Open(location, error);
+    WindowPasswords passwords(this);
+    m_register = HydrantRegister::Open(location, error, &passwords);
     if (!m_register) {
         m_status->SetLabel(W(error));
         wxLogError("%s", W(error));

@@ -132,3 +132,16 @@ private:
 // flagged; empty, with the reason in error, when the default register has no folder.
 std::string ProgramRegisterLocation(std::string& error, int* intervalMonths = nullptr,
                                     int* fallPercent = nullptr);
+
+// A PostgreSQL register's password asked for in a dialog over parent, when libpq's password
+// file has none. The answer is kept in memory for the rest of the program's run (unless the
+// server refused it), never written anywhere.
+class WindowPasswords : public PasswordSource {
+public:
+    explicit WindowPasswords(wxWindow* parent) : m_parent(parent) {}
+    bool Password(const std::string& where, std::string& password) override;
+    void Refused(const std::string& where) override;
+
+private:
+    wxWindow* m_parent;
+};

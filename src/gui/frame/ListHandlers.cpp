@@ -41,14 +41,14 @@ void ShowSummaryColumns(wxListView& list, long row, const Storage& r, const Show
 
 void MainFrame::SetUpRecordingList() {
     const AppSettings& s = TheSettings();
-    m_list->InsertColumn(0, _("Nadpis"), wxLIST_FORMAT_LEFT, 80);
-    m_list->InsertColumn(1, _("Datum"), wxLIST_FORMAT_LEFT, 80);
-    m_list->InsertColumn(2, _("Čas"), wxLIST_FORMAT_LEFT, 80);
-    m_list->InsertColumn(3, _("Trvání"), wxLIST_FORMAT_LEFT, 80);
+    m_list->InsertColumn(0, _("Nadpis"), wxLIST_FORMAT_LEFT, FromDIP(80));
+    m_list->InsertColumn(1, _("Datum"), wxLIST_FORMAT_LEFT, FromDIP(80));
+    m_list->InsertColumn(2, _("Čas"), wxLIST_FORMAT_LEFT, FromDIP(80));
+    m_list->InsertColumn(3, _("Trvání"), wxLIST_FORMAT_LEFT, FromDIP(80));
     m_list->InsertColumn(4, VolumeColumnHeader(ShowFlowIn(s.Units(), m_shownFlowUnit).volume),
-                         wxLIST_FORMAT_LEFT, 150);
-    m_list->InsertColumn(5, _("Špicka"), wxLIST_FORMAT_LEFT, 80);
-    m_list->InsertColumn(6, _("Tlak min–max"), wxLIST_FORMAT_LEFT, 110);
+                         wxLIST_FORMAT_LEFT, FromDIP(150));
+    m_list->InsertColumn(5, _("Špicka"), wxLIST_FORMAT_LEFT, FromDIP(80));
+    m_list->InsertColumn(6, _("Tlak min–max"), wxLIST_FORMAT_LEFT, FromDIP(110));
     m_list->SetFont(wxFont(9, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
 }
 

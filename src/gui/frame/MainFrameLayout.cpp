@@ -42,15 +42,17 @@ wxArdoButton* MakeArdoButton(wxWindow* parent, int id, Picture art, const wxStri
 wxBitmapButton* MakeBitmapButton(wxWindow* parent, int id, Art art, const wxString& tooltip,
                                  const wxSize& size) {
     auto* button =
-        new wxBitmapButton(parent, id, ButtonImage(art, ArtState::Normal), wxDefaultPosition, size,
-                           wxBORDER_NONE, wxDefaultValidator, "button");
-    button->SetBitmapCurrent(ButtonImage(art, ArtState::Raised));
-    button->SetBitmapPressed(ButtonImage(art, ArtState::Pressed));
+        new wxBitmapButton(parent, id, ScaledFor(parent, ButtonImage(art, ArtState::Normal)),
+                           wxDefaultPosition, size, wxBORDER_NONE, wxDefaultValidator, "button");
+    button->SetBitmapCurrent(ScaledFor(parent, ButtonImage(art, ArtState::Raised)));
+    button->SetBitmapPressed(ScaledFor(parent, ButtonImage(art, ArtState::Pressed)));
     button->SetToolTip(tooltip);
     return button;
 }
 } // namespace
 
+// Sizes in pixels at 96 DPI: FromDIP scales them (and the buttons their pictures) on a screen
+// of more dots per inch, so that the window and its default size grow with Windows' scaling.
 void MainFrame::BuildControls() {
     m_panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                           wxTAB_TRAVERSAL | wxBORDER_NONE);
@@ -61,7 +63,7 @@ void MainFrame::BuildControls() {
     auto* left = new wxBoxSizer(wxVERTICAL);
 
     auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
-    const wxSize rowButton(55, 60);
+    const wxSize rowButton = FromDIP(wxSize(55, 60));
     m_openButton = MakeArdoButton(p, ID_OPEN_BUTTON, Art::Open, _("Otevrít"),
                                   _("Otevrít dríve uloženou práci"), rowButton);
     m_saveButton = MakeArdoButton(p, ID_SAVE_WORKSPACE, Art::Save, _("Uložit"),
@@ -70,9 +72,9 @@ void MainFrame::BuildControls() {
                                      _("Vytisknout aktuální graf"), rowButton);
     m_captureButton = MakeArdoButton(p, ID_CAPTURE, Art::Capture, _("Zachytit"),
                                      _("Uložit obrázek s aktuálním grafem"), rowButton);
-    m_logoButton = new wxArdoButton(p, 0, ButtonImage(Art::Logo, ArtState::Normal),
-                                    wxString::Format(_("KTX Verze %.1f"), 4.8), wxDefaultPosition,
-                                    wxSize(100, 70), wxBORDER_NONE, wxDefaultValidator, "button");
+    m_logoButton = new wxArdoButton(
+        p, 0, ButtonImage(Art::Logo, ArtState::Normal), wxString::Format(_("KTX Verze %.1f"), 4.8),
+        wxDefaultPosition, FromDIP(wxSize(100, 70)), wxBORDER_NONE, wxDefaultValidator, "button");
     buttonRow->Add(m_openButton, 0);
     buttonRow->Add(m_saveButton, 1);
     buttonRow->Add(m_previewButton, 1);
@@ -90,7 +92,7 @@ void MainFrame::BuildControls() {
 
     auto* graphRow = new wxBoxSizer(wxHORIZONTAL);
     auto* tools = new wxBoxSizer(wxVERTICAL);
-    const wxSize toolButton(70, 50);
+    const wxSize toolButton = FromDIP(wxSize(70, 50));
     m_zoomInButton = MakeArdoButton(p, ID_ZOOM_IN, Art::ZoomIn, _("Priblížit"),
                                     _("Priblížit na aktuální graf"), toolButton);
     m_zoomOutButton = MakeArdoButton(p, ID_ZOOM_OUT, Art::ZoomOut, _("Oddálit"),
@@ -123,37 +125,40 @@ void MainFrame::BuildControls() {
         tools->Add(toolColumn[i].first, 0, (i == 0 || i == 2) ? wxTOP : 0, 10);
     }
     graphRow->Add(tools, 0);
-    m_plot = new mpWindow(p, wxID_ANY, wxDefaultPosition, wxSize(600, 300), wxSUNKEN_BORDER);
-    m_plot->SetMinSize(wxSize(600, 300));
+    m_plot =
+        new mpWindow(p, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(600, 300)), wxSUNKEN_BORDER);
+    m_plot->SetMinSize(FromDIP(wxSize(600, 300)));
     graphRow->Add(m_plot, 3, wxEXPAND | wxRIGHT, 20);
     left->Add(graphRow, 1, wxEXPAND);
 
     auto* deviceRow = new wxBoxSizer(wxHORIZONTAL);
-    m_clock = new kwxLCDClock(p, wxDefaultPosition, wxSize(150, 40));
+    m_clock = new kwxLCDClock(p, wxDefaultPosition, FromDIP(wxSize(150, 40)));
     m_clock->SetNumberDigits(7);
     m_clock->SetSeconds(0);
     deviceRow->Add(m_clock, 0, wxALL, 5);
 
     auto* usbBox = new wxStaticBoxSizer(wxHORIZONTAL, p, _("USB komunikace"));
-    m_liveStartButton =
-        MakeBitmapButton(p, ID_LIVE_START, Art::LiveStart, _("Nahrávat živá data"), wxSize(50, 50));
+    m_liveStartButton = MakeBitmapButton(p, ID_LIVE_START, Art::LiveStart, _("Nahrávat živá data"),
+                                         FromDIP(wxSize(50, 50)));
     m_liveStopButton = MakeBitmapButton(p, ID_LIVE_STOP, Art::LiveStop,
-                                        _("Zastavit živé nahrávání"), wxSize(50, 50));
+                                        _("Zastavit živé nahrávání"), FromDIP(wxSize(50, 50)));
     usbBox->Add(m_liveStartButton);
     usbBox->Add(m_liveStopButton);
     deviceRow->Add(usbBox, 0, wxALL, 5);
 
     auto* settingsBox = new wxStaticBoxSizer(wxHORIZONTAL, p, _("Nastavení zarízení"));
-    m_deviceSettingsButton = MakeBitmapButton(p, ID_DEVICE_SETTINGS, Art::DeviceSettings,
-                                              _("Zmena nastavení zarízení"), wxSize(70, 50));
+    m_deviceSettingsButton =
+        MakeBitmapButton(p, ID_DEVICE_SETTINGS, Art::DeviceSettings, _("Zmena nastavení zarízení"),
+                         FromDIP(wxSize(70, 50)));
     settingsBox->Add(m_deviceSettingsButton);
     deviceRow->Add(settingsBox, 0, wxALL, 5);
 
     auto* memoryBox = new wxStaticBoxSizer(wxHORIZONTAL, p, _("Pamet zarízení"));
     m_eraseButton = MakeBitmapButton(p, ID_ERASE_MEMORY, Art::Erase, _("Vymazat pamet zarízení"),
-                                     wxSize(50, 50));
-    m_downloadButton = MakeBitmapButton(p, ID_DOWNLOAD, Art::Download,
-                                        _("Nahrát všechna data ze zarízení"), wxSize(50, 50));
+                                     FromDIP(wxSize(50, 50)));
+    m_downloadButton =
+        MakeBitmapButton(p, ID_DOWNLOAD, Art::Download, _("Nahrát všechna data ze zarízení"),
+                         FromDIP(wxSize(50, 50)));
     memoryBox->Add(m_eraseButton);
     memoryBox->Add(m_downloadButton);
     deviceRow->Add(memoryBox, 0, wxALL, 5);
@@ -165,7 +170,7 @@ void MainFrame::BuildControls() {
 
     auto* readouts = new wxBoxSizer(wxVERTICAL);
     auto* flowRow = new wxBoxSizer(wxHORIZONTAL);
-    m_flowDisplay = new kwxLCDDisplay(p, wxDefaultPosition, wxSize(100, 40));
+    m_flowDisplay = new kwxLCDDisplay(p, wxDefaultPosition, FromDIP(wxSize(100, 40)));
     m_flowDisplay->SetNumberDigits(6);
     m_flowDisplay->SetValue("0.0");
     m_flowUnitLabel = new wxStaticText(p, wxID_ANY, FlowDisplayUnitText(TheSettings().Units().flow));
@@ -173,7 +178,7 @@ void MainFrame::BuildControls() {
     flowRow->Add(m_flowDisplay, 4, wxEXPAND | wxLEFT | wxRIGHT, 2);
     flowRow->Add(m_flowUnitLabel, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
     auto* pressureRow = new wxBoxSizer(wxHORIZONTAL);
-    m_pressureDisplay = new kwxLCDDisplay(p, wxDefaultPosition, wxSize(60, 35));
+    m_pressureDisplay = new kwxLCDDisplay(p, wxDefaultPosition, FromDIP(wxSize(60, 35)));
     m_pressureDisplay->SetNumberDigits(6);
     m_pressureDisplay->SetValue("0.0");
     m_pressureUnitLabel =
@@ -192,37 +197,38 @@ void MainFrame::BuildControls() {
     auto* editBox = new wxStaticBoxSizer(wxVERTICAL, p, _("Úprava uložených merení"));
     auto* grid = new wxGridSizer(2, 3, 5, 5);
     wxWindow* eb = p;
-    m_deleteButton =
-        new wxButton(eb, ID_DELETE_RECORDING, _("Vymazat"), wxDefaultPosition, wxSize(10, 30));
+    m_deleteButton = new wxButton(eb, ID_DELETE_RECORDING, _("Vymazat"), wxDefaultPosition,
+                                  FromDIP(wxSize(10, 30)));
     m_deleteButton->SetToolTip(_("Odstranit nahraná data z práce"));
-    m_renameButton =
-        new wxButton(eb, ID_RENAME_RECORDING, _("Název"), wxDefaultPosition, wxSize(10, 30));
+    m_renameButton = new wxButton(eb, ID_RENAME_RECORDING, _("Název"), wxDefaultPosition,
+                                  FromDIP(wxSize(10, 30)));
     m_renameButton->SetToolTip(_("Pridat nebo zmenit název datového záznamu"));
-    m_noteButton = new wxButton(eb, ID_NOTE, _("Poznámka"), wxDefaultPosition, wxSize(10, 30));
+    m_noteButton =
+        new wxButton(eb, ID_NOTE, _("Poznámka"), wxDefaultPosition, FromDIP(wxSize(10, 30)));
     m_noteButton->SetToolTip(_("Pridat další graf informací"));
-    m_textFieldButton =
-        new wxButton(eb, ID_TEXT_FIELD, _("Textové pole"), wxDefaultPosition, wxSize(10, 30));
-    m_targetFlowButton =
-        new wxButton(eb, ID_TARGET_FLOW, _("Cílová Prutok"), wxDefaultPosition, wxSize(10, 30));
+    m_textFieldButton = new wxButton(eb, ID_TEXT_FIELD, _("Textové pole"), wxDefaultPosition,
+                                     FromDIP(wxSize(10, 30)));
+    m_targetFlowButton = new wxButton(eb, ID_TARGET_FLOW, _("Cílová Prutok"), wxDefaultPosition,
+                                      FromDIP(wxSize(10, 30)));
     for (wxButton* b :
          {m_deleteButton, m_renameButton, m_noteButton, m_textFieldButton, m_targetFlowButton})
         grid->Add(b, 0, wxEXPAND);
     editBox->Add(grid, 1, wxEXPAND);
     right->Add(editBox, 0, wxEXPAND | wxALL, 10);
 
-    m_list = new wxListView(p, ID_RECORDING_LIST, wxDefaultPosition, wxSize(50, 100), wxLC_REPORT,
-                            wxDefaultValidator, "listCtrl");
+    m_list = new wxListView(p, ID_RECORDING_LIST, wxDefaultPosition, FromDIP(wxSize(50, 100)),
+                            wxLC_REPORT, wxDefaultValidator, "listCtrl");
     right->Add(m_list, 4, wxEXPAND | wxLEFT | wxRIGHT, 10);
 
     auto* statusBox = new wxStaticBoxSizer(wxVERTICAL, p, _("Hodnoty a stav zarízení"));
     wxWindow* sb = p;
     auto* batteryRow = new wxBoxSizer(wxHORIZONTAL);
-    m_batteryGauge = new wxGauge(sb, ID_GAUGE, 700, wxDefaultPosition, wxSize(20, 20),
+    m_batteryGauge = new wxGauge(sb, ID_GAUGE, 700, wxDefaultPosition, FromDIP(wxSize(20, 20)),
                                  wxGA_HORIZONTAL | wxBORDER_NONE);
     batteryRow->Add(m_batteryGauge, 5, wxEXPAND);
     batteryRow->Add(new wxStaticText(sb, wxID_ANY, _("Baterie")), 0, wxLEFT, 5);
     auto* memoryRow = new wxBoxSizer(wxHORIZONTAL);
-    m_memoryGauge = new wxGauge(sb, ID_GAUGE, 700, wxDefaultPosition, wxSize(20, 20),
+    m_memoryGauge = new wxGauge(sb, ID_GAUGE, 700, wxDefaultPosition, FromDIP(wxSize(20, 20)),
                                 wxGA_HORIZONTAL | wxBORDER_NONE);
     memoryRow->Add(m_memoryGauge, 5, wxEXPAND);
     memoryRow->Add(new wxStaticText(sb, wxID_ANY, _("Pamet")), 0, wxLEFT, 5);
