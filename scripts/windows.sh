@@ -584,8 +584,13 @@ run_tests() {
   # The register's cases on databases of this server, the password from pgpass.conf and the
   # server checked against root.crt; the password prompt's case with the md5 role.
   local pg_uri="postgresql://pulvane@127.0.0.1:$pg_port"
-  # The catalogues beside the test program, where the installed program has them.
-  rm -rf "$cross/tests/locale" && cp -r "$cross/locale" "$cross/tests/locale"
+  # The catalogues (the program's and wxWidgets') beside the test program and the
+  # cross-built CLI, where the installed programs have them.
+  local beside
+  for beside in "$cross/tests" "$cross/tools/cli"; do
+    rm -rf "$beside/locale" && cp -r "$cross/locale" "$beside/locale"
+    cp -r "${prefix[wx]}/locale/." "$beside/locale/"
+  done
   if (cd "$cross" && PULVANE_TEST_PG="$pg_uri?sslmode=verify-full" \
         PULVANE_TEST_PG_ASK="postgresql://asker@127.0.0.1:$pg_port/postgres?sslmode=require" \
         PULVANE_TEST_PG_ASK_PASSWORD="$pg_ask_password" \
