@@ -176,6 +176,30 @@ TEST_F(JournalRecovery, ALiveRunKeepsItsJournalWhileTheWindowLives) {
     EXPECT_FALSE(fs::exists(journals[0]));
 }
 
+// Once the recording of an ended run is saved, its journal goes at once: a crash after the
+// save does not offer it again.
+TEST_F(JournalRecovery, ASavedRecordingLetsGoOfItsJournal) {
+    vlog::Reset();
+    Open();
+    Offers();
+    wxCommandEvent start(wxEVT_BUTTON, ID_LIVE_START);
+    frame->OnLiveStart(start);
+    vlog::AdvanceTime(2000);
+    wxTimerEvent tick(Inside(frame).m_liveTimer);
+    frame->OnLiveTick(tick);
+    wxCommandEvent stop(wxEVT_BUTTON, ID_LIVE_STOP);
+    frame->OnLiveStop(stop);
+    std::vector<std::string> journals;
+    for (const auto& e : fs::directory_iterator(Folder()))
+        journals.push_back(e.path().string());
+    ASSERT_EQ(journals.size(), 1u);
+    const std::string saved = MakeTempDir("pulvane-journal-save") + "/live.zorq";
+    wxCommandEvent saveAs(wxEVT_MENU, ID_SAVE_WORKSPACE_AS);
+    wxTEST_DIALOG(frame->ProcessWindowEvent(saveAs), wxExpectModal<wxFileDialog>(saved));
+    EXPECT_TRUE(fs::exists(saved));
+    EXPECT_FALSE(fs::exists(journals[0]));
+}
+
 TEST_F(JournalRecovery, AFullDiskStopsTheLiveRunWithEverySampleInTheJournal) {
     vlog::Reset();
     vlog::Header h = vlog::DefaultHeader();

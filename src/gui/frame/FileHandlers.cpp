@@ -103,6 +103,7 @@ bool MainFrame::SaveWorkspace() {
         wxLogError(_(kMsgCannotWriteFile), m_session.FileName(), wxString::FromUTF8(error));
         return false;
     }
+    LetGoOfSavedJournals();
     return true;
 }
 
@@ -129,6 +130,7 @@ bool MainFrame::SaveWorkspaceAs() {
         wxLogError(_(kMsgCannotWriteFile), path, wxString::FromUTF8(error));
         return false;
     }
+    LetGoOfSavedJournals();
     RememberRecentFile(path);
     SetTitle(fileName);
     return true;

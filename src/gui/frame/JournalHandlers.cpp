@@ -72,3 +72,9 @@ void MainFrame::OfferJournalRecovery() {
         m_heldJournals.push_back(std::move(held));
     }
 }
+
+void MainFrame::LetGoOfSavedJournals() {
+    for (const std::unique_ptr<HeldJournal>& held : m_heldJournals)
+        held->Remove();
+    m_heldJournals.clear();
+}

@@ -166,6 +166,9 @@ private:
     // Once the window is up: each journal of a live recording that did not end is offered for
     // recovery.
     void OfferJournalRecovery();
+    // The workspace was written: the journals of ended and recovered runs, whose recordings
+    // it holds now (or that the user deleted), go.
+    void LetGoOfSavedJournals();
 
     // ---- recordings ----------------------------------------------------------------------
     enum class EditField { Title, Note, TextBox, TargetFlow };
