@@ -426,7 +426,7 @@ CliCommand AddFlowTestCommand(CLI::App& app) {
         ->expected(2);
     cmd->add_option("--outlet", given->outlets,
                     Utf8(_("Flowing outlet, up to 4: recording:M, pitot:P:UNIT:D:in|mm[:C]")))
-        ->option_text("SPEC")
+        ->option_text("OUTLET")
         ->take_all()
         ->expected(1);
     cmd->add_option("--required", given->required,
