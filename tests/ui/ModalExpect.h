@@ -1,6 +1,8 @@
 #pragma once
 // Expectations for wx/testing.h's modal hook beyond the ones wxWidgets ships.
 
+#include <wx/app.h>
+#include <wx/filedlg.h>
 #include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
@@ -19,6 +21,18 @@ protected:
 private:
     std::function<int(T*)> m_action;
 };
+
+// Answers a file dialog with a path. GTK's file chooser takes a path set before it is shown
+// only once its folder has loaded, which happens off the main loop; until then GetPath() is
+// empty. The bound is on loop turns, generous enough for a machine with every core busy.
+inline ExpectModalDo<wxFileDialog> ChooseFile(const wxString& path) {
+    return ExpectModalDo<wxFileDialog>([path](wxFileDialog* d) {
+        d->SetPath(path);
+        for (long i = 0; i < 2000000 && d->GetPath() != path; ++i)
+            wxTheApp->Yield(true);
+        return d->GetPath() == path ? wxID_OK : wxID_CANCEL;
+    });
+}
 
 // Types a value into a text entry dialog and presses OK (or returns another id). What the
 // dialog showed (caption and initial value) is stored where `seen` points, when given.

@@ -53,15 +53,8 @@ ExpectModalDo<wxMessageDialog> Answer(int id, Shown* shown = nullptr) {
     });
 }
 
-// Answers the save dialog with a path. GTK's file chooser takes a path set before it is
-// shown only once its folder has loaded; until then GetPath() is empty.
 ExpectModalDo<wxFileDialog> SaveAs(const wxString& path) {
-    return ExpectModalDo<wxFileDialog>([path](wxFileDialog* d) {
-        d->SetPath(path);
-        for (int i = 0; i < 1000 && d->GetPath() != path; ++i)
-            wxYield();
-        return d->GetPath() == path ? wxID_OK : wxID_CANCEL;
-    });
+    return ChooseFile(path);
 }
 
 // Collects warnings (LogCatcher keeps only errors).

@@ -90,12 +90,7 @@ TEST_F(SafeDefaults, EveryDestructiveQuestionDefaultsToTheSafeAnswer) {
              vlog::Device().logger().Poke(13, {0, 0, 0});
              const wxString path = dir + "/downloaded.zorq";
              wxTEST_DIALOG(Press(ID_DOWNLOAD), wxExpectModal<wxMessageDialog>(wxID_YES),
-                           ExpectModalDo<wxFileDialog>([path](wxFileDialog* d) {
-                               d->SetPath(path);
-                               for (int i = 0; i < 1000 && d->GetPath() != path; ++i)
-                                   wxYield();
-                               return d->GetPath() == path ? wxID_OK : wxID_CANCEL;
-                           }),
+                           ChooseFile(path),
                            note(wxID_NO));
          },
          wxID_YES},
