@@ -87,7 +87,10 @@ TEST_F(CliTest, FlowTestJsonOfTheWorkedExample) {
                                            "outlets",
                                            "pressureDropPercent",
                                            "availableFlowAt02MPa",
-                                           "warnings"};
+                                           "warnings",
+                                           "flowingSeconds",
+                                           "waterUsed",
+                                           "volumeUnit"};
     ASSERT_EQ(j.size(), keys.size());
     for (const std::string& key : keys)
         EXPECT_TRUE(j.contains(key)) << key;
@@ -523,5 +526,50 @@ TEST_F(CliTest, FlowTestPitotPressureRecordedByALogger) {
     for (const char* wrong : {"pitot:25:psi:2.5:in@3", "recording:2@x", "pitot:recording:2:2.5"}) {
         const CliRun r = Cli({"flowtest", file, "--outlet", wrong});
         EXPECT_EQ(r.status, kCliUsage) << wrong;
+    }
+}
+
+// How long the water flowed (the flowing span, 25–84 s) and how much of it: the flow summed
+// over the span, the volume counter of an outlet's recording where it counted, a pitot
+// outlet's flow over the time; in the volume beside the test recording's flow unit.
+TEST_F(CliTest, FlowTestWaterUsedAndFlowingTime) {
+    Storage counter = MakeTest({{20, 0, 60}, {60, 400, 55}, {20, 0, 60}}, 0);
+    for (size_t i = 0; i < counter.volume.size(); ++i)
+        counter.volume[i] = 25.0f * static_cast<float>(i); // 59 × 25 L over the span
+    const std::string litres = Path("litres.zorq");
+    ASSERT_TRUE(WriteWorkspaceFile(litres, {MakeTest(kExample, 0), counter}));
+    const std::string cubic = SaveTest(Path("cubic.zorq"), kExample, 2);
+    const double summed = 800 * 59.0 / 60 * litresPerGallon; // 2977.9 L
+    struct Case {
+        std::vector<std::string> args;
+        double water;
+        const char* unit;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{"flowtest", litres}, summed, "L", "Water used:               2978.1 L\n"},
+        {{"flowtest", cubic}, summed / 1000, "M³", "Water used:               2.978 M³\n"},
+        {{"flowtest", litres, "--outlet", "recording:2"}, 59 * 25, "L", nullptr},
+        {{"flowtest", litres, "--outlet", "recording:2", "--outlet", "pitot:25:psi:2.5:in"},
+         59 * 25 + 838.97 * 59 / 60 * litresPerGallon,
+         "L",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        std::vector<std::string> args = c.args;
+        args.push_back("--json");
+        const CliRun r = Cli(args);
+        ASSERT_EQ(r.status, kCliOk) << r.err;
+        const Json j = Json::parse(r.out);
+        EXPECT_DOUBLE_EQ(j["flowingSeconds"].get<double>(), 59);
+        EXPECT_NEAR(j["waterUsed"].get<double>(), c.water, 1e-3 * c.water);
+        EXPECT_EQ(j["volumeUnit"], c.unit);
+        if (c.line) {
+            const CliRun text = Cli(c.args);
+            EXPECT_NE(text.out.find("Flowing time:             59.0 s\n"), std::string::npos)
+                << text.out;
+            EXPECT_NE(text.out.find(c.line), std::string::npos) << text.out;
+        }
     }
 }

@@ -538,3 +538,74 @@ TEST(FlowTest, TheLineIsProjectedBeyondTheTestedFlow) {
     // Drawn down to 15 psi: 20 psi and 0.2 MPa lie on the tested part.
     EXPECT_FALSE(projectedWarning(AnalyseFlowTest(Build(Example(65, 15)))));
 }
+
+// The flowing time is the flowing span's length (25–84 s: 59 s); the water used over it comes
+// from a recording's volume counter where that counted, else from its flow summed over the
+// time, and for a pitot outlet from its flow; in the volume beside the recording's flow unit.
+TEST(FlowTest, WaterUsedAndFlowingTime) {
+    // A counter rising by `step` a sample, whatever the flow says: it is read as it counted.
+    auto counting = [](Storage s, float step) {
+        for (size_t i = 0; i < s.volume.size(); ++i)
+            s.volume[i] = step * static_cast<float>(i);
+        return s;
+    };
+    const Storage counted = counting(Build(Example(60, 55, 300)), 20); // 1180 L over the span
+    const Storage pitotLogger = Build({{20, 0, 0, 0, 0},
+                                       {4, 0, 0, 0, 25},
+                                       {60, 0, 0, 25, 25, false},
+                                       {4, 0, 0, 25, 0},
+                                       {20, 0, 0, 0, 0}});
+    FlowOutlet typed;
+    typed.pitotPressure = 25;
+    typed.diameter = 2.5; // 838.97 US gal/min
+    FlowOutlet channel;
+    channel.recording = &counted;
+    FlowOutlet recordedPitot = typed;
+    recordedPitot.recording = &pitotLogger;
+    recordedPitot.pitotRecorded = true;
+    FlowTestOptions outlets;
+    outlets.outlets = {typed, channel};
+    FlowTestOptions pitotOnly;
+    pitotOnly.outlets = {recordedPitot};
+    FlowTestOptions gallonLogger;
+    gallonLogger.flowUnit = FlowUnitLitresPerMinute;
+
+    const double minutes = 59.0 / 60.0;
+    const double pitotLitres = 838.97 * minutes * litresPerGallon;
+    struct Case {
+        const char* name;
+        Storage recording;
+        FlowTestOptions options;
+        VolumeUnit unit;
+        double water;
+        double tolerance;
+    };
+    const Case cases[] = {
+        {"flow summed, no counter",
+         Build(Example()),
+         {},
+         VolumeUnit::Litre,
+         800 * minutes * litresPerGallon,
+         1.0},
+        {"the counter", counting(Build(Example()), 50), {}, VolumeUnit::Litre, 59 * 50, 1e-3},
+        {"a counter of cubic metres",
+         counting(Build(Example(), 98, 2), 0.05f),
+         {},
+         VolumeUnit::CubicMetre,
+         59 * 0.05,
+         1e-5},
+        {"a gallon logger", Build(Example(), 98, 3, 0), gallonLogger, VolumeUnit::Gallon,
+         800 * minutes, 0.3},
+        {"a typed pitot and another logger's counter", Build(Example()), outlets, VolumeUnit::Litre,
+         pitotLitres + 59 * 20, 0.1},
+        {"a recorded pitot", Build(Example()), pitotOnly, VolumeUnit::Litre, pitotLitres, 0.1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FlowTestResult r = AnalyseFlowTest(c.recording, c.options);
+        ASSERT_TRUE(r.Ok()) << FlowTestProblemText(r.problem);
+        EXPECT_DOUBLE_EQ(r.flowingSeconds, 59);
+        EXPECT_EQ(r.volumeUnit, c.unit);
+        EXPECT_NEAR(r.waterUsed, c.water, c.tolerance);
+    }
+}

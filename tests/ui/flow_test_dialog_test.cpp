@@ -99,6 +99,9 @@ TEST_F(FlowTestWindow, ShowsTheFiguresOfTheScenarioRecording) {
     EXPECT_EQ(d->m_target->GetValue(), "1.379"); // 20 psi in bar
     EXPECT_EQ(Shown(d->m_testFlow), "940.0");
     EXPECT_EQ(Shown(d->m_testFlowGpm), "(248.3 US gal/min)");
+    // 184 s of flow at about 940 L/min, as the logger's volume counter counted it.
+    EXPECT_EQ(Shown(d->m_flowingTime), "184.0");
+    EXPECT_EQ(Shown(d->m_waterUsed), "2881.5 L");
     // At the default target the flow at 20 psi and the flow at the target are one figure.
     EXPECT_EQ(Shown(d->m_flowAt20), "1879.1");
     EXPECT_EQ(Shown(d->m_flowAt20Gpm), "(496.4 US gal/min)");

@@ -135,11 +135,42 @@ bool Steady(const std::vector<float>& series, size_t first, size_t last) {
     return true;
 }
 
+// series[first..last] summed over the time by trapezoids, each value taken through `value`;
+// a step with a value that is not finite counts for nothing.
+template <class Value>
+double Integral(const Storage& r, const std::vector<float>& series, size_t first, size_t last,
+                Value value) {
+    double sum = 0;
+    for (size_t i = first; i < last && i + 1 < series.size(); ++i) {
+        const double step =
+            (value(series[i]) + value(series[i + 1])) / 2 * (r.time[i + 1] - r.time[i]);
+        if (std::isfinite(step))
+            sum += step;
+    }
+    return sum;
+}
+
+// The litres a recording's outlet delivered from sample first to sample last: the rise of its
+// volume counter where that counted, else its flow (in `unit`) summed over the time.
+std::optional<double> LitresOver(const Storage& r, FlowUnit unit, size_t first, size_t last) {
+    const std::optional<double> perMinute = FlowToLitresPerMinute(1.0, r.GetMetric(), unit);
+    if (!perMinute)
+        return std::nullopt;
+    if (last < r.volume.size()) {
+        const double rise = static_cast<double>(r.volume[last]) - r.volume[first];
+        if (std::isfinite(rise) && rise > 0)
+            return ConvertVolume(rise, VolumeUnitFor(r.GetMetric(), unit), VolumeUnit::Litre);
+    }
+    return *perMinute / 60.0 * Integral(r, r.flow, first, last, [](double q) { return q; });
+}
+
 // An outlet's flow in US gal/min over the flowing span, with whether its flow channel stayed
-// steady there; nothing where its recording's flow has no unit or no sample in the span.
+// steady there and the litres it delivered; nothing where its recording's flow has no unit or
+// no sample in the span.
 struct OutletFlow {
     double gpm = 0;
     bool steady = true;
+    double litres = 0;
 };
 double PitotGpm(double pressure, PressureScale unit, const FlowOutlet& o) {
     if (o.diameterInMillimetres && unit != PressureScale::Psi) {
@@ -160,10 +191,14 @@ double ClockShift(const Storage& test, const Storage& other, double offset) {
 
 std::optional<OutletFlow> FlowOfOutlet(const Storage& test, const FlowOutlet& o,
                                        const SampleSpan& span) {
+    // A flow as it stands flowed all the span's time.
+    const double minutes = (span.endTime - span.startTime) / 60.0;
     if (o.flowGpm)
-        return OutletFlow{*o.flowGpm, true};
-    if (!o.recording)
-        return OutletFlow{PitotGpm(o.pitotPressure, o.pitotUnit, o), true};
+        return OutletFlow{*o.flowGpm, true, *o.flowGpm * kLitresPerUsGallon * minutes};
+    if (!o.recording) {
+        const double gpm = PitotGpm(o.pitotPressure, o.pitotUnit, o);
+        return OutletFlow{gpm, true, gpm * kLitresPerUsGallon * minutes};
+    }
     const Storage& r = *o.recording;
     const double shift = ClockShift(test, r, o.clockOffset);
     const std::optional<SampleSpan> own =
@@ -175,12 +210,18 @@ std::optional<OutletFlow> FlowOfOutlet(const Storage& test, const FlowOutlet& o,
     if (!std::isfinite(median))
         return std::nullopt;
     const bool steady = Steady(series, own->first, own->last);
-    if (o.pitotRecorded)
-        return OutletFlow{PitotGpm(median, PressureScaleOfCode(r.Units().pressure), o), steady};
+    if (o.pitotRecorded) {
+        const PressureScale unit = PressureScaleOfCode(r.Units().pressure);
+        const double gallons = Integral(r, series, own->first, own->last,
+                                        [&](double p) { return PitotGpm(p, unit, o); }) /
+                               60.0;
+        return OutletFlow{PitotGpm(median, unit, o), steady, gallons * kLitresPerUsGallon};
+    }
     const std::optional<double> toGpm = FlowToGallonsPerMinute(r.GetMetric(), r.Units().flow);
-    if (!toGpm)
+    const std::optional<double> litres = LitresOver(r, r.Units().flow, own->first, own->last);
+    if (!toGpm || !litres)
         return std::nullopt;
-    return OutletFlow{median * *toGpm, steady};
+    return OutletFlow{median * *toGpm, steady, *litres};
 }
 
 } // namespace
@@ -239,8 +280,12 @@ FlowTestResult AnalyseFlowTest(const Storage& recording, const FlowTestOptions& 
     const std::optional<double> toGpm = FlowToGallonsPerMinute(
         recording.GetMetric(), options.flowUnit.value_or(recording.Units().flow));
     bool flowSteady = true;
+    const FlowUnit flowUnit = options.flowUnit.value_or(recording.Units().flow);
+    result.volumeUnit = VolumeUnitFor(recording.GetMetric(), flowUnit);
+    double litres = 0;
     if (result.flowSpan) {
         const SampleSpan& s = *result.flowSpan;
+        result.flowingSeconds = s.endTime - s.startTime;
         result.residualPressure = Median(recording.pressure, s.first, s.last);
         flowSteady = Steady(recording.pressure, s.first, s.last);
         if (options.outlets.empty()) {
@@ -249,6 +294,7 @@ FlowTestResult AnalyseFlowTest(const Storage& recording, const FlowTestOptions& 
             if (toGpm) {
                 result.outletFlows = {result.testFlow};
                 result.outletFlowsGpm = {result.testFlow * *toGpm};
+                litres = LitresOver(recording, flowUnit, s.first, s.last).value_or(0.0);
             }
         } else {
             if (!toGpm) {
@@ -265,8 +311,10 @@ FlowTestResult AnalyseFlowTest(const Storage& recording, const FlowTestOptions& 
                 result.outletFlowsGpm.push_back(f->gpm);
                 result.outletFlows.push_back(f->gpm / *toGpm);
                 result.testFlow += f->gpm / *toGpm;
+                litres += f->litres;
             }
         }
+        result.waterUsed = ConvertVolume(litres, VolumeUnit::Litre, result.volumeUnit);
     }
     if (!(result.testFlow > 0)) {
         result.problem = FlowTestProblem::NoFlowingPhase;

@@ -279,6 +279,23 @@ wxString PressureText(const FlowTestReport& r, double v) {
     return Fixed(v, 2) + " " + r.pressureUnit;
 }
 
+// How long the water flowed and how much of it: in the recording's volume with US gallons
+// beside it, in cubic metres on the Czech form.
+wxString WaterText(const FlowTestReport& r) {
+    const FlowTestResult& res = r.result;
+    const wxString time = Fixed(res.flowingSeconds, 1) + " s, ";
+    if (r.csnForm)
+        return time +
+               Fixed(ConvertVolume(res.waterUsed, res.volumeUnit, VolumeUnit::CubicMetre), 2) +
+               U8(" m³");
+    wxString text = time + Fixed(res.waterUsed, res.volumeUnit == VolumeUnit::CubicMetre ? 3 : 1) +
+                    " " + r.volumeUnit;
+    if (res.volumeUnit != VolumeUnit::Gallon)
+        text += " (" + Fixed(ConvertVolume(res.waterUsed, res.volumeUnit, VolumeUnit::Gallon), 1) +
+                " US gal)";
+    return text;
+}
+
 std::optional<DemandCheck> ReportDemand(const FlowTestReport& r) {
     const SupplyCurve curve = SupplyCurveOf(r.result);
     if (!r.demand || !r.result.HasClass() || !curve.Valid() || !ValidDemand(*r.demand))
@@ -400,6 +417,7 @@ FlowTestReport MakeFlowTestReport(const Storage& recording, const FlowTestResult
     const CsvUnitLabels labels = CsvLabels(units);
     r.flowUnit = labels.flow;
     r.pressureUnit = labels.pressure;
+    r.volumeUnit = labels.volume;
     r.toGpm = FlowToGallonsPerMinute(recording.GetMetric(), flowUnit).value_or(0.0);
     r.pressureScale = PressureScaleOfCode(units.pressure);
     r.samplesSha256 = wxString::FromUTF8(RecordingSamplesHash(recording));
@@ -477,6 +495,9 @@ void DrawFlowTestReport(cairo_t* cr, const FlowTestReport& r) {
         y += kRow;
     }
     TableRow(cr, y, _("Test flow"), "Q_T", haveFlow ? FlowText(r, res.testFlow) : none);
+    y += kRow;
+    TableRow(cr, y, _("Flowing time, water used"), "T, V",
+             haveFlow && r.toGpm > 0 ? WaterText(r) : none);
     y += kRow;
     if (!r.csnForm) {
         TableRow(cr, y, _("Available flow at 20 psi"), "Q_A",

@@ -128,6 +128,7 @@ FlowTestDialog::FlowTestDialog(wxWindow* parent, mpWindow& canvas, const Storage
     const FlowTestReport labels = MakeFlowTestReport(recording, FlowTestResult(), flowUnit);
     m_pressureLabel = labels.pressureUnit;
     m_flowLabel = labels.flowUnit;
+    m_volumeLabel = labels.volumeUnit;
     m_toGpm = labels.toGpm;
     options.flowUnit = flowUnit;
 
@@ -173,6 +174,12 @@ FlowTestDialog::FlowTestDialog(wxWindow* parent, mpWindow& canvas, const Storage
     m_testFlow = value("testFlow");
     unitText(m_flowLabel);
     m_testFlowGpm = extra("testFlowGpm");
+
+    // How long the water flowed, and how much of it in the volume beside the flow unit.
+    label(_("Flowing time, water used"));
+    m_flowingTime = value("flowingTime");
+    unitText("s");
+    m_waterUsed = extra("waterUsed");
 
     label(_("Dostupný průtok při 20 psi Q_A"));
     m_flowAt20 = value("flowAt20Psi");
@@ -490,6 +497,12 @@ void FlowTestDialog::Recompute() {
     m_residualPressure->SetLabel(haveFlow ? Fixed(result.residualPressure, 2) : kNone);
     m_testFlow->SetLabel(haveFlow ? Fixed(result.testFlow, 1) : kNone);
     m_testFlowGpm->SetLabel(haveFlow && m_toGpm > 0 ? gpm(result.testFlow * m_toGpm) : kNone);
+    m_flowingTime->SetLabel(haveFlow ? Fixed(result.flowingSeconds, 1) : kNone);
+    m_waterUsed->SetLabel(
+        haveFlow && m_toGpm > 0
+            ? Fixed(result.waterUsed, result.volumeUnit == VolumeUnit::CubicMetre ? 3 : 1) + " " +
+                  m_volumeLabel
+            : kNone);
     // The class comes from the flow at 20 psi alone, whatever target is typed.
     const bool hasClass = result.HasClass();
     m_flowAt20->SetLabel(hasClass ? Fixed(result.flowAt20Psi, 1) : kNone);

@@ -95,6 +95,8 @@ public:
     wxChoice* m_hoseUnit = nullptr;
     wxStaticText* m_testFlow = nullptr;
     wxStaticText* m_testFlowGpm = nullptr;
+    wxStaticText* m_flowingTime = nullptr; // seconds
+    wxStaticText* m_waterUsed = nullptr;   // with its volume unit
     wxStaticText* m_flowAt20 = nullptr;
     wxStaticText* m_flowAt20Gpm = nullptr;
     wxStaticText* m_availableFlow = nullptr; // at the target residual pressure
@@ -141,7 +143,7 @@ private:
     wxWeakRef<mpWindow> m_canvas;
     GraphView* m_view = nullptr;
     PressureScale m_pressureScale;
-    wxString m_pressureLabel, m_flowLabel;
+    wxString m_pressureLabel, m_flowLabel, m_volumeLabel;
     double m_toGpm = 0;
     bool m_demandValid = true;
 
