@@ -158,6 +158,78 @@ TEST_F(FlowTestWindow, OutletsAddToTheTestFlow) {
     EXPECT_EQ(Shown(d->m_testFlow), "3173.2");
 }
 
+// The required flow at 0.2 MPa in a unit of its own is checked by the analysis the command
+// line's --required uses (the flow at 0.2 MPa is about 1710 L/min, 28.5 l/s, here); the form
+// chosen is the one the report is printed and saved in.
+TEST_F(FlowTestWindow, RequiredFlowAndTheReportsForm) {
+    FlowTestDialog* d = OpenOn(ScenarioRecordings(0).front());
+    ASSERT_NE(d, nullptr);
+    const double at02 = d->result.flowAt02MPa;
+    EXPECT_NEAR(at02, 1710, 10);
+    EXPECT_EQ(Shown(d->m_requiredVerdict), "");
+    const int lmin = FlowUnitLitresPerMinute, ls = FlowUnitLitresPerSecond;
+    struct Case {
+        const char* typed;
+        int unit;
+        std::optional<double> inRecording; // L/min
+        const char* verdict;
+    };
+    const Case cases[] = {
+        {"20", ls, 1200, "met"},
+        {"30", ls, 1800, "not met"},
+        {"1700", lmin, 1700, "met"},
+        {"1700,5", lmin, 1700.5, "met"},
+        {"", ls, std::nullopt, ""},
+        {"mnoho", ls, std::nullopt, "not a number of 0 or more"},
+        {"-5", ls, std::nullopt, "not a number of 0 or more"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        d->m_requiredUnit->SetSelection(c.unit);
+        d->m_required->SetValue(c.typed);
+        EXPECT_EQ(d->options.requiredFlow.has_value(), c.inRecording.has_value());
+        if (c.inRecording) {
+            EXPECT_NEAR(*d->options.requiredFlow, *c.inRecording, 1e-9);
+            FlowTestOptions cli;
+            cli.flowUnit = FlowUnitLitresPerMinute;
+            cli.requiredFlow = c.inRecording;
+            EXPECT_EQ(d->result.requiredMet, AnalyseFlowTest(d->recording, cli).requiredMet);
+        }
+        EXPECT_EQ(Shown(d->m_requiredVerdict), U8(c.verdict));
+    }
+
+    const std::string dir = MakeTempDir("pulvane-flow-test-window");
+    d->m_required->SetValue("20");
+    struct Form {
+        bool csn;
+        const char* file;
+        std::vector<std::string> present, absent;
+    };
+    const Form forms[] = {
+        {false,
+         "/nfpa.pdf",
+         {"by NFPA 291", "Required flow at 0.2 MPa", "1200.0 L/min", "Class by Q_A"},
+         {"by ČSN 73 0873", "l/s"}},
+        {true,
+         "/csn.pdf",
+         {"by ČSN 73 0873", "Required flow at 0.2 MPa", "20.00 l/s adequate"},
+         {"by NFPA 291", "Class by Q_A"}},
+    };
+    for (const Form& f : forms) {
+        SCOPED_TRACE(f.file);
+        d->m_form->SetSelection(f.csn ? 1 : 0);
+        EXPECT_EQ(d->Report().csnForm, f.csn);
+        const wxString path = wxString::FromUTF8(dir) + f.file;
+        ASSERT_TRUE(d->SaveReport(path));
+        const std::string text = pdftools::Text(path.utf8_string());
+        for (const std::string& piece : f.present)
+            EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
+        for (const std::string& piece : f.absent)
+            EXPECT_EQ(text.find(piece), std::string::npos) << piece << "\n" << text;
+        wxRemoveFile(path);
+    }
+}
+
 // A recording keeps the flow unit its values were made in, whatever the setting is now.
 TEST_F(FlowTestWindow, FiguresAreInTheRecordingsOwnFlowUnit) {
     Storage inGpm = ScenarioRecordings(0).front();
