@@ -200,8 +200,16 @@ TEST(FlowTestReport, LanguagesFormsAndChecks) {
           "Static pressure", "4.48 Bar", "green", "drop 23.1 %", "Flow at 0.2 MPa",
           "Required flow at 0.2 MPa", "adequate", "Static span: 1.0 to 20.0 s", "Signature",
           "projected (the dashed line)", "Flowing time, water used",
-          "59.0 s, 2977.9 L (786.7 US gal)"},
-         {"Zkouška", "zelená", " až ", "0.448 MPa"}},
+          "59.0 s, 2977.9 L (786.7 US gal)",
+          // the supply curve in the recording's units, marked at 20 psi
+          "Flow (L/min), Q^1.85 scale", "Q_A at 20 psi: 5480.9 L/min"},
+         {"Zkouška", "zelená", " až ", "0.448 MPa", "Pressure (MPa)", "Q at 0.2 MPa"}},
+        // The Czech form's supply curve in MPa and l/s, marked at 0.2 MPa.
+        {"en",
+         true,
+         {"by ČSN 73 0873", "Flow (l/s), Q^1.85 scale", "Pressure (MPa)", "Q at 0.2 MPa: 80.97 l/s",
+          "0.2 MPa", "59.0 s, 2.98 m³"},
+         {"Flow (L/min), Q^1.85", "Q_A at 20 psi", "Class by Q_A"}},
         {"cs",
          false,
          {"Zkouška hydrantu", "podle NFPA 291", "Statický tlak", "4,48 Bar", "zelená",
@@ -214,8 +222,9 @@ TEST(FlowTestReport, LanguagesFormsAndChecks) {
          {"Svědek: P. Dvořák", "Manometry kalibrovány: 2024-03-01",
           "SHA-256 vzorků: " + RecordingSamplesHash(s), "podle ČSN 73 0873", "0,448 MPa",
           "0,345 MPa", "50,47 l/s", "80,97 l/s", "Požadovaný průtok při 0,2 MPa",
-          "80,00 l/s vyhovuje", "alespoň 0,2 MPa", "59,0 s, 2,98 m³"},
-         {"Třída podle Q_A", "zelená", "Třídy NFPA 291"}},
+          "80,00 l/s vyhovuje", "alespoň 0,2 MPa", "59,0 s, 2,98 m³",
+          "Průtok (l/s), stupnice Q^1,85", "Tlak (MPa)", "Q při 0,2 MPa: 80,97 l/s"},
+         {"Třída podle Q_A", "zelená", "Třídy NFPA 291", "Q_A při 20 psi"}},
     };
     const std::string path = TempPath("languages") + ".pdf";
     for (const Case& c : cases) {
