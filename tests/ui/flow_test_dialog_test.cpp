@@ -349,6 +349,50 @@ TEST_F(FlowTestWindow, DraggingASpanEdgeChangesTheFigures) {
     EXPECT_DOUBLE_EQ(d->options.flowSpan->end, before.end);
 }
 
+// A drag moves the edge it started on and nothing else: pixel by pixel across the other band's
+// edge, into it, or out to where no water flows, the other band stays where it was and stays a
+// span found, not one set by hand.
+TEST_F(FlowTestWindow, DraggingOneBandNeverMovesTheOther) {
+    struct Case {
+        const char* name;
+        size_t band; // 0 static, 1 flowing
+        double from, to;
+    };
+    const Case cases[] = {
+        {"the flowing band's start over the static band's end", 1, 70, 30},
+        {"the static band's end over the flowing band's start", 0, 56, 100},
+        {"the flowing band's start out past the flow", 1, 70, 330},
+        {"the static band's start into the flowing band", 0, 1, 150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowTestDialog* d = OpenOn(ScenarioRecordings(0).front());
+        ASSERT_NE(d, nullptr);
+        const size_t other = 1 - c.band;
+        const mpBands::Band before = d->bands.bands[other];
+        ASSERT_TRUE(before.shown);
+        const wxRect area = Plot().GetPlotArea();
+        const int y = area.GetTop() + area.GetHeight() / 2 + Plot().GetScreenHeight() / 2;
+        const int from = WindowX(c.from), to = WindowX(c.to);
+        ClickAt(from, y);
+        for (int x = from; to > from ? x < to : x > to; x += to > from ? 2 : -2) {
+            DragTo(x, y);
+            wxYield(); // the figures follow each step, as between the pointer's moves
+            const mpBands::Band& now = d->bands.bands[other];
+            if (!now.shown || now.start != before.start || now.end != before.end) {
+                ADD_FAILURE() << "at " << x << " px the other band is " << now.start << " to "
+                              << now.end << (now.shown ? "" : ", hidden");
+                break;
+            }
+        }
+        EXPECT_FALSE(other == 0 ? d->options.staticSpan : d->options.flowSpan);
+        EXPECT_TRUE(c.band == 0 ? d->options.staticSpan : d->options.flowSpan);
+        d->Close(true);
+        TearDown();
+        frame = nullptr;
+    }
+}
+
 // Recordings with no answer show the analysis's reason and no class.
 TEST_F(FlowTestWindow, ShowsWhyThereIsNoAnswer) {
     struct Case {

@@ -268,6 +268,15 @@ FlowTestResult AnalyseFlowTest(const Storage& recording, const FlowTestOptions& 
         ConvertPressure(options.targetResidual, options.targetResidualUnit, pressureScale);
 
     const std::optional<FlowingPhase> phase = FindFlowingPhase(recording.flow);
+    // Both spans first: a problem with one leaves the other where it is, so that a band
+    // dragged off the flow does not take the static band with it.
+    if (options.staticSpan)
+        result.staticSpan = SamplesIn(recording, *options.staticSpan);
+    else if (phase && phase->first > 0)
+        result.staticSpan = FindStaticSpan(recording, phase->first);
+    if (result.staticSpan)
+        result.staticPressure =
+            Median(recording.pressure, result.staticSpan->first, result.staticSpan->last);
     if (options.flowSpan) {
         result.flowSpan = SamplesIn(recording, *options.flowSpan);
         if (!result.flowSpan) {
@@ -321,16 +330,9 @@ FlowTestResult AnalyseFlowTest(const Storage& recording, const FlowTestOptions& 
         return result;
     }
 
-    if (options.staticSpan) {
-        result.staticSpan = SamplesIn(recording, *options.staticSpan);
-        if (!result.staticSpan) {
-            result.problem = FlowTestProblem::StaticSpanEmpty;
-            return result;
-        }
-    } else if (phase && phase->first > 0) {
-        result.staticSpan = FindStaticSpan(recording, phase->first);
-    } else {
-        result.problem = FlowTestProblem::NoStaticSpan;
+    if (!result.staticSpan) {
+        result.problem =
+            options.staticSpan ? FlowTestProblem::StaticSpanEmpty : FlowTestProblem::NoStaticSpan;
         return result;
     }
     const SampleSpan& s = *result.staticSpan;
@@ -339,7 +341,6 @@ FlowTestResult AnalyseFlowTest(const Storage& recording, const FlowTestOptions& 
         result.problem = FlowTestProblem::SpansOverlap;
         return result;
     }
-    result.staticPressure = Median(recording.pressure, s.first, s.last);
     flowSteady = flowSteady && Steady(recording.pressure, s.first, s.last);
     if (result.staticPressure > 0)
         result.pressureDropPercent =
