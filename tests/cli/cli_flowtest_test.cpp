@@ -573,3 +573,40 @@ TEST_F(CliTest, FlowTestWaterUsedAndFlowingTime) {
         }
     }
 }
+
+// The test hydrant's logger measured pressure alone: the flowing band is found from the flow
+// of the outlet's recording (lined up by the clocks, or by an offset), without --flow-span or
+// --static-span; the spans given still win.
+TEST_F(CliTest, FlowTestFindsTheFlowingBandAtTheOutletsLogger) {
+    const std::vector<Level> pressureOnly = {{20, 0, 65}, {60, 0, 50}, {20, 0, 65}};
+    const std::vector<Level> early = {{10, 0, 65}, {60, 800, 50}, {30, 0, 65}};
+    const std::string file = Path("two.zorq");
+    ASSERT_TRUE(
+        WriteWorkspaceFile(file, {MakeTest(pressureOnly, 0), MakeTest(kExample, 0),
+                                  MakeTest(early, 0, "16/04/2024 9:12:40"), MakeTest(early, 0)}));
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<double> staticSpan, flowSpan;
+    };
+    const Case cases[] = {
+        {{"--outlet", "recording:2"}, {1, 20}, {25, 84}},
+        {{"--outlet", "recording:3"}, {1, 20}, {25, 84}},     // started 10 s later
+        {{"--outlet", "recording:4@-10"}, {1, 20}, {25, 84}}, // its clock 10 s behind
+        {{"--outlet", "recording:2", "--flow-span", "30:60"}, {1, 20}, {30, 60}},
+        {{"--outlet", "recording:2", "--static-span", "90:108"}, {90, 108}, {25, 84}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"flowtest", file, "--json"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        SCOPED_TRACE(c.options.back());
+        const CliRun r = Cli(args);
+        ASSERT_EQ(r.status, kCliOk) << r.err;
+        const Json j = Json::parse(r.out);
+        EXPECT_EQ(j["staticSpan"], Json(c.staticSpan));
+        EXPECT_EQ(j["flowSpan"], Json(c.flowSpan));
+        EXPECT_NEAR(j["outlets"][0]["flowGpm"].get<double>(), 800, 0.05);
+        EXPECT_NEAR(j["staticPressure"].get<double>(), 65 / psiPerBar, 1e-5);
+    }
+    // With nothing but its own empty flow channel there is no flowing band to find.
+    ExpectOneLineFailure(Cli({"flowtest", file}), kCliFailure, "no flowing phase");
+}

@@ -609,3 +609,85 @@ TEST(FlowTest, WaterUsedAndFlowingTime) {
         EXPECT_NEAR(r.waterUsed, c.water, c.tolerance);
     }
 }
+
+// The test hydrant's logger measured pressure alone (its flow channel reads nothing, or a
+// stray pulse): the flowing band comes from the flow of the outlet another logger measured,
+// lined up by the clocks and the offset, or from a logger's pitot pressure; spans set by hand
+// still win. The spans are the worked example's: static samples 0–19, flowing 24–83.
+TEST(FlowTest, FlowingBandFoundFromAnOutletsRecording) {
+    auto withoutFlow = [](Storage s, float pulse) {
+        std::fill(s.flow.begin(), s.flow.end(), 0.0f);
+        s.flow[40] = pulse;
+        return s;
+    };
+    const Storage pressureOnly = withoutFlow(Build(Example()), 0);
+    const Storage strayPulse = withoutFlow(Build(Example()), 20);
+    const Storage meter = Build(Example());
+    // Started 10 s after the test hydrant's logger: its flow rises 10 s earlier on its own clock.
+    const std::vector<Segment> early = {{10, 0, 0, 65, 65},
+                                        {4, 0, 800, 65, 50},
+                                        {60, 800, 800, 50, 50},
+                                        {4, 800, 0, 50, 70},
+                                        {30, 0, 0, 65, 65}};
+    Storage later = Build(early);
+    later.start = meter.start + wxTimeSpan::Seconds(10);
+    const Storage behind = Build(early); // the same start, its clock 10 s behind
+    const Storage pitotLogger = Build({{20, 0, 0, 0, 0},
+                                       {4, 0, 0, 0, 25},
+                                       {60, 0, 0, 25, 25, false},
+                                       {4, 0, 0, 25, 0},
+                                       {20, 0, 0, 0, 0}});
+    auto outlet = [](const Storage& r, double offset = 0, bool pitot = false) {
+        FlowOutlet o;
+        o.recording = &r;
+        o.clockOffset = offset;
+        o.pitotRecorded = pitot;
+        o.diameter = 2.5;
+        return o;
+    };
+    struct Case {
+        const char* name;
+        const Storage& test;
+        FlowOutlet outlet;
+        std::optional<TimeSpan> flowSpan;
+        int flowFirst, flowLast;
+        double gpm;
+    };
+    const Case cases[] = {
+        {"another logger's flow", pressureOnly, outlet(meter), {}, 24, 83, 800},
+        {"beside a stray pulse", strayPulse, outlet(meter), {}, 24, 83, 800},
+        {"lined up by the clocks", pressureOnly, outlet(later), {}, 24, 83, 800},
+        {"lined up by the offset", pressureOnly, outlet(behind, -10), {}, 24, 83, 800},
+        {"a logger's pitot pressure",
+         pressureOnly,
+         outlet(pitotLogger, 0, true),
+         {},
+         24,
+         83,
+         838.97},
+        {"the flowing span by hand", pressureOnly, outlet(meter), TimeSpan{30, 60}, 29, 59, 800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowTestOptions o;
+        o.outlets = {c.outlet};
+        o.flowSpan = c.flowSpan;
+        const FlowTestResult r = AnalyseFlowTest(c.test, o);
+        ASSERT_TRUE(r.Ok()) << FlowTestProblemText(r.problem);
+        ExpectSpan(r.staticSpan, 0, 19);
+        ExpectSpan(r.flowSpan, c.flowFirst, c.flowLast);
+        EXPECT_NEAR(r.testFlow, c.gpm, 0.01);
+        EXPECT_NEAR(r.staticPressure, 65, 1e-4);
+        EXPECT_NEAR(r.residualPressure, 50, 1e-4);
+    }
+    // The static span by hand wins too; without an outlet's recording there is no flow to go by.
+    FlowTestOptions byHand;
+    byHand.outlets = {outlet(meter)};
+    byHand.staticSpan = TimeSpan{90, 108};
+    ExpectSpan(AnalyseFlowTest(pressureOnly, byHand).staticSpan, 89, 107);
+    FlowTestOptions typed;
+    typed.outlets = {outlet(meter)};
+    typed.outlets[0].recording = nullptr;
+    typed.outlets[0].pitotPressure = 25;
+    EXPECT_EQ(AnalyseFlowTest(pressureOnly, typed).problem, FlowTestProblem::NoFlowingPhase);
+}

@@ -63,6 +63,7 @@ std::optional<SampleSpan> SamplesIn(const Storage& r, TimeSpan span) {
 struct FlowingPhase {
     size_t first = 0;
     size_t last = 0;
+    double peak = 0;
     double threshold = 0;
 };
 std::optional<FlowingPhase> FindFlowingPhase(const std::vector<float>& flow) {
@@ -73,6 +74,7 @@ std::optional<FlowingPhase> FindFlowingPhase(const std::vector<float>& flow) {
     if (!(peak > 0))
         return std::nullopt;
     FlowingPhase phase;
+    phase.peak = peak;
     phase.threshold = kFlowThreshold * peak;
     auto above = [&](float f) { return f > phase.threshold; };
     phase.first = static_cast<size_t>(std::find_if(flow.begin(), flow.end(), above) - flow.begin());
@@ -82,18 +84,19 @@ std::optional<FlowingPhase> FindFlowingPhase(const std::vector<float>& flow) {
     return phase;
 }
 
-// The longest run of samples in the flowing phase within ±5 % of the median of its flowing
-// samples; the earliest of equally long runs.
-SampleSpan FindFlowingSpan(const Storage& r, const FlowingPhase& phase) {
+// The longest run of samples in the flowing phase of `flow` (a series of r) within ±5 % of the
+// median of its flowing samples; the earliest of equally long runs.
+SampleSpan FindFlowingSpan(const Storage& r, const std::vector<float>& flow,
+                           const FlowingPhase& phase) {
     std::vector<float> flowing;
     for (size_t i = phase.first; i <= phase.last; ++i)
-        if (r.flow[i] > phase.threshold)
-            flowing.push_back(r.flow[i]);
+        if (flow[i] > phase.threshold)
+            flowing.push_back(flow[i]);
     const double median = Median(flowing, 0, flowing.size() - 1);
     size_t bestFirst = phase.first, bestLength = 0;
     size_t runFirst = 0, runLength = 0;
     for (size_t i = phase.first; i <= phase.last; ++i) {
-        if (Within(r.flow[i], median, kSteadyBand)) {
+        if (Within(flow[i], median, kSteadyBand)) {
             if (runLength == 0)
                 runFirst = i;
             if (++runLength > bestLength) {
@@ -224,6 +227,53 @@ std::optional<OutletFlow> FlowOfOutlet(const Storage& test, const FlowOutlet& o,
     return OutletFlow{median * *toGpm, steady, *litres};
 }
 
+// Where the water flowed, in the test recording: the sample where the flow first rose and the
+// steady flowing span.
+struct FlowTiming {
+    size_t rise = 0;
+    std::optional<SampleSpan> flowing;
+};
+
+// From the test recording's own flow channel; or, where that shows no flow worth using (a
+// logger of pressure alone, or one whose flow is noise beside an outlet's), from the flow of
+// the first outlet another recording measured (its flow channel, else its pitot pressure),
+// carried into the test recording's times by the clocks and the offset.
+std::optional<FlowTiming> FindFlowTiming(const Storage& test, const FlowTestOptions& options,
+                                         FlowUnit flowUnit) {
+    const std::optional<FlowingPhase> own = FindFlowingPhase(test.flow);
+    const FlowOutlet* other = nullptr;
+    for (bool pitot : {false, true})
+        for (const FlowOutlet& o : options.outlets)
+            if (!other && o.recording && o.recording != &test && o.pitotRecorded == pitot)
+                other = &o;
+    const Storage* r = other ? other->recording : nullptr;
+    const std::vector<float>* series =
+        r ? (other->pitotRecorded ? &r->pressure : &r->flow) : nullptr;
+    const std::optional<FlowingPhase> outlet =
+        series ? FindFlowingPhase(*series) : std::optional<FlowingPhase>();
+    bool ownWorthUsing = own.has_value();
+    if (own && outlet && !other->pitotRecorded) {
+        const std::optional<double> ownGpm = FlowToGallonsPerMinute(test.GetMetric(), flowUnit);
+        const std::optional<double> outletGpm =
+            FlowToGallonsPerMinute(r->GetMetric(), r->Units().flow);
+        if (ownGpm && outletGpm)
+            ownWorthUsing = own->peak * *ownGpm >= kFlowThreshold * outlet->peak * *outletGpm;
+    }
+    if (ownWorthUsing)
+        return FlowTiming{own->first, FindFlowingSpan(test, test.flow, *own)};
+    if (!outlet)
+        return std::nullopt;
+    const double shift = ClockShift(test, *r, other->clockOffset);
+    const SampleSpan span = FindFlowingSpan(*r, *series, *outlet);
+    const double riseAt = r->time[outlet->first] - shift;
+    FlowTiming timing;
+    timing.rise = static_cast<size_t>(std::partition_point(test.time.begin(), test.time.end(),
+                                                           [&](float t) { return t < riseAt; }) -
+                                      test.time.begin());
+    timing.flowing = SamplesIn(test, {span.startTime - shift, span.endTime - shift});
+    return timing;
+}
+
 } // namespace
 
 double PitotFlowGpm(double pitotPsi, double diameterInches, double coefficient) {
@@ -267,13 +317,14 @@ FlowTestResult AnalyseFlowTest(const Storage& recording, const FlowTestOptions& 
     result.targetResidual =
         ConvertPressure(options.targetResidual, options.targetResidualUnit, pressureScale);
 
-    const std::optional<FlowingPhase> phase = FindFlowingPhase(recording.flow);
+    const FlowUnit flowUnit = options.flowUnit.value_or(recording.Units().flow);
+    const std::optional<FlowTiming> timing = FindFlowTiming(recording, options, flowUnit);
     // Both spans first: a problem with one leaves the other where it is, so that a band
     // dragged off the flow does not take the static band with it.
     if (options.staticSpan)
         result.staticSpan = SamplesIn(recording, *options.staticSpan);
-    else if (phase && phase->first > 0)
-        result.staticSpan = FindStaticSpan(recording, phase->first);
+    else if (timing && timing->rise > 0)
+        result.staticSpan = FindStaticSpan(recording, timing->rise);
     if (result.staticSpan)
         result.staticPressure =
             Median(recording.pressure, result.staticSpan->first, result.staticSpan->last);
@@ -283,13 +334,11 @@ FlowTestResult AnalyseFlowTest(const Storage& recording, const FlowTestOptions& 
             result.problem = FlowTestProblem::FlowSpanEmpty;
             return result;
         }
-    } else if (phase) {
-        result.flowSpan = FindFlowingSpan(recording, *phase);
+    } else if (timing) {
+        result.flowSpan = timing->flowing;
     }
-    const std::optional<double> toGpm = FlowToGallonsPerMinute(
-        recording.GetMetric(), options.flowUnit.value_or(recording.Units().flow));
+    const std::optional<double> toGpm = FlowToGallonsPerMinute(recording.GetMetric(), flowUnit);
     bool flowSteady = true;
-    const FlowUnit flowUnit = options.flowUnit.value_or(recording.Units().flow);
     result.volumeUnit = VolumeUnitFor(recording.GetMetric(), flowUnit);
     double litres = 0;
     if (result.flowSpan) {
