@@ -87,7 +87,10 @@ TEST_F(CliTest, FlowTestJsonOfTheWorkedExample) {
                                            "outlets",
                                            "pressureDropPercent",
                                            "availableFlowAt02MPa",
-                                           "warnings"};
+                                           "warnings",
+                                           "flowingSeconds",
+                                           "waterUsed",
+                                           "volumeUnit"};
     ASSERT_EQ(j.size(), keys.size());
     for (const std::string& key : keys)
         EXPECT_TRUE(j.contains(key)) << key;
@@ -524,4 +527,86 @@ TEST_F(CliTest, FlowTestPitotPressureRecordedByALogger) {
         const CliRun r = Cli({"flowtest", file, "--outlet", wrong});
         EXPECT_EQ(r.status, kCliUsage) << wrong;
     }
+}
+
+// How long the water flowed (the flowing span, 25–84 s) and how much of it: the flow summed
+// over the span, the volume counter of an outlet's recording where it counted, a pitot
+// outlet's flow over the time; in the volume beside the test recording's flow unit.
+TEST_F(CliTest, FlowTestWaterUsedAndFlowingTime) {
+    Storage counter = MakeTest({{20, 0, 60}, {60, 400, 55}, {20, 0, 60}}, 0);
+    for (size_t i = 0; i < counter.volume.size(); ++i)
+        counter.volume[i] = 25.0f * static_cast<float>(i); // 59 × 25 L over the span
+    const std::string litres = Path("litres.zorq");
+    ASSERT_TRUE(WriteWorkspaceFile(litres, {MakeTest(kExample, 0), counter}));
+    const std::string cubic = SaveTest(Path("cubic.zorq"), kExample, 2);
+    const double summed = 800 * 59.0 / 60 * litresPerGallon; // 2977.9 L
+    struct Case {
+        std::vector<std::string> args;
+        double water;
+        const char* unit;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{"flowtest", litres}, summed, "L", "Water used:               2978.1 L\n"},
+        {{"flowtest", cubic}, summed / 1000, "M³", "Water used:               2.978 M³\n"},
+        {{"flowtest", litres, "--outlet", "recording:2"}, 59 * 25, "L", nullptr},
+        {{"flowtest", litres, "--outlet", "recording:2", "--outlet", "pitot:25:psi:2.5:in"},
+         59 * 25 + 838.97 * 59 / 60 * litresPerGallon,
+         "L",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        std::vector<std::string> args = c.args;
+        args.push_back("--json");
+        const CliRun r = Cli(args);
+        ASSERT_EQ(r.status, kCliOk) << r.err;
+        const Json j = Json::parse(r.out);
+        EXPECT_DOUBLE_EQ(j["flowingSeconds"].get<double>(), 59);
+        EXPECT_NEAR(j["waterUsed"].get<double>(), c.water, 1e-3 * c.water);
+        EXPECT_EQ(j["volumeUnit"], c.unit);
+        if (c.line) {
+            const CliRun text = Cli(c.args);
+            EXPECT_NE(text.out.find("Flowing time:             59.0 s\n"), std::string::npos)
+                << text.out;
+            EXPECT_NE(text.out.find(c.line), std::string::npos) << text.out;
+        }
+    }
+}
+
+// The test hydrant's logger measured pressure alone: the flowing band is found from the flow
+// of the outlet's recording (lined up by the clocks, or by an offset), without --flow-span or
+// --static-span; the spans given still win.
+TEST_F(CliTest, FlowTestFindsTheFlowingBandAtTheOutletsLogger) {
+    const std::vector<Level> pressureOnly = {{20, 0, 65}, {60, 0, 50}, {20, 0, 65}};
+    const std::vector<Level> early = {{10, 0, 65}, {60, 800, 50}, {30, 0, 65}};
+    const std::string file = Path("two.zorq");
+    ASSERT_TRUE(
+        WriteWorkspaceFile(file, {MakeTest(pressureOnly, 0), MakeTest(kExample, 0),
+                                  MakeTest(early, 0, "16/04/2024 9:12:40"), MakeTest(early, 0)}));
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<double> staticSpan, flowSpan;
+    };
+    const Case cases[] = {
+        {{"--outlet", "recording:2"}, {1, 20}, {25, 84}},
+        {{"--outlet", "recording:3"}, {1, 20}, {25, 84}},     // started 10 s later
+        {{"--outlet", "recording:4@-10"}, {1, 20}, {25, 84}}, // its clock 10 s behind
+        {{"--outlet", "recording:2", "--flow-span", "30:60"}, {1, 20}, {30, 60}},
+        {{"--outlet", "recording:2", "--static-span", "90:108"}, {90, 108}, {25, 84}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"flowtest", file, "--json"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        SCOPED_TRACE(c.options.back());
+        const CliRun r = Cli(args);
+        ASSERT_EQ(r.status, kCliOk) << r.err;
+        const Json j = Json::parse(r.out);
+        EXPECT_EQ(j["staticSpan"], Json(c.staticSpan));
+        EXPECT_EQ(j["flowSpan"], Json(c.flowSpan));
+        EXPECT_NEAR(j["outlets"][0]["flowGpm"].get<double>(), 800, 0.05);
+        EXPECT_NEAR(j["staticPressure"].get<double>(), 65 / psiPerBar, 1e-5);
+    }
+    // With nothing but its own empty flow channel there is no flowing band to find.
+    ExpectOneLineFailure(Cli({"flowtest", file}), kCliFailure, "no flowing phase");
 }

@@ -328,8 +328,8 @@ TEST_P(CliRegisterTest, VerifyNamesTheTestWhoseSamplesChanged) {
         << r.out;
 }
 
-// Filing keeps the witness, the gauges' calibration date, the required flow and the form; the
-// history shows them.
+// Filing keeps the witness, the gauges' calibration date, the required flow, the form, the
+// flowing time and the water used; the history shows them.
 TEST_P(CliRegisterTest, FilingKeepsWitnessCalibrationRequiredFlowAndForm) {
     CliRun r = Register({"add", workspace, "-r", "1", "--hydrant", "W-1", "--witness", "P. Dvořák",
                          "--calibrated", "2023-01-15", "--required", "10", "ls", "--form", "csn"});
@@ -341,6 +341,9 @@ TEST_P(CliRegisterTest, FilingKeepsWitnessCalibrationRequiredFlowAndForm) {
     EXPECT_EQ(t["calibrated"], "2023-01-15");
     EXPECT_NEAR(t["requiredFlow"].get<double>(), 600.0, 1e-9); // the recording's L/min
     EXPECT_EQ(t["form"], "csn");
+    EXPECT_DOUBLE_EQ(t["flowingSeconds"].get<double>(), 19); // 3000 L/min for 19 s
+    EXPECT_NEAR(t["waterUsed"].get<double>(), 950, 1e-3);
+    EXPECT_EQ(t["volumeUnit"], "L");
     r = Register({"history", "W-1"});
     EXPECT_NE(r.out.find(", witness P. Dvořák, gauges calibrated 2023-01-15, required 600.0 L/min "
                          "at 0.2 MPa, ČSN form\n"),

@@ -538,3 +538,156 @@ TEST(FlowTest, TheLineIsProjectedBeyondTheTestedFlow) {
     // Drawn down to 15 psi: 20 psi and 0.2 MPa lie on the tested part.
     EXPECT_FALSE(projectedWarning(AnalyseFlowTest(Build(Example(65, 15)))));
 }
+
+// The flowing time is the flowing span's length (25–84 s: 59 s); the water used over it comes
+// from a recording's volume counter where that counted, else from its flow summed over the
+// time, and for a pitot outlet from its flow; in the volume beside the recording's flow unit.
+TEST(FlowTest, WaterUsedAndFlowingTime) {
+    // A counter rising by `step` a sample, whatever the flow says: it is read as it counted.
+    auto counting = [](Storage s, float step) {
+        for (size_t i = 0; i < s.volume.size(); ++i)
+            s.volume[i] = step * static_cast<float>(i);
+        return s;
+    };
+    const Storage counted = counting(Build(Example(60, 55, 300)), 20); // 1180 L over the span
+    const Storage pitotLogger = Build({{20, 0, 0, 0, 0},
+                                       {4, 0, 0, 0, 25},
+                                       {60, 0, 0, 25, 25, false},
+                                       {4, 0, 0, 25, 0},
+                                       {20, 0, 0, 0, 0}});
+    FlowOutlet typed;
+    typed.pitotPressure = 25;
+    typed.diameter = 2.5; // 838.97 US gal/min
+    FlowOutlet channel;
+    channel.recording = &counted;
+    FlowOutlet recordedPitot = typed;
+    recordedPitot.recording = &pitotLogger;
+    recordedPitot.pitotRecorded = true;
+    FlowTestOptions outlets;
+    outlets.outlets = {typed, channel};
+    FlowTestOptions pitotOnly;
+    pitotOnly.outlets = {recordedPitot};
+    FlowTestOptions gallonLogger;
+    gallonLogger.flowUnit = FlowUnitLitresPerMinute;
+
+    const double minutes = 59.0 / 60.0;
+    const double pitotLitres = 838.97 * minutes * litresPerGallon;
+    struct Case {
+        const char* name;
+        Storage recording;
+        FlowTestOptions options;
+        VolumeUnit unit;
+        double water;
+        double tolerance;
+    };
+    const Case cases[] = {
+        {"flow summed, no counter",
+         Build(Example()),
+         {},
+         VolumeUnit::Litre,
+         800 * minutes * litresPerGallon,
+         1.0},
+        {"the counter", counting(Build(Example()), 50), {}, VolumeUnit::Litre, 59 * 50, 1e-3},
+        {"a counter of cubic metres",
+         counting(Build(Example(), 98, 2), 0.05f),
+         {},
+         VolumeUnit::CubicMetre,
+         59 * 0.05,
+         1e-5},
+        {"a gallon logger", Build(Example(), 98, 3, 0), gallonLogger, VolumeUnit::Gallon,
+         800 * minutes, 0.3},
+        {"a typed pitot and another logger's counter", Build(Example()), outlets, VolumeUnit::Litre,
+         pitotLitres + 59 * 20, 0.1},
+        {"a recorded pitot", Build(Example()), pitotOnly, VolumeUnit::Litre, pitotLitres, 0.1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FlowTestResult r = AnalyseFlowTest(c.recording, c.options);
+        ASSERT_TRUE(r.Ok()) << FlowTestProblemText(r.problem);
+        EXPECT_DOUBLE_EQ(r.flowingSeconds, 59);
+        EXPECT_EQ(r.volumeUnit, c.unit);
+        EXPECT_NEAR(r.waterUsed, c.water, c.tolerance);
+    }
+}
+
+// The test hydrant's logger measured pressure alone (its flow channel reads nothing, or a
+// stray pulse): the flowing band comes from the flow of the outlet another logger measured,
+// lined up by the clocks and the offset, or from a logger's pitot pressure; spans set by hand
+// still win. The spans are the worked example's: static samples 0–19, flowing 24–83.
+TEST(FlowTest, FlowingBandFoundFromAnOutletsRecording) {
+    auto withoutFlow = [](Storage s, float pulse) {
+        std::fill(s.flow.begin(), s.flow.end(), 0.0f);
+        s.flow[40] = pulse;
+        return s;
+    };
+    const Storage pressureOnly = withoutFlow(Build(Example()), 0);
+    const Storage strayPulse = withoutFlow(Build(Example()), 20);
+    const Storage meter = Build(Example());
+    // Started 10 s after the test hydrant's logger: its flow rises 10 s earlier on its own clock.
+    const std::vector<Segment> early = {{10, 0, 0, 65, 65},
+                                        {4, 0, 800, 65, 50},
+                                        {60, 800, 800, 50, 50},
+                                        {4, 800, 0, 50, 70},
+                                        {30, 0, 0, 65, 65}};
+    Storage later = Build(early);
+    later.start = meter.start + wxTimeSpan::Seconds(10);
+    const Storage behind = Build(early); // the same start, its clock 10 s behind
+    const Storage pitotLogger = Build({{20, 0, 0, 0, 0},
+                                       {4, 0, 0, 0, 25},
+                                       {60, 0, 0, 25, 25, false},
+                                       {4, 0, 0, 25, 0},
+                                       {20, 0, 0, 0, 0}});
+    auto outlet = [](const Storage& r, double offset = 0, bool pitot = false) {
+        FlowOutlet o;
+        o.recording = &r;
+        o.clockOffset = offset;
+        o.pitotRecorded = pitot;
+        o.diameter = 2.5;
+        return o;
+    };
+    struct Case {
+        const char* name;
+        const Storage& test;
+        FlowOutlet outlet;
+        std::optional<TimeSpan> flowSpan;
+        int flowFirst, flowLast;
+        double gpm;
+    };
+    const Case cases[] = {
+        {"another logger's flow", pressureOnly, outlet(meter), {}, 24, 83, 800},
+        {"beside a stray pulse", strayPulse, outlet(meter), {}, 24, 83, 800},
+        {"lined up by the clocks", pressureOnly, outlet(later), {}, 24, 83, 800},
+        {"lined up by the offset", pressureOnly, outlet(behind, -10), {}, 24, 83, 800},
+        {"a logger's pitot pressure",
+         pressureOnly,
+         outlet(pitotLogger, 0, true),
+         {},
+         24,
+         83,
+         838.97},
+        {"the flowing span by hand", pressureOnly, outlet(meter), TimeSpan{30, 60}, 29, 59, 800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowTestOptions o;
+        o.outlets = {c.outlet};
+        o.flowSpan = c.flowSpan;
+        const FlowTestResult r = AnalyseFlowTest(c.test, o);
+        ASSERT_TRUE(r.Ok()) << FlowTestProblemText(r.problem);
+        ExpectSpan(r.staticSpan, 0, 19);
+        ExpectSpan(r.flowSpan, c.flowFirst, c.flowLast);
+        EXPECT_NEAR(r.testFlow, c.gpm, 0.01);
+        EXPECT_NEAR(r.staticPressure, 65, 1e-4);
+        EXPECT_NEAR(r.residualPressure, 50, 1e-4);
+    }
+    // The static span by hand wins too; without an outlet's recording there is no flow to go by.
+    FlowTestOptions byHand;
+    byHand.outlets = {outlet(meter)};
+    byHand.staticSpan = TimeSpan{90, 108};
+    ExpectSpan(AnalyseFlowTest(pressureOnly, byHand).staticSpan, 89, 107);
+    FlowTestOptions typed;
+    typed.outlets = {outlet(meter)};
+    typed.outlets[0].recording = nullptr;
+    typed.outlets[0].pitotPressure = 25;
+    EXPECT_EQ(AnalyseFlowTest(pressureOnly, typed).problem, FlowTestProblem::NoFlowingPhase);
+}

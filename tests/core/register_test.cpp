@@ -428,7 +428,7 @@ TEST_P(RegisterTest, FirstSchemaIsMigratedWithItsData) {
                                 {"OLD-1", "from the first release"}, nullptr, error));
     }
     Open();
-    EXPECT_EQ(reg->SchemaVersion(), 4);
+    EXPECT_EQ(reg->SchemaVersion(), 5);
     std::string error;
     const std::optional<Hydrant> old = reg->FindHydrant("OLD-1", error);
     ASSERT_TRUE(old);
@@ -438,6 +438,46 @@ TEST_P(RegisterTest, FirstSchemaIsMigratedWithItsData) {
     ASSERT_TRUE(reg->History(old->id, history, error));
     ASSERT_EQ(history.size(), 1u);
     EXPECT_EQ(history[0].filedAt, "2024-07-01 12:00:00");
+}
+
+// A register of the fourth schema keeps its tests, which have no flowing time or water used;
+// a test filed after the migration has them (3000 L/min for 19 s).
+TEST_P(RegisterTest, FourthSchemaIsMigratedWithItsTests) {
+    {
+        std::string error;
+        std::unique_ptr<SqlConnection> db = GetParam() == SqlDialect::SQLite
+                                                ? OpenSqlite(location, error)
+                                                : OpenPostgres(location, error);
+        ASSERT_TRUE(db) << error;
+        for (int v = 1; v <= 4; ++v)
+            for (const std::string& s : SchemaStatements(v, GetParam()))
+                ASSERT_TRUE(db->Execute(s, {}, nullptr, error)) << error;
+        ASSERT_TRUE(
+            db->Execute("INSERT INTO hydrants (identifier) VALUES ('OLD-4')", {}, nullptr, error));
+        ASSERT_TRUE(db->Execute(
+            "INSERT INTO tests (hydrant_id, tested_at, pressure_unit, flow_unit, metric, "
+            "static_pressure, residual_pressure, test_flow, available_flow_20, "
+            "available_flow_20_gpm, target_residual, available_flow_target, hydrant_class, "
+            "witness) SELECT id, '2023-06-03 10:20:40', 112, 0, 1, 70, 50, 3000, 4200, 1110, 20, "
+            "4200, 'A', 'P. Dvořák' FROM hydrants",
+            {}, nullptr, error))
+            << error;
+    }
+    Open();
+    EXPECT_EQ(reg->SchemaVersion(), 5);
+    ASSERT_EQ(File("OLD-4", HydrantRecording()), "");
+    std::string error;
+    const std::optional<Hydrant> old = reg->FindHydrant("OLD-4", error);
+    ASSERT_TRUE(old) << error;
+    std::vector<FiledTest> history;
+    ASSERT_TRUE(reg->History(old->id, history, error)) << error;
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].witness, "P. Dvořák");
+    EXPECT_FALSE(history[0].flowingSeconds);
+    EXPECT_FALSE(history[0].waterUsed);
+    ASSERT_TRUE(history[1].flowingSeconds && history[1].waterUsed);
+    EXPECT_DOUBLE_EQ(*history[1].flowingSeconds, 19);
+    EXPECT_NEAR(*history[1].waterUsed, 3000 * 19 / 60.0, 1e-6);
 }
 
 TEST_P(RegisterTest, NewerSchemaIsRefusedAndLeftAlone) {

@@ -99,6 +99,9 @@ TEST_F(FlowTestWindow, ShowsTheFiguresOfTheScenarioRecording) {
     EXPECT_EQ(d->m_target->GetValue(), "1.379"); // 20 psi in bar
     EXPECT_EQ(Shown(d->m_testFlow), "940.0");
     EXPECT_EQ(Shown(d->m_testFlowGpm), "(248.3 US gal/min)");
+    // 184 s of flow at about 940 L/min, as the logger's volume counter counted it.
+    EXPECT_EQ(Shown(d->m_flowingTime), "184.0");
+    EXPECT_EQ(Shown(d->m_waterUsed), "2881.5 L");
     // At the default target the flow at 20 psi and the flow at the target are one figure.
     EXPECT_EQ(Shown(d->m_flowAt20), "1879.1");
     EXPECT_EQ(Shown(d->m_flowAt20Gpm), "(496.4 US gal/min)");
@@ -153,6 +156,78 @@ TEST_F(FlowTestWindow, OutletsAddToTheTestFlow) {
     d->m_outlets[0].kind->SetSelection(0);
     d->m_outlets[1].coefficient->SetValue("0.9");
     EXPECT_EQ(Shown(d->m_testFlow), "3173.2");
+}
+
+// The required flow at 0.2 MPa in a unit of its own is checked by the analysis the command
+// line's --required uses (the flow at 0.2 MPa is about 1710 L/min, 28.5 l/s, here); the form
+// chosen is the one the report is printed and saved in.
+TEST_F(FlowTestWindow, RequiredFlowAndTheReportsForm) {
+    FlowTestDialog* d = OpenOn(ScenarioRecordings(0).front());
+    ASSERT_NE(d, nullptr);
+    const double at02 = d->result.flowAt02MPa;
+    EXPECT_NEAR(at02, 1710, 10);
+    EXPECT_EQ(Shown(d->m_requiredVerdict), "");
+    const int lmin = FlowUnitLitresPerMinute, ls = FlowUnitLitresPerSecond;
+    struct Case {
+        const char* typed;
+        int unit;
+        std::optional<double> inRecording; // L/min
+        const char* verdict;
+    };
+    const Case cases[] = {
+        {"20", ls, 1200, "met"},
+        {"30", ls, 1800, "not met"},
+        {"1700", lmin, 1700, "met"},
+        {"1700,5", lmin, 1700.5, "met"},
+        {"", ls, std::nullopt, ""},
+        {"mnoho", ls, std::nullopt, "not a number of 0 or more"},
+        {"-5", ls, std::nullopt, "not a number of 0 or more"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        d->m_requiredUnit->SetSelection(c.unit);
+        d->m_required->SetValue(c.typed);
+        EXPECT_EQ(d->options.requiredFlow.has_value(), c.inRecording.has_value());
+        if (c.inRecording) {
+            EXPECT_NEAR(*d->options.requiredFlow, *c.inRecording, 1e-9);
+            FlowTestOptions cli;
+            cli.flowUnit = FlowUnitLitresPerMinute;
+            cli.requiredFlow = c.inRecording;
+            EXPECT_EQ(d->result.requiredMet, AnalyseFlowTest(d->recording, cli).requiredMet);
+        }
+        EXPECT_EQ(Shown(d->m_requiredVerdict), U8(c.verdict));
+    }
+
+    const std::string dir = MakeTempDir("pulvane-flow-test-window");
+    d->m_required->SetValue("20");
+    struct Form {
+        bool csn;
+        const char* file;
+        std::vector<std::string> present, absent;
+    };
+    const Form forms[] = {
+        {false,
+         "/nfpa.pdf",
+         {"by NFPA 291", "Required flow at 0.2 MPa", "1200.0 L/min", "Class by Q_A"},
+         {"by ČSN 73 0873", "l/s"}},
+        {true,
+         "/csn.pdf",
+         {"by ČSN 73 0873", "Required flow at 0.2 MPa", "20.00 l/s adequate"},
+         {"by NFPA 291", "Class by Q_A"}},
+    };
+    for (const Form& f : forms) {
+        SCOPED_TRACE(f.file);
+        d->m_form->SetSelection(f.csn ? 1 : 0);
+        EXPECT_EQ(d->Report().csnForm, f.csn);
+        const wxString path = wxString::FromUTF8(dir) + f.file;
+        ASSERT_TRUE(d->SaveReport(path));
+        const std::string text = pdftools::Text(path.utf8_string());
+        for (const std::string& piece : f.present)
+            EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
+        for (const std::string& piece : f.absent)
+            EXPECT_EQ(text.find(piece), std::string::npos) << piece << "\n" << text;
+        wxRemoveFile(path);
+    }
 }
 
 // A recording keeps the flow unit its values were made in, whatever the setting is now.
@@ -272,6 +347,50 @@ TEST_F(FlowTestWindow, DraggingASpanEdgeChangesTheFigures) {
     wxYield();
     EXPECT_DOUBLE_EQ(d->options.flowSpan->start, before.start);
     EXPECT_DOUBLE_EQ(d->options.flowSpan->end, before.end);
+}
+
+// A drag moves the edge it started on and nothing else: pixel by pixel across the other band's
+// edge, into it, or out to where no water flows, the other band stays where it was and stays a
+// span found, not one set by hand.
+TEST_F(FlowTestWindow, DraggingOneBandNeverMovesTheOther) {
+    struct Case {
+        const char* name;
+        size_t band; // 0 static, 1 flowing
+        double from, to;
+    };
+    const Case cases[] = {
+        {"the flowing band's start over the static band's end", 1, 70, 30},
+        {"the static band's end over the flowing band's start", 0, 56, 100},
+        {"the flowing band's start out past the flow", 1, 70, 330},
+        {"the static band's start into the flowing band", 0, 1, 150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowTestDialog* d = OpenOn(ScenarioRecordings(0).front());
+        ASSERT_NE(d, nullptr);
+        const size_t other = 1 - c.band;
+        const mpBands::Band before = d->bands.bands[other];
+        ASSERT_TRUE(before.shown);
+        const wxRect area = Plot().GetPlotArea();
+        const int y = area.GetTop() + area.GetHeight() / 2 + Plot().GetScreenHeight() / 2;
+        const int from = WindowX(c.from), to = WindowX(c.to);
+        ClickAt(from, y);
+        for (int x = from; to > from ? x < to : x > to; x += to > from ? 2 : -2) {
+            DragTo(x, y);
+            wxYield(); // the figures follow each step, as between the pointer's moves
+            const mpBands::Band& now = d->bands.bands[other];
+            if (!now.shown || now.start != before.start || now.end != before.end) {
+                ADD_FAILURE() << "at " << x << " px the other band is " << now.start << " to "
+                              << now.end << (now.shown ? "" : ", hidden");
+                break;
+            }
+        }
+        EXPECT_FALSE(other == 0 ? d->options.staticSpan : d->options.flowSpan);
+        EXPECT_TRUE(c.band == 0 ? d->options.staticSpan : d->options.flowSpan);
+        d->Close(true);
+        TearDown();
+        frame = nullptr;
+    }
 }
 
 // Recordings with no answer show the analysis's reason and no class.

@@ -194,6 +194,9 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
         for (FlowTestWarning w : r.warnings)
             warnings.push_back(FlowTestWarningCode(w));
         j["warnings"] = warnings;
+        j["flowingSeconds"] = number(r.flowingSeconds);
+        j["waterUsed"] = number(r.waterUsed);
+        j["volumeUnit"] = Utf8(units.volume);
         c.out << j.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
     } else {
         const std::string p = " " + Utf8(units.pressure);
@@ -237,6 +240,10 @@ int RunFlowTest(CliContext& c, const FlowTestCliOptions& o) {
             c.out << "Supply:                   " << (check->adequate ? "adequate" : "not adequate")
                   << "\n";
         }
+        c.out << "Flowing time:             " << Fixed(r.flowingSeconds, 1) << " s\n";
+        c.out << "Water used:               "
+              << Fixed(r.waterUsed, r.volumeUnit == VolumeUnit::CubicMetre ? 3 : 1) << " "
+              << Utf8(units.volume) << "\n";
         // Added lines only where the options that ask for them are given, so that the text
         // of a plain test stays as it was.
         if (!o.outlets.empty()) {

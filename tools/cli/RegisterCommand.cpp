@@ -77,6 +77,9 @@ Json TestJson(const FiledTest& t) {
     j["calibrated"] = t.calibrationDate;
     j["requiredFlow"] = Optional(t.requiredFlow);
     j["form"] = t.form;
+    j["flowingSeconds"] = Optional(t.flowingSeconds);
+    j["waterUsed"] = Optional(t.waterUsed);
+    j["volumeUnit"] = Utf8(CsvLabels(t.Units()).volume);
     return j;
 }
 

@@ -63,6 +63,7 @@ std::optional<SampleSpan> SamplesIn(const Storage& r, TimeSpan span) {
 struct FlowingPhase {
     size_t first = 0;
     size_t last = 0;
+    double peak = 0;
     double threshold = 0;
 };
 std::optional<FlowingPhase> FindFlowingPhase(const std::vector<float>& flow) {
@@ -73,6 +74,7 @@ std::optional<FlowingPhase> FindFlowingPhase(const std::vector<float>& flow) {
     if (!(peak > 0))
         return std::nullopt;
     FlowingPhase phase;
+    phase.peak = peak;
     phase.threshold = kFlowThreshold * peak;
     auto above = [&](float f) { return f > phase.threshold; };
     phase.first = static_cast<size_t>(std::find_if(flow.begin(), flow.end(), above) - flow.begin());
@@ -82,18 +84,19 @@ std::optional<FlowingPhase> FindFlowingPhase(const std::vector<float>& flow) {
     return phase;
 }
 
-// The longest run of samples in the flowing phase within ±5 % of the median of its flowing
-// samples; the earliest of equally long runs.
-SampleSpan FindFlowingSpan(const Storage& r, const FlowingPhase& phase) {
+// The longest run of samples in the flowing phase of `flow` (a series of r) within ±5 % of the
+// median of its flowing samples; the earliest of equally long runs.
+SampleSpan FindFlowingSpan(const Storage& r, const std::vector<float>& flow,
+                           const FlowingPhase& phase) {
     std::vector<float> flowing;
     for (size_t i = phase.first; i <= phase.last; ++i)
-        if (r.flow[i] > phase.threshold)
-            flowing.push_back(r.flow[i]);
+        if (flow[i] > phase.threshold)
+            flowing.push_back(flow[i]);
     const double median = Median(flowing, 0, flowing.size() - 1);
     size_t bestFirst = phase.first, bestLength = 0;
     size_t runFirst = 0, runLength = 0;
     for (size_t i = phase.first; i <= phase.last; ++i) {
-        if (Within(r.flow[i], median, kSteadyBand)) {
+        if (Within(flow[i], median, kSteadyBand)) {
             if (runLength == 0)
                 runFirst = i;
             if (++runLength > bestLength) {
@@ -135,11 +138,42 @@ bool Steady(const std::vector<float>& series, size_t first, size_t last) {
     return true;
 }
 
+// series[first..last] summed over the time by trapezoids, each value taken through `value`;
+// a step with a value that is not finite counts for nothing.
+template <class Value>
+double Integral(const Storage& r, const std::vector<float>& series, size_t first, size_t last,
+                Value value) {
+    double sum = 0;
+    for (size_t i = first; i < last && i + 1 < series.size(); ++i) {
+        const double step =
+            (value(series[i]) + value(series[i + 1])) / 2 * (r.time[i + 1] - r.time[i]);
+        if (std::isfinite(step))
+            sum += step;
+    }
+    return sum;
+}
+
+// The litres a recording's outlet delivered from sample first to sample last: the rise of its
+// volume counter where that counted, else its flow (in `unit`) summed over the time.
+std::optional<double> LitresOver(const Storage& r, FlowUnit unit, size_t first, size_t last) {
+    const std::optional<double> perMinute = FlowToLitresPerMinute(1.0, r.GetMetric(), unit);
+    if (!perMinute)
+        return std::nullopt;
+    if (last < r.volume.size()) {
+        const double rise = static_cast<double>(r.volume[last]) - r.volume[first];
+        if (std::isfinite(rise) && rise > 0)
+            return ConvertVolume(rise, VolumeUnitFor(r.GetMetric(), unit), VolumeUnit::Litre);
+    }
+    return *perMinute / 60.0 * Integral(r, r.flow, first, last, [](double q) { return q; });
+}
+
 // An outlet's flow in US gal/min over the flowing span, with whether its flow channel stayed
-// steady there; nothing where its recording's flow has no unit or no sample in the span.
+// steady there and the litres it delivered; nothing where its recording's flow has no unit or
+// no sample in the span.
 struct OutletFlow {
     double gpm = 0;
     bool steady = true;
+    double litres = 0;
 };
 double PitotGpm(double pressure, PressureScale unit, const FlowOutlet& o) {
     if (o.diameterInMillimetres && unit != PressureScale::Psi) {
@@ -160,10 +194,14 @@ double ClockShift(const Storage& test, const Storage& other, double offset) {
 
 std::optional<OutletFlow> FlowOfOutlet(const Storage& test, const FlowOutlet& o,
                                        const SampleSpan& span) {
+    // A flow as it stands flowed all the span's time.
+    const double minutes = (span.endTime - span.startTime) / 60.0;
     if (o.flowGpm)
-        return OutletFlow{*o.flowGpm, true};
-    if (!o.recording)
-        return OutletFlow{PitotGpm(o.pitotPressure, o.pitotUnit, o), true};
+        return OutletFlow{*o.flowGpm, true, *o.flowGpm * kLitresPerUsGallon * minutes};
+    if (!o.recording) {
+        const double gpm = PitotGpm(o.pitotPressure, o.pitotUnit, o);
+        return OutletFlow{gpm, true, gpm * kLitresPerUsGallon * minutes};
+    }
     const Storage& r = *o.recording;
     const double shift = ClockShift(test, r, o.clockOffset);
     const std::optional<SampleSpan> own =
@@ -175,12 +213,65 @@ std::optional<OutletFlow> FlowOfOutlet(const Storage& test, const FlowOutlet& o,
     if (!std::isfinite(median))
         return std::nullopt;
     const bool steady = Steady(series, own->first, own->last);
-    if (o.pitotRecorded)
-        return OutletFlow{PitotGpm(median, PressureScaleOfCode(r.Units().pressure), o), steady};
+    if (o.pitotRecorded) {
+        const PressureScale unit = PressureScaleOfCode(r.Units().pressure);
+        const double gallons = Integral(r, series, own->first, own->last,
+                                        [&](double p) { return PitotGpm(p, unit, o); }) /
+                               60.0;
+        return OutletFlow{PitotGpm(median, unit, o), steady, gallons * kLitresPerUsGallon};
+    }
     const std::optional<double> toGpm = FlowToGallonsPerMinute(r.GetMetric(), r.Units().flow);
-    if (!toGpm)
+    const std::optional<double> litres = LitresOver(r, r.Units().flow, own->first, own->last);
+    if (!toGpm || !litres)
         return std::nullopt;
-    return OutletFlow{median * *toGpm, steady};
+    return OutletFlow{median * *toGpm, steady, *litres};
+}
+
+// Where the water flowed, in the test recording: the sample where the flow first rose and the
+// steady flowing span.
+struct FlowTiming {
+    size_t rise = 0;
+    std::optional<SampleSpan> flowing;
+};
+
+// From the test recording's own flow channel; or, where that shows no flow worth using (a
+// logger of pressure alone, or one whose flow is noise beside an outlet's), from the flow of
+// the first outlet another recording measured (its flow channel, else its pitot pressure),
+// carried into the test recording's times by the clocks and the offset.
+std::optional<FlowTiming> FindFlowTiming(const Storage& test, const FlowTestOptions& options,
+                                         FlowUnit flowUnit) {
+    const std::optional<FlowingPhase> own = FindFlowingPhase(test.flow);
+    const FlowOutlet* other = nullptr;
+    for (bool pitot : {false, true})
+        for (const FlowOutlet& o : options.outlets)
+            if (!other && o.recording && o.recording != &test && o.pitotRecorded == pitot)
+                other = &o;
+    const Storage* r = other ? other->recording : nullptr;
+    const std::vector<float>* series =
+        r ? (other->pitotRecorded ? &r->pressure : &r->flow) : nullptr;
+    const std::optional<FlowingPhase> outlet =
+        series ? FindFlowingPhase(*series) : std::optional<FlowingPhase>();
+    bool ownWorthUsing = own.has_value();
+    if (own && outlet && !other->pitotRecorded) {
+        const std::optional<double> ownGpm = FlowToGallonsPerMinute(test.GetMetric(), flowUnit);
+        const std::optional<double> outletGpm =
+            FlowToGallonsPerMinute(r->GetMetric(), r->Units().flow);
+        if (ownGpm && outletGpm)
+            ownWorthUsing = own->peak * *ownGpm >= kFlowThreshold * outlet->peak * *outletGpm;
+    }
+    if (ownWorthUsing)
+        return FlowTiming{own->first, FindFlowingSpan(test, test.flow, *own)};
+    if (!outlet)
+        return std::nullopt;
+    const double shift = ClockShift(test, *r, other->clockOffset);
+    const SampleSpan span = FindFlowingSpan(*r, *series, *outlet);
+    const double riseAt = r->time[outlet->first] - shift;
+    FlowTiming timing;
+    timing.rise = static_cast<size_t>(std::partition_point(test.time.begin(), test.time.end(),
+                                                           [&](float t) { return t < riseAt; }) -
+                                      test.time.begin());
+    timing.flowing = SamplesIn(test, {span.startTime - shift, span.endTime - shift});
+    return timing;
 }
 
 } // namespace
@@ -226,21 +317,33 @@ FlowTestResult AnalyseFlowTest(const Storage& recording, const FlowTestOptions& 
     result.targetResidual =
         ConvertPressure(options.targetResidual, options.targetResidualUnit, pressureScale);
 
-    const std::optional<FlowingPhase> phase = FindFlowingPhase(recording.flow);
+    const FlowUnit flowUnit = options.flowUnit.value_or(recording.Units().flow);
+    const std::optional<FlowTiming> timing = FindFlowTiming(recording, options, flowUnit);
+    // Both spans first: a problem with one leaves the other where it is, so that a band
+    // dragged off the flow does not take the static band with it.
+    if (options.staticSpan)
+        result.staticSpan = SamplesIn(recording, *options.staticSpan);
+    else if (timing && timing->rise > 0)
+        result.staticSpan = FindStaticSpan(recording, timing->rise);
+    if (result.staticSpan)
+        result.staticPressure =
+            Median(recording.pressure, result.staticSpan->first, result.staticSpan->last);
     if (options.flowSpan) {
         result.flowSpan = SamplesIn(recording, *options.flowSpan);
         if (!result.flowSpan) {
             result.problem = FlowTestProblem::FlowSpanEmpty;
             return result;
         }
-    } else if (phase) {
-        result.flowSpan = FindFlowingSpan(recording, *phase);
+    } else if (timing) {
+        result.flowSpan = timing->flowing;
     }
-    const std::optional<double> toGpm = FlowToGallonsPerMinute(
-        recording.GetMetric(), options.flowUnit.value_or(recording.Units().flow));
+    const std::optional<double> toGpm = FlowToGallonsPerMinute(recording.GetMetric(), flowUnit);
     bool flowSteady = true;
+    result.volumeUnit = VolumeUnitFor(recording.GetMetric(), flowUnit);
+    double litres = 0;
     if (result.flowSpan) {
         const SampleSpan& s = *result.flowSpan;
+        result.flowingSeconds = s.endTime - s.startTime;
         result.residualPressure = Median(recording.pressure, s.first, s.last);
         flowSteady = Steady(recording.pressure, s.first, s.last);
         if (options.outlets.empty()) {
@@ -249,6 +352,7 @@ FlowTestResult AnalyseFlowTest(const Storage& recording, const FlowTestOptions& 
             if (toGpm) {
                 result.outletFlows = {result.testFlow};
                 result.outletFlowsGpm = {result.testFlow * *toGpm};
+                litres = LitresOver(recording, flowUnit, s.first, s.last).value_or(0.0);
             }
         } else {
             if (!toGpm) {
@@ -265,24 +369,19 @@ FlowTestResult AnalyseFlowTest(const Storage& recording, const FlowTestOptions& 
                 result.outletFlowsGpm.push_back(f->gpm);
                 result.outletFlows.push_back(f->gpm / *toGpm);
                 result.testFlow += f->gpm / *toGpm;
+                litres += f->litres;
             }
         }
+        result.waterUsed = ConvertVolume(litres, VolumeUnit::Litre, result.volumeUnit);
     }
     if (!(result.testFlow > 0)) {
         result.problem = FlowTestProblem::NoFlowingPhase;
         return result;
     }
 
-    if (options.staticSpan) {
-        result.staticSpan = SamplesIn(recording, *options.staticSpan);
-        if (!result.staticSpan) {
-            result.problem = FlowTestProblem::StaticSpanEmpty;
-            return result;
-        }
-    } else if (phase && phase->first > 0) {
-        result.staticSpan = FindStaticSpan(recording, phase->first);
-    } else {
-        result.problem = FlowTestProblem::NoStaticSpan;
+    if (!result.staticSpan) {
+        result.problem =
+            options.staticSpan ? FlowTestProblem::StaticSpanEmpty : FlowTestProblem::NoStaticSpan;
         return result;
     }
     const SampleSpan& s = *result.staticSpan;
@@ -291,7 +390,6 @@ FlowTestResult AnalyseFlowTest(const Storage& recording, const FlowTestOptions& 
         result.problem = FlowTestProblem::SpansOverlap;
         return result;
     }
-    result.staticPressure = Median(recording.pressure, s.first, s.last);
     flowSteady = flowSteady && Steady(recording.pressure, s.first, s.last);
     if (result.staticPressure > 0)
         result.pressureDropPercent =

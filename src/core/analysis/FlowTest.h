@@ -142,6 +142,13 @@ struct FlowTestResult {
     // With a required flow: whether the flow at 0.2 MPa reaches it.
     std::optional<double> requiredFlow;
     bool requiredMet = false;
+    // With a flowing span: how long it lasted (its last sample's time less its first's) and
+    // the water the outlets delivered over it, in `volumeUnit` (the volume beside the
+    // recording's flow unit): the rise of the volume counter of each outlet a recording
+    // measured, where it counted, else the outlet's flow summed over the time.
+    double flowingSeconds = 0;
+    double waterUsed = 0;
+    VolumeUnit volumeUnit = VolumeUnit::Litre;
     std::vector<FlowTestWarning> warnings;
 
     bool Ok() const { return problem == FlowTestProblem::None; }

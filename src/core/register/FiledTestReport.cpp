@@ -85,6 +85,11 @@ std::optional<FlowTestReport> FiledTestReport(HydrantRegister& reg, int64_t test
     analysis.requiredFlow = test.requiredFlow;
     FlowTestReport report =
         MakeFlowTestReport(recording, AnalyseFlowTest(recording, analysis), flowUnit);
+    // The water used as filed: the counters of outlets measured by other loggers are not kept.
+    if (test.waterUsed)
+        report.result.waterUsed =
+            ConvertVolume(*test.waterUsed, VolumeUnitFor(test.metric, test.Units().flow),
+                          report.result.volumeUnit);
     report.csnForm = test.form == "csn";
     report.witness = W(test.witness);
     report.calibrationDate = W(test.calibrationDate);

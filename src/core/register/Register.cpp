@@ -546,6 +546,8 @@ std::optional<FiledTest> HydrantRegister::FileTest(const FilingRequest& request,
     t.form = request.csnForm ? "csn" : "nfpa";
     t.witness = request.witness;
     t.calibrationDate = request.calibrationDate;
+    t.flowingSeconds = r20.flowingSeconds;
+    t.waterUsed = r20.waterUsed;
     t.samplesSha256 = RecordingSamplesHash(recording);
     const std::string workspace = FormatWorkspace(Workspace{recording});
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 // The schema this program writes; a register of a higher version is refused.
-constexpr int kRegisterSchemaVersion = 4;
+constexpr int kRegisterSchemaVersion = 5;
 
 // Limits on the texts of a hydrant or a test (characters of UTF-8 text, not bytes).
 constexpr size_t kMaxIdentifierLength = 64;
@@ -66,6 +66,11 @@ struct FiledTest {
     std::string form = "nfpa";          // the report's form: "nfpa" or "csn"
     std::string witness;
     std::string calibrationDate; // of the gauges, as the technician gives it
+    // How long the water flowed (the flowing span's seconds) and how much of it, in the volume
+    // beside the test's flow unit (VolumeUnitFor its metric flag and flow unit); nothing for
+    // the tests filed before the register kept them.
+    std::optional<double> flowingSeconds;
+    std::optional<double> waterUsed;
 };
 
 // One correction or deletion in the register's audit trail.

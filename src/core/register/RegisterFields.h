@@ -95,6 +95,8 @@ inline constexpr RegisterField<StoredTest> kTestFields[] = {
     {"form", &StoredTest::form, kFigure},
     {"witness", &StoredTest::witness, kFigure},
     {"calibration_date", &StoredTest::calibrationDate, kFigure},
+    {"flowing_seconds", &StoredTest::flowingSeconds, kFigure},
+    {"water_used", &StoredTest::waterUsed, kFigure},
 };
 
 // ---- reading and binding

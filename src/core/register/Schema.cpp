@@ -75,6 +75,13 @@ const char* const kVersion4[] = {
     "UPDATE register_meta SET value = '4' WHERE name = 'schema_version'",
 };
 
+// Version 5: how long the water flowed and how much of it was used.
+const char* const kVersion5[] = {
+    "ALTER TABLE tests ADD COLUMN flowing_seconds {REAL}",
+    "ALTER TABLE tests ADD COLUMN water_used {REAL}",
+    "UPDATE register_meta SET value = '5' WHERE name = 'schema_version'",
+};
+
 template <size_t N>
 std::vector<std::string> Statements(const char* const (&list)[N], SqlDialect dialect) {
     std::vector<std::string> out;
@@ -100,6 +107,8 @@ std::vector<std::string> SchemaStatements(int version, SqlDialect dialect) {
         return Statements(kVersion3, dialect);
     case 4:
         return Statements(kVersion4, dialect);
+    case 5:
+        return Statements(kVersion5, dialect);
     default:
         return {};
     }

@@ -49,6 +49,10 @@ const Rgb kFlowColour{0.0, 0.2, 0.8};
 const Rgb kPressureColour{0.8, 0.0, 0.0};
 const Rgb kStaticBand{0.35, 0.55, 0.95};
 const Rgb kFlowingBand{1.0, 0.6, 0.1};
+// The Czech form's mark at 0.2 MPa: the required flow met, not met, or none asked for.
+const Rgb kMet{0.0, 0.6, 0.2};
+const Rgb kNotMet{0.86, 0.08, 0.08};
+const Rgb kNothingRequired{0.05, 0.25, 0.7};
 
 struct Range {
     double low = 0, high = 1;
@@ -279,11 +283,72 @@ wxString PressureText(const FlowTestReport& r, double v) {
     return Fixed(v, 2) + " " + r.pressureUnit;
 }
 
+// How long the water flowed and how much of it: in the recording's volume with US gallons
+// beside it, in cubic metres on the Czech form.
+wxString WaterText(const FlowTestReport& r) {
+    const FlowTestResult& res = r.result;
+    const wxString time = Fixed(res.flowingSeconds, 1) + " s, ";
+    if (r.csnForm)
+        return time +
+               Fixed(ConvertVolume(res.waterUsed, res.volumeUnit, VolumeUnit::CubicMetre), 2) +
+               U8(" m³");
+    wxString text = time + Fixed(res.waterUsed, res.volumeUnit == VolumeUnit::CubicMetre ? 3 : 1) +
+                    " " + r.volumeUnit;
+    if (res.volumeUnit != VolumeUnit::Gallon)
+        text += " (" + Fixed(ConvertVolume(res.waterUsed, res.volumeUnit, VolumeUnit::Gallon), 1) +
+                " US gal)";
+    return text;
+}
+
 std::optional<DemandCheck> ReportDemand(const FlowTestReport& r) {
     const SupplyCurve curve = SupplyCurveOf(r.result);
     if (!r.demand || !r.result.HasClass() || !curve.Valid() || !ValidDemand(*r.demand))
         return std::nullopt;
     return CheckDemand(curve, *r.demand);
+}
+
+// The chart of the Czech form: pressures in MPa and flows in l/s, the line and its mark at
+// 0.2 MPa in place of 20 psi's, the mark green or red by the required flow's check (the curve's
+// colour without one) rather than by an NFPA class.
+SupplyChart CsnSupplyChart(const FlowTestReport& r, SupplyChart chart) {
+    const double p = ConvertPressure(1.0, r.pressureScale, PressureScale::Megapascal);
+    const double q = r.toGpm * kLitresPerGallon / 60.0;
+    auto curve = [&](SupplyCurve& c) {
+        c.staticPressure *= p;
+        c.residualPressure *= p;
+        c.testFlow *= q;
+    };
+    curve(chart.curve);
+    for (EarlierSupplyCurve& e : chart.earlier)
+        curve(e.curve);
+    chart.twentyPsi = 0.2;
+    chart.flowAt20 = r.result.flowAt02MPa * q;
+    chart.markColour = !r.result.requiredFlow ? kNothingRequired
+                       : r.result.requiredMet ? kMet
+                                              : kNotMet;
+    if (chart.target) {
+        *chart.target *= p;
+        chart.flowAtTarget *= q;
+        // A residual chosen at 0.2 MPa is the mark there already.
+        if (std::fabs(*chart.target - 0.2) <= 1e-9)
+            chart.target.reset();
+    }
+    if (chart.demand) {
+        DemandCheck& d = *chart.demand;
+        d.totalFlow *= q;
+        d.requiredPressure *= p;
+        d.pressureAvailable *= p;
+        d.margin *= p;
+    }
+    SupplyChart::Texts& t = chart.texts;
+    t.flowAxis = wxString::Format(_("Flow (%s), Q^1.85 scale"), "l/s");
+    t.pressureAxis = wxString::Format(_("Pressure (%s)"), "MPa");
+    t.at20 = wxString::Format(_("Q at 0.2 MPa: %s"), Fixed(chart.flowAt20, 2) + " l/s");
+    if (chart.target)
+        t.atTarget = wxString::Format(_("Q_D at %s: %s"), Fixed(*chart.target, 3) + " MPa",
+                                      Fixed(chart.flowAtTarget, 2) + " l/s");
+    t.twentyPsi = Fixed(0.2, 1) + " MPa";
+    return chart;
 }
 
 SupplyChart ReportSupplyChart(const FlowTestReport& r) {
@@ -303,6 +368,8 @@ SupplyChart ReportSupplyChart(const FlowTestReport& r) {
                                         : _("Demand: not adequate");
     t.twentyPsi = "20 psi";
     t.noCurve = _("No curve");
+    if (r.csnForm && r.toGpm > 0)
+        return CsnSupplyChart(r, chart);
     return chart;
 }
 
@@ -400,6 +467,7 @@ FlowTestReport MakeFlowTestReport(const Storage& recording, const FlowTestResult
     const CsvUnitLabels labels = CsvLabels(units);
     r.flowUnit = labels.flow;
     r.pressureUnit = labels.pressure;
+    r.volumeUnit = labels.volume;
     r.toGpm = FlowToGallonsPerMinute(recording.GetMetric(), flowUnit).value_or(0.0);
     r.pressureScale = PressureScaleOfCode(units.pressure);
     r.samplesSha256 = wxString::FromUTF8(RecordingSamplesHash(recording));
@@ -477,6 +545,9 @@ void DrawFlowTestReport(cairo_t* cr, const FlowTestReport& r) {
         y += kRow;
     }
     TableRow(cr, y, _("Test flow"), "Q_T", haveFlow ? FlowText(r, res.testFlow) : none);
+    y += kRow;
+    TableRow(cr, y, _("Flowing time, water used"), "T, V",
+             haveFlow && r.toGpm > 0 ? WaterText(r) : none);
     y += kRow;
     if (!r.csnForm) {
         TableRow(cr, y, _("Available flow at 20 psi"), "Q_A",

@@ -53,6 +53,7 @@ struct FlowTestReport {
     FlowTestResult result;
     wxString flowUnit;     // label of the recording's flow values
     wxString pressureUnit; // label of the recording's pressure values
+    wxString volumeUnit;   // label of the volume beside the flow unit (the water used)
     double toGpm = 0;      // flow unit to US gal/min; 0 when the unit is not known
     // A demand to check against the supply curve, in the recording's units.
     std::optional<Demand> demand;

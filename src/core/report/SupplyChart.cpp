@@ -310,7 +310,8 @@ void DrawSupplyChart(cairo_t* cr, double left, double top, double width, double 
         cairo_fill(cr);
 
         const ClassColour k = HydrantClassColour(c.hydrantClass);
-        const Rgb classColour{k.red / 255.0, k.green / 255.0, k.blue / 255.0};
+        const Rgb classColour =
+            c.markColour.value_or(Rgb{k.red / 255.0, k.green / 255.0, k.blue / 255.0});
         if (a.X(c.flowAt20) <= a.right) {
             if (c.flowAt20 > 0)
                 Dashed(cr, a.X(c.flowAt20), a.Y(c.twentyPsi), a.X(c.flowAt20), a.bottom,

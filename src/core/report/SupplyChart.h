@@ -7,6 +7,7 @@
 
 #include "analysis/FlowTest.h"
 #include "analysis/SupplyCurve.h"
+#include "report/CairoDraw.h"
 
 #include <wx/string.h>
 
@@ -26,6 +27,8 @@ struct SupplyChart {
     double twentyPsi = 0;
     double flowAt20 = 0;
     HydrantClass hydrantClass = HydrantClass::C; // the colour of the mark at 20 psi
+    // The mark's colour where it is not the class's (the Czech form's mark at 0.2 MPa).
+    std::optional<draw::Rgb> markColour;
     // The chosen residual pressure and its flow, when there is one other than 20 psi.
     std::optional<double> target;
     double flowAtTarget = 0;

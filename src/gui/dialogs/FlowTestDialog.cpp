@@ -53,6 +53,8 @@ enum {
     ID_FT_TARGET_UNIT,
     ID_FT_DEMAND_UNIT,
     ID_FT_OUTLET,
+    ID_FT_REQUIRED,
+    ID_FT_FORM,
 };
 
 // The units a typed value may be in, in the order of the choices beside the fields.
@@ -128,6 +130,7 @@ FlowTestDialog::FlowTestDialog(wxWindow* parent, mpWindow& canvas, const Storage
     const FlowTestReport labels = MakeFlowTestReport(recording, FlowTestResult(), flowUnit);
     m_pressureLabel = labels.pressureUnit;
     m_flowLabel = labels.flowUnit;
+    m_volumeLabel = labels.volumeUnit;
     m_toGpm = labels.toGpm;
     options.flowUnit = flowUnit;
 
@@ -174,6 +177,12 @@ FlowTestDialog::FlowTestDialog(wxWindow* parent, mpWindow& canvas, const Storage
     unitText(m_flowLabel);
     m_testFlowGpm = extra("testFlowGpm");
 
+    // How long the water flowed, and how much of it in the volume beside the flow unit.
+    label(_("Flowing time, water used"));
+    m_flowingTime = value("flowingTime");
+    unitText("s");
+    m_waterUsed = extra("waterUsed");
+
     label(_("Dostupný průtok při 20 psi Q_A"));
     m_flowAt20 = value("flowAt20Psi");
     unitText(m_flowLabel);
@@ -203,6 +212,27 @@ FlowTestDialog::FlowTestDialog(wxWindow* parent, mpWindow& canvas, const Storage
     m_availableFlow = value("availableFlow");
     unitText(m_flowLabel);
     m_availableFlowGpm = extra("availableFlowGpm");
+
+    // ČSN 73 0873: the flow the hydrant must deliver at 0.2 MPa, typed in a unit of its own.
+    label(_("Required flow at 0.2 MPa"));
+    m_required = new wxTextCtrl(this, ID_FT_REQUIRED, wxEmptyString, wxDefaultPosition,
+                                wxSize(90, -1), wxTE_RIGHT, wxDefaultValidator, "requiredFlow");
+    grid->Add(m_required, 0, wxALIGN_CENTER_VERTICAL);
+    m_requiredUnit = FlowChoice(this, ID_FT_REQUIRED, recording, "requiredFlowUnit");
+    grid->Add(m_requiredUnit, 0, wxALIGN_CENTER_VERTICAL);
+    m_requiredVerdict = extra("requiredVerdict");
+    m_requiredVerdict->SetFont(m_requiredVerdict->GetFont().Bold());
+
+    // The form the report is printed, saved and filed in.
+    label(_("Report form"));
+    m_form = new wxChoice(this, ID_FT_FORM, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
+                          wxDefaultValidator, "reportForm");
+    m_form->Append(_("NFPA 291"));
+    m_form->Append(_("ČSN 73 0873"));
+    m_form->SetSelection(0);
+    grid->Add(m_form, 0, wxALIGN_CENTER_VERTICAL);
+    empty();
+    empty();
     left->Add(grid, 0, wxLEFT | wxRIGHT, 10);
 
     m_reason = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(480, -1),
@@ -403,6 +433,19 @@ void FlowTestDialog::OnDemandText(wxCommandEvent&) {
     ShowChart();
 }
 
+void FlowTestDialog::OnRequired(wxCommandEvent&) {
+    std::optional<double> typed;
+    requiredValid = ReadDemandField(m_required, typed);
+    options.requiredFlow.reset();
+    if (requiredValid && typed)
+        options.requiredFlow = FlowInRecording(*typed, m_requiredUnit);
+    Recompute();
+}
+
+bool FlowTestDialog::CsnForm() const {
+    return m_form->GetSelection() == 1;
+}
+
 void FlowTestDialog::TakeBandAsSpan(size_t band) {
     if (band >= bands.bands.size())
         return;
@@ -490,6 +533,12 @@ void FlowTestDialog::Recompute() {
     m_residualPressure->SetLabel(haveFlow ? Fixed(result.residualPressure, 2) : kNone);
     m_testFlow->SetLabel(haveFlow ? Fixed(result.testFlow, 1) : kNone);
     m_testFlowGpm->SetLabel(haveFlow && m_toGpm > 0 ? gpm(result.testFlow * m_toGpm) : kNone);
+    m_flowingTime->SetLabel(haveFlow ? Fixed(result.flowingSeconds, 1) : kNone);
+    m_waterUsed->SetLabel(
+        haveFlow && m_toGpm > 0
+            ? Fixed(result.waterUsed, result.volumeUnit == VolumeUnit::CubicMetre ? 3 : 1) + " " +
+                  m_volumeLabel
+            : kNone);
     // The class comes from the flow at 20 psi alone, whatever target is typed.
     const bool hasClass = result.HasClass();
     m_flowAt20->SetLabel(hasClass ? Fixed(result.flowAt20Psi, 1) : kNone);
@@ -557,6 +606,18 @@ void FlowTestDialog::Recompute() {
     m_checks->SetForegroundColour(result.warnings.empty() ? GetForegroundColour()
                                                           : wxColour(170, 80, 0));
     m_checks->Wrap(480);
+    // The required flow against the flow at 0.2 MPa, as the command line's --required.
+    if (!requiredValid) {
+        m_requiredVerdict->SetForegroundColour(kInadequateColour);
+        m_requiredVerdict->SetLabel(_("not a number of 0 or more"));
+    } else if (result.requiredFlow && hasClass) {
+        m_requiredVerdict->SetForegroundColour(result.requiredMet ? kAdequateColour
+                                                                  : kInadequateColour);
+        m_requiredVerdict->SetLabel(result.requiredMet ? _("met") : _("not met"));
+    } else {
+        m_requiredVerdict->SetForegroundColour(GetForegroundColour());
+        m_requiredVerdict->SetLabel(result.requiredFlow ? kNone : wxString());
+    }
     ShowDemand();
     ShowChart();
     Layout();
@@ -635,6 +696,7 @@ FlowTestReport FlowTestDialog::Report() const {
         report.demand = demand;
     report.earlierCurves = earlierCurves;
     report.hydrant = hydrant;
+    report.csnForm = CsnForm();
     return report;
 }
 
@@ -687,6 +749,8 @@ wxBEGIN_EVENT_TABLE(FlowTestDialog, wxDialog)
     // Another unit beside a field reads what is typed there in that unit.
     EVT_CHOICE(ID_FT_TARGET_UNIT, FlowTestDialog::OnTargetText)
     EVT_CHOICE(ID_FT_DEMAND_UNIT, FlowTestDialog::OnDemandText)
+    EVT_TEXT(ID_FT_REQUIRED, FlowTestDialog::OnRequired)
+    EVT_CHOICE(ID_FT_REQUIRED, FlowTestDialog::OnRequired)
     EVT_CHOICE(ID_FT_OUTLET, FlowTestDialog::OnOutlets)
     EVT_TEXT(ID_FT_OUTLET, FlowTestDialog::OnOutlets)
     EVT_BUTTON(ID_FT_PRINT, FlowTestDialog::OnPrint)
@@ -702,5 +766,6 @@ wxEND_EVENT_TABLE()
     if (!FileFlowTestUnderHydrant(this, recording, options, &filed) || !filed.hydrant)
         return;
     hydrant = filed.hydrant;
+    m_form->SetSelection(filed.csnForm ? 1 : 0); // as filed
     SetEarlierCurves(filed.earlierCurves);
 }

@@ -58,6 +58,11 @@ public:
     void OnPresetMpa(wxCommandEvent& event);
     void OnTargetText(wxCommandEvent& event);
     void OnDemandText(wxCommandEvent& event);
+    // The required flow typed or its unit chosen: the analysis checks the flow at 0.2 MPa
+    // against it.
+    void OnRequired(wxCommandEvent& event);
+    // Whether the report is in the Czech form (ČSN 73 0873) rather than NFPA 291's.
+    bool CsnForm() const;
     void OnPrint(wxCommandEvent& event);
     void OnSavePdf(wxCommandEvent& event);
     void OnFileUnderHydrant(wxCommandEvent& event);
@@ -76,6 +81,7 @@ public:
     FlowTestOptions options;
     FlowTestResult result;
     bool targetValid = true;
+    bool requiredValid = true; // the required flow's field is empty or a number of 0 or more
     // The demand as typed, converted from the units chosen beside its fields into the
     // recording's; nothing while its fields are empty.
     std::optional<Demand> demand;
@@ -95,12 +101,18 @@ public:
     wxChoice* m_hoseUnit = nullptr;
     wxStaticText* m_testFlow = nullptr;
     wxStaticText* m_testFlowGpm = nullptr;
+    wxStaticText* m_flowingTime = nullptr; // seconds
+    wxStaticText* m_waterUsed = nullptr;   // with its volume unit
     wxStaticText* m_flowAt20 = nullptr;
     wxStaticText* m_flowAt20Gpm = nullptr;
     wxStaticText* m_availableFlow = nullptr; // at the target residual pressure
     wxStaticText* m_availableFlowGpm = nullptr;
     wxPanel* m_badge = nullptr; // painted in the class colour
     wxStaticText* m_badgeText = nullptr;
+    wxTextCtrl* m_required = nullptr; // at 0.2 MPa; empty for none
+    wxChoice* m_requiredUnit = nullptr;
+    wxStaticText* m_requiredVerdict = nullptr; // met, not met
+    wxChoice* m_form = nullptr;                // NFPA 291, ČSN 73 0873
     wxStaticText* m_reason = nullptr;
     wxStaticText* m_notice = nullptr; // a span cut back or refused
     wxStaticText* m_spans = nullptr;
@@ -141,7 +153,7 @@ private:
     wxWeakRef<mpWindow> m_canvas;
     GraphView* m_view = nullptr;
     PressureScale m_pressureScale;
-    wxString m_pressureLabel, m_flowLabel;
+    wxString m_pressureLabel, m_flowLabel, m_volumeLabel;
     double m_toGpm = 0;
     bool m_demandValid = true;
 

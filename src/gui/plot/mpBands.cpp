@@ -29,21 +29,34 @@ int mpBands::FollowDrag(const mpWindow& canvas, const wxRect& area) {
         return -1;
     const wxPoint centre(canvas.GetScreenWidth() >> 1, canvas.GetScreenHeight() >> 1);
     const wxPoint now = canvas.GetProbePoint() - centre;
-    const wxPoint before = now + delta;
-    if (before.y < area.GetTop() || before.y > area.GetBottom())
-        return -1;
-    for (size_t i = 0; i < bands.size(); ++i) {
-        Band& band = bands[i];
-        if (!band.shown)
-            continue;
-        for (double* edge : {&band.start, &band.end}) {
-            if (std::abs(before.x - PixelX(canvas, *edge)) <= grabDistance) {
-                *edge = now.x / canvas.GetScaleX() + canvas.GetCenterX();
-                return static_cast<int>(i);
+    if (m_press != canvas.GetPressCount()) {
+        // The first step of a drag: it takes the edge nearest to where it started, if any is
+        // near enough, and keeps it to the end.
+        m_press = canvas.GetPressCount();
+        m_heldBand = -1;
+        const wxPoint before = now + delta;
+        if (before.y < area.GetTop() || before.y > area.GetBottom())
+            return -1;
+        int nearest = grabDistance + 1;
+        for (size_t i = 0; i < bands.size(); ++i) {
+            if (!bands[i].shown)
+                continue;
+            for (bool end : {false, true}) {
+                const int distance =
+                    std::abs(before.x - PixelX(canvas, end ? bands[i].end : bands[i].start));
+                if (distance < nearest) {
+                    nearest = distance;
+                    m_heldBand = static_cast<int>(i);
+                    m_heldEnd = end;
+                }
             }
         }
     }
-    return -1;
+    if (m_heldBand < 0 || static_cast<size_t>(m_heldBand) >= bands.size())
+        return -1;
+    Band& band = bands[m_heldBand];
+    (m_heldEnd ? band.end : band.start) = now.x / canvas.GetScaleX() + canvas.GetCenterX();
+    return m_heldBand;
 }
 
 void mpBands::Plot(wxDC& dc, mpWindow& canvas) {

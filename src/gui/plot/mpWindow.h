@@ -95,6 +95,8 @@ public:
     wxPoint GetDragDelta() const { return m_dragDelta; }
     // The left button went down on an information box and is not up yet.
     bool DraggingBox() const { return m_draggingBox; }
+    // How many times the left button went down on the canvas: a drag's steps follow one press.
+    unsigned GetPressCount() const { return m_pressCount; }
     wxPoint GetMenuPoint() const { return m_menuPoint; }
 
     void SetBottomMargin(int margin) { m_bottomMargin = margin; }
@@ -186,6 +188,7 @@ private:
     wxPoint m_cursorPoint{0, 0};
     bool m_draggingBox = false; // the left button went down on an information box
     wxPoint m_dragDelta{0, 0};
+    unsigned m_pressCount = 0;
     wxPoint m_rightPressPoint{0, 0};
     bool m_movedWhileRightDown = false;
     wxPoint m_menuPoint{0, 0};

@@ -83,6 +83,7 @@ bool mpWindow::OnInfoBox(const wxPoint& at) const {
 }
 
 void mpWindow::OnMouseLeftDown(wxMouseEvent& event) {
+    ++m_pressCount;
     m_probePoint = event.GetPosition();
     m_draggingBox = OnInfoBox(m_probePoint);
     if (!m_draggingBox)
