@@ -1,6 +1,6 @@
 #include "recordings/XlsxExport.h"
 
-#include "formats/XlsxWorkbook.h"
+#include "formats/StreamedWorkbook.h"
 #include "units/ShownUnits.h"
 #include "units/UnitLabels.h"
 
@@ -29,18 +29,30 @@ std::string CutUtf8(const std::string& text, size_t chars) {
     return text.substr(0, i);
 }
 
-lxw_datetime SampleTime(const wxDateTime& start, double seconds) {
-    const wxDateTime at = start + wxTimeSpan::Milliseconds(static_cast<wxLongLong_t>(seconds * 1000.0 + 0.5));
+// Days from 1970-01-01 to the civil date (proleptic Gregorian; month 1-12).
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+// The local date and time `seconds` after start as Excel counts it: days since 1899-12-30 and
+// the fraction of the day, with the 29 February 1900 that Excel believes in.
+double SampleTime(const wxDateTime& start, double seconds) {
+    const wxDateTime at =
+        start + wxTimeSpan::Milliseconds(static_cast<wxLongLong_t>(seconds * 1000.0 + 0.5));
     // One conversion into local time for all the fields: each Get* would convert again.
     const wxDateTime::Tm tm = at.GetTm();
-    lxw_datetime d;
-    d.year = tm.year;
-    d.month = tm.mon + 1;
-    d.day = tm.mday;
-    d.hour = tm.hour;
-    d.min = tm.min;
-    d.sec = tm.sec + tm.msec / 1000.0;
-    return d;
+    int64_t days = DaysFromCivil(tm.year, static_cast<unsigned>(tm.mon) + 1, tm.mday) -
+                   DaysFromCivil(1899, 12, 30);
+    if (days < 61)
+        --days;
+    const double second = tm.sec + tm.msec / 1000.0;
+    return static_cast<double>(days) +
+           (tm.hour * 60 * 60 + tm.min * 60 + second) / (24 * 60 * 60.0);
 }
 
 } // namespace
@@ -80,50 +92,54 @@ std::string XlsxContinuationName(const std::string& sheetName, size_t part) {
 namespace {
 
 // What the header rows and the table of one sheet hold; rows 0-2 and 4 above the samples.
-constexpr lxw_row_t kHead = 4;
+constexpr uint32_t kHead = 4;
 
-bool WriteSheet(XlsxWorkbook& book, const char* name, const Storage& s, const ShownUnits& shown,
-                size_t first, size_t count, lxw_format* bold, lxw_format* when,
-                lxw_format* seconds) {
-    lxw_worksheet* sheet = book.AddSheet(name);
-    if (!sheet)
-        return false;
-    const CsvUnitLabels labels = CsvLabels(shown);
-    book.String(sheet, 0, 0, "Title", bold);
-    book.String(sheet, 0, 1, XlsxWorkbook::CellText(Utf8(s.GetTitle())));
-    book.String(sheet, 1, 0, "Start", bold);
+struct Looks {
+    int bold, when, seconds;
+};
+
+void WriteSheet(StreamedWorkbook& book, const std::string& name, const Storage& s,
+                const ShownUnits& shown, size_t first, size_t count, const Looks& looks) {
     const bool dated = s.start.IsValid();
-    if (dated) {
-        lxw_datetime start = SampleTime(s.start, 0);
-        book.DateTime(sheet, 1, 1, &start, when);
-    } else {
-        book.String(sheet, 1, 1, XlsxWorkbook::CellText(Utf8(s.GetStartText())));
-    }
-    book.String(sheet, 2, 0, "Information", bold);
-    book.String(sheet, 2, 1, XlsxWorkbook::CellText(Utf8(s.note)));
+    StreamedWorkbook::Sheet sheet;
+    sheet.name = name;
+    sheet.widths = {10, 20, 16, 16, 16};
+    sheet.frozenRows = kHead + 1;
+    sheet.lastRow = kHead + static_cast<uint32_t>(count);
+    sheet.lastColumn = 4;
+    book.AddSheet(sheet);
+    const CsvUnitLabels labels = CsvLabels(shown);
+    book.Text(0, 0, "Title", looks.bold);
+    book.Text(0, 1, Utf8(s.GetTitle()));
+    book.Text(1, 0, "Start", looks.bold);
+    if (dated)
+        book.Number(1, 1, SampleTime(s.start, 0), looks.when);
+    else
+        book.Text(1, 1, Utf8(s.GetStartText()));
+    book.Text(2, 0, "Information", looks.bold);
+    book.Text(2, 1, Utf8(s.note));
     const std::string columns[] = {"Time (s)", "Date and time", "Flow (" + Utf8(labels.flow) + ")",
                                    "Volume (" + Utf8(labels.volume) + ")",
                                    "Pressure (" + Utf8(labels.pressure) + ")"};
-    for (lxw_col_t c = 0; c < 5; ++c)
-        book.String(sheet, kHead, c, columns[c], bold);
-    book.Checked(worksheet_set_column(sheet, 0, 0, 10, nullptr));
-    book.Checked(worksheet_set_column(sheet, 1, 1, 20, nullptr));
-    book.Checked(worksheet_set_column(sheet, 2, 4, 16, nullptr));
-    worksheet_freeze_panes(sheet, kHead + 1, 0);
+    for (uint32_t c = 0; c < 5; ++c)
+        book.Text(kHead, c, columns[c], looks.bold);
     for (size_t k = 0; k < count && book.Ok(); ++k) {
         float t, f, p, v;
         s.GetSample(static_cast<int32_t>(first + k), t, f, p, v);
-        const lxw_row_t row = kHead + 1 + static_cast<lxw_row_t>(k);
-        book.Number(sheet, row, 0, t, seconds);
-        if (dated) {
-            lxw_datetime at = SampleTime(s.start, t);
-            book.DateTime(sheet, row, 1, &at, when);
-        }
-        book.Number(sheet, row, 2, shown.Flow(f));
-        book.Number(sheet, row, 3, shown.Volume(v));
-        book.Number(sheet, row, 4, p);
+        const uint32_t row = kHead + 1 + static_cast<uint32_t>(k);
+        book.Measurement(row, 0, t, looks.seconds);
+        if (dated)
+            book.Number(row, 1, SampleTime(s.start, t), looks.when);
+        // A converted value keeps the measurement's precision, as the CSV's does.
+        book.Measurement(row, 2, static_cast<float>(shown.Flow(f)));
+        book.Measurement(row, 3, static_cast<float>(shown.Volume(v)));
+        book.Measurement(row, 4, p);
     }
-    return book.Ok();
+}
+
+// The sheets a recording of that many samples takes.
+size_t SheetsOf(size_t samples) {
+    return samples == 0 ? 1 : (samples + kXlsxSamplesPerSheet - 1) / kXlsxSamplesPerSheet;
 }
 
 } // namespace
@@ -132,47 +148,38 @@ bool WriteXlsxFile(const std::string& nativePath, const std::vector<Storage>& re
                    std::string* error, size_t* samplesWritten, std::optional<FlowUnit> flowUnit) {
     if (samplesWritten)
         *samplesWritten = 0;
-    XlsxWorkbook book(nativePath);
+    StreamedWorkbook book(nativePath);
     auto fail = [&] {
         if (error)
             *error = book.Error();
         return false;
     };
-    size_t total = 0;
+    // Rows go to the file as they are written, a sheet's rows in order, one sheet after the
+    // other: memory stays the same for any number of samples.
+    size_t sheets = 0;
     for (const Storage& s : recordings)
-        total += static_cast<size_t>(s.GetSampleCount());
-    // Rows go to the disk as they are written (a sheet's rows in order, one sheet after the
-    // other), so that memory stays the same for any number of samples; zip64 where the parts
-    // may pass what a plain zip file can hold.
-    const bool zip64 = total > (size_t{1} << 24) || recordings.size() > 10000;
-    if (!book.Open(true, zip64))
+        sheets += SheetsOf(static_cast<size_t>(s.GetSampleCount()));
+    if (!book.Open(sheets))
         return fail();
-    lxw_format* bold = book.AddFormat();
-    lxw_format* when = book.AddFormat();
-    lxw_format* seconds = book.AddFormat();
-    if (!book.Ok())
-        return fail();
-    format_set_bold(bold);
-    format_set_num_format(when, "yyyy-mm-dd hh:mm:ss");
-    format_set_num_format(seconds, "0.00");
+    Looks looks;
+    looks.bold = book.AddStyle(true);
+    looks.when = book.AddStyle(false, "yyyy-mm-dd hh:mm:ss");
+    looks.seconds = book.AddStyle(false, "0.00");
 
     const std::vector<std::string> names = XlsxSheetNames(recordings);
-    for (size_t i = 0; i < recordings.size(); ++i) {
+    for (size_t i = 0; i < recordings.size() && book.Ok(); ++i) {
         const Storage& s = recordings[i];
         const ShownUnits shown = flowUnit ? WriteFlowIn(s.Units(), *flowUnit) : AsStored(s.Units());
         const size_t samples = static_cast<size_t>(s.GetSampleCount());
         size_t part = 1, first = 0;
         do {
             const size_t count = std::min(samples - first, kXlsxSamplesPerSheet);
-            const std::string name = part == 1 ? names[i] : XlsxContinuationName(names[i], part);
-            if (!WriteSheet(book, name.c_str(), s, shown, first, count, bold, when, seconds))
-                return fail();
+            WriteSheet(book, part == 1 ? names[i] : XlsxContinuationName(names[i], part), s, shown,
+                       first, count, looks);
             first += count;
             ++part;
-        } while (first < samples);
+        } while (first < samples && book.Ok());
     }
-    if (recordings.empty() && !book.AddSheet(nullptr))
-        return fail();
     std::vector<XlsxSheetRows> read;
     if (!book.Commit(&read))
         return fail();
