@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr size_t kBlock = 512 * 1024; // a part's bytes deflated as one piece
+constexpr size_t kBlock = 256 * 1024; // a part's bytes deflated as one piece
 constexpr size_t kWindow = 32 * 1024; // how far back deflate looks
 constexpr uint32_t kMax32 = 0xFFFFFFFFu;
 
