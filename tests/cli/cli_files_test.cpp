@@ -500,8 +500,11 @@ TEST_F(CliTest, ConvertRefusesADamagedFile) {
                          "the file is damaged at line");
     ExpectOneLineFailure(Cli({"export", damaged, "-o", Path("out.csv")}), kCliFailure,
                          "nothing was written");
+    ExpectOneLineFailure(Cli({"export", damaged, "--xlsx", "-o", Path("out.xlsx")}), kCliFailure,
+                         "nothing was written");
     EXPECT_EQ(ReadAll(out), "480000\n0\n");
     EXPECT_FALSE(Exists(Path("out.csv")));
+    EXPECT_FALSE(Exists(Path("out.xlsx")));
 }
 
 // The workbook: one sheet per recording, its texts, unit heads, numbers as numbers and the

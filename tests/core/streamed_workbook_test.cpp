@@ -7,6 +7,7 @@
 #include "formats/StreamedWorkbook.h"
 #include "formats/XmlCheck.h"
 #include "formats/ZipWriter.h"
+#include "recordings/XlsxExport.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,33 @@ TEST(StreamedWorkbook, AWorkbookShortOfItsSheetsLeavesTheTargetAsItWas) {
     EXPECT_FALSE(book.Commit());
     EXPECT_FALSE(book.Error().empty());
     EXPECT_EQ(ReadAll(path), "old");
+}
+
+// The recordings' workbook from a stream: a recording with other samples than announced (a
+// file that changed between its two readings) leaves no workbook.
+TEST(XlsxFileWriter, RecordingsUnlikeTheirAnnouncementLeaveNoWorkbook) {
+    const std::string dir = MakeTempDir("pulvane-xlsx-stream");
+    ASSERT_FALSE(dir.empty());
+    const std::string path = dir + "/w.xlsx";
+    WriteAll(path, "old");
+    const std::vector<Storage> headers{Storage("16/04/2024 9:12:30", 1000, 1, false, 0, 1)};
+    for (size_t brought : {1u, 3u}) {
+        SCOPED_TRACE(brought);
+        XlsxFileWriter writer(path, std::nullopt);
+        ASSERT_TRUE(writer.Open(headers, {2}));
+        writer.Begin();
+        for (size_t k = 0; k < brought; ++k)
+            writer.Add(static_cast<float>(k), 1, 2, 3);
+        EXPECT_FALSE(writer.Commit());
+        EXPECT_EQ(ReadAll(path), "old");
+    }
+    XlsxFileWriter writer(path, std::nullopt);
+    ASSERT_TRUE(writer.Open(headers, {2}));
+    writer.Begin();
+    writer.Add(0, 1, 2, 3);
+    writer.Add(1, 1, 2, 3);
+    ASSERT_TRUE(writer.Commit()) << writer.Error();
+    EXPECT_EQ(writer.SamplesWritten(), 2u);
 }
 
 // Each document fed whole (the fast path takes its tags) and a byte at a time (the byte-by-byte
