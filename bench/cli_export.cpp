@@ -1,6 +1,7 @@
-// pulvane-cli export of one recording, run as the program itself: the CSV of a 4,000,000-sample
-// recording with its peak memory (the maximum resident set size of `/usr/bin/time -v`), and
-// the xlsx workbook of a 1,000,000-sample recording against the CSV of the same, as a ratio.
+// pulvane-cli export of one recording, run as the program itself: the CSV and the xlsx workbook
+// of a 4,000,000-sample recording with their peak memory (the maximum resident set size of
+// `/usr/bin/time -v`), and the xlsx workbook of a 1,000,000-sample recording against the CSV of
+// the same, as a ratio.
 // PULVANE_BENCH_CLI names another pulvane-cli to measure (an older build, to compare).
 
 #include "RatioReporter.h"
@@ -110,6 +111,11 @@ BENCHMARK_CAPTURE(BM_Export, Xlsx1M, "Xlsx1M", 1000000, true)
     ->UseRealTime()
     ->Iterations(1)
     ->Repetitions(3);
+BENCHMARK_CAPTURE(BM_Export, Xlsx4M, "Xlsx4M", 4000000, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(1);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

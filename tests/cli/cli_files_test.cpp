@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -296,12 +297,19 @@ TEST_F(CliTest, ExportInAnotherFlowUnitConvertsTheValues) {
         std::getline(sheet, line);
         EXPECT_EQ(line, std::string("Flow (") + c.flowLabel + ")|Volume (" + c.volumeLabel +
                             ")|Pressure (Bar)");
+        // Each value at the precision of the measurement: the cell holds the shortest text of
+        // the float written, which reads back as that float.
+        auto shortest = [](double value) {
+            char text[32];
+            return std::string(
+                text, std::to_chars(text, text + sizeof text, static_cast<float>(value)).ptr);
+        };
         for (int i = 0; i < 3; ++i) {
-            double flow = 0, volume = 0, pressure = 0;
+            std::string flow, volume, pressure;
             ASSERT_TRUE(sheet >> flow >> volume >> pressure);
-            EXPECT_NEAR(flow, flows[i] * c.flowFactor, 1e-9 * flow);
-            EXPECT_NEAR(volume, volumes[i] * c.volumeFactor, 1e-9 * volume);
-            EXPECT_EQ(pressure, 3.2f);
+            EXPECT_EQ(flow, shortest(flows[i] * c.flowFactor));
+            EXPECT_EQ(volume, shortest(volumes[i] * c.volumeFactor));
+            EXPECT_EQ(pressure, "3.2");
         }
     }
     // Without --flow-unit the values are written as saved.
@@ -492,8 +500,11 @@ TEST_F(CliTest, ConvertRefusesADamagedFile) {
                          "the file is damaged at line");
     ExpectOneLineFailure(Cli({"export", damaged, "-o", Path("out.csv")}), kCliFailure,
                          "nothing was written");
+    ExpectOneLineFailure(Cli({"export", damaged, "--xlsx", "-o", Path("out.xlsx")}), kCliFailure,
+                         "nothing was written");
     EXPECT_EQ(ReadAll(out), "480000\n0\n");
     EXPECT_FALSE(Exists(Path("out.csv")));
+    EXPECT_FALSE(Exists(Path("out.xlsx")));
 }
 
 // The workbook: one sheet per recording, its texts, unit heads, numbers as numbers and the

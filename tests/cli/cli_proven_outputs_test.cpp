@@ -1,7 +1,8 @@
 // pulvane-cli on a disk that fills while a workbook is written (a file-size limit on the
-// program: its scratch files and the workbook meet it as they would a full folder): exit 1
-// with the cause, the file that was there left as it was, nothing left beside it. (The
-// register's workbook meets the same in the core's tests: its database needs the room too.)
+// program: the workbook meets it as it would a full folder): exit 1 with the cause, the file
+// that was there left as it was, nothing left beside it. (The register's workbook, whose
+// library writes scratch files, meets the same in the core's tests: its database needs the
+// room too.)
 #include "CliTestSupport.h"
 #include "recordings/WorkspaceFile.h"
 
@@ -53,8 +54,8 @@ TEST_F(CliTest, AWorkbookThatMeetsAFullDiskIsRefusedAndTheOldFileStays) {
         std::string arguments;
         int blocks;
     } cases[] = {
-        // The sheet's scratch file is cut while the zip around it still fits.
-        {"recordings, a cut sheet", "export --xlsx in.zorq -o out.xlsx", 256},
+        // The parts before the sheet fit, the sheet does not.
+        {"recordings, a cut sheet", "export --xlsx in.zorq -o out.xlsx", 8},
         {"recordings, nothing fits", "export --xlsx in.zorq -o out.xlsx", 2},
     };
     for (const Case& c : cases) {
@@ -62,7 +63,7 @@ TEST_F(CliTest, AWorkbookThatMeetsAFullDiskIsRefusedAndTheOldFileStays) {
         WriteAll(Path("out.xlsx"), "the workbook of yesterday");
         const Program r = RunLimited(dir, settings, c.arguments, c.blocks);
         EXPECT_EQ(r.status, kCliFailure) << r.err;
-        // pulvane-cli's line comes last (libxlsxwriter says what its zip library met first).
+        // pulvane-cli's line comes last.
         const size_t last = r.err.rfind('\n', r.err.size() - 2);
         const std::string line = r.err.substr(last == std::string::npos ? 0 : last + 1);
         // Under LANG=C the tool speaks English (the catalogue's), not the message ids.
@@ -70,11 +71,9 @@ TEST_F(CliTest, AWorkbookThatMeetsAFullDiskIsRefusedAndTheOldFileStays) {
         EXPECT_EQ(ReadAll(Path("out.xlsx")), "the workbook of yesterday");
         EXPECT_FALSE(TemporaryFilesLeft(dir));
     }
-    // The cut sheet is named as the cause.
+    // The failed write is named as the cause.
     const Program cut = RunLimited(dir, settings, cases[0].arguments, cases[0].blocks);
-    EXPECT_NE(cut.err.find("the part xl/worksheets/sheet1.xml is no well-formed XML"),
-              std::string::npos)
-        << cut.err;
+    EXPECT_NE(cut.err.find(": File too large"), std::string::npos) << cut.err;
 
     // With room, the samples the workbook holds as read back.
     const CliRun whole = Cli({"export", "--xlsx", Path("in.zorq"), "-o", Path("out.xlsx")});

@@ -18,9 +18,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -328,18 +330,31 @@ TEST_F(ProvenOutputs, EveryWriterUnderEveryFaultSucceedsWholeOrLeavesTheOldFile)
 }
 
 // The cut scratch file of a sheet that libxlsxwriter does not notice (its writes to a full
-// temporary folder go unchecked) is caught when the workbook is read back.
+// temporary folder go unchecked) is caught when the register's workbook is read back.
 TEST_F(ProvenOutputs, AWorkbookWhoseSheetWasCutIsRefusedWithItsCause) {
+    // Sheets far larger than their zip.
+    std::vector<HydrantStatus> many;
+    for (int i = 0; i < 3000; ++i) {
+        many.push_back(rows[static_cast<size_t>(i) % rows.size()]);
+        many.back().hydrant.identifier = "H" + std::to_string(i);
+    }
     const std::string path = dir + "/cut.xlsx";
     WriteAll(path, "old");
-    std::string error;
-    bool ok;
+    RegisterExportResult r;
     {
         FileSizeLimit cap(96 * 1024);
-        ok = WriteXlsxFile(path, ws, &error);
+        r = ExportRegisterXlsx(many, tests, path);
     }
-    EXPECT_FALSE(ok);
-    EXPECT_NE(error.find("does not read back whole"), std::string::npos) << error;
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("does not read back whole"), std::string::npos) << r.error;
+    EXPECT_EQ(ReadAll(path), "old");
+    // The recordings' workbook is written into the file itself: the file's own failure.
+    std::string error;
+    {
+        FileSizeLimit cap(16 * 1024);
+        EXPECT_FALSE(WriteXlsxFile(path, ws, &error));
+    }
+    EXPECT_EQ(error, std::strerror(EFBIG));
     EXPECT_EQ(ReadAll(path), "old");
 }
 

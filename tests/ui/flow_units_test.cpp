@@ -20,6 +20,7 @@
 #include <wx/stattext.h>
 #include <wx/testing.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -167,11 +168,17 @@ TEST_F(FlowUnits, EveryOutputOfTheWindowAgreesWithTheUnitsModule) {
         std::istringstream sheet(ReadAll(dir + "/columns.txt"));
         std::getline(sheet, line);
         EXPECT_EQ(line, std::string("Flow (") + c.csvFlow + ")|Volume (" + c.csvVolume + ")");
+        // At the measurement's precision: the shortest text of the float written.
+        auto shortest = [](double value) {
+            char text[32];
+            return std::string(
+                text, std::to_chars(text, text + sizeof text, static_cast<float>(value)).ptr);
+        };
         for (size_t i = 0; i < flows.size(); ++i) {
-            double flow = 0, volume = 0;
+            std::string flow, volume;
             ASSERT_TRUE(sheet >> flow >> volume);
-            EXPECT_NEAR(flow, flows[i] * c.flowFactor, 1e-9 * flow);
-            EXPECT_NEAR(volume, stored.volume[i] * c.volumeFactor, 1e-9 * volume);
+            EXPECT_EQ(flow, shortest(flows[i] * c.flowFactor));
+            EXPECT_EQ(volume, shortest(stored.volume[i] * c.volumeFactor));
         }
     }
 

@@ -4,6 +4,7 @@
 #include "i18n/Translate.h"
 #include "i18n/Messages.h"
 #include "recordings/CsvExport.h"
+#include "recordings/XlsxExport.h"
 #include "recordings/OpenWorkspace.h"
 #include "files/SameFile.h"
 
@@ -149,6 +150,59 @@ int ExportCsvStreamed(CliContext& c, const ExportOptions& o) {
           << " samples, " << Utf8(FlowUnitReportName(ReportedFlowUnit(written))) << "\n";
     return kCliOk;
 }
+// A sink that counts each record's samples, or hands them on to the workbook.
+class SamplesToWorkbook : public WorkspaceSampleSink {
+public:
+    explicit SamplesToWorkbook(XlsxFileWriter* w) : writer(w) {}
+    void Start() override {
+        counts.push_back(0);
+        if (writer)
+            writer->Begin();
+    }
+    void Add(float t, float f, float p, float v) override {
+        ++counts.back();
+        if (writer)
+            writer->Add(t, f, p, v);
+    }
+
+    XlsxFileWriter* writer;
+    std::vector<size_t> counts;
+};
+
+// The workbook of every recording, streamed from the workspace file into the file written:
+// a first reading checks the whole file and gathers the recordings' headers and sample counts
+// (the sheets are named and sized ahead of their rows), the second writes the samples. No
+// sample is held, whatever their number.
+int ExportXlsxStreamed(CliContext& c, const ExportOptions& o, const RecordingFormat& format) {
+    std::vector<Storage> headers;
+    SamplesToWorkbook counted(nullptr);
+    WorkspaceReadResult read;
+    size_t count = 0;
+    if (!ScanWorkspace(
+            c, o.file, [&](size_t, Storage&& s) { headers.push_back(std::move(s)); }, read, count,
+            &counted))
+        return kCliFailure;
+    XlsxFileWriter writer(o.output, o.flowUnit);
+    if (!writer.Open(headers, counted.counts)) {
+        return c.Fail(wxString::Format(_(kMsgCannotWriteFile), PathText(o.output),
+                                       wxString::FromUTF8(writer.Error())));
+    }
+    SamplesToWorkbook written(&writer);
+    size_t again = 0;
+    const WorkspaceReadResult second = ReadWorkspaceFile(
+        o.file, [&](Storage&&) { ++again; }, written);
+    if (!second.Ok() || again != count || written.counts != counted.counts) {
+        return c.Fail(wxString::Format(_("%s changed while it was read: nothing was written"),
+                                       PathText(o.file)));
+    }
+    if (!writer.Commit()) {
+        return c.Fail(wxString::Format(_(kMsgCannotWriteFile), PathText(o.output),
+                                       wxString::FromUTF8(writer.Error())));
+    }
+    c.out << "Wrote " << o.output << ": " << count << " recordings, " << writer.SamplesWritten()
+          << " samples" << format.cliLayout << "\n";
+    return kCliOk;
+}
 } // namespace
 
 const Storage* PickRecording(CliContext& c, const std::string& file, const LoadedWorkspace& loaded,
@@ -178,6 +232,8 @@ int RunExport(CliContext& c, const ExportOptions& o) {
         return kCliUsage;
     RecordingExport what;
     what.path = o.output;
+    if (std::string(format->name) == "xlsx")
+        return ExportXlsxStreamed(c, o, *format);
     if (format->holds == RecordingFormat::Holds::EveryRecording) {
         LoadedWorkspace loaded;
         if (!LoadWorkspace(c, o.file, false, loaded))

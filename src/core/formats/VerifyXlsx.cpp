@@ -10,11 +10,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -199,6 +203,69 @@ bool Inflate(FILE* f, const ZipEntry& e, const std::function<bool(const char*, s
     return produced == e.size && crc == e.crc && (e.method == 0 || z.avail_in == 0);
 }
 
+// The same for a long part, inflated on a thread of its own while sink takes what is ready:
+// the check of a part's bytes and their inflating go side by side.
+bool InflateBeside(FILE* f, const ZipEntry& e,
+                   const std::function<bool(const char*, size_t)>& sink) {
+    constexpr size_t kPiece = 1 << 18, kPieces = 4;
+    if (e.size < 4 * kPiece)
+        return Inflate(f, e, sink);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::vector<char>> ready;
+    std::vector<std::vector<char>> spare;
+    bool finished = false, refused = false, inflated = false;
+    std::thread inflating([&] {
+        std::vector<char> piece;
+        auto hand = [&]() {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return refused || ready.size() < kPieces; });
+            if (refused)
+                return false;
+            ready.push_back(std::move(piece));
+            changed.notify_all();
+            piece = spare.empty() ? std::vector<char>() : std::move(spare.back());
+            if (!spare.empty())
+                spare.pop_back();
+            piece.clear();
+            return true;
+        };
+        bool ok = Inflate(f, e, [&](const char* data, size_t size) {
+            piece.insert(piece.end(), data, data + size);
+            return piece.size() < kPiece || hand();
+        });
+        if (ok && !piece.empty())
+            ok = hand();
+        std::lock_guard<std::mutex> lock(mutex);
+        inflated = ok;
+        finished = true;
+        changed.notify_all();
+    });
+    bool accepted = true;
+    for (;;) {
+        std::vector<char> piece;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return finished || !ready.empty(); });
+            if (ready.empty())
+                break;
+            piece = std::move(ready.front());
+            ready.pop_front();
+            changed.notify_all();
+        }
+        if (accepted && !sink(piece.data(), piece.size())) {
+            accepted = false;
+            std::lock_guard<std::mutex> lock(mutex);
+            refused = true;
+            changed.notify_all();
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        spare.push_back(std::move(piece));
+    }
+    inflating.join();
+    return inflated && accepted;
+}
+
 bool EndsWith(const std::string& s, const char* end) {
     const size_t n = std::strlen(end);
     return s.size() >= n && s.compare(s.size() - n, n, end) == 0;
@@ -276,7 +343,7 @@ bool ReadXlsxSheets(const std::string& path, std::vector<XlsxSheetRows>& sheets,
         if (parts.kind == Parts::Kind::Sheet)
             parts.rows[e.name] = XlsxSheetRows();
         XmlCheck check(&parts);
-        const bool inflated = Inflate(f.get(), e, [&](const char* data, size_t size) {
+        const bool inflated = InflateBeside(f.get(), e, [&](const char* data, size_t size) {
             return !xml || check.Feed(data, size);
         });
         if (xml && (!check.Error().empty() || (inflated && !check.Finish()))) {

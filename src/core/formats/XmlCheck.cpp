@@ -6,19 +6,46 @@
 
 namespace {
 
+// What each byte can be: a table, as every byte of a document passes these.
+enum : unsigned char { kSpace = 1, kNameStart = 2, kNameChar = 4 };
+struct ByteKinds {
+    unsigned char kind[256] = {};
+    constexpr ByteKinds() {
+        for (int c : {' ', '\t', '\n', '\r'})
+            kind[c] = kSpace;
+        // ASCII as XML 1.0 names allow it; every byte of a multi-byte UTF-8 character is taken
+        // as a name character.
+        for (int c = 0; c < 256; ++c) {
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':' ||
+                c >= 0x80)
+                kind[c] = kNameStart | kNameChar;
+            else if ((c >= '0' && c <= '9') || c == '-' || c == '.')
+                kind[c] = kNameChar;
+        }
+    }
+};
+constexpr ByteKinds kBytes;
+
 bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    return kBytes.kind[static_cast<unsigned char>(c)] & kSpace;
 }
 
-// ASCII as XML 1.0 names allow it; every byte of a multi-byte UTF-8 character is taken as a
-// name character.
 bool IsNameStart(char c) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u == ':' || u >= 0x80;
+    return kBytes.kind[static_cast<unsigned char>(c)] & kNameStart;
 }
 
 bool IsNameChar(char c) {
-    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    return kBytes.kind[static_cast<unsigned char>(c)] & kNameChar;
+}
+
+// Whether text from `at` on is the `length` bytes of name: byte by byte, names are short.
+bool Same(const std::string& text, const char* name, size_t length, size_t at = 0) {
+    if (text.size() - at != length)
+        return false;
+    for (size_t i = 0; i < length; ++i)
+        if (text[at + i] != name[i])
+            return false;
+    return true;
 }
 
 void AppendUtf8(std::string& out, uint32_t cp) {
@@ -72,27 +99,112 @@ bool XmlCheck::Reference(std::string& into) {
 }
 
 bool XmlCheck::StartElement(bool empty) {
-    if (open.empty() && rootSeen)
+    if (openAt.empty() && rootSeen)
         return Fail("a second root element");
     rootSeen = true;
     for (size_t i = 0; i < attributes.size(); ++i)
         for (size_t j = i + 1; j < attributes.size(); ++j)
-            if (attributes[i].first == attributes[j].first)
+            if (Same(attributes[i].first, attributes[j].first.data(), attributes[j].first.size()))
                 return Fail("an attribute given twice");
     if (listener)
-        listener->Start(name, attributes, open.size() + 1);
-    if (!empty)
-        open.push_back(name);
+        listener->Start(name, attributes, openAt.size() + 1);
+    if (!empty) {
+        openAt.push_back(openNames.size());
+        openNames += name;
+    }
     state = State::Text;
     return true;
 }
 
 bool XmlCheck::EndElement() {
-    if (open.empty() || open.back() != name)
+    return Close(name.data(), name.size());
+}
+
+bool XmlCheck::Close(const char* element, size_t length) {
+    if (openAt.empty() || openNames.size() - openAt.back() != length ||
+        !Same(openNames, element, length, openAt.back()))
         return Fail("an end tag that closes no open element");
-    open.pop_back();
+    openNames.resize(openAt.back());
+    openAt.pop_back();
     state = State::Text;
     return true;
+}
+
+// The common tags in one go: a start tag of plain attributes or an end tag, whole within the
+// bytes at hand. Returns the index of its ">", or npos where the byte-by-byte reading must
+// judge it (a tag cut by the end of the bytes, a reference, anything malformed): that reading
+// starts again at the "<", as nothing of the tag has been taken yet.
+size_t XmlCheck::WholeTag(const char* data, size_t i, size_t size) {
+    constexpr size_t kNo = std::string::npos;
+    size_t k = i + 1;
+    if (k >= size)
+        return kNo;
+    if (data[k] == '/') {
+        const size_t start = ++k;
+        if (k >= size || !IsNameStart(data[k]))
+            return kNo;
+        while (k < size && IsNameChar(data[k]))
+            ++k;
+        const size_t length = k - start;
+        while (k < size && IsSpace(data[k]))
+            ++k;
+        if (k >= size || data[k] != '>')
+            return kNo;
+        Close(data + start, length);
+        return k;
+    }
+    if (!IsNameStart(data[k]))
+        return kNo;
+    const size_t start = k;
+    while (k < size && IsNameChar(data[k]))
+        ++k;
+    if (k >= size)
+        return kNo;
+    name.assign(data + start, k - start);
+    attributes.clear();
+    for (;;) {
+        const bool spaced = IsSpace(data[k]);
+        while (k < size && IsSpace(data[k]))
+            ++k;
+        if (k >= size)
+            return kNo;
+        if (data[k] == '>') {
+            StartElement(false);
+            return k;
+        }
+        if (data[k] == '/') {
+            if (k + 1 >= size || data[k + 1] != '>')
+                return kNo;
+            StartElement(true);
+            return k + 1;
+        }
+        if (!spaced || !IsNameStart(data[k]))
+            return kNo;
+        const size_t nameAt = k;
+        while (k < size && IsNameChar(data[k]))
+            ++k;
+        const size_t nameEnd = k;
+        while (k < size && IsSpace(data[k]))
+            ++k;
+        if (k >= size || data[k] != '=')
+            return kNo;
+        ++k;
+        while (k < size && IsSpace(data[k]))
+            ++k;
+        if (k >= size || (data[k] != '"' && data[k] != '\''))
+            return kNo;
+        const char q = data[k++];
+        const size_t valueAt = k;
+        while (k < size && data[k] != q && data[k] != '<' && data[k] != '&')
+            ++k;
+        if (k >= size || data[k] != q)
+            return kNo;
+        attributes.emplace_back(std::string(data + nameAt, nameEnd - nameAt),
+                                std::string(data + valueAt, k - valueAt));
+        ++k;
+        if (k >= size)
+            return kNo;
+    }
 }
 
 bool XmlCheck::Feed(const char* data, size_t size) {
@@ -122,11 +234,15 @@ bool XmlCheck::Feed(const char* data, size_t size) {
                     return Fail("an entity reference without its end");
                 }
             } else if (c == '<') {
-                state = State::TagOpen;
+                const size_t end = WholeTag(data, i, size);
+                if (end == std::string::npos)
+                    state = State::TagOpen;
+                else
+                    i = end;
             } else if (c == '&') {
                 inReference = true;
                 reference.clear();
-            } else if (open.empty()) {
+            } else if (openAt.empty()) {
                 if (!IsSpace(c))
                     return Fail("text outside the root element");
             } else {
@@ -263,7 +379,7 @@ bool XmlCheck::Feed(const char* data, size_t size) {
                 markup.clear();
                 state = State::Comment;
             } else if (markup == kCData) {
-                if (open.empty())
+                if (openAt.empty())
                     return Fail("character data outside the root element");
                 markup.clear();
                 state = State::CData;
@@ -318,7 +434,7 @@ bool XmlCheck::Finish() {
         return false;
     if (state != State::Text || inReference)
         return Fail("the document ends inside markup");
-    if (!open.empty())
+    if (!openAt.empty())
         return Fail("the document ends before its elements are closed");
     if (!rootSeen)
         return Fail("the document has no root element");

@@ -48,10 +48,14 @@ private:
     bool Reference(std::string& into);
     bool StartElement(bool empty);
     bool EndElement();
+    size_t WholeTag(const char* data, size_t i, size_t size);
 
     Listener* listener;
     State state = State::Text;
-    std::vector<std::string> open;
+    bool Close(const char* element, size_t length);
+    // The names of the open elements, one after the other, and where each starts.
+    std::string openNames;
+    std::vector<size_t> openAt;
     std::string name, attrName, value, reference, markup;
     Attributes attributes;
     char quote = 0;

@@ -8,6 +8,7 @@
 #include "recordings/Storage.h"
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,3 +32,28 @@ std::string XlsxContinuationName(const std::string& sheetName, size_t part);
 bool WriteXlsxFile(const std::string& nativePath, const std::vector<Storage>& recordings,
                    std::string* error = nullptr, size_t* samplesWritten = nullptr,
                    std::optional<FlowUnit> flowUnit = std::nullopt);
+
+// The same workbook from recordings that come one after the other with their samples, as a
+// workspace file's reader streams them, holding no sample: Open with every recording's header
+// (its samples need not be there; the vector stays while the writer writes) and the samples
+// each will bring, then for each recording Begin and its samples, then Commit. Commit fails
+// unless every recording came with the samples Open was told of.
+class XlsxFileWriter {
+public:
+    XlsxFileWriter(const std::string& nativePath, std::optional<FlowUnit> flowUnit);
+    ~XlsxFileWriter();
+    XlsxFileWriter(const XlsxFileWriter&) = delete;
+    XlsxFileWriter& operator=(const XlsxFileWriter&) = delete;
+
+    bool Open(const std::vector<Storage>& recordings, const std::vector<size_t>& samples);
+    void Begin();
+    void Add(float time, float flow, float pressure, float volume);
+    bool Commit();
+    // The samples the workbook holds, as read back.
+    size_t SamplesWritten() const;
+    const std::string& Error() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
