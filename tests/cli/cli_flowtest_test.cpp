@@ -130,7 +130,7 @@ TEST_F(CliTest, FlowTestTakesTheFlowUnitTheFileWasSavedIn) {
     ASSERT_EQ(Cli({"flowtest", Path("t.zorq"), "--pdf", pdf}).status, kCliOk);
     const std::string page = pdftools::Text(pdf);
     EXPECT_NE(page.find("M³/h"), std::string::npos) << page;
-    EXPECT_NE(page.find("(1447.9 US gal/min)"), std::string::npos) << page;
+    EXPECT_NE(page.find("1447.9 gpm"), std::string::npos) << page;
 }
 
 TEST_F(CliTest, FlowTestResidualInEveryUnitAndSpansByHand) {
@@ -211,7 +211,7 @@ TEST_F(CliTest, FlowTestClassIsByTheFlowAt20PsiInEveryOutput) {
         EXPECT_NEAR(j["availableFlowGpm"].get<double>(), atResidual, 0.05);
         EXPECT_NE(text.out.find("Flow at the residual:"), std::string::npos);
         const std::string page = pdftools::Text(pdf);
-        for (const std::string& piece : {std::string("(1447.9 US gal/min)"), std::string("green")})
+        for (const std::string& piece : {std::string("1447.9 gpm"), std::string("green")})
             EXPECT_NE(page.find(piece), std::string::npos) << piece << "\n" << page;
     }
     EXPECT_NEAR(at40, 1054.1, 0.05);
@@ -332,8 +332,8 @@ TEST_F(CliTest, FlowTestWritesThePdfReport) {
     EXPECT_EQ(pdftools::InfoField(info, "Pages"), "1") << info;
     EXPECT_EQ(pdftools::InfoField(info, "Page size"), "595.276 x 841.89 pts (A4)");
     const std::string text = pdftools::Text(pdf);
-    for (const char* piece : {"Hydrant 12", "16/04/2024 9:12:30", "4.48 Bar", "3.45 Bar",
-                              "(1447.9 US gal/min)", "green"})
+    for (const char* piece : {"Hydrant 12", "16/04/2024 9:12:30", "65.0 psi", "50.0 psi",
+                              "1447.9 gpm (5480.9 L/min)", "green"})
         EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
 
     const std::string nowhere = Path("no-such-folder") + "/report.pdf";

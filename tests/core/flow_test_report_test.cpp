@@ -101,35 +101,37 @@ TEST(FlowTestReport, OneA4PageWithTheFiguresOrTheReason) {
          Example(),
          {},
          {"Hydrant flow test", "Hydrant 12", "Nádražní", "H-12", "DN 80", "4711",
-          // P_S, P_R and P_D in bar; Q_T and Q_A in L/min and US gal/min
-          "4.48 Bar", "3.45 Bar", "1.38 Bar", "3028.3 L/min (800.0 US gal/min)",
-          "(1447.9 US gal/min)", "A", "green", "Q = Q_T", "Signature",
+          // P_S, P_R and P_D in psi; Q_T and Q_A in gpm with the recording's L/min beside them
+          "65.0 psi", "50.0 psi", "20.0 psi", "800.0 gpm (3028.3 L/min)",
+          "1447.9 gpm (5480.9 L/min)", "A", "green", "Q = Q_T", "Signature",
           // the supply curve beside the recording
-          "Q^1.85 scale", "This test", "Q_A at 20 psi: 5480.9 L/min"},
+          "Q^1.85 scale", "This test", "Q_A at 20 psi: 1447.9 gpm",
+          // the recording itself in its own units
+          "Flow (L/min)", "Pressure (Bar)"},
          std::nullopt,
-         {"Demand"}},
-        {"class-aa", Example(1000), {}, {"(1809.9 US gal/min)", "AA", "light blue"}},
+         {"Demand", "4.48 Bar", "Flow (L/min), Q^1.85"}},
+        {"class-aa", Example(1000), {}, {"1809.9 gpm", "AA", "light blue"}},
         // The class stays the one of the flow at 20 psi; the flow at 40 psi is its own row.
         {"target-40-psi",
          Example(),
          at40Psi,
-         {"Available flow at 20 psi", "(1447.9 US gal/min)", "green", "2.76 Bar",
-          "Flow at the chosen pressure", "(1054.1 US gal/min)"}},
+         {"Available flow at 20 psi", "1447.9 gpm", "green", "40.0 psi",
+          "Flow at the chosen pressure", "1054.1 gpm", "Q_D at 40.0 psi: 1054.1 gpm"}},
         {"target-above-static",
          Example(),
          above,
-         {"(1447.9 US gal/min)", "green", "No result",
+         {"1447.9 gpm", "green", "No result",
           std::string(FlowTestProblemText(FlowTestProblem::TargetNotBelowStatic).utf8_str())}},
         {"demand-met",
          Example(),
          {},
-         {"Demand", "2000.0 L/min + hose 1000.0 L/min", "at 2.00 Bar", "3.47 Bar at 3000.0 L/min",
-          "+1.47 Bar", "adequate", "Demand: adequate"},
+         {"Demand", "528.3 gpm + hose 264.2 gpm", "at 29.0 psi", "50.3 psi at 792.5 gpm",
+          "+21.3 psi", "adequate", "Demand: adequate"},
          met},
         {"demand-unmet",
          Example(),
          {},
-         {"-1.53 Bar", "not adequate", "Demand: not adequate"},
+         {"-22.3 psi", "not adequate", "Demand: not adequate"},
          unmet},
         {"no-answer",
          Example(),
@@ -197,26 +199,28 @@ TEST(FlowTestReport, LanguagesFormsAndChecks) {
          false,
          {"Witness: P. Dvořák", "Gauges calibrated: 2024-03-01",
           "Samples SHA-256: " + RecordingSamplesHash(s), "Hydrant flow test", "by NFPA 291",
-          "Static pressure", "4.48 Bar", "green", "drop 23.1 %", "Flow at 0.2 MPa",
+          "Static pressure", "65.0 psi", "green", "drop 23.1 %", "Flow at 0.2 MPa",
           "Required flow at 0.2 MPa", "adequate", "Static span: 1.0 to 20.0 s", "Signature",
           "projected (the dashed line)", "Flowing time, water used",
-          "59.0 s, 2977.9 L (786.7 US gal)",
-          // the supply curve in the recording's units, marked at 20 psi
-          "Flow (L/min), Q^1.85 scale", "Q_A at 20 psi: 5480.9 L/min"},
-         {"Zkouška", "zelená", " až ", "0.448 MPa", "Pressure (MPa)", "Q at 0.2 MPa"}},
+          "59.0 s, 786.7 US gal (2977.9 L)",
+          // the supply curve in psi and gpm, marked at 20 psi
+          "Flow (gpm), Q^1.85 scale", "Pressure (psi)", "Q_A at 20 psi: 1447.9 gpm"},
+         {"Zkouška", "zelená", " až ", "0.448 MPa", "Pressure (MPa)", "Q at 0.2 MPa", "4.48 Bar",
+          "Flow (L/min), Q^1.85"}},
         // The Czech form's supply curve in MPa and l/s, marked at 0.2 MPa.
         {"en",
          true,
          {"by ČSN 73 0873", "Flow (l/s), Q^1.85 scale", "Pressure (MPa)", "Q at 0.2 MPa: 80.97 l/s",
           "0.2 MPa", "59.0 s, 2.98 m³"},
-         {"Flow (L/min), Q^1.85", "Q_A at 20 psi", "Class by Q_A"}},
+         {"Flow (L/min), Q^1.85", "Q_A at 20 psi", "Class by Q_A", "gpm", "US gal)"}},
         {"cs",
          false,
-         {"Zkouška hydrantu", "podle NFPA 291", "Statický tlak", "4,48 Bar", "zelená",
-          "pokles 23,1 %", "Průtok při 0,2 MPa", "vyhovuje", "(1447,9 US gal/min)",
-          "Statický úsek: 1,0 až 20,0 s", "Podpis", "stupnice Q^1,85",
-          "Doba průtoku, spotřeba vody", "59,0 s, 2977,9 L (786,7 US gal)"},
-         {"Hydrant flow test", "green", "Signature"}},
+         {"Zkouška hydrantu", "podle NFPA 291", "Statický tlak", "65,0 psi", "zelená",
+          "pokles 23,1 %", "Průtok při 0,2 MPa", "vyhovuje", "1447,9 gpm (5480,9 L/min)",
+          "Statický úsek: 1,0 až 20,0 s", "Podpis", "Průtok (gpm), stupnice Q^1,85", "Tlak (psi)",
+          "Q_A při 20 psi: 1447,9 gpm", "Doba průtoku, spotřeba vody",
+          "59,0 s, 786,7 US gal (2977,9 L)"},
+         {"Hydrant flow test", "green", "Signature", "4,48 Bar"}},
         {"cs",
          true,
          {"Svědek: P. Dvořák", "Manometry kalibrovány: 2024-03-01",
@@ -225,6 +229,19 @@ TEST(FlowTestReport, LanguagesFormsAndChecks) {
           "80,00 l/s vyhovuje", "alespoň 0,2 MPa", "59,0 s, 2,98 m³",
           "Průtok (l/s), stupnice Q^1,85", "Tlak (MPa)", "Q při 0,2 MPa: 80,97 l/s"},
          {"Třída podle Q_A", "zelená", "Třídy NFPA 291", "Q_A při 20 psi"}},
+    };
+    // The NFPA form's figures are the analysis's in psi and gpm, to the tenth.
+    const struct {
+        double value;
+        const char* unit;
+    } nfpaFigures[] = {
+        {result.staticPressure * psiPerBar, "psi"},   // P_S
+        {result.residualPressure * psiPerBar, "psi"}, // P_R
+        {result.testFlow / litresPerGallon, "gpm"},   // Q_T
+        {result.flowAt20PsiGpm, "gpm"},               // Q_A
+        {result.flowAt02MPaGpm, "gpm"},
+        {*options.requiredFlow / litresPerGallon, "gpm"},
+        {result.waterUsed / litresPerGallon, "US gal"},
     };
     const std::string path = TempPath("languages") + ".pdf";
     for (const Case& c : cases) {
@@ -247,8 +264,65 @@ TEST(FlowTestReport, LanguagesFormsAndChecks) {
             EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
         for (const std::string& piece : c.absent)
             EXPECT_EQ(text.find(piece), std::string::npos) << piece << "\n" << text;
+        for (const auto& figure : nfpaFigures) {
+            if (c.csn)
+                break;
+            wxString piece = wxString::Format("%.1f %s", figure.value, figure.unit);
+            if (std::string(c.language) == "cs")
+                piece.Replace(".", ",");
+            EXPECT_NE(text.find(piece.utf8_string()), std::string::npos) << piece << "\n" << text;
+        }
     }
     wxRemoveFile(path);
+}
+
+// The supply chart is drawn in the form's units, earlier tests and the demand with it: psi and
+// gpm with the line at 20 psi on the NFPA form, MPa and l/s with the line at 0.2 MPa on the
+// Czech one, whatever units the recording is in (bar and L/min here).
+TEST(FlowTestReport, TheSupplyChartIsInTheFormsUnits) {
+    LanguageScope english("en");
+    const Storage s = Example();
+    FlowTestOptions options;
+    options.flowUnit = FlowUnitLitresPerMinute;
+    options.targetResidual = 40; // psi
+    const FlowTestResult result = AnalyseFlowTest(s, options);
+    ASSERT_TRUE(result.Ok());
+    const SupplyCurve earlier{70 / psiPerBar, 55 / psiPerBar, 1000 * litresPerGallon};
+    const struct {
+        bool csn;
+        double pressure, flow; // one psi and one gpm in the form's units
+        double line;           // the pressure of the line and its mark
+        const char *flowAxis, *pressureAxis;
+    } forms[] = {
+        {false, 1, 1, 20, "Flow (gpm), Q^1.85 scale", "Pressure (psi)"},
+        {true, 1 / psiPerBar / 10, litresPerGallon / 60, 0.2, "Flow (l/s), Q^1.85 scale",
+         "Pressure (MPa)"},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.csn ? "csn" : "nfpa");
+        FlowTestReport report = MakeFlowTestReport(s, result, FlowUnitLitresPerMinute);
+        report.csnForm = f.csn;
+        report.earlierCurves = {{earlier, "2020-05-01"}};
+        report.demand = Demand{600 * litresPerGallon, 40 / psiPerBar, 0}; // 600 gpm at 40 psi
+        const SupplyChart chart = ReportSupplyChart(report);
+        EXPECT_NEAR(chart.curve.staticPressure, 65 * f.pressure, 1e-3 * f.pressure);
+        EXPECT_NEAR(chart.curve.residualPressure, 50 * f.pressure, 1e-3 * f.pressure);
+        EXPECT_NEAR(chart.curve.testFlow, 800 * f.flow, 1e-3 * f.flow);
+        ASSERT_EQ(chart.earlier.size(), 1u);
+        EXPECT_NEAR(chart.earlier[0].curve.staticPressure, 70 * f.pressure, 1e-9);
+        EXPECT_NEAR(chart.earlier[0].curve.testFlow, 1000 * f.flow, 1e-9);
+        EXPECT_DOUBLE_EQ(chart.twentyPsi, f.line);
+        EXPECT_NEAR(chart.flowAt20,
+                    (f.csn ? result.flowAt02MPaGpm : result.flowAt20PsiGpm) * f.flow, 1e-6);
+        ASSERT_TRUE(chart.target.has_value());
+        EXPECT_NEAR(*chart.target, 40 * f.pressure, 1e-9);
+        EXPECT_NEAR(chart.flowAtTarget, result.availableFlowGpm * f.flow, 1e-6);
+        ASSERT_TRUE(chart.demand.has_value());
+        EXPECT_NEAR(chart.demand->totalFlow, 600 * f.flow, 1e-9);
+        EXPECT_NEAR(chart.demand->requiredPressure, 40 * f.pressure, 1e-9);
+        EXPECT_EQ(chart.texts.flowAxis, f.flowAxis);
+        EXPECT_EQ(chart.texts.pressureAxis, f.pressureAxis);
+    }
 }
 
 // The span times the page shows are the samples' own, to the tenth, as the window shows them.

@@ -372,7 +372,7 @@ TEST_P(RegisterTest, ReportOfAFiledTestNamesTheHydrantAndItsEarlierTests) {
     ASSERT_TRUE(WriteFlowTestReportPdf(*last, pdf, why)) << why;
     const std::string text = pdftools::kCanRead ? pdftools::Text(pdf) : "";
     for (const char* shown : {"H-R — U školy", "Hlavní 5, Brno", "Earlier tests of the hydrant",
-                              "2022-06-03", "2023-06-05", "70.00 PSI", "45.00 PSI"})
+                              "2022-06-03", "2023-06-05", "70.0 psi", "45.0 psi"})
         EXPECT_TRUE(!pdftools::kCanRead || text.find(shown) != std::string::npos)
             << shown << "\n" << text;
 

@@ -125,6 +125,36 @@ TEST(UnitLabels, CommandLineNamesOfThePressureScales) {
         EXPECT_FALSE(PressureScaleFromOptionName(name)) << name;
 }
 
+// The symbols of the report's forms, one for every scale.
+TEST(UnitLabels, SymbolsOfTheReportForms) {
+    const struct {
+        PressureScale scale;
+        const char* symbol;
+    } pressures[] = {{PressureScale::Psi, "psi"},
+                     {PressureScale::Bar, "bar"},
+                     {PressureScale::MetreOfWater, "mH2O"},
+                     {PressureScale::Kilopascal, "kPa"},
+                     {PressureScale::Megapascal, "MPa"}};
+    for (const auto& c : pressures)
+        EXPECT_EQ(PressureScaleSymbol(c.scale), c.symbol);
+    const struct {
+        FlowScale scale;
+        const char* symbol;
+    } flows[] = {{FlowScale::LitresPerMinute, "l/min"},
+                 {FlowScale::LitresPerSecond, "l/s"},
+                 {FlowScale::CubicMetresPerHour, "m³/h"},
+                 {FlowScale::UsGallonsPerMinute, "gpm"}};
+    for (const auto& c : flows)
+        EXPECT_EQ(FlowScaleSymbol(c.scale), U8(c.symbol));
+    const struct {
+        VolumeUnit unit;
+        const char* symbol;
+    } volumes[] = {
+        {VolumeUnit::Litre, "l"}, {VolumeUnit::CubicMetre, "m³"}, {VolumeUnit::Gallon, "US gal"}};
+    for (const auto& c : volumes)
+        EXPECT_EQ(VolumeUnitSymbol(c.unit), U8(c.symbol));
+}
+
 // The units as people write them, in any case; lowered in ASCII only, so that a Turkish
 // locale's dotless ı never makes "PSI" or "LMIN" unknown.
 TEST(UnitLabels, UnitsAsWritten) {

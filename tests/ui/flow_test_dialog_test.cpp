@@ -489,7 +489,7 @@ TEST_F(FlowTestWindow, PrintsAndSavesTheReport) {
     const std::string path = (base + ".pdf").utf8_string();
     EXPECT_EQ(pdftools::InfoField(pdftools::Info(path), "Pages"), "1");
     const std::string text = pdftools::Text(path);
-    EXPECT_NE(text.find("(496.4 US gal/min)"), std::string::npos) << text;
+    EXPECT_NE(text.find("496.4 gpm (1879.1 L/min)"), std::string::npos) << text;
     EXPECT_NE(text.find("Pamet 3"), std::string::npos);
     wxRemoveFile(base + ".pdf");
 
@@ -566,8 +566,9 @@ TEST_F(FlowTestWindow, DemandCheckedAgainstTheSupplyCurve) {
             Shown(d->m_demandMargin).Contains(wxString::FromCDouble(available - c.required, 2)))
             << Shown(d->m_demandMargin);
         EXPECT_EQ(Shown(d->m_demandVerdict), U8(c.verdict));
+        // On the chart of the NFPA form, in gpm.
         ASSERT_TRUE(d->m_chart->Chart().demand.has_value());
-        EXPECT_DOUBLE_EQ(d->m_chart->Chart().demand->totalFlow, c.total);
+        EXPECT_NEAR(d->m_chart->Chart().demand->totalFlow, c.total / 3.785411784, 1e-9);
     }
     // The last demand goes into the report.
     const FlowTestReport report = d->Report();
@@ -659,6 +660,41 @@ TEST_F(FlowTestWindow, SupplyCurveChartShowsTheCurveMarksAndEarlierTests) {
     EXPECT_GT(CountColour(after, wxColour(140, 173, 235)), 50) << "the earlier test, paler";
     ASSERT_EQ(d->Report().earlierCurves.size(), 1u);
     EXPECT_EQ(d->Report().earlierCurves[0].label, "2025-06-01");
+}
+
+// The chart follows the report form chosen, drawn anew at once: psi and gpm with the line at
+// 20 psi for NFPA 291, MPa and l/s with the line at 0.2 MPa for ČSN 73 0873, whatever units
+// the recording is in (bar and L/min here).
+TEST_F(FlowTestWindow, TheSupplyChartFollowsTheReportForm) {
+    FlowTestDialog* d = OpenOn(ScenarioRecordings(0).front());
+    ASSERT_NE(d, nullptr);
+    const SupplyCurve curve = SupplyCurveOf(d->result);
+    ASSERT_TRUE(curve.Valid());
+    const struct {
+        int form;
+        double perBar, perLitrePerMinute; // the form's units in one bar, one L/min
+        double line;
+        const char *flowAxis, *pressureAxis;
+        bool classMark; // the mark in class C's red, not by the required flow's check
+    } forms[] = {
+        {1, 0.1, 1 / 60.0, 0.2, "Flow (l/s), Q^1.85 scale", "Pressure (MPa)", false},
+        {0, 14.503774, 1 / 3.785411784, 20, "Flow (gpm), Q^1.85 scale", "Pressure (psi)", true},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.form);
+        d->m_form->SetSelection(f.form);
+        wxCommandEvent chosen(wxEVT_CHOICE, d->m_form->GetId());
+        chosen.SetEventObject(d->m_form);
+        chosen.SetInt(f.form);
+        d->m_form->GetEventHandler()->ProcessEvent(chosen);
+        const SupplyChart& chart = d->m_chart->Chart();
+        EXPECT_EQ(chart.texts.flowAxis, f.flowAxis);
+        EXPECT_EQ(chart.texts.pressureAxis, f.pressureAxis);
+        EXPECT_DOUBLE_EQ(chart.twentyPsi, f.line);
+        EXPECT_NEAR(chart.curve.staticPressure, curve.staticPressure * f.perBar, 1e-9);
+        EXPECT_NEAR(chart.curve.testFlow, curve.testFlow * f.perLitrePerMinute, 1e-9);
+        EXPECT_EQ(CountColour(d->m_chart->Picture(), wxColour(220, 20, 20)) > 10, f.classMark);
+    }
 }
 
 // Other features add their buttons to the row, before "Zavrít".

@@ -42,7 +42,7 @@ protected:
         File("H-1", HydrantRecording(70, 50, 3000, "3/06/2019 10:00:00"), 50.08, 14.42);
         File("H-1", HydrantRecording(70, 52, 2900, "5/06/2021 10:00:00"), {}, {},
              "cap stuck\nfreed with a wrench");
-        File("H-1", HydrantRecording(70, 58, 2200, "2/06/2023 10:00:00"));
+        File("H-1", HydrantRecording(70, 58, 2200, "2/06/2023 10:00:00"), {}, {}, "", true);
         // Tested a month ago: not due whatever day the test runs.
         const wxDateTime recent = wxDateTime::Now() - wxDateSpan::Month();
         File("H-2",
@@ -61,9 +61,10 @@ protected:
         std::filesystem::remove_all(dir, ec);
     }
     void File(const std::string& id, const Storage& recording, std::optional<double> lat = {},
-              std::optional<double> lon = {}, const std::string& notes = "") {
+              std::optional<double> lon = {}, const std::string& notes = "", bool csn = false) {
         FilingRequest request;
         request.notes = notes;
+        request.csnForm = csn;
         request.hydrant.identifier = id;
         request.hydrant.latitude = lat;
         request.hydrant.longitude = lon;
@@ -119,7 +120,12 @@ TEST_F(HydrantsWindowTest, ListFiltersHistoryAndReopen) {
               (V{"2019-06-03 10:00", "2021-06-05 10:00", "2023-06-02 10:00"}));
     EXPECT_EQ(Column(window->m_tests, 1)[0], wxString::FromUTF8("J. Novák"));
     // The tests' notes, on one line each.
-    EXPECT_EQ(Column(window->m_tests, 7), (V{"", "cap stuck freed with a wrench", ""}));
+    EXPECT_EQ(Column(window->m_tests, 10), (V{"", "cap stuck freed with a wrench", ""}));
+    // How long the water flowed, how much of it and the report's form, as filed.
+    EXPECT_EQ(Column(window->m_tests, 7), (V{"19.0 s", "19.0 s", "19.0 s"}));
+    EXPECT_EQ(Column(window->m_tests, 8), (V{"950.0 L", "918.3 L", "696.7 L"}));
+    EXPECT_EQ(Column(window->m_tests, 9),
+              (V{"NFPA 291", "NFPA 291", wxString::FromUTF8("ČSN 73 0873")}));
 
     // The plot: one dot per test in its class colour (A green, B orange) on white.
     int testsA = 0, testsB = 0;

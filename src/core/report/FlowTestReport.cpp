@@ -43,7 +43,6 @@ wxString U8(const char* s) {
 }
 
 constexpr double kMargin = 50;
-constexpr double kLitresPerGallon = 3.785411784;
 
 const Rgb kFlowColour{0.0, 0.2, 0.8};
 const Rgb kPressureColour{0.8, 0.0, 0.0};
@@ -259,44 +258,77 @@ wxString CutForPage(const wxString& text, bool& cut) {
     return text;
 }
 
-// A flow in the recording's unit, with US gal/min beside it where the unit is known.
+// The units a form writes its figures in: psi, gpm and US gallons on NFPA 291's; MPa, l/s and
+// cubic metres on ČSN 73 0873's.
+struct FormUnits {
+    PressureScale pressure;
+    int pressureDecimals;
+    FlowScale flow;
+    int flowDecimals;
+    VolumeUnit volume;
+    int volumeDecimals;
+};
+
+FormUnits UnitsOfForm(const FlowTestReport& r) {
+    // "0.448 MPa", "80.97 l/s", "2.98 m³"; "65.0 psi", "800.0 gpm", "786.7 US gal".
+    const FormUnits csn{PressureScale::Megapascal, 3, FlowScale::LitresPerSecond, 2,
+                        VolumeUnit::CubicMetre,    2};
+    const FormUnits nfpa{PressureScale::Psi, 1, FlowScale::UsGallonsPerMinute, 1,
+                         VolumeUnit::Gallon, 1};
+    return r.csnForm ? csn : nfpa;
+}
+
+// What one of the recording's flow values is in the form's flow unit: 1 where no unit
+// describes the recording's values, which the page then shows as they are.
+double FormFlowFactor(const FlowTestReport& r) {
+    return r.flowScale ? ConvertFlow(1.0, *r.flowScale, UnitsOfForm(r).flow) : 1.0;
+}
+
+wxString FormFlowName(const FlowTestReport& r) {
+    return r.flowScale ? FlowScaleSymbol(UnitsOfForm(r).flow) : r.flowUnit;
+}
+
+// A flow's number in the form's unit.
+wxString FlowNumber(const FlowTestReport& r, double v) {
+    if (!r.flowScale)
+        return Fixed(v, 1);
+    const FormUnits u = UnitsOfForm(r);
+    return Fixed(ConvertFlow(v, *r.flowScale, u.flow), u.flowDecimals);
+}
+
+// A flow in the form's unit alone, for the rows that show more than one.
+wxString PlainFlowText(const FlowTestReport& r, double v) {
+    return FlowNumber(r, v) + " " + FormFlowName(r);
+}
+
+// A flow in the form's unit; on the NFPA form the recording's own figure beside it where that
+// is in another unit.
 wxString FlowText(const FlowTestReport& r, double v) {
-    if (r.csnForm && r.toGpm > 0)
-        return Fixed(v * r.toGpm * kLitresPerGallon / 60.0, 2) + " l/s";
-    wxString text = Fixed(v, 1) + " " + r.flowUnit;
-    if (r.toGpm > 0)
-        text += " (" + Fixed(v * r.toGpm, 1) + " " + FlowUnitReportName(FlowUnitGallonsPerMinute) + ")";
+    wxString text = PlainFlowText(r, v);
+    if (!r.csnForm && r.flowScale && *r.flowScale != FlowScale::UsGallonsPerMinute)
+        text += " (" + Fixed(v, 1) + " " + r.flowUnit + ")";
     return text;
 }
 
-// A flow without its US gal/min, for the rows that show more than one.
-wxString PlainFlowText(const FlowTestReport& r, double v) {
-    if (r.csnForm && r.toGpm > 0)
-        return Fixed(v * r.toGpm * kLitresPerGallon / 60.0, 2) + " l/s";
-    return Fixed(v, 1) + " " + r.flowUnit;
-}
-
-// A pressure in the recording's unit, in MPa on the Czech form.
+// A pressure of the recording in the form's unit.
 wxString PressureText(const FlowTestReport& r, double v) {
-    if (r.csnForm)
-        return Fixed(ConvertPressure(v, r.pressureScale, PressureScale::Megapascal), 3) + " MPa";
-    return Fixed(v, 2) + " " + r.pressureUnit;
+    const FormUnits u = UnitsOfForm(r);
+    return Fixed(ConvertPressure(v, r.pressureScale, u.pressure), u.pressureDecimals) + " " +
+           PressureScaleSymbol(u.pressure);
 }
 
-// How long the water flowed and how much of it: in the recording's volume with US gallons
-// beside it, in cubic metres on the Czech form.
+// How long the water flowed and how much of it in the form's volume; on the NFPA form the
+// recording's own volume beside the gallons.
 wxString WaterText(const FlowTestReport& r) {
     const FlowTestResult& res = r.result;
-    const wxString time = Fixed(res.flowingSeconds, 1) + " s, ";
-    if (r.csnForm)
-        return time +
-               Fixed(ConvertVolume(res.waterUsed, res.volumeUnit, VolumeUnit::CubicMetre), 2) +
-               U8(" m³");
-    wxString text = time + Fixed(res.waterUsed, res.volumeUnit == VolumeUnit::CubicMetre ? 3 : 1) +
-                    " " + r.volumeUnit;
-    if (res.volumeUnit != VolumeUnit::Gallon)
-        text += " (" + Fixed(ConvertVolume(res.waterUsed, res.volumeUnit, VolumeUnit::Gallon), 1) +
-                " US gal)";
+    const FormUnits u = UnitsOfForm(r);
+    wxString text =
+        Fixed(res.flowingSeconds, 1) + " s, " +
+        Fixed(ConvertVolume(res.waterUsed, res.volumeUnit, u.volume), u.volumeDecimals) + " " +
+        VolumeUnitSymbol(u.volume);
+    if (!r.csnForm && res.volumeUnit != u.volume)
+        text += " (" + Fixed(res.waterUsed, res.volumeUnit == VolumeUnit::CubicMetre ? 3 : 1) +
+                " " + r.volumeUnit + ")";
     return text;
 }
 
@@ -305,72 +337,6 @@ std::optional<DemandCheck> ReportDemand(const FlowTestReport& r) {
     if (!r.demand || !r.result.HasClass() || !curve.Valid() || !ValidDemand(*r.demand))
         return std::nullopt;
     return CheckDemand(curve, *r.demand);
-}
-
-// The chart of the Czech form: pressures in MPa and flows in l/s, the line and its mark at
-// 0.2 MPa in place of 20 psi's, the mark green or red by the required flow's check (the curve's
-// colour without one) rather than by an NFPA class.
-SupplyChart CsnSupplyChart(const FlowTestReport& r, SupplyChart chart) {
-    const double p = ConvertPressure(1.0, r.pressureScale, PressureScale::Megapascal);
-    const double q = r.toGpm * kLitresPerGallon / 60.0;
-    auto curve = [&](SupplyCurve& c) {
-        c.staticPressure *= p;
-        c.residualPressure *= p;
-        c.testFlow *= q;
-    };
-    curve(chart.curve);
-    for (EarlierSupplyCurve& e : chart.earlier)
-        curve(e.curve);
-    chart.twentyPsi = 0.2;
-    chart.flowAt20 = r.result.flowAt02MPa * q;
-    chart.markColour = !r.result.requiredFlow ? kNothingRequired
-                       : r.result.requiredMet ? kMet
-                                              : kNotMet;
-    if (chart.target) {
-        *chart.target *= p;
-        chart.flowAtTarget *= q;
-        // A residual chosen at 0.2 MPa is the mark there already.
-        if (std::fabs(*chart.target - 0.2) <= 1e-9)
-            chart.target.reset();
-    }
-    if (chart.demand) {
-        DemandCheck& d = *chart.demand;
-        d.totalFlow *= q;
-        d.requiredPressure *= p;
-        d.pressureAvailable *= p;
-        d.margin *= p;
-    }
-    SupplyChart::Texts& t = chart.texts;
-    t.flowAxis = wxString::Format(_("Flow (%s), Q^1.85 scale"), "l/s");
-    t.pressureAxis = wxString::Format(_("Pressure (%s)"), "MPa");
-    t.at20 = wxString::Format(_("Q at 0.2 MPa: %s"), Fixed(chart.flowAt20, 2) + " l/s");
-    if (chart.target)
-        t.atTarget = wxString::Format(_("Q_D at %s: %s"), Fixed(*chart.target, 3) + " MPa",
-                                      Fixed(chart.flowAtTarget, 2) + " l/s");
-    t.twentyPsi = Fixed(0.2, 1) + " MPa";
-    return chart;
-}
-
-SupplyChart ReportSupplyChart(const FlowTestReport& r) {
-    const std::optional<DemandCheck> demand = ReportDemand(r);
-    SupplyChart chart = SupplyChartOf(r.result, demand, r.earlierCurves);
-    SupplyChart::Texts& t = chart.texts;
-    t.flowAxis = wxString::Format(_("Flow (%s), Q^1.85 scale"), r.flowUnit);
-    t.pressureAxis = wxString::Format(_("Pressure (%s)"), r.pressureUnit);
-    t.thisTest = _("This test");
-    t.at20 = _("Q_A at 20 psi: ") + Fixed(r.result.flowAt20Psi, 1) + " " + r.flowUnit;
-    t.atTarget = wxString::Format(_("Q_D at %s: %s"),
-                                  Fixed(r.result.targetResidual, 2) + " " + r.pressureUnit,
-                                  Fixed(r.result.availableFlow, 1) + " " + r.flowUnit);
-    if (demand)
-        t.demand = demand->beyondSupply ? _("Demand: beyond the supply")
-                   : demand->adequate   ? _("Demand: adequate")
-                                        : _("Demand: not adequate");
-    t.twentyPsi = "20 psi";
-    t.noCurve = _("No curve");
-    if (r.csnForm && r.toGpm > 0)
-        return CsnSupplyChart(r, chart);
-    return chart;
 }
 
 // A hydrant's text on one line of the page: line breaks become spaces, a long text is cut.
@@ -450,6 +416,70 @@ void DrawPreviousResults(cairo_t* cr, double top, double bottom, const FlowTestR
 
 } // namespace
 
+// The chart in the form's units: on the NFPA form psi and gpm, the line at 20 psi and its mark
+// in the class's colour; on the Czech form MPa and l/s, the line and its mark at 0.2 MPa in
+// place of 20 psi's, the mark green or red by the required flow's check (blue without one)
+// rather than by an NFPA class.
+SupplyChart ReportSupplyChart(const FlowTestReport& r) {
+    const std::optional<DemandCheck> demand = ReportDemand(r);
+    SupplyChart chart = SupplyChartOf(r.result, demand, r.earlierCurves);
+    const FormUnits u = UnitsOfForm(r);
+    const double p = ConvertPressure(1.0, r.pressureScale, u.pressure);
+    const double q = FormFlowFactor(r);
+    auto curve = [&](SupplyCurve& c) {
+        c.staticPressure *= p;
+        c.residualPressure *= p;
+        c.testFlow *= q;
+    };
+    curve(chart.curve);
+    for (EarlierSupplyCurve& e : chart.earlier)
+        curve(e.curve);
+    if (r.csnForm) {
+        chart.twentyPsi = ConvertPressure(0.2, PressureScale::Megapascal, u.pressure);
+        chart.flowAt20 = r.result.flowAt02MPa * q;
+        chart.markColour = !r.result.requiredFlow ? kNothingRequired
+                           : r.result.requiredMet ? kMet
+                                                  : kNotMet;
+    } else {
+        chart.twentyPsi = ConvertPressure(20.0, PressureScale::Psi, u.pressure);
+        chart.flowAt20 = r.result.flowAt20Psi * q;
+    }
+    if (chart.target) {
+        *chart.target *= p;
+        chart.flowAtTarget *= q;
+        // A residual chosen at the line's pressure is the mark there already.
+        if (std::fabs(*chart.target - chart.twentyPsi) <= 1e-9 * chart.twentyPsi)
+            chart.target.reset();
+    }
+    if (chart.demand) {
+        DemandCheck& d = *chart.demand;
+        d.totalFlow *= q;
+        d.requiredPressure *= p;
+        d.pressureAvailable *= p;
+        d.margin *= p;
+    }
+
+    SupplyChart::Texts& t = chart.texts;
+    t.flowAxis = wxString::Format(_("Flow (%s), Q^1.85 scale"), FormFlowName(r));
+    t.pressureAxis = wxString::Format(_("Pressure (%s)"), PressureScaleSymbol(u.pressure));
+    t.thisTest = _("This test");
+    if (r.csnForm) {
+        t.at20 = wxString::Format(_("Q at 0.2 MPa: %s"), PlainFlowText(r, r.result.flowAt02MPa));
+        t.twentyPsi = Fixed(0.2, 1) + " " + PressureScaleSymbol(PressureScale::Megapascal);
+    } else {
+        t.at20 = _("Q_A at 20 psi: ") + PlainFlowText(r, r.result.flowAt20Psi);
+        t.twentyPsi = "20 psi";
+    }
+    t.atTarget = wxString::Format(_("Q_D at %s: %s"), PressureText(r, r.result.targetResidual),
+                                  PlainFlowText(r, r.result.availableFlow));
+    if (demand)
+        t.demand = demand->beyondSupply ? _("Demand: beyond the supply")
+                   : demand->adequate   ? _("Demand: adequate")
+                                        : _("Demand: not adequate");
+    t.noCurve = _("No curve");
+    return chart;
+}
+
 FlowTestReport MakeFlowTestReport(const Storage& recording, const FlowTestResult& result,
                                   FlowUnit flowUnit) {
     FlowTestReport r;
@@ -469,6 +499,7 @@ FlowTestReport MakeFlowTestReport(const Storage& recording, const FlowTestResult
     r.pressureUnit = labels.pressure;
     r.volumeUnit = labels.volume;
     r.toGpm = FlowToGallonsPerMinute(recording.GetMetric(), flowUnit).value_or(0.0);
+    r.flowScale = FlowScaleOfRecording(recording.GetMetric(), flowUnit);
     r.pressureScale = PressureScaleOfCode(units.pressure);
     r.samplesSha256 = wxString::FromUTF8(RecordingSamplesHash(recording));
     return r;
@@ -538,9 +569,7 @@ void DrawFlowTestReport(cairo_t* cr, const FlowTestReport& r) {
     if (res.outletFlows.size() > 1) {
         wxString outlets;
         for (double q : res.outletFlows)
-            outlets += (outlets.empty() ? "" : " + ") +
-                       (r.csnForm && r.toGpm > 0 ? Fixed(q * r.toGpm * kLitresPerGallon / 60.0, 2)
-                                                 : Fixed(q, 1));
+            outlets += (outlets.empty() ? "" : " + ") + FlowNumber(r, q);
         TableRow(cr, y, _("Flowing outlets"), "", outlets);
         y += kRow;
     }

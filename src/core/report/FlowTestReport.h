@@ -25,7 +25,8 @@ constexpr double kReportPageHeight = 841.8898;
 constexpr size_t kReportTextLength = 200;
 constexpr size_t kReportTextLines = 3;
 
-// The hydrant a filed test belongs to, and its results before this test, in the report's units.
+// The hydrant a filed test belongs to, and its results before this test, in the recording's
+// units (the page writes them in its form's).
 struct ReportHydrant {
     wxString identifier;
     wxString label;
@@ -55,15 +56,19 @@ struct FlowTestReport {
     wxString pressureUnit; // label of the recording's pressure values
     wxString volumeUnit;   // label of the volume beside the flow unit (the water used)
     double toGpm = 0;      // flow unit to US gal/min; 0 when the unit is not known
-    // A demand to check against the supply curve, in the recording's units.
+    // The scale of the recording's flow values; nothing where no unit describes them.
+    std::optional<FlowScale> flowScale;
+    // A demand to check against the supply curve, in the recording's units (as every figure
+    // here: the page converts them into its form's units).
     std::optional<Demand> demand;
     // Earlier tests of the same hydrant, drawn paler on the supply curve.
     std::vector<EarlierSupplyCurve> earlierCurves;
     // The hydrant of a filed test: named under the recording's texts, its previous results
     // listed under the figures.
     std::optional<ReportHydrant> hydrant;
-    // The Czech form (ČSN 73 0873): MPa, l/s and the check at 0.2 MPa in place of psi, US
-    // gal/min and the NFPA classes.
+    // The Czech form (ČSN 73 0873): MPa, l/s and the check at 0.2 MPa in place of the NFPA
+    // form's psi, gpm and classes. Either form keeps the recording's units in its graph of the
+    // recording.
     bool csnForm = false;
     PressureScale pressureScale = PressureScale::Psi; // of the recording's pressure values
     // The SHA-256 of the samples (register/SamplesHash.h), which a filed test keeps too, and
@@ -77,6 +82,10 @@ struct FlowTestReport {
 // The report of `recording` analysed in flow unit `flowUnit` (the unit its values are in).
 FlowTestReport MakeFlowTestReport(const Storage& recording, const FlowTestResult& result,
                                   FlowUnit flowUnit);
+
+// The page's supply chart in its form's units and the language installed; the flow test
+// window shows the same one.
+SupplyChart ReportSupplyChart(const FlowTestReport& report);
 
 // Draws the page on cr, whose user space is the page in points (0, 0 top left).
 void DrawFlowTestReport(cairo_t* cr, const FlowTestReport& report);

@@ -120,6 +120,48 @@ wxString PressureUnitSymbol(PressureUnit unit) {
     }
 }
 
+wxString PressureScaleSymbol(PressureScale scale) {
+    switch (scale) {
+    case PressureScale::Bar:
+        return "bar";
+    case PressureScale::MetreOfWater:
+        return "mH2O";
+    case PressureScale::Kilopascal:
+        return "kPa";
+    case PressureScale::Megapascal:
+        return "MPa";
+    case PressureScale::Psi:
+        break;
+    }
+    return "psi";
+}
+
+wxString FlowScaleSymbol(FlowScale scale) {
+    switch (scale) {
+    case FlowScale::LitresPerSecond:
+        return "l/s";
+    case FlowScale::CubicMetresPerHour:
+        return wxString::FromUTF8("m³/h");
+    case FlowScale::UsGallonsPerMinute:
+        return "gpm";
+    case FlowScale::LitresPerMinute:
+        break;
+    }
+    return "l/min";
+}
+
+wxString VolumeUnitSymbol(VolumeUnit unit) {
+    switch (unit) {
+    case VolumeUnit::CubicMetre:
+        return wxString::FromUTF8("m³");
+    case VolumeUnit::Gallon:
+        return "US gal";
+    case VolumeUnit::Litre:
+        break;
+    }
+    return "l";
+}
+
 wxString LoggerFlowLabel(int32_t metric) {
     return metric == 1 ? "L/min" : "G/min";
 }

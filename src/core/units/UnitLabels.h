@@ -38,6 +38,11 @@ wxString PressureUnitFileLabel(PressureUnit unit);
 // The symbol a sentence names a logger's pressure unit with: "PSI", "bar", "kPa", "mH2O";
 // empty for a code that names no unit.
 wxString PressureUnitSymbol(PressureUnit unit);
+// The symbols the flow test report's forms write their figures with: "psi", "bar", "mH2O",
+// "kPa", "MPa"; "l/min", "l/s", "m³/h", "gpm"; "l", "m³", "US gal". The same in every language.
+wxString PressureScaleSymbol(PressureScale scale);
+wxString FlowScaleSymbol(FlowScale scale);
+wxString VolumeUnitSymbol(VolumeUnit unit);
 // The flow a logger measures in by itself: "L/min" for a metric logger, else "G/min".
 wxString LoggerFlowLabel(int32_t metric);
 // The unit beside the settings dialog's flow thresholds: " L/min" (with its leading blank) for

@@ -132,6 +132,10 @@ FlowTestDialog::FlowTestDialog(wxWindow* parent, mpWindow& canvas, const Storage
     m_flowLabel = labels.flowUnit;
     m_volumeLabel = labels.volumeUnit;
     m_toGpm = labels.toGpm;
+    m_page = labels;
+    m_page.time.clear();
+    m_page.flow.clear();
+    m_page.pressure.clear();
     options.flowUnit = flowUnit;
 
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -671,23 +675,20 @@ void FlowTestDialog::ShowDemand() {
     m_demandVerdict->SetLabel(d.adequate ? _("Zdroj vyhovuje") : _("Zdroj nevyhovuje"));
 }
 
+// The report's chart, in the units of the form chosen: psi and gpm for NFPA 291, MPa and l/s
+// for ČSN 73 0873.
 void FlowTestDialog::ShowChart() {
-    SupplyChart chart = SupplyChartOf(result, demandCheck, earlierCurves);
-    SupplyChart::Texts& t = chart.texts;
-    t.flowAxis = wxString::Format(_("Průtok (%s), stupnice Q^1,85"), m_flowLabel);
-    t.pressureAxis = wxString::Format(_("Tlak (%s)"), m_pressureLabel);
-    t.thisTest = _("Tato zkouška");
-    t.at20 =
-        wxString::Format(_("Q_A při 20 psi: %s %s"), Fixed(result.flowAt20Psi, 1), m_flowLabel);
-    t.atTarget = wxString::Format(_("Q_D při %s %s: %s %s"), Fixed(result.targetResidual, 2),
-                                  m_pressureLabel, Fixed(result.availableFlow, 1), m_flowLabel);
+    FlowTestReport page = m_page;
+    page.result = result;
     if (demandCheck)
-        t.demand = demandCheck->beyondSupply ? _("Demand: beyond the supply")
-                   : demandCheck->adequate   ? _("Požadavek: vyhovuje")
-                                             : _("Požadavek: nevyhovuje");
-    t.twentyPsi = "20 psi";
-    t.noCurve = _("Bez křivky");
-    m_chart->SetChart(std::move(chart));
+        page.demand = demand;
+    page.earlierCurves = earlierCurves;
+    page.csnForm = CsnForm();
+    m_chart->SetChart(ReportSupplyChart(page));
+}
+
+void FlowTestDialog::OnForm(wxCommandEvent&) {
+    ShowChart();
 }
 
 FlowTestReport FlowTestDialog::Report() const {
@@ -752,6 +753,7 @@ wxBEGIN_EVENT_TABLE(FlowTestDialog, wxDialog)
     EVT_TEXT(ID_FT_REQUIRED, FlowTestDialog::OnRequired)
     EVT_CHOICE(ID_FT_REQUIRED, FlowTestDialog::OnRequired)
     EVT_CHOICE(ID_FT_OUTLET, FlowTestDialog::OnOutlets)
+    EVT_CHOICE(ID_FT_FORM, FlowTestDialog::OnForm)
     EVT_TEXT(ID_FT_OUTLET, FlowTestDialog::OnOutlets)
     EVT_BUTTON(ID_FT_PRINT, FlowTestDialog::OnPrint)
     EVT_BUTTON(ID_FT_SAVE_PDF, FlowTestDialog::OnSavePdf)

@@ -63,6 +63,8 @@ public:
     void OnRequired(wxCommandEvent& event);
     // Whether the report is in the Czech form (ČSN 73 0873) rather than NFPA 291's.
     bool CsnForm() const;
+    // Another form chosen: the supply chart is drawn anew in its units.
+    void OnForm(wxCommandEvent& event);
     void OnPrint(wxCommandEvent& event);
     void OnSavePdf(wxCommandEvent& event);
     void OnFileUnderHydrant(wxCommandEvent& event);
@@ -154,6 +156,8 @@ private:
     GraphView* m_view = nullptr;
     PressureScale m_pressureScale;
     wxString m_pressureLabel, m_flowLabel, m_volumeLabel;
+    // The report's units and texts without its samples, which the chart is drawn from.
+    FlowTestReport m_page;
     double m_toGpm = 0;
     bool m_demandValid = true;
 

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <map>
 
 const char* const kHydrantsWindowName = "hydrants";
@@ -244,11 +245,13 @@ HydrantsWindow::HydrantsWindow(wxWindow* parent, const std::string& location, in
     auto* lower = new wxBoxSizer(wxHORIZONTAL);
     m_tests = new wxListCtrl(panel, ID_HY_TESTS, wxDefaultPosition, wxSize(-1, 180),
                              wxLC_REPORT | wxLC_SINGLE_SEL);
-    const wxString testColumns[] = {_("Tested"),   _("Technician"), _("Static"),
-                                    _("Residual"), _("Test flow"),  _("At 20 psi (US gal/min)"),
-                                    _("Class"),    _("Notes")};
-    const int testWidths[] = {140, 100, 70, 70, 90, 90, 50, 200};
-    for (int c = 0; c < 8; ++c)
+    const wxString testColumns[] = {
+        _("Tested"),      _("Technician"),   _("Static"),
+        _("Residual"),    _("Test flow"),    _("At 20 psi (US gal/min)"),
+        _("Class"),       _("Flowing time"), _("Water used"),
+        _("Report form"), _("Notes")};
+    const int testWidths[] = {140, 100, 70, 70, 90, 90, 50, 80, 90, 90, 200};
+    for (size_t c = 0; c < std::size(testColumns); ++c)
         m_tests->AppendColumn(testColumns[c], wxLIST_FORMAT_LEFT, testWidths[c]);
     lower->Add(m_tests, 1, wxEXPAND | wxRIGHT, 8);
     m_plot = new HydrantHistoryPlot(panel);
@@ -384,11 +387,22 @@ void HydrantsWindow::SelectHydrant(long row) {
                                    FlowUnitReportName(ReportedFlowUnit(t.metric, t.Units().flow)));
         m_tests->SetItem(r, 5, Flow(t.availableFlow20Gpm));
         m_tests->SetItem(r, 6, W(t.hydrantClass));
+        // How long the water flowed and how much of it, in the volume beside the test's flow
+        // unit; empty for the tests filed before the register kept them.
+        if (t.flowingSeconds)
+            m_tests->SetItem(r, 7, ShownNumber(*t.flowingSeconds, 1) + " s");
+        if (t.waterUsed) {
+            const VolumeUnit volume = VolumeUnitFor(t.metric, t.Units().flow);
+            m_tests->SetItem(r, 8,
+                             ShownNumber(*t.waterUsed, volume == VolumeUnit::CubicMetre ? 3 : 1) +
+                                 " " + CsvLabels(t.Units()).volume);
+        }
+        m_tests->SetItem(r, 9, t.form == "csn" ? _("ČSN 73 0873") : _("NFPA 291"));
         // A list row has one line: the note's lines side by side.
         wxString notes = W(t.notes);
         notes.Replace("\r\n", " ");
         notes.Replace("\n", " ");
-        m_tests->SetItem(r, 7, notes);
+        m_tests->SetItem(r, 10, notes);
     }
     m_tests->Thaw();
     m_plot->SetTests(m_history);

@@ -1,7 +1,8 @@
 #pragma once
 // The Hydrants window: every hydrant of the register with its last test, class and due date,
-// filtered to those due or never tested; the tests of the one selected in a table, with its
-// available flow over the years as a small plot and its corrections and deletions; any test
+// filtered to those due or never tested; the tests of the one selected in a table (with how
+// long the water flowed, how much of it and the report's form), with its available flow over
+// the years as a small plot and its corrections and deletions; any test
 // reopens as a recording in the graph, and hydrants and tests can be corrected and deleted,
 // each change with its reason.
 

@@ -1,6 +1,7 @@
 #pragma once
 // A window that shows the water-supply curve chart, drawn by the same cairo code as the
-// report page so that the window and the PDF show one picture.
+// report page so that the window and the PDF show one picture. The flow test window hands it
+// the report's chart in the units of the form chosen (ReportSupplyChart).
 
 #include "report/SupplyChart.h"
 
