@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -29,14 +30,40 @@ const std::string& Home() {
     return dir;
 }
 
-// Runs the program once; false when it did not exit cleanly by itself. `cpu` is the
-// program's own processor time, which other work on a shared machine does not inflate.
-bool StartOnce(double& seconds, double& cpu, const char* program = PULVANE_PROGRAM) {
-    const auto start = std::chrono::steady_clock::now();
-    char* argv[] = {const_cast<char*>(program), nullptr};
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0)
+// The bare frame's arguments: the width and height of the program's main window.
+std::vector<std::string> g_frameSize;
+
+// Runs a program once; false when it did not exit cleanly by itself. `cpu` is the program's
+// own processor time, which other work on a shared machine does not inflate. What it prints
+// (its window's size) goes to `printed` when asked for, else nowhere, the same for both.
+bool StartOnce(double& seconds, double& cpu, const char* program = PULVANE_PROGRAM,
+               const std::vector<std::string>& args = {}, std::string* printed = nullptr) {
+    std::vector<char*> argv{const_cast<char*>(program)};
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    int out[2] = {-1, -1};
+    if (printed && ::pipe(out) != 0)
         return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (printed) {
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (printed)
+        ::close(out[1]);
+    if (spawned != 0) {
+        if (printed)
+            ::close(out[0]);
+        return false;
+    }
     int status = 0;
     for (;;) {
         struct rusage usage {};
@@ -48,11 +75,21 @@ bool StartOnce(double& seconds, double& cpu, const char* program = PULVANE_PROGR
         if (std::chrono::steady_clock::now() - start > std::chrono::seconds(20)) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
+            if (printed)
+                ::close(out[0]);
             return false;
         }
         ::usleep(200);
     }
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (printed) {
+        // The child has ended: its few bytes wait in the pipe.
+        char buffer[64];
+        ssize_t n = 0;
+        while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
+            printed->append(buffer, static_cast<size_t>(n));
+        ::close(out[0]);
+    }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -87,7 +124,7 @@ void BM_StartAgainstABareFrame(benchmark::State& state) {
     for (auto _ : state) {
         for (int i = 0; i < 21; ++i) {
             double seconds = 0, cpu = 0;
-            if (!StartOnce(seconds, cpu, MINIMAL_FRAME)) {
+            if (!StartOnce(seconds, cpu, MINIMAL_FRAME, g_frameSize)) {
                 state.SkipWithError("the bare frame did not paint and exit");
                 return;
             }
@@ -108,6 +145,14 @@ void BM_StartAgainstABareFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StartAgainstABareFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
+// "1173x623\n" -> {"1173", "623"}; empty when it is not a size.
+std::vector<std::string> SizeArguments(const std::string& printed) {
+    int width = 0, height = 0;
+    if (std::sscanf(printed.c_str(), "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0)
+        return {};
+    return {std::to_string(width), std::to_string(height)};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -121,12 +166,23 @@ int main(int argc, char** argv) {
     ::setenv("PULVANE_EXIT_AFTER_PAINT", "1", 1);
     ::setenv("HOME", Home().c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (Home() + "/.config").c_str(), 1);
-    // The check: one run must paint and exit before any is timed.
+    // The check: one run of each must paint and exit before any is timed, the bare frame at
+    // the size the program's window had.
     double seconds = 0, cpu = 0;
-    if (!StartOnce(seconds, cpu)) {
+    std::string programSize, frameSize;
+    if (!StartOnce(seconds, cpu, PULVANE_PROGRAM, {}, &programSize)) {
         std::fprintf(stderr, "the program did not paint its main window and exit\n");
         return 1;
     }
+    g_frameSize = SizeArguments(programSize);
+    if (g_frameSize.empty() || !StartOnce(seconds, cpu, MINIMAL_FRAME, g_frameSize, &frameSize) ||
+        SizeArguments(frameSize) != g_frameSize) {
+        std::fprintf(stderr, "the bare frame did not paint at the program's size (%s, %s)\n",
+                     programSize.c_str(), frameSize.c_str());
+        return 1;
+    }
+    std::printf("main window and bare frame: %s x %s\n", g_frameSize[0].c_str(),
+                g_frameSize[1].c_str());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     ::rmdir((Home() + "/.config").c_str());
