@@ -32,8 +32,8 @@ wxArdoButton* MakeArdoButton(wxWindow* parent, int id, Picture art, const wxStri
     auto* button =
         new wxArdoButton(parent, id, ButtonImage(art, ArtState::Normal), label, wxDefaultPosition,
                          size, wxBORDER_NONE, wxDefaultValidator, "button");
-    button->SetHoverImage(ButtonImage(art, ArtState::Raised));
-    button->SetSelectedImage(ButtonImage(art, ArtState::Pressed));
+    button->SetHoverImage([art] { return ButtonImage(art, ArtState::Raised); });
+    button->SetSelectedImage([art] { return ButtonImage(art, ArtState::Pressed); });
     if (!tooltip.empty())
         button->SetToolTip(tooltip);
     return button;
@@ -121,7 +121,9 @@ void MainFrame::BuildControls() {
         {m_filterButton, Art::Filter}};
     for (size_t i = 0; i < std::size(toolColumn); ++i) {
         // In the tool column the disabled look is the pressed picture.
-        toolColumn[i].first->SetDisabledImage(ButtonImage(toolColumn[i].second, ArtState::Pressed));
+        const Art art = toolColumn[i].second;
+        toolColumn[i].first->SetDisabledImage(
+            [art] { return ButtonImage(art, ArtState::Pressed); });
         tools->Add(toolColumn[i].first, 0, (i == 0 || i == 2) ? wxTOP : 0, 10);
     }
     graphRow->Add(tools, 0);
