@@ -64,6 +64,14 @@ TEST_F(GraphWindow, HoverAndPressedLooksAreMadeWhenThePointerFirstComes) {
     // The first hover already shows the raised look.
     EXPECT_TRUE(Until([&] { return PixelsOnScreen(frame, zoom, kRaisedFace) > 100; }));
 
+    // The device row's picture buttons too.
+    wxBitmapButton* download = Inside(frame).m_downloadButton;
+    EXPECT_EQ(PixelsOnScreen(frame, download, kRaisedFace), 0);
+    sim.MouseMove(download->GetScreenRect().GetPosition() + download->GetSize() / 2);
+    EXPECT_TRUE(Until([&] { return PixelsOnScreen(frame, download, kRaisedFace) > 100; }));
+    sim.MouseMove(zoom->GetScreenRect().GetPosition() + zoom->GetSize() / 2);
+    ASSERT_TRUE(Until([&] { return PixelsOnScreen(frame, zoom, kRaisedFace) > 100; }));
+
     sim.MouseDown();
     EXPECT_TRUE(Until([&] { return PixelsOnScreen(frame, zoom, kPressedFace) > 100; }));
     sim.MouseUp();
