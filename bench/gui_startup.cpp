@@ -2,6 +2,9 @@
 // starts the real program (on the display of the benchmark, under Xvfb) with
 // PULVANE_EXIT_AFTER_PAINT set, which ends it right after that paint, and with a fresh
 // settings folder. A run that does not end by itself within 20 s is a failure.
+#include "recordings/Storage.h"
+#include "recordings/WorkspaceFile.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,6 +12,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -145,6 +150,55 @@ void BM_StartAgainstABareFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_StartAgainstABareFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
+// A workspace of one recording of a million samples, written once into the benchmark's home
+// folder: the program opens it from its command line and paints its curve at once.
+const std::string& MillionSampleWorkspace() {
+    static const std::string path = [] {
+        const std::string file = Home() + "/million.zorq";
+        Storage s("5/06/2023 14:07:09", 100, 1, false, 0, 1);
+        s.SetTitle("Pamet 1");
+        s.SetPressureCalibration(10, 4, 25, 98);
+        std::mt19937 random(7);
+        for (int i = 0; i < 1000000; ++i)
+            s.AddRawSample(static_cast<int32_t>(random() % 3000),
+                           static_cast<int32_t>(random() % 1024));
+        return WriteWorkspaceFile(file, Workspace{s}) ? file : std::string();
+    }();
+    return path;
+}
+
+// An opened workspace shows its newest recording's curve in the first paint: the start with a
+// million-sample file against the empty start, in pairs, the ratio of the medians.
+void BM_OpenedFileAgainstTheEmptyStart(benchmark::State& state) {
+    if (MillionSampleWorkspace().empty()) {
+        state.SkipWithError("the workspace could not be written");
+        return;
+    }
+    std::vector<double> opened, empty;
+    for (auto _ : state) {
+        for (int i = 0; i < 11; ++i) {
+            double seconds = 0, cpu = 0;
+            if (!StartOnce(seconds, cpu)) {
+                state.SkipWithError("the program did not paint its main window and exit");
+                return;
+            }
+            empty.push_back(seconds);
+            if (!StartOnce(seconds, cpu, PULVANE_PROGRAM, {MillionSampleWorkspace()})) {
+                state.SkipWithError("the program did not paint the opened file and exit");
+                return;
+            }
+            opened.push_back(seconds);
+        }
+        state.SetIterationTime(Median(opened));
+    }
+    state.counters["empty_start_ms"] = Median(empty) * 1000;
+    state.counters["ratio"] = Median(opened) / Median(empty);
+}
+BENCHMARK(BM_OpenedFileAgainstTheEmptyStart)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
 // "1173x623\n" -> {"1173", "623"}; empty when it is not a size.
 std::vector<std::string> SizeArguments(const std::string& printed) {
     int width = 0, height = 0;
@@ -185,7 +239,8 @@ int main(int argc, char** argv) {
                 g_frameSize[1].c_str());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    ::rmdir((Home() + "/.config").c_str());
-    ::rmdir(Home().c_str());
+    // The settings and data folders the program made, and the workspace.
+    std::error_code ignored;
+    std::filesystem::remove_all(Home(), ignored);
     return 0;
 }
