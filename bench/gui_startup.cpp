@@ -158,10 +158,16 @@ const std::string& MillionSampleWorkspace() {
         Storage s("5/06/2023 14:07:09", 100, 1, false, 0, 1);
         s.SetTitle("Pamet 1");
         s.SetPressureCalibration(10, 4, 25, 98);
+        // Flow and pressure wander as a random walk (as the canvas benchmarks' curves do),
+        // within the logger's ranges.
         std::mt19937 random(7);
-        for (int i = 0; i < 1000000; ++i)
-            s.AddRawSample(static_cast<int32_t>(random() % 3000),
-                           static_cast<int32_t>(random() % 1024));
+        std::normal_distribution<double> step(0, 8);
+        double flow = 1500, pressure = 500;
+        for (int i = 0; i < 1000000; ++i) {
+            flow = std::clamp(flow + step(random), 0.0, 3000.0);
+            pressure = std::clamp(pressure + step(random) / 4, 0.0, 1023.0);
+            s.AddRawSample(static_cast<int32_t>(flow), static_cast<int32_t>(pressure));
+        }
         return WriteWorkspaceFile(file, Workspace{s}) ? file : std::string();
     }();
     return path;
