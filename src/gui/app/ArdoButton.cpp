@@ -44,6 +44,7 @@ wxArdoButton::wxArdoButton(wxWindow* parent, wxWindowID id, const wxBitmap& bitm
     Create(parent, id, bitmap, pos, size, style, validator, name);
     SetFont(wxFont(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
     m_drawn[Normal] = Compose(bitmap);
+    m_normalScale = FromDIP(1000);
     SetBitmapLabel(m_drawn[Normal]);
 #ifdef __WXGTK__
     StripGtkPadding(GetHandle());
@@ -93,6 +94,7 @@ wxBitmap wxArdoButton::Compose(const wxBitmap& picture) const {
 }
 
 void wxArdoButton::Redraw() {
+    m_normalScale = FromDIP(1000);
     for (int s = 0; s < StateCount; ++s) {
         if (!m_deferred[s])
             m_drawn[s] = Compose(m_images[s]);
@@ -167,8 +169,13 @@ const wxBitmap& wxArdoButton::GetDrawnImage(State state) const {
 }
 
 void wxArdoButton::SetNormalImage(const wxBitmap& bmp) {
+    // The look it shows already (the same bitmap, drawn at this scale): nothing to draw.
+    if (bmp.IsOk() && bmp.IsSameAs(m_images[Normal]) && m_drawn[Normal].IsOk() &&
+        m_normalScale == FromDIP(1000))
+        return;
     m_images[Normal] = bmp;
     m_drawn[Normal] = Compose(bmp);
+    m_normalScale = FromDIP(1000);
     SetBitmapLabel(m_drawn[Normal]);
     // A look still waiting stands in with the new resting look.
     for (State state : {Hover, Selected})

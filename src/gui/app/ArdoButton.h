@@ -55,6 +55,7 @@ private:
     wxBitmap m_images[StateCount];
     wxBitmap m_drawn[StateCount];
     ImageMaker m_deferred[StateCount];
+    int m_normalScale = 0; // FromDIP(1000) when the resting look was drawn
 
     wxDECLARE_DYNAMIC_CLASS(wxArdoButton);
 };
