@@ -129,12 +129,12 @@ void wxArdoButton::ShowLook(State state) {
 }
 
 void wxArdoButton::Defer(State state, ImageMaker make) {
-    const bool first = !m_deferred[Hover] && !m_deferred[Selected] && !m_deferred[Disabled];
     m_images[state] = wxBitmap();
     m_drawn[state] = wxBitmap();
     m_deferred[state] = std::move(make);
     ShowLook(state);
-    if (first) {
+    if (!m_watchingPointer) {
+        m_watchingPointer = true;
         Bind(wxEVT_ENTER_WINDOW, &wxArdoButton::OnPointerComes, this);
         Bind(wxEVT_LEFT_DOWN, &wxArdoButton::OnPointerComes, this);
     }

@@ -56,6 +56,7 @@ private:
     wxBitmap m_drawn[StateCount];
     ImageMaker m_deferred[StateCount];
     int m_normalScale = 0; // FromDIP(1000) when the resting look was drawn
+    bool m_watchingPointer = false;
 
     wxDECLARE_DYNAMIC_CLASS(wxArdoButton);
 };
