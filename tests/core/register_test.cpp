@@ -8,6 +8,7 @@
 #include "recordings/WorkspaceFile.h"
 #include "register/ConnectionText.h"
 #include "register/FiledTestReport.h"
+#include "register/PostgresClient.h"
 #include "register/Register.h"
 #include "register/RegisterExport.h"
 #include "register/SamplesHash.h"
@@ -1113,6 +1114,32 @@ TEST(RegisterConnectionText, PasswordsAreRedacted) {
         EXPECT_NE(error.find(RedactConnectionString(location)), std::string::npos) << error;
     }
 }
+
+#ifndef _WIN32
+// The client library comes when a PostgreSQL register is first opened, once; one that is not
+// there, or is no libpq, is refused with its name and the reason.
+TEST(RegisterPostgresClient, LoadedOnceAndAMissingOneIsReported) {
+    std::string error;
+    const PostgresClient* client = ThePostgresClient(error);
+    ASSERT_TRUE(client) << error;
+    EXPECT_EQ(ThePostgresClient(error), client);
+    EXPECT_TRUE(client->PQconnectdbParams && client->PQgetResult);
+    const struct {
+        const char* library;
+        const char* why;
+    } refused[] = {{"libpq-not-installed.so.5", "libpq-not-installed.so.5"},
+                   {"libz.so.1", "no PQconnectdbParams"}};
+    for (const auto& c : refused) {
+        error.clear();
+        EXPECT_FALSE(LoadPostgresClient(c.library, error));
+        EXPECT_EQ(error.find(std::string("the PostgreSQL client library ") + c.library +
+                             " cannot be loaded: "),
+                  0u)
+            << error;
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
+    }
+}
+#endif
 
 TEST(RegisterSamplesHash, Sha256OfKnownTexts) {
     EXPECT_EQ(Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");

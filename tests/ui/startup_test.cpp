@@ -12,6 +12,7 @@
 #include "plot/mpLayers.h"
 #include <wx/button.h>
 #include <wx/listctrl.h>
+#include <wx/splash.h>
 #include <wx/statusbr.h>
 
 #include <filesystem>
@@ -51,6 +52,15 @@ protected:
     MainFrame* frame = nullptr;
     std::string dir;
 };
+
+std::vector<wxSplashScreen*> Splashes() {
+    std::vector<wxSplashScreen*> found;
+    for (wxWindow* top : wxTopLevelWindows)
+        if (auto* splash = dynamic_cast<wxSplashScreen*>(top))
+            if (!splash->IsBeingDeleted())
+                found.push_back(splash);
+    return found;
+}
 
 Storage Recording(const char* title) {
     Storage r("5/06/2023 14:07:09", 1000, 1, false, 0, 1);
@@ -131,4 +141,31 @@ TEST_F(Startup, TheStatusBarSaysWhenTheVirtualLoggerAnswers) {
 
     Start("");
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(1), "");
+}
+
+// The window is not kept waiting for the splash: it comes once the window has painted, in
+// front of it, with its picture, and goes by itself.
+TEST_F(Startup, TheSplashComesOnceTheWindowHasPainted) {
+    for (wxSplashScreen* earlier : Splashes())
+        earlier->Destroy();
+    wxTheApp->ProcessIdle();
+    Start("");
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_TRUE(Splashes().empty());
+    frame->Show();
+    for (int i = 0; i < 20 && Splashes().empty(); ++i)
+        wxYield();
+    const std::vector<wxSplashScreen*> splashes = Splashes();
+    ASSERT_EQ(splashes.size(), 1u);
+    EXPECT_TRUE(splashes[0]->IsShown());
+    EXPECT_TRUE(splashes[0]->HasFlag(wxSTAY_ON_TOP));
+    EXPECT_EQ(splashes[0]->GetSplashStyle(), wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_TIMEOUT);
+    EXPECT_EQ(splashes[0]->GetTimeout(), 2000);
+    EXPECT_EQ(splashes[0]->GetSplashWindow()->GetBitmap().GetSize(), wxSize(640, 540));
+    // Painted again, the window brings no second one.
+    frame->Refresh();
+    for (int i = 0; i < 5; ++i)
+        wxYield();
+    EXPECT_EQ(Splashes().size(), 1u);
+    splashes[0]->Destroy();
 }

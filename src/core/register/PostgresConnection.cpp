@@ -3,8 +3,7 @@
 #include "register/SqlConnection.h"
 
 #include "register/ConnectionText.h"
-
-#include <libpq-fe.h>
+#include "register/PostgresClient.h"
 
 namespace {
 
@@ -33,8 +32,8 @@ std::string Trimmed(const char* message) {
 
 class PostgresConnection : public SqlConnection {
 public:
-    explicit PostgresConnection(PGconn* conn) : conn(conn) {}
-    ~PostgresConnection() override { PQfinish(conn); }
+    PostgresConnection(const PostgresClient& pq, PGconn* conn) : pq(pq), conn(conn) {}
+    ~PostgresConnection() override { pq.PQfinish(conn); }
     SqlDialect Dialect() const override { return SqlDialect::PostgreSQL; }
 
     bool Execute(const std::string& sql, const std::vector<SqlValue>& params,
@@ -47,31 +46,33 @@ public:
             texts[i] = params[i].AsText();
             values[i] = texts[i].c_str();
         }
-        PGresult* res = PQexecParams(conn, Numbered(sql).c_str(), static_cast<int>(values.size()),
-                                     nullptr, values.data(), nullptr, nullptr, 0);
-        const ExecStatusType status = PQresultStatus(res);
+        PGresult* res =
+            pq.PQexecParams(conn, Numbered(sql).c_str(), static_cast<int>(values.size()), nullptr,
+                            values.data(), nullptr, nullptr, 0);
+        const ExecStatusType status = pq.PQresultStatus(res);
         const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
         if (!ok) {
-            error = Trimmed(res ? PQresultErrorMessage(res) : PQerrorMessage(conn));
+            error = Trimmed(res ? pq.PQresultErrorMessage(res) : pq.PQerrorMessage(conn));
             if (error.empty())
-                error = Trimmed(PQerrorMessage(conn));
+                error = Trimmed(pq.PQerrorMessage(conn));
         } else if (rows && status == PGRES_TUPLES_OK) {
-            const int n = PQntuples(res), columns = PQnfields(res);
+            const int n = pq.PQntuples(res), columns = pq.PQnfields(res);
             rows->reserve(rows->size() + static_cast<size_t>(n));
             for (int r = 0; r < n; ++r) {
                 SqlRow row;
                 row.reserve(static_cast<size_t>(columns));
                 for (int c = 0; c < columns; ++c) {
-                    if (PQgetisnull(res, r, c))
+                    if (pq.PQgetisnull(res, r, c))
                         row.emplace_back();
                     else
-                        row.emplace_back(std::string(PQgetvalue(res, r, c),
-                                                     static_cast<size_t>(PQgetlength(res, r, c))));
+                        row.emplace_back(
+                            std::string(pq.PQgetvalue(res, r, c),
+                                        static_cast<size_t>(pq.PQgetlength(res, r, c))));
                 }
                 rows->push_back(std::move(row));
             }
         }
-        PQclear(res);
+        pq.PQclear(res);
         return ok;
     }
 
@@ -87,37 +88,37 @@ public:
             texts[i] = params[i].AsText();
             values[i] = texts[i].c_str();
         }
-        if (!PQsendQueryParams(conn, Numbered(sql).c_str(), static_cast<int>(values.size()),
-                               nullptr, values.data(), nullptr, nullptr, 0)) {
-            error = Trimmed(PQerrorMessage(conn));
+        if (!pq.PQsendQueryParams(conn, Numbered(sql).c_str(), static_cast<int>(values.size()),
+                                  nullptr, values.data(), nullptr, nullptr, 0)) {
+            error = Trimmed(pq.PQerrorMessage(conn));
             return false;
         }
-        PQsetSingleRowMode(conn);
+        pq.PQsetSingleRowMode(conn);
         bool ok = true;
         SqlRow row;
         // Every result is taken, to the last, before the connection can run anything else.
-        while (PGresult* res = PQgetResult(conn)) {
-            const ExecStatusType status = PQresultStatus(res);
+        while (PGresult* res = pq.PQgetResult(conn)) {
+            const ExecStatusType status = pq.PQresultStatus(res);
             if (status == PGRES_SINGLE_TUPLE && ok) {
-                const int columns = PQnfields(res);
+                const int columns = pq.PQnfields(res);
                 row.resize(static_cast<size_t>(columns));
                 for (int c = 0; c < columns; ++c) {
                     SqlValue& v = row[static_cast<size_t>(c)];
-                    if (PQgetisnull(res, 0, c))
+                    if (pq.PQgetisnull(res, 0, c))
                         v.SetNull();
                     else
-                        v.SetText(PQgetvalue(res, 0, c),
-                                  static_cast<size_t>(PQgetlength(res, 0, c)));
+                        v.SetText(pq.PQgetvalue(res, 0, c),
+                                  static_cast<size_t>(pq.PQgetlength(res, 0, c)));
                 }
                 each(row);
             } else if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK &&
                        status != PGRES_COMMAND_OK && ok) {
                 ok = false;
-                error = Trimmed(PQresultErrorMessage(res));
+                error = Trimmed(pq.PQresultErrorMessage(res));
                 if (error.empty())
-                    error = Trimmed(PQerrorMessage(conn));
+                    error = Trimmed(pq.PQerrorMessage(conn));
             }
-            PQclear(res);
+            pq.PQclear(res);
         }
         return ok;
     }
@@ -127,6 +128,7 @@ public:
     }
 
 private:
+    const PostgresClient& pq;
     PGconn* conn;
 };
 
@@ -136,46 +138,52 @@ namespace {
 
 // The connection string as given, with the password (when one was asked for) beside it:
 // libpq reads the string's own fields, then the password.
-PGconn* Connect(const std::string& conninfo, const std::string* password) {
+PGconn* Connect(const PostgresClient& pq, const std::string& conninfo,
+                const std::string* password) {
     const char* keywords[] = {"dbname", password ? "password" : nullptr, nullptr};
     const char* values[] = {conninfo.c_str(), password ? password->c_str() : nullptr, nullptr};
-    return PQconnectdbParams(keywords, values, 1);
+    return pq.PQconnectdbParams(keywords, values, 1);
 }
 
 } // namespace
 
 std::unique_ptr<SqlConnection> OpenPostgres(const std::string& conninfo, std::string& error,
                                             PasswordSource* passwords) {
-    PGconn* conn = Connect(conninfo, nullptr);
+    const PostgresClient* client = ThePostgresClient(error);
+    if (!client)
+        return nullptr;
+    const PostgresClient& pq = *client;
+    PGconn* conn = Connect(pq, conninfo, nullptr);
     if (!conn) {
         error = "out of memory";
         return nullptr;
     }
     std::string asked;
-    if (PQstatus(conn) != CONNECTION_OK && PQconnectionNeedsPassword(conn) && passwords) {
+    if (pq.PQstatus(conn) != CONNECTION_OK && pq.PQconnectionNeedsPassword(conn) && passwords) {
         const std::string where = RedactConnectionString(conninfo);
         if (passwords->Password(where, asked)) {
-            PQfinish(conn);
-            conn = Connect(conninfo, &asked);
+            pq.PQfinish(conn);
+            conn = Connect(pq, conninfo, &asked);
             if (!conn) {
                 error = "out of memory";
                 return nullptr;
             }
-            if (PQstatus(conn) != CONNECTION_OK)
+            if (pq.PQstatus(conn) != CONNECTION_OK)
                 passwords->Refused(where);
         }
     }
-    if (PQstatus(conn) != CONNECTION_OK) {
-        error = RedactPasswordsIn(Trimmed(PQerrorMessage(conn)), conninfo);
+    if (pq.PQstatus(conn) != CONNECTION_OK) {
+        error = RedactPasswordsIn(Trimmed(pq.PQerrorMessage(conn)), conninfo);
         for (size_t at = asked.empty() ? std::string::npos : error.find(asked);
              at != std::string::npos; at = error.find(asked, at + 3))
             error.replace(at, asked.size(), "***");
-        PQfinish(conn);
+        pq.PQfinish(conn);
         return nullptr;
     }
-    auto connection = std::make_unique<PostgresConnection>(conn);
+    auto connection = std::make_unique<PostgresConnection>(pq, conn);
     // Notices (a table that already exists) are not the user's business.
-    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+    pq.PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
     if (!connection->Execute("SET client_encoding = 'UTF8'", {}, nullptr, error))
         return nullptr;
     return connection;

@@ -9,6 +9,7 @@
 #include "i18n/Translate.h"
 
 #include <wx/filename.h>
+#include <wx/timer.h>
 #include <wx/translation.h>
 #include <cstdio>
 #include <cstdlib>
@@ -18,21 +19,26 @@
 namespace {
 
 // For measuring the start-up (bench/gui_startup.cpp): the process ends as soon as the main
-// window has painted for the first time, without saving anything. The whole window is painted
-// in one pass of the toolkit, so the first paint of any of its windows is followed by the rest
-// before the queued exit runs.
+// window has painted for the first time, without saving anything, and prints the window's
+// size ("1173x623") for the bare frame the benchmark compares it with. The whole window is
+// painted in one pass of the toolkit; a timer of no delay fires right after that pass, ahead
+// of the work queued for after the start (the tips, the offers), which is not the first paint.
 void ExitAfterFirstPaint(wxWindow* top) {
     auto painted = std::make_shared<bool>(false);
     std::function<void(wxWindow*)> watch = [&](wxWindow* window) {
-        window->Bind(wxEVT_PAINT, [painted](wxPaintEvent& event) {
+        window->Bind(wxEVT_PAINT, [painted, top](wxPaintEvent& event) {
             event.Skip();
             if (*painted)
                 return;
             *painted = true;
-            wxTheApp->CallAfter([] {
+            const wxSize size = top->GetSize();
+            auto* timer = new wxTimer;
+            timer->Bind(wxEVT_TIMER, [size](wxTimerEvent&) {
+                std::printf("%dx%d\n", size.x, size.y);
                 std::fflush(nullptr);
                 std::_Exit(0);
             });
+            timer->StartOnce(0);
         });
         for (wxWindow* child : window->GetChildren())
             watch(child);

@@ -44,6 +44,7 @@ wxArdoButton::wxArdoButton(wxWindow* parent, wxWindowID id, const wxBitmap& bitm
     Create(parent, id, bitmap, pos, size, style, validator, name);
     SetFont(wxFont(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
     m_drawn[Normal] = Compose(bitmap);
+    m_normalScale = FromDIP(1000);
     SetBitmapLabel(m_drawn[Normal]);
 #ifdef __WXGTK__
     StripGtkPadding(GetHandle());
@@ -93,35 +94,120 @@ wxBitmap wxArdoButton::Compose(const wxBitmap& picture) const {
 }
 
 void wxArdoButton::Redraw() {
-    for (int s = 0; s < StateCount; ++s)
-        m_drawn[s] = Compose(m_images[s]);
+    m_normalScale = FromDIP(1000);
+    for (int s = 0; s < StateCount; ++s) {
+        if (!m_deferred[s])
+            m_drawn[s] = Compose(m_images[s]);
+        if (s != Normal)
+            ShowLook(static_cast<State>(s));
+    }
     SetBitmapLabel(m_drawn[Normal]);
-    if (m_drawn[Hover].IsOk()) SetBitmapCurrent(m_drawn[Hover]);
-    if (m_drawn[Selected].IsOk()) SetBitmapPressed(m_drawn[Selected]);
-    if (m_drawn[Disabled].IsOk()) SetBitmapDisabled(m_drawn[Disabled]);
     Refresh();
     Update();
 }
 
+// The native button's bitmap of a state: its look, or while that waits the resting look, so
+// that the button follows the pointer and the presses from the start.
+void wxArdoButton::ShowLook(State state) {
+    const wxBitmap& look =
+        m_deferred[state] && state != Disabled ? m_drawn[Normal] : m_drawn[state];
+    if (!look.IsOk())
+        return;
+    switch (state) {
+    case Hover:
+        SetBitmapCurrent(look);
+        break;
+    case Selected:
+        SetBitmapPressed(look);
+        break;
+    case Disabled:
+        SetBitmapDisabled(look);
+        break;
+    default:
+        break;
+    }
+}
+
+void wxArdoButton::Defer(State state, ImageMaker make) {
+    m_images[state] = wxBitmap();
+    m_drawn[state] = wxBitmap();
+    m_deferred[state] = std::move(make);
+    ShowLook(state);
+    if (!m_watchingPointer) {
+        m_watchingPointer = true;
+        Bind(wxEVT_ENTER_WINDOW, &wxArdoButton::OnPointerComes, this);
+        Bind(wxEVT_LEFT_DOWN, &wxArdoButton::OnPointerComes, this);
+    }
+}
+
+void wxArdoButton::MakeLook(State state) {
+    if (!m_deferred[state])
+        return;
+    const ImageMaker make = std::move(m_deferred[state]);
+    m_deferred[state] = nullptr;
+    m_images[state] = make();
+    m_drawn[state] = Compose(m_images[state]);
+    ShowLook(state);
+}
+
+void wxArdoButton::OnPointerComes(wxMouseEvent& event) {
+    event.Skip();
+    MakeLook(Hover);
+    MakeLook(Selected);
+}
+
+void wxArdoButton::DoEnable(bool enable) {
+    if (!enable)
+        MakeLook(Disabled);
+    wxBitmapButton::DoEnable(enable);
+}
+
+const wxBitmap& wxArdoButton::GetDrawnImage(State state) const {
+    // Asking for a look makes it: the button itself changes, not what it stands for.
+    const_cast<wxArdoButton*>(this)->MakeLook(state);
+    return m_drawn[state];
+}
+
 void wxArdoButton::SetNormalImage(const wxBitmap& bmp) {
+    // The look it shows already (the same bitmap, drawn at this scale): nothing to draw.
+    if (bmp.IsOk() && bmp.IsSameAs(m_images[Normal]) && m_drawn[Normal].IsOk() &&
+        m_normalScale == FromDIP(1000))
+        return;
     m_images[Normal] = bmp;
     m_drawn[Normal] = Compose(bmp);
+    m_normalScale = FromDIP(1000);
     SetBitmapLabel(m_drawn[Normal]);
+    // A look still waiting stands in with the new resting look.
+    for (State state : {Hover, Selected})
+        if (m_deferred[state])
+            ShowLook(state);
 }
 void wxArdoButton::SetHoverImage(const wxBitmap& bmp) {
+    m_deferred[Hover] = nullptr;
     m_images[Hover] = bmp;
     m_drawn[Hover] = Compose(bmp);
     SetBitmapCurrent(m_drawn[Hover]);
 }
 void wxArdoButton::SetSelectedImage(const wxBitmap& bmp) {
+    m_deferred[Selected] = nullptr;
     m_images[Selected] = bmp;
     m_drawn[Selected] = Compose(bmp);
     SetBitmapPressed(m_drawn[Selected]);
 }
 void wxArdoButton::SetDisabledImage(const wxBitmap& bmp) {
+    m_deferred[Disabled] = nullptr;
     m_images[Disabled] = bmp;
     m_drawn[Disabled] = Compose(bmp);
     SetBitmapDisabled(m_drawn[Disabled]);
+}
+void wxArdoButton::SetHoverImage(ImageMaker make) {
+    Defer(Hover, std::move(make));
+}
+void wxArdoButton::SetSelectedImage(ImageMaker make) {
+    Defer(Selected, std::move(make));
+}
+void wxArdoButton::SetDisabledImage(ImageMaker make) {
+    Defer(Disabled, std::move(make));
 }
 
 void wxArdoButton::SetButtonLabel(const wxString& label) {

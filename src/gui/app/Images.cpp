@@ -171,8 +171,17 @@ wxBitmap ButtonImage(Art art, ArtState state) {
 wxBitmap ButtonImage(const PngPicture& png, ArtState state) {
     if (!png.bytes)
         return wxNullBitmap;
+    // Made once per picture and look: a button shown in the same look again gets the same
+    // bitmap, which it recognises and does not draw again (wxArdoButton::SetNormalImage).
+    static std::vector<std::pair<std::pair<const unsigned char*, ArtState>, wxBitmap>> made;
+    for (const auto& entry : made) {
+        if (entry.first.first == png.bytes && entry.first.second == state)
+            return entry.second;
+    }
     const wxBitmap picture(Decoded(png));
-    return state == ArtState::Normal ? picture : Framed(picture, state);
+    made.emplace_back(std::make_pair(png.bytes, state),
+                      state == ArtState::Normal ? picture : Framed(picture, state));
+    return made.back().second;
 }
 
 wxBitmap MenuImage(Art art) {

@@ -22,6 +22,7 @@
 #include <wx/statusbr.h>
 
 #include <cstdio>
+#include <memory>
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
@@ -115,7 +116,7 @@ wxEND_EVENT_TABLE()
     std::string reason;
     if (!MakeSettingsFolder(SettingsFilePath(), &reason))
         ReportSettingsNotSaved(reason);
-    ShowSplash();
+    ShowSplashOnceUp();
     // The tips open once the main window is shown, so that they are in front of it.
     if (TheSettings().showTips)
         CallAfter([this] {
@@ -168,15 +169,26 @@ void MainFrame::InitState() {
     m_usb = new ArdoUSB();
 }
 
-void MainFrame::ShowSplash() {
+void MainFrame::ShowSplashOnceUp() {
     static const bool handlersReady = [] {
         wxInitAllImageHandlers();
         return true;
     }();
     (void)handlersReady;
+    // The panel covers the whole window; its first paint is the window's.
+    auto painted = std::make_shared<bool>(false);
+    m_panel->Bind(wxEVT_PAINT, [this, painted](wxPaintEvent& event) {
+        event.Skip();
+        if (*painted)
+            return;
+        *painted = true;
+        CallAfter(&MainFrame::ShowSplash);
+    });
+}
+
+void MainFrame::ShowSplash() {
     new wxSplashScreen(SplashImage(), wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_TIMEOUT, 2000, nullptr,
                        wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE | wxSTAY_ON_TOP);
-    wxYieldIfNeeded();
 }
 
 void MainFrame::OnClose(wxCloseEvent& event) {

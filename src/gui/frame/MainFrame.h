@@ -128,6 +128,9 @@ private:
     void BuildMenuBar();
     void BuildControls();
     void InitState();
+    // The splash comes once the window has painted for the first time, in front of it: the
+    // window itself is not kept waiting for the splash's picture and paint.
+    void ShowSplashOnceUp();
     void ShowSplash();
     void OnClose(wxCloseEvent& event);
     void OnQuit(wxCommandEvent& event);

@@ -20,6 +20,7 @@
 #include <wx/stattext.h>
 
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -32,8 +33,8 @@ wxArdoButton* MakeArdoButton(wxWindow* parent, int id, Picture art, const wxStri
     auto* button =
         new wxArdoButton(parent, id, ButtonImage(art, ArtState::Normal), label, wxDefaultPosition,
                          size, wxBORDER_NONE, wxDefaultValidator, "button");
-    button->SetHoverImage(ButtonImage(art, ArtState::Raised));
-    button->SetSelectedImage(ButtonImage(art, ArtState::Pressed));
+    button->SetHoverImage([art] { return ButtonImage(art, ArtState::Raised); });
+    button->SetSelectedImage([art] { return ButtonImage(art, ArtState::Pressed); });
     if (!tooltip.empty())
         button->SetToolTip(tooltip);
     return button;
@@ -41,11 +42,24 @@ wxArdoButton* MakeArdoButton(wxWindow* parent, int id, Picture art, const wxStri
 
 wxBitmapButton* MakeBitmapButton(wxWindow* parent, int id, Art art, const wxString& tooltip,
                                  const wxSize& size) {
-    auto* button =
-        new wxBitmapButton(parent, id, ScaledFor(parent, ButtonImage(art, ArtState::Normal)),
-                           wxDefaultPosition, size, wxBORDER_NONE, wxDefaultValidator, "button");
-    button->SetBitmapCurrent(ScaledFor(parent, ButtonImage(art, ArtState::Raised)));
-    button->SetBitmapPressed(ScaledFor(parent, ButtonImage(art, ArtState::Pressed)));
+    const wxBitmap resting = ScaledFor(parent, ButtonImage(art, ArtState::Normal));
+    auto* button = new wxBitmapButton(parent, id, resting, wxDefaultPosition, size, wxBORDER_NONE,
+                                      wxDefaultValidator, "button");
+    // The hover and pressed looks are drawn when the pointer first comes over the button; the
+    // resting look stands in until then, so that the button follows the pointer from the start.
+    button->SetBitmapCurrent(resting);
+    button->SetBitmapPressed(resting);
+    auto made = std::make_shared<bool>(false);
+    auto makeLooks = [button, parent, art, made](wxMouseEvent& event) {
+        event.Skip();
+        if (*made)
+            return;
+        *made = true;
+        button->SetBitmapCurrent(ScaledFor(parent, ButtonImage(art, ArtState::Raised)));
+        button->SetBitmapPressed(ScaledFor(parent, ButtonImage(art, ArtState::Pressed)));
+    };
+    button->Bind(wxEVT_ENTER_WINDOW, makeLooks);
+    button->Bind(wxEVT_LEFT_DOWN, makeLooks);
     button->SetToolTip(tooltip);
     return button;
 }
@@ -121,7 +135,9 @@ void MainFrame::BuildControls() {
         {m_filterButton, Art::Filter}};
     for (size_t i = 0; i < std::size(toolColumn); ++i) {
         // In the tool column the disabled look is the pressed picture.
-        toolColumn[i].first->SetDisabledImage(ButtonImage(toolColumn[i].second, ArtState::Pressed));
+        const Art art = toolColumn[i].second;
+        toolColumn[i].first->SetDisabledImage(
+            [art] { return ButtonImage(art, ArtState::Pressed); });
         tools->Add(toolColumn[i].first, 0, (i == 0 || i == 2) ? wxTOP : 0, 10);
     }
     graphRow->Add(tools, 0);

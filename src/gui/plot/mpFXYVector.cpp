@@ -50,21 +50,29 @@ void mpPointStore::Append(const float* x, const float* y, const float* z, size_t
 }
 
 void mpPointStore::Accumulate(size_t from) {
-    // One fold for Set and Append, so that both give the same bounds whatever the values.
-    for (size_t i = from; i < xs.size(); ++i) {
-        const float x = xs[i];
-        const float y = ys[i];
-        if (i == 0) {
-            m_lowX = m_highX = x;
-            m_lowY = m_highY = y;
-            continue;
-        }
-        increasing = increasing && x >= xs[i - 1];
-        m_lowX = x < m_lowX ? x : m_lowX;
-        m_highX = x > m_highX ? x : m_highX;
-        m_lowY = y < m_lowY ? y : m_lowY;
-        m_highY = y > m_highY ? y : m_highY;
+    // One fold for Set and Append, so that both give the same bounds whatever the values. The
+    // running values live in locals and the order test has no branch, so that a recording of
+    // millions of samples is folded at the speed of reading it.
+    const size_t n = xs.size();
+    const float* x = xs.data();
+    const float* y = ys.data();
+    size_t i = from;
+    if (i == 0 && n > 0) {
+        m_lowX = m_highX = x[0];
+        m_lowY = m_highY = y[0];
+        i = 1;
     }
+    float lowX = m_lowX, highX = m_highX, lowY = m_lowY, highY = m_highY;
+    bool inOrder = true;
+    for (; i < n; ++i) {
+        inOrder &= x[i] >= x[i - 1];
+        lowX = x[i] < lowX ? x[i] : lowX;
+        highX = x[i] > highX ? x[i] : highX;
+        lowY = y[i] < lowY ? y[i] : lowY;
+        highY = y[i] > highY ? y[i] : highY;
+    }
+    increasing = increasing && inOrder;
+    m_lowX = lowX, m_highX = highX, m_lowY = lowY, m_highY = highY;
 }
 
 void mpPointStore::ComputeBounds(const double* floorY) {
