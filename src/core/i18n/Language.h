@@ -46,6 +46,6 @@ std::vector<std::string> CatalogueFolders();
 std::string WindowLanguage(const std::string& fromEnvironment);
 // UseLanguage(WindowLanguage(LanguageFromEnvironment(real environment))).
 std::string SetUpWindowTranslations();
-// The same for pulvane-cli, which shows no dialog: without wxWidgets' own catalogue, whose
-// reading is most of the time the tool takes to start in Czech.
+// The same for pulvane-cli, which shows no dialog: without wxWidgets' own catalogue, which it
+// never shows and would read at every start.
 std::string SetUpCommandLineTranslations();

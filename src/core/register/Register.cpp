@@ -671,9 +671,14 @@ bool HydrantRegister::ListHydrants(const HydrantQuery& query, std::vector<Hydran
 
 namespace {
 
-// The list's statement with these columns: every hydrant (or those the filter may keep) with
-// its last test, by identifier. The columns may name the flow at 20 psi of the test before
-// the last as `previous`.
+// The flow at 20 psi of the test before the last one, for the trend of the flow: a column of
+// the list's statement.
+const char* const kPreviousFlow =
+    "(SELECT p.available_flow_20_gpm FROM tests p WHERE p.hydrant_id = h.id AND p.id <> "
+    "h.last_test_id ORDER BY p.tested_at DESC, p.id DESC LIMIT 1)";
+
+// The list's statement with these columns (of hydrants h and their last tests t): every
+// hydrant, or those the filter may keep, by identifier.
 std::string ListStatement(SqlDialect dialect, const std::string& columns, const HydrantQuery& query,
                           const std::string& todayText, std::vector<SqlValue>& params) {
     // Each hydrant's last test found by its id: SQLite does that by itself; PostgreSQL would
@@ -689,7 +694,7 @@ std::string ListStatement(SqlDialect dialect, const std::string& columns, const 
         sql += " WHERE h.last_test_id IS NULL";
     } else if (query.filter == HydrantFilter::Due) {
         // Only rows that may be due come back: tested no later than the interval before today,
-        // plus the few days a month's end adds (the due date below decides).
+        // plus the few days a month's end adds (each line's due date decides).
         wxDateTime latest;
         if (latest.ParseISODate(DueDateAfter(todayText, -query.intervalMonths))) {
             latest += wxDateSpan::Days(4);
@@ -702,11 +707,6 @@ std::string ListStatement(SqlDialect dialect, const std::string& columns, const 
     sql += postgres ? " ORDER BY h.identifier COLLATE \"C\"" : " ORDER BY h.identifier";
     return sql;
 }
-
-// The test before the last one, for the trend of the flow.
-const char* const kPreviousFlow =
-    "(SELECT p.available_flow_20_gpm FROM tests p WHERE p.hydrant_id = h.id AND p.id <> "
-    "h.last_test_id ORDER BY p.tested_at DESC, p.id DESC LIMIT 1)";
 
 std::optional<double> ChangeOf(double last, const std::optional<double>& previous) {
     if (!previous || !(*previous > 0))

@@ -227,8 +227,8 @@ public:
     bool ForEachHydrantStatus(const HydrantQuery& query,
                               const std::function<void(const HydrantStatus&)>& each,
                               std::string& error);
-    // The same again as lines that read only what the list shows, copying nothing (the query's
-    // withNotes does not apply).
+    // The same rows again as lines of only what the list shows, their texts views of the
+    // database's row (the query's withNotes does not apply).
     bool ForEachHydrantLine(const HydrantQuery& query,
                             const std::function<void(const HydrantLine&)>& each,
                             std::string& error);
