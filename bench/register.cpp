@@ -103,7 +103,7 @@ std::unique_ptr<HydrantRegister> Populated(const std::string& location) {
     return reg;
 }
 
-// The SQLite file's folder, removed once the registers are closed.
+// The folder of the SQLite file and the tools' outputs, removed once the registers are closed.
 struct Folder {
     std::string path;
     ~Folder() {
@@ -118,7 +118,10 @@ Folder& Removed() {
     return removed;
 }
 const std::string& TheFolder() {
-    return Removed().path;
+    std::string& path = Removed().path;
+    if (path.empty())
+        path = MakeTempDir("pulvane-bench-register");
+    return path;
 }
 
 // Where the register of the dialect is: the SQLite file or the PostgreSQL connection string.
@@ -128,16 +131,12 @@ std::string& Location(SqlDialect dialect) {
 }
 
 HydrantRegister* Register(SqlDialect dialect) {
-    Folder& removed = Removed();
     static std::unique_ptr<HydrantRegister> registers[2];
-    std::string& folder = removed.path;
     std::unique_ptr<HydrantRegister>& reg = registers[dialect == SqlDialect::PostgreSQL];
     if (!reg) {
         std::string& location = Location(dialect);
         if (dialect == SqlDialect::SQLite) {
-            if (folder.empty())
-                folder = MakeTempDir("pulvane-bench-register");
-            location = folder + "/hydrants.sqlite";
+            location = TheFolder() + "/hydrants.sqlite";
         } else if (pgtest::Server::Get().Running()) {
             location = pgtest::Server::Get().NewDatabase("bench");
         }
@@ -147,10 +146,17 @@ HydrantRegister* Register(SqlDialect dialect) {
     return reg.get();
 }
 
+// Why there is no register of the dialect: PostgreSQL's server programs may be missing.
+const char* NoRegister(SqlDialect dialect) {
+    const pgtest::Server& server = pgtest::Server::Get();
+    return dialect == SqlDialect::PostgreSQL && !server.Running() ? server.Why().c_str()
+                                                                  : "no register";
+}
+
 void List(benchmark::State& state, SqlDialect dialect, HydrantFilter filter) {
     HydrantRegister* reg = Register(dialect);
     if (!reg) {
-        state.SkipWithError("no register");
+        state.SkipWithError(NoRegister(dialect));
         return;
     }
     std::vector<HydrantStatus> rows;
@@ -166,7 +172,7 @@ void List(benchmark::State& state, SqlDialect dialect, HydrantFilter filter) {
 void FileOne(benchmark::State& state, SqlDialect dialect) {
     HydrantRegister* reg = Register(dialect);
     if (!reg) {
-        state.SkipWithError("no register");
+        state.SkipWithError(NoRegister(dialect));
         return;
     }
     const Storage recording = HydrantRecording(70, 50, 3000, "3/06/2025 10:20:40", 60, 240);
@@ -412,17 +418,13 @@ double Median(std::vector<double> v) {
 // medians.
 void ListJsonProcesses(benchmark::State& state, SqlDialect dialect) {
     const bool pg = dialect == SqlDialect::PostgreSQL;
-    if (pg && !pgtest::Server::Get().Running()) {
-        state.SkipWithError(pgtest::Server::Get().Why().c_str());
-        return;
-    }
     const std::string tool = pg ? Program("psql", pgtest::PostgresBin()) : Program("sqlite3");
     if (tool.empty()) {
         state.SkipWithError(pg ? "no psql" : "no sqlite3 CLI (apt-get install sqlite3)");
         return;
     }
     if (!Register(dialect)) {
-        state.SkipWithError("no register");
+        state.SkipWithError(NoRegister(dialect));
         return;
     }
     const std::string& location = Location(dialect);
