@@ -102,6 +102,30 @@ TEST(JsonWriter, WritesTheBytesOfTheTreeNlohmannWouldDump) {
     }
     EXPECT_EQ(out.str(), Dumped(tree));
 
+    // Deeper than the indent the writer keeps at hand.
+    Json deep = "bottom";
+    std::ostringstream nested;
+    {
+        JsonWriter w(nested);
+        const int depth = 40;
+        for (int i = 0; i < depth; ++i) {
+            w.BeginObject();
+            w.Key("level");
+            w.Integer(i);
+            w.Key("inner");
+        }
+        w.String("bottom");
+        for (int i = depth - 1; i >= 0; --i) {
+            w.EndObject();
+            Json level;
+            level["level"] = i;
+            level["inner"] = deep;
+            deep = level;
+        }
+        w.EndLine();
+    }
+    EXPECT_EQ(nested.str(), Dumped(deep));
+
     std::ostringstream empty;
     {
         JsonWriter w(empty);

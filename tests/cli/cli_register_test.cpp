@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+
 #include <filesystem>
 #include <thread>
 
@@ -470,6 +471,157 @@ INSTANTIATE_TEST_SUITE_P(Databases, CliRegisterTest,
                          [](const auto& info) {
                              return info.param == SqlDialect::SQLite ? "SQLite" : "PostgreSQL";
                          });
+
+// The list as its bytes, the same from SQLite and from PostgreSQL for the same register: texts
+// that JSON escapes, a hydrant without coordinates, one in another flow unit, one whose only
+// test was deleted, a fall flagged, and the identifiers in byte order.
+TEST_F(CliTest, RegisterListIsTheSameBytesOnBothDatabases) {
+    const std::string workspace = Path("site.zorq");
+    Storage cubic = HydrantRecording(70, 60, 60, "5/06/2023 10:20:40");
+    cubic.flowUnit = FlowUnitCubicMetresPerHour;
+    ASSERT_TRUE(WriteWorkspaceFile(workspace,
+                                   {HydrantRecording(70, 50, 3000, "3/06/2022 10:20:40"),
+                                    HydrantRecording(70, 55, 2000, "3/06/2023 10:20:40"), cubic}));
+    std::vector<std::string> registers = {Path("register.sqlite")};
+    pgtest::Server& server = pgtest::Server::Get();
+    if (server.Running())
+        registers.push_back(server.NewDatabase("cli_bytes"));
+    struct Case {
+        std::vector<std::string> args;
+        const char* bytes;
+    } cases[] = {
+        {{"list", "--json"}, R"json([
+  {
+    "identifier": "A-1",
+    "label": "Náměstí \"Míru\" \\ 1\tvchod № 2",
+    "address": "Korunní 2\nPraha\u0001",
+    "latitude": 50.0755,
+    "longitude": 14.4378,
+    "tests": 2,
+    "lastTest": "2023-06-03 10:20:40",
+    "availableFlow20Gpm": 1012.2117825493942,
+    "availableFlow20": 3831.638409566122,
+    "flowUnit": "L/min",
+    "class": "A",
+    "due": "2024-06-03",
+    "isDue": false,
+    "changePercent": -22.129016696986127,
+    "fallPercent": 22.129016696986127,
+    "fallFlagged": true
+  },
+  {
+    "identifier": "B-2",
+    "label": "",
+    "address": "",
+    "latitude": null,
+    "longitude": null,
+    "tests": 1,
+    "lastTest": "2023-06-05 10:20:40",
+    "availableFlow20Gpm": 629.985672501309,
+    "availableFlow20": 143.08531130625715,
+    "flowUnit": "m³/h",
+    "class": "B",
+    "due": "2024-06-05",
+    "isDue": false,
+    "changePercent": null,
+    "fallPercent": null,
+    "fallFlagged": false
+  },
+  {
+    "identifier": "C-4",
+    "label": "",
+    "address": "",
+    "latitude": null,
+    "longitude": null,
+    "tests": 0,
+    "lastTest": null,
+    "availableFlow20Gpm": null,
+    "availableFlow20": null,
+    "flowUnit": null,
+    "class": null,
+    "due": null,
+    "isDue": false,
+    "changePercent": null,
+    "fallPercent": null,
+    "fallFlagged": false
+  },
+  {
+    "identifier": "a-3",
+    "label": "",
+    "address": "",
+    "latitude": null,
+    "longitude": null,
+    "tests": 1,
+    "lastTest": "2022-06-03 10:20:40",
+    "availableFlow20Gpm": 1299.8574560316592,
+    "availableFlow20": 4920.495731582504,
+    "flowUnit": "L/min",
+    "class": "A",
+    "due": "2023-06-03",
+    "isDue": true,
+    "changePercent": null,
+    "fallPercent": null,
+    "fallFlagged": false
+  }
+]
+)json"},
+        {{"list"},
+         "A-1\t2023-06-03 10:20:40\tA\t1012.2 US gal/min\tdue 2024-06-03\tchange −22 % "
+         "fall\tNáměstí \"Míru\" \\ 1\\tvchod № 2\n"
+         "B-2\t2023-06-05 10:20:40\tB\t630.0 US gal/min\tdue 2024-06-05\t\n"
+         "C-4\tnever tested\t\n"
+         "a-3\t2022-06-03 10:20:40\tA\t1299.9 US gal/min\tdue 2023-06-03 (due now)\t\n"},
+        {{"list", "--due", "--json"}, R"json([
+  {
+    "identifier": "a-3",
+    "label": "",
+    "address": "",
+    "latitude": null,
+    "longitude": null,
+    "tests": 1,
+    "lastTest": "2022-06-03 10:20:40",
+    "availableFlow20Gpm": 1299.8574560316592,
+    "availableFlow20": 4920.495731582504,
+    "flowUnit": "L/min",
+    "class": "A",
+    "due": "2023-06-03",
+    "isDue": true,
+    "changePercent": null,
+    "fallPercent": null,
+    "fallFlagged": false
+  }
+]
+)json"},
+        {{"list", "--never-tested"}, "C-4\tnever tested\t\n"},
+    };
+    for (const std::string& db : registers) {
+        SCOPED_TRACE(db);
+        auto run = [&](std::vector<std::string> args) {
+            args.insert(args.begin(), {"register", "--db", db});
+            return Cli(args);
+        };
+        ASSERT_EQ(run({"add", workspace, "-r", "1", "--hydrant", "A-1", "--label",
+                       "N\u00e1m\u011bst\u00ed \"M\u00edru\" \\ 1\tvchod \u2116 2", "--address",
+                       "Korunn\u00ed 2\nPraha\x01", "--lat", "50.0755", "--lon", "14.4378"})
+                      .status,
+                  0);
+        ASSERT_EQ(run({"add", workspace, "-r", "2", "--hydrant", "A-1"}).status, 0);
+        ASSERT_EQ(run({"add", workspace, "-r", "3", "--hydrant", "B-2"}).status, 0);
+        ASSERT_EQ(run({"add", workspace, "-r", "1", "--hydrant", "a-3"}).status, 0);
+        ASSERT_EQ(run({"add", workspace, "-r", "1", "--hydrant", "C-4"}).status, 0);
+        const Json history = Json::parse(run({"history", "C-4", "--json"}).out);
+        ASSERT_EQ(run({"delete-test", "C-4", "--test",
+                       std::to_string(history["tests"][0]["id"].get<int64_t>()), "--reason",
+                       "filed under the wrong hydrant"})
+                      .status,
+                  0);
+        for (const Case& c : cases) {
+            const CliRun r = run(c.args);
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out, c.bytes) << c.args.back();
+        }
+    }
+}
 
 TEST_F(CliTest, RegisterThatIsNoDatabaseIsLeftAsItIs) {
     const std::string path = Path("notes.txt");

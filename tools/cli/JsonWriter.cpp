@@ -58,7 +58,17 @@ void JsonWriter::BeforeValue() {
     }
     if (counts.empty())
         return;
-    buffer += counts.back()++ == 0 ? "\n" : ",\n";
+    // The comma, the line break and the indent in one go: the list writes them for every
+    // field of every hydrant.
+    static constexpr char kBreak[] = ",\n                                                    "
+                                     "            ";
+    const bool first = counts.back()++ == 0;
+    const size_t indent = 2 * counts.size();
+    if (indent <= sizeof kBreak - 3) {
+        buffer.append(kBreak + (first ? 1 : 0), (first ? 1 : 2) + indent);
+        return;
+    }
+    buffer += first ? "\n" : ",\n";
     Indent(counts.size());
 }
 
@@ -81,12 +91,33 @@ void JsonWriter::Close(char bracket) {
 
 void JsonWriter::Key(std::string_view key) {
     String(key);
-    buffer += ": ";
+    buffer.append(": ", 2);
     afterKey = true;
 }
 
+namespace {
+
+// True when the text goes into JSON as it is: ASCII without control characters, quotes or
+// backslashes, as most identifiers, dates and labels are.
+bool Plain(std::string_view text) {
+    for (const char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void JsonWriter::String(std::string_view text) {
     BeforeValue();
+    if (Plain(text)) {
+        buffer += '"';
+        buffer.append(text);
+        buffer += '"';
+        return;
+    }
     if (!WellFormedUtf8(text)) {
         // What the replacement of the broken bytes gives is nlohmann's own to decide.
         buffer += nlohmann::json(std::string(text))

@@ -111,6 +111,24 @@ void PrintAudit(CliContext& c, const AuditEntry& e, const char* indent) {
           << indent << "  was: " << OneLine(e.oldValues) << "\n";
 }
 
+// The name of a last test's flow unit, worked out again only when the unit changes: a
+// register's tests mostly share one.
+class FlowUnitNames {
+public:
+    const std::string& Of(const HydrantLine& line) {
+        if (name.empty() || line.metric != metric || line.flowUnit != flowUnit) {
+            metric = line.metric;
+            flowUnit = line.flowUnit;
+            name = Utf8(FlowUnitReportName(ReportedFlowUnit(metric, FlowUnitOfCode(flowUnit))));
+        }
+        return name;
+    }
+
+private:
+    int metric = 0, flowUnit = 0;
+    std::string name;
+};
+
 // Each row is written as the database hands it over: the list of a city's register is never
 // held whole, as rows or as a JSON tree.
 int List(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o,
@@ -123,19 +141,19 @@ int List(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o,
     query.intervalMonths = settings.dueIntervalMonths;
     query.fallPercent = settings.flowFallPercent;
     std::string error;
+    FlowUnitNames units;
     if (o.json) {
         // The list opens with the first row, once the query has run: a query the register
         // refuses prints no list.
         std::optional<JsonWriter> json;
-        const bool read = reg.ForEachHydrantStatus(
+        const bool read = reg.ForEachHydrantLine(
             query,
-            [&](const HydrantStatus& s) {
+            [&](const HydrantLine& h) {
                 if (!json) {
                     json.emplace(c.out);
                     json->BeginArray();
                 }
-                const Hydrant& h = s.hydrant;
-                const FiledTest* t = s.lastTest ? &*s.lastTest : nullptr;
+                const bool t = h.tested;
                 JsonWriter& j = *json;
                 j.BeginObject();
                 j.Key("identifier");
@@ -149,30 +167,30 @@ int List(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o,
                 j.Key("longitude");
                 j.Number(h.longitude);
                 j.Key("tests");
-                j.Integer(s.testCount);
+                j.Integer(h.testCount);
                 j.Key("lastTest");
-                t ? j.String(t->testedAt) : j.Null();
+                t ? j.String(h.testedAt) : j.Null();
                 j.Key("availableFlow20Gpm");
-                t ? j.Number(t->availableFlow20Gpm) : j.Null();
+                t ? j.Number(h.availableFlow20Gpm) : j.Null();
                 j.Key("availableFlow20");
-                t ? j.Number(t->availableFlow20) : j.Null();
+                t ? j.Number(h.availableFlow20) : j.Null();
                 j.Key("flowUnit");
-                t ? j.String(FlowUnitName(*t)) : j.Null();
+                t ? j.String(units.Of(h)) : j.Null();
                 j.Key("class");
-                t ? j.String(t->hydrantClass) : j.Null();
+                t ? j.String(h.hydrantClass) : j.Null();
                 j.Key("due");
-                t ? j.String(s.dueDate) : j.Null();
+                t ? j.String(h.dueDate) : j.Null();
                 j.Key("isDue");
-                j.Bool(s.due);
+                j.Bool(h.due);
                 // The trend against the test before: fallPercent is how much it fell (negative
                 // where it rose).
-                const std::optional<double> change = s.ChangePercent();
+                const std::optional<double>& change = h.changePercent;
                 j.Key("changePercent");
                 j.Number(change);
                 j.Key("fallPercent");
                 j.Number(change ? std::optional<double>(-*change) : std::nullopt);
                 j.Key("fallFlagged");
-                j.Bool(s.fallFlagged);
+                j.Bool(h.fallFlagged);
                 j.EndObject();
             },
             error);
@@ -188,23 +206,21 @@ int List(CliContext& c, HydrantRegister& reg, const RegisterCliOptions& o,
     }
     std::string lines;
     const std::string gpm = Gpm();
-    const bool read = reg.ForEachHydrantStatus(
+    const bool read = reg.ForEachHydrantLine(
         query,
-        [&](const HydrantStatus& s) {
-            std::ostringstream line;
-            line << OneLine(s.hydrant.identifier);
-            if (s.lastTest) {
-                line << "\t" << s.lastTest->testedAt << "\t" << s.lastTest->hydrantClass << "\t"
-                     << Fixed(s.lastTest->availableFlow20Gpm, 1) << " " << gpm << "\tdue "
-                     << s.dueDate << (s.due ? " (due now)" : "");
-                if (const std::optional<double> change = s.ChangePercent())
-                    line << "\tchange " << FlowChangeText(*change)
-                         << (s.fallFlagged ? " fall" : "");
+        [&](const HydrantLine& h) {
+            lines += OneLine(std::string(h.identifier));
+            if (h.tested) {
+                lines.append("\t").append(h.testedAt).append("\t").append(h.hydrantClass);
+                lines += "\t" + Fixed(h.availableFlow20Gpm, 1) + " " + gpm + "\tdue ";
+                lines.append(h.dueDate).append(h.due ? " (due now)" : "");
+                if (h.changePercent)
+                    lines += "\tchange " + FlowChangeText(*h.changePercent) +
+                             (h.fallFlagged ? " fall" : "");
             } else {
-                line << "\tnever tested";
+                lines += "\tnever tested";
             }
-            line << "\t" << OneLine(s.hydrant.label) << "\n";
-            lines += line.str();
+            lines += "\t" + OneLine(std::string(h.label)) + "\n";
             if (lines.size() >= 1 << 16) {
                 c.out << lines;
                 lines.clear();

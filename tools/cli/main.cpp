@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
     // The program's own messages the tool passes on (logger and file failures) in the user's
     // language; English under LANG=C or a language without a catalogue, as the window: the
     // message ids are not English.
-    SetUpWindowTranslations();
+    SetUpCommandLineTranslations();
     CliEnvironment env;
     env.stderrIsTerminal = ::isatty(STDERR_FILENO) != 0;
     env.stdinIsTerminal = ::isatty(STDIN_FILENO) != 0;

@@ -108,7 +108,7 @@ std::vector<std::string> CatalogueFolders() {
     return folders;
 }
 
-bool UseLanguage(const std::string& language) {
+bool UseLanguage(const std::string& language, bool toolkit) {
     static std::set<std::string> added;
     std::vector<std::string> folders = CatalogueFolders();
 #ifndef _WIN32
@@ -131,7 +131,8 @@ bool UseLanguage(const std::string& language) {
     // The message ids are neither Czech nor English as written, so no language is taken for
     // theirs: both catalogues are loaded.
     const bool found = translations->AddCatalog(kDomain, wxLANGUAGE_UNKNOWN);
-    translations->AddStdCatalog();
+    if (toolkit)
+        translations->AddStdCatalog();
     // TRANSLATORS: the decimal separator of the numbers the window shows in this language:
     // a single character ("," in Czech).
     const wxString separator = wxGETTEXT_IN_CONTEXT("decimal separator", ".");
@@ -183,5 +184,11 @@ std::string WindowLanguage(const std::string& fromEnvironment) {
 std::string SetUpWindowTranslations() {
     const std::string language = WindowLanguage(UserLanguage());
     UseLanguage(language);
+    return language;
+}
+
+std::string SetUpCommandLineTranslations() {
+    const std::string language = WindowLanguage(UserLanguage());
+    UseLanguage(language, false);
     return language;
 }

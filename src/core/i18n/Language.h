@@ -22,9 +22,10 @@ LanguageFromEnvironment(const std::function<const char*(const char*)>& getenv,
                         const std::vector<std::string>& available = CatalogueLanguages());
 
 // Installs the catalogue of `language` ("" for none) as the program's translation lookup,
-// together with wxWidgets' own catalogue for its standard dialogs. Returns false when the
-// catalogue was asked for but not found (the texts then stay as they are).
-bool UseLanguage(const std::string& language);
+// together with wxWidgets' own catalogue for its standard dialogs unless `toolkit` is false.
+// Returns false when the catalogue was asked for but not found (the texts then stay as they
+// are).
+bool UseLanguage(const std::string& language, bool toolkit = true);
 
 // The language UseLanguage last installed ("" for none).
 std::string CurrentLanguage();
@@ -45,3 +46,6 @@ std::vector<std::string> CatalogueFolders();
 std::string WindowLanguage(const std::string& fromEnvironment);
 // UseLanguage(WindowLanguage(LanguageFromEnvironment(real environment))).
 std::string SetUpWindowTranslations();
+// The same for pulvane-cli, which shows no dialog: without wxWidgets' own catalogue, which it
+// never shows and would read at every start.
+std::string SetUpCommandLineTranslations();

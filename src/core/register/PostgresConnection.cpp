@@ -186,5 +186,10 @@ std::unique_ptr<SqlConnection> OpenPostgres(const std::string& conninfo, std::st
         conn, [](void*, const char*) {}, nullptr);
     if (!connection->Execute("SET client_encoding = 'UTF8'", {}, nullptr, error))
         return nullptr;
+    // The register's statements are short: compiling one to machine code (as the server does
+    // with the list of a city's register, which passes its threshold) takes longer than running
+    // it. A server before version 11 knows no such setting.
+    std::string ignored;
+    connection->Execute("SET jit = off", {}, nullptr, ignored);
     return connection;
 }

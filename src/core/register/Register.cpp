@@ -103,9 +103,34 @@ std::string FirstSchemaScript(SqlDialect dialect) {
     return script;
 }
 
-std::string DueDateAfter(const std::string& testedAt, int months) {
+namespace {
+
+// The date at the start of text when it is "YYYY-MM-DD" digit for digit, as the register
+// writes it; false for any other text.
+bool PlainDate(std::string_view text, int& y, int& m, int& d) {
+    auto digits = [&](size_t from, size_t count, int& v) {
+        v = 0;
+        for (size_t i = from; i < from + count; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return false;
+            v = v * 10 + (text[i] - '0');
+        }
+        return true;
+    };
+    return text.size() >= 10 && text[4] == '-' && text[7] == '-' && digits(0, 4, y) &&
+           digits(5, 2, m) && digits(8, 2, d) &&
+           (text.size() == 10 || text[10] < '0' || text[10] > '9');
+}
+
+} // namespace
+
+std::string DueDateAfter(std::string_view testedAt, int months) {
     int y = 0, m = 0, d = 0;
-    if (std::sscanf(testedAt.c_str(), "%d-%d-%d", &y, &m, &d) != 3 || m < 1 || m > 12 || d < 1)
+    // Dates the register wrote are read without scanf, which the list would do for each line.
+    if (!PlainDate(testedAt, y, m, d) &&
+        std::sscanf(std::string(testedAt).c_str(), "%d-%d-%d", &y, &m, &d) != 3)
+        return {};
+    if (m < 1 || m > 12 || d < 1)
         return {};
     const int total = y * 12 + (m - 1) + months;
     y = total / 12;
@@ -114,8 +139,20 @@ std::string DueDateAfter(const std::string& testedAt, int months) {
     int last = kDays[m - 1];
     if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0))
         last = 29;
-    char text[48];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, std::min(d, last));
+    d = std::min(d, last);
+    if (y < 0 || y > 9999) {
+        char text[48];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
+        return text;
+    }
+    std::string text = "0000-00-00";
+    auto put = [&](size_t at, int v, int width) {
+        for (int i = width - 1; i >= 0; --i, v /= 10)
+            text[at + static_cast<size_t>(i)] = static_cast<char>('0' + v % 10);
+    };
+    put(0, y, 4);
+    put(5, m, 2);
+    put(8, d, 2);
     return text;
 }
 
@@ -634,32 +671,32 @@ bool HydrantRegister::ListHydrants(const HydrantQuery& query, std::vector<Hydran
         query, [&](const HydrantStatus& s) { out.push_back(s); }, error);
 }
 
-bool HydrantRegister::ForEachHydrantStatus(const HydrantQuery& query,
-                                           const std::function<void(const HydrantStatus&)>& each,
-                                           std::string& error) {
-    const wxDateTime today = query.today.IsValid() ? query.today : wxDateTime::Now();
-    const std::string todayText = U8(today.Format("%Y-%m-%d"));
+namespace {
+
+// The flow at 20 psi of the test before the last one, for the trend of the flow: a column of
+// the list's statement.
+const char* const kPreviousFlow =
+    "(SELECT p.available_flow_20_gpm FROM tests p WHERE p.hydrant_id = h.id AND p.id <> "
+    "h.last_test_id ORDER BY p.tested_at DESC, p.id DESC LIMIT 1)";
+
+// The list's statement with these columns (of hydrants h and their last tests t): every
+// hydrant, or those the filter may keep, by identifier.
+std::string ListStatement(SqlDialect dialect, const std::string& columns, const HydrantQuery& query,
+                          const std::string& todayText, std::vector<SqlValue>& params) {
     // Each hydrant's last test found by its id: SQLite does that by itself; PostgreSQL would
     // rather read every test of the register to hash them, which grows with the years, so
     // there the lookup is a subquery it keeps (OFFSET 0) and runs once per hydrant.
-    const bool postgres = db->Dialect() == SqlDialect::PostgreSQL;
+    const bool postgres = dialect == SqlDialect::PostgreSQL;
     const char* const lastTest =
         postgres ? " FROM hydrants h LEFT JOIN LATERAL (SELECT * FROM tests l WHERE l.id = "
                    "h.last_test_id OFFSET 0) t ON TRUE"
                  : " FROM hydrants h LEFT JOIN tests t ON t.id = h.last_test_id";
-    // The test before the last one, for the trend of the flow.
-    const std::string previous =
-        "(SELECT p.available_flow_20_gpm FROM tests p WHERE p.hydrant_id = h.id AND p.id <> "
-        "h.last_test_id ORDER BY p.tested_at DESC, p.id DESC LIMIT 1), ";
-    std::string sql = "SELECT " + HydrantColumns() + ", h.test_count, " + previous + TestColumns() +
-                      (query.withNotes ? ", " + ColumnList(kHydrantFields, kNotes, "h.") : "") +
-                      lastTest;
-    std::vector<SqlValue> params;
+    std::string sql = "SELECT " + columns + lastTest;
     if (query.filter == HydrantFilter::NeverTested) {
         sql += " WHERE h.last_test_id IS NULL";
     } else if (query.filter == HydrantFilter::Due) {
         // Only rows that may be due come back: tested no later than the interval before today,
-        // plus the few days a month's end adds (the due date below decides).
+        // plus the few days a month's end adds (each line's due date decides).
         wxDateTime latest;
         if (latest.ParseISODate(DueDateAfter(todayText, -query.intervalMonths))) {
             latest += wxDateSpan::Days(4);
@@ -670,15 +707,73 @@ bool HydrantRegister::ForEachHydrantStatus(const HydrantQuery& query,
     // Byte order, the same on both databases whatever their collation (SQLite compares text
     // with memcmp unless told otherwise).
     sql += postgres ? " ORDER BY h.identifier COLLATE \"C\"" : " ORDER BY h.identifier";
+    return sql;
+}
+
+std::optional<double> ChangeOf(double last, const std::optional<double>& previous) {
+    if (!previous || !(*previous > 0))
+        return std::nullopt;
+    return (last / *previous - 1.0) * 100.0;
+}
+
+// What a line shows beside its columns: when the last test falls due, whether it is, the
+// trend, and whether the query's filter keeps the line.
+struct LineFigures {
+    std::string dueDate;
+    bool due = false;
+    std::optional<double> change;
+    bool fallFlagged = false;
+    bool keep = false;
+
+    void Of(const HydrantQuery& query, const std::string& todayText, bool tested,
+            const std::string_view testedAt, double flow20Gpm,
+            const std::optional<double>& previous) {
+        change = tested ? ChangeOf(flow20Gpm, previous) : std::nullopt;
+        fallFlagged = change && -*change > query.fallPercent;
+        dueDate.clear();
+        due = false;
+        if (tested) {
+            dueDate = DueDateAfter(testedAt, query.intervalMonths);
+            due = !dueDate.empty() && dueDate <= todayText;
+        }
+        keep = query.filter == HydrantFilter::All || (query.filter == HydrantFilter::Due && due) ||
+               (query.filter == HydrantFilter::NeverTested && !tested);
+    }
+};
+
+std::string TodayText(const HydrantQuery& query) {
+    const wxDateTime today = query.today.IsValid() ? query.today : wxDateTime::Now();
+    return U8(today.Format("%Y-%m-%d"));
+}
+
+// The text of a column as a view, also of one that SQLite holds as a number.
+std::string_view TextOf(const SqlValue& v, std::string& spare) {
+    if (v.GetKind() == SqlValue::Kind::Text)
+        return v.TextView();
+    spare = v.AsText();
+    return spare;
+}
+
+} // namespace
+
+bool HydrantRegister::ForEachHydrantStatus(const HydrantQuery& query,
+                                           const std::function<void(const HydrantStatus&)>& each,
+                                           std::string& error) {
+    const std::string todayText = TodayText(query);
+    std::vector<SqlValue> params;
+    const std::string sql =
+        ListStatement(db->Dialect(),
+                      HydrantColumns() + ", h.test_count, " + kPreviousFlow + ", " + TestColumns() +
+                          (query.withNotes ? ", " + ColumnList(kHydrantFields, kNotes, "h.") : ""),
+                      query, todayText, params);
     const size_t testFields = FieldCount(kTestFields, kSelected);
     HydrantStatus s;
     StoredTest last;
+    LineFigures figures;
     return db->ExecuteEach(
         sql, params,
         [&](const SqlRow& row) {
             s.lastTest.reset();
-            s.dueDate.clear();
-            s.due = false;
             size_t at = ReadFields(kHydrantFields, kSelected, row, 0, s.hydrant);
             s.testCount = static_cast<int>(row[at++].AsInteger());
             s.previousFlow20Gpm = row[at++].AsOptionalReal();
@@ -689,17 +784,67 @@ bool HydrantRegister::ForEachHydrantStatus(const HydrantQuery& query,
             at += testFields;
             if (query.withNotes)
                 ReadFields(kHydrantFields, kNotes, row, at, s.hydrant);
-            const std::optional<double> change = s.ChangePercent();
-            s.fallFlagged = change && -*change > query.fallPercent;
-            if (s.lastTest) {
-                s.dueDate = DueDateAfter(s.lastTest->testedAt, query.intervalMonths);
-                s.due = !s.dueDate.empty() && s.dueDate <= todayText;
-            }
-            const bool keep = query.filter == HydrantFilter::All ||
-                              (query.filter == HydrantFilter::Due && s.due) ||
-                              (query.filter == HydrantFilter::NeverTested && !s.lastTest);
-            if (keep)
+            const FiledTest* t = s.lastTest ? &*s.lastTest : nullptr;
+            figures.Of(query, todayText, t != nullptr, t ? t->testedAt : std::string_view(),
+                       t ? t->availableFlow20Gpm : 0, s.previousFlow20Gpm);
+            s.dueDate = figures.dueDate;
+            s.due = figures.due;
+            s.fallFlagged = figures.fallFlagged;
+            if (figures.keep)
                 each(s);
+        },
+        error);
+}
+
+bool HydrantRegister::ForEachHydrantLine(const HydrantQuery& query,
+                                         const std::function<void(const HydrantLine&)>& each,
+                                         std::string& error) {
+    const std::string todayText = TodayText(query);
+    std::vector<SqlValue> params;
+    // The columns in the order they are read below.
+    const std::string sql = ListStatement(
+        db->Dialect(),
+        std::string("h.identifier, h.label, h.address, h.latitude, h.longitude, h.test_count, ") +
+            kPreviousFlow +
+            ", t.id, t.tested_at, t.hydrant_class, t.available_flow_20, t.available_flow_20_gpm, "
+            "t.flow_unit, t.metric",
+        query, todayText, params);
+    HydrantLine line;
+    LineFigures figures;
+    std::string spare[5];
+    return db->ExecuteEach(
+        sql, params,
+        [&](const SqlRow& row) {
+            line.identifier = TextOf(row[0], spare[0]);
+            line.label = TextOf(row[1], spare[1]);
+            line.address = TextOf(row[2], spare[2]);
+            line.latitude = row[3].AsOptionalReal();
+            line.longitude = row[4].AsOptionalReal();
+            line.testCount = static_cast<int>(row[5].AsInteger());
+            const std::optional<double> previous = row[6].AsOptionalReal();
+            line.tested = !row[7].IsNull();
+            if (line.tested) {
+                line.testedAt = TextOf(row[8], spare[3]);
+                line.hydrantClass = TextOf(row[9], spare[4]);
+                line.availableFlow20 = row[10].AsReal();
+                line.availableFlow20Gpm = row[11].AsReal();
+                line.flowUnit = static_cast<int>(row[12].AsInteger());
+                line.metric = static_cast<int>(row[13].AsInteger());
+            } else {
+                line.testedAt = line.hydrantClass = {};
+                line.availableFlow20 = line.availableFlow20Gpm = 0;
+                line.flowUnit = 0;
+                line.metric = 1;
+            }
+            figures.Of(query, todayText, line.tested, line.testedAt, line.availableFlow20Gpm,
+                       previous);
+            if (!figures.keep)
+                return;
+            line.dueDate = figures.dueDate;
+            line.due = figures.due;
+            line.changePercent = figures.change;
+            line.fallFlagged = figures.fallFlagged;
+            each(line);
         },
         error);
 }
@@ -712,9 +857,7 @@ std::string FlowChangeText(double percent) {
 }
 
 std::optional<double> HydrantStatus::ChangePercent() const {
-    if (!lastTest || !previousFlow20Gpm || !(*previousFlow20Gpm > 0))
-        return std::nullopt;
-    return (lastTest->availableFlow20Gpm / *previousFlow20Gpm - 1.0) * 100.0;
+    return lastTest ? ChangeOf(lastTest->availableFlow20Gpm, previousFlow20Gpm) : std::nullopt;
 }
 
 bool HydrantRegister::History(int64_t hydrantId, std::vector<FiledTest>& tests,

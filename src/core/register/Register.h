@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -117,6 +118,26 @@ struct HydrantStatus {
     bool fallFlagged = false; // it fell by more than the query's fallPercent
 };
 
+// A line of the list as the database hands it over, for a writer that passes each on at once
+// (register list): the texts point into the database's row and hold during the call only. The
+// same figures as HydrantStatus, of the last test only what the list shows.
+struct HydrantLine {
+    std::string_view identifier, label, address;
+    std::optional<double> latitude, longitude;
+    int testCount = 0;
+    bool tested = false; // the last test's fields below are empty without one
+    std::string_view testedAt;
+    std::string_view hydrantClass;
+    double availableFlow20 = 0; // in the last test's flow unit
+    double availableFlow20Gpm = 0;
+    int flowUnit = 0; // the last test's flow unit code and metric flag, as FiledTest's
+    int metric = 1;
+    std::string_view dueDate;
+    bool due = false;
+    std::optional<double> changePercent; // as HydrantStatus::ChangePercent
+    bool fallFlagged = false;
+};
+
 enum class HydrantFilter { All, Due, NeverTested };
 
 // A filed test read back: its recording hashed and analysed again against what was filed.
@@ -211,6 +232,11 @@ public:
     bool ForEachHydrantStatus(const HydrantQuery& query,
                               const std::function<void(const HydrantStatus&)>& each,
                               std::string& error);
+    // The same rows again as lines of only what the list shows, their texts views of the
+    // database's row (the query's withNotes does not apply).
+    bool ForEachHydrantLine(const HydrantQuery& query,
+                            const std::function<void(const HydrantLine&)>& each,
+                            std::string& error);
     // The test filed last (without its notes); false, error empty, when none is filed.
     bool LastFiling(FiledTest& test, std::string& error);
     // A hydrant's tests, oldest first.
@@ -259,4 +285,4 @@ bool IsPostgresLocation(const std::string& location);
 std::string FlowChangeText(double percent);
 // The due date: months after the date of testedAt ("YYYY-MM-DD…"), the day kept where the
 // month has it, else the month's last day.
-std::string DueDateAfter(const std::string& testedAt, int months);
+std::string DueDateAfter(std::string_view testedAt, int months);

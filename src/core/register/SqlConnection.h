@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class SqlDialect { SQLite, PostgreSQL };
@@ -31,6 +32,8 @@ public:
     double AsReal() const;
     std::optional<double> AsOptionalReal() const;
     std::string AsText() const;
+    // The text of a text value, empty for the other kinds; valid while the value is.
+    std::string_view TextView() const { return kind == Kind::Text ? text : std::string_view(); }
     // In place, keeping the text's room: for a row that is read again and again.
     void SetNull() { kind = Kind::Null; }
     void Set(int64_t v) { kind = Kind::Integer, integer = v; }

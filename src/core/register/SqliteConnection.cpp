@@ -245,11 +245,10 @@ std::unique_ptr<SqlConnection> OpenSqlite(const std::string& path, std::string& 
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db, 0);
     auto connection = std::make_unique<SqliteConnection>(db);
-    std::string ignored;
     if (!connection->Execute("PRAGMA foreign_keys=ON", {}, nullptr, error))
         return nullptr;
-    // The list reads each hydrant's last test, spread over the whole tests table: a cache
-    // that holds a city's register keeps it in memory.
-    connection->Execute("PRAGMA cache_size=-65536", {}, nullptr, ignored);
+    // SQLite's own cache of a few MB: the system's file cache already holds a city's register,
+    // and every page of a larger cache is fresh memory the list pays a page fault for (once in
+    // each run of a command, and it still lists no faster in a window that lists again).
     return connection;
 }
