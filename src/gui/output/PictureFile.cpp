@@ -18,6 +18,9 @@
 #include <wx/mstream.h>
 
 #include <cairo.h>
+#ifdef __WXGTK__
+#include <gdk/gdk.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -77,6 +80,42 @@ void DrawCanvas(mpWindow& canvas, wxDC& dc) {
     canvas.DrawLayers(dc);
     dc.SetDeviceOrigin(0, 0);
 }
+
+// wxSVGFileDC measures text on a screen context as if at 96 DPI, and its file draws the text
+// at 96 DPI. GTK's screen contexts enlarge fonts by its font resolution (GDK_DPI_SCALE,
+// Xft.dpi), which would measure every text larger than the file draws it: while the file is
+// drawn, the screen's resolution is 96 DPI, and the graph keeps the draw scale of its window.
+class SvgTextAt96 {
+public:
+    explicit SvgTextAt96(mpWindow& canvas) : m_canvas(canvas), m_chosen(canvas.GetChosenDrawScale()) {
+        canvas.SetDrawScale(canvas.GetDrawScale());
+#ifdef __WXGTK__
+        m_screen = gdk_screen_get_default();
+        if (m_screen) {
+            m_resolution = gdk_screen_get_resolution(m_screen);
+            if (m_resolution > 0 && m_resolution != 96)
+                gdk_screen_set_resolution(m_screen, 96);
+        }
+#endif
+    }
+    ~SvgTextAt96() {
+#ifdef __WXGTK__
+        if (m_screen && m_resolution > 0 && m_resolution != 96)
+            gdk_screen_set_resolution(m_screen, m_resolution);
+#endif
+        m_canvas.SetDrawScale(m_chosen);
+    }
+    SvgTextAt96(const SvgTextAt96&) = delete;
+    SvgTextAt96& operator=(const SvgTextAt96&) = delete;
+
+private:
+    mpWindow& m_canvas;
+    double m_chosen;
+#ifdef __WXGTK__
+    GdkScreen* m_screen = nullptr;
+    double m_resolution = -1;
+#endif
+};
 
 bool HasSize(const mpWindow& canvas, std::string& error) {
     if (canvas.GetScreenWidth() > 0 && canvas.GetScreenHeight() > 0)
@@ -147,6 +186,7 @@ bool WriteSvgFile(mpWindow& canvas, const wxString& path, std::string& error) {
             error = "cannot create the file";
             return false;
         }
+        SvgTextAt96 text(canvas);
         DrawCanvas(canvas, dc);
     }
     if (!file.Commit(VerifySvgFile)) {

@@ -68,6 +68,8 @@ public:
     // set; 0 follows the screen again. Call RefreshView (or FitToData) afterwards.
     double GetDrawScale() const;
     void SetDrawScale(double scale) { m_drawScale = scale > 0 ? scale : 0; }
+    // The scale set, 0 while the canvas follows its screen.
+    double GetChosenDrawScale() const { return m_drawScale; }
     // `pixels` at 96 DPI, at the draw scale.
     int Px(int pixels) const;
     // The font as large as the draw scale wants it on `dc` (which may draw it larger by itself).
