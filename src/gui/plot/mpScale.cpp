@@ -56,6 +56,21 @@ void ForEachVerticalTick(wxDC& dc, const mpWindow& canvas, double scale, double 
     });
 }
 
+// The side margin of a vertical axis whose widest label is `widest` pixels: `left` as it is
+// while the labels fit in it between the line (`lineGap` away) and the canvas's edge
+// (`edgeGap` away), as they always have. Wider ones get room beside the title, which stands
+// `titleGap` from the edge.
+int AxisMargin(wxDC& dc, const mpWindow& canvas, int current, int widest, int lineGap,
+               int edgeGap, const wxString& title, int titleGap) {
+    if (widest + lineGap + edgeGap <= current)
+        return current;
+    if (title.empty())
+        return widest + lineGap + edgeGap;
+    wxCoord tw = 0, th = 0;
+    dc.GetTextExtent(title, &tw, &th);
+    return widest + lineGap + canvas.Px(2) + th + titleGap;
+}
+
 const char* PrimaryFormat(double scale) {
     return mpComputeTickSpacing(scale).exponent >= 1 ? "%.f" : "%.1f";
 }
@@ -191,8 +206,8 @@ void mpScaleY::WidenMargins(wxDC& dc, const mpWindow& canvas, int& left, int&) c
                         PrimaryFormat(canvas.GetScaleY()), canvas.GetMarginTop() - h / 2,
                         h / 2 - canvas.GetBottomMargin(),
                         [&](int, const wxString&, int tw, int) { widest = std::max(widest, tw); });
-    // The labels end beside the tick marks and start no nearer to the edge than the title.
-    left = std::max(left, widest + canvas.Px(4) + canvas.Px(2));
+    left = AxisMargin(dc, canvas, left, widest, canvas.Px(4), canvas.Px(2),
+                      align != 0 ? name : wxString(), canvas.Px(2));
 }
 
 mpScaleYArdo::mpScaleYArdo(const wxString& name_, int align_, bool ticks_)
@@ -251,5 +266,6 @@ void mpScaleYArdo::WidenMargins(wxDC& dc, const mpWindow& canvas, int&, int& rig
                         std::numeric_limits<int>::min(),
                         canvas.GetScreenHeight() / 2 - canvas.Px(30),
                         [&](int, const wxString&, int tw, int) { widest = std::max(widest, tw); });
-    right = std::max(right, canvas.Px(6) + widest + canvas.Px(2));
+    right = AxisMargin(dc, canvas, right, widest, canvas.Px(6), canvas.Px(2),
+                       align != 0 ? name : wxString(), canvas.Px(5));
 }
