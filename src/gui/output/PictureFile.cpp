@@ -87,7 +87,8 @@ void DrawCanvas(mpWindow& canvas, wxDC& dc) {
 // drawn, the screen's resolution is 96 DPI, and the graph keeps the draw scale of its window.
 class SvgTextAt96 {
 public:
-    explicit SvgTextAt96(mpWindow& canvas) : m_canvas(canvas), m_chosen(canvas.GetChosenDrawScale()) {
+    explicit SvgTextAt96(mpWindow& canvas)
+        : m_canvas(canvas), m_chosen(canvas.GetChosenDrawScale()) {
         canvas.SetDrawScale(canvas.GetDrawScale());
 #ifdef __WXGTK__
         m_screen = gdk_screen_get_default();

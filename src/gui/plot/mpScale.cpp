@@ -60,8 +60,8 @@ void ForEachVerticalTick(wxDC& dc, const mpWindow& canvas, double scale, double 
 // while the labels fit in it between the line (`lineGap` away) and the canvas's edge
 // (`edgeGap` away), as they always have. Wider ones get room beside the title, which stands
 // `titleGap` from the edge.
-int AxisMargin(wxDC& dc, const mpWindow& canvas, int current, int widest, int lineGap,
-               int edgeGap, const wxString& title, int titleGap) {
+int AxisMargin(wxDC& dc, const mpWindow& canvas, int current, int widest, int lineGap, int edgeGap,
+               const wxString& title, int titleGap) {
     if (widest + lineGap + edgeGap <= current)
         return current;
     if (title.empty())
