@@ -116,12 +116,17 @@ TEST_F(ScaledGraph, MarginsLinesAndTextGrowWithTheDrawScale) {
 }
 
 // Labels wider than the margin's 50 pixels at 96 DPI widen it: none runs off the picture, on
-// either side, or over the axis title.
+// either side, or over the axis title. Above 96 DPI the margin always makes room for the labels
+// beside the title ("2000" would reach over it at 144 DPI).
 TEST_F(ScaledGraph, WideTickLabelsWidenTheMarginsInsteadOfRunningOffThePicture) {
     const struct {
         double scale;
-        float flowTop, pressureTop; // "200000" on the left, "20000.0" on the right
-    } cases[] = {{1.0, 200000, 20000}, {1.5, 200000, 20000}, {1.5, 900, 20000}};
+        float flowTop, pressureTop; // "200000" or "2000" on the left, "20000.0" on the right
+        bool leftGrows;
+    } cases[] = {{1.0, 200000, 20000, true},
+                 {1.5, 200000, 20000, true},
+                 {1.5, 2100, 20000, true},
+                 {1.5, 900, 20000, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.scale << " " << c.flowTop);
         canvas->SetDrawScale(c.scale);
@@ -131,7 +136,7 @@ TEST_F(ScaledGraph, WideTickLabelsWidenTheMarginsInsteadOfRunningOffThePicture) 
         EXPECT_EQ(InkInRect(image, wxRect(0, 0, edge, H)), 0);
         EXPECT_EQ(InkInRect(image, wxRect(W - edge, 0, edge, H)), 0);
         EXPECT_GT(canvas->GetMarginRight(), canvas->Px(50));
-        EXPECT_EQ(canvas->GetMarginLeft() > canvas->Px(50), c.flowTop > 1000);
+        EXPECT_EQ(canvas->GetMarginLeft() > canvas->Px(50), c.leftGrows);
         // Between each title and its labels a column stays blank.
         auto blankColumn = [&](int from, int to) {
             for (int x = from; x < to; ++x)

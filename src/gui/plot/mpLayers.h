@@ -81,8 +81,8 @@ public:
     explicit mpScaleY(const wxString& name = "Y", int align = 2, bool ticks = true,
                       bool reserveRight = false);
     void Plot(wxDC& dc, mpWindow& canvas) override;
-    // Room at the left for tick labels wider than the margin: beside the title, which stands
-    // along the canvas's edge.
+    // Room at the left for the tick labels beside the title, which stands along the canvas's
+    // edge (at 96 DPI only for labels wider than the margin).
     void WidenMargins(wxDC& dc, const mpWindow& canvas, int& left, int& right) const override;
 
     int align;

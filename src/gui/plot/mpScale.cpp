@@ -56,19 +56,21 @@ void ForEachVerticalTick(wxDC& dc, const mpWindow& canvas, double scale, double 
     });
 }
 
-// The side margin of a vertical axis whose widest label is `widest` pixels: `left` as it is
-// while the labels fit in it between the line (`lineGap` away) and the canvas's edge
-// (`edgeGap` away), as they always have. Wider ones get room beside the title, which stands
-// `titleGap` from the edge.
+// The side margin of a vertical axis whose widest label is `widest` pixels, `lineGap` from
+// the line, with the title turned along the canvas's edge `titleGap` from it: room for both
+// side by side. At 96 DPI the margin stays as it has always been while the labels fit in it
+// up to `edgeGap` from the edge, over the side of the title.
 int AxisMargin(wxDC& dc, const mpWindow& canvas, int current, int widest, int lineGap, int edgeGap,
                const wxString& title, int titleGap) {
-    if (widest + lineGap + edgeGap <= current)
+    if (canvas.GetDrawScale() == 1.0 && widest + lineGap + edgeGap <= current)
         return current;
-    if (title.empty())
-        return widest + lineGap + edgeGap;
-    wxCoord tw = 0, th = 0;
-    dc.GetTextExtent(title, &tw, &th);
-    return widest + lineGap + canvas.Px(2) + th + titleGap;
+    int room = widest + lineGap + edgeGap;
+    if (!title.empty()) {
+        wxCoord tw = 0, th = 0;
+        dc.GetTextExtent(title, &tw, &th);
+        room = widest + lineGap + canvas.Px(2) + th + titleGap;
+    }
+    return std::max(current, room);
 }
 
 const char* PrimaryFormat(double scale) {

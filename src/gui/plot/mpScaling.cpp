@@ -48,14 +48,17 @@ double mpTextScale(const wxDC& dc) {
         return 1.0;
     return FontResolution() / 96.0;
 #elif defined(__WXMSW__)
-    // A graphics context sizes fonts at its own resolution (a cairo surface: 96 DPI), a
-    // window's context at the window's, any other at the primary screen's.
-    if (dc.GetGraphicsContext())
-        return dc.GetPPI().y / 96.0;
-    if (const wxWindow* window = dc.GetWindow())
-        return window->GetDPI().y / 96.0;
-    static const int screen = wxScreenDC().GetPPI().y;
-    return screen > 0 ? screen / 96.0 : 1.0;
+    // A printer sizes fonts for the pixels of the screen (wxWidgets' rule on Windows, which
+    // the printout's scale relies on).
+    if (dynamic_cast<const wxPrinterDC*>(&dc)) {
+        static const int screen = wxScreenDC().GetPPI().y;
+        return screen > 0 ? screen / 96.0 : 1.0;
+    }
+    // A window's context at the window's resolution, a graphics context at its own (a cairo
+    // surface: 96 DPI), a memory context at the one it reports, which under Wine stays 96
+    // whatever the screen has.
+    const int ppi = dc.GetPPI().y;
+    return ppi > 0 ? ppi / 96.0 : 1.0;
 #else
     (void)dc;
     return 1.0;

@@ -4,9 +4,10 @@
 // drawn times the canvas's draw scale: 1 at 96 DPI, 1.5 at 144 DPI.
 //
 // Fonts are given in points, and each kind of device context already draws them at a size of
-// its own: wxMSW at the window's DPI or else at the primary screen's, GTK at its font
-// resolution (GDK_DPI_SCALE, Xft.dpi) in every context but the printer's, an SVG file at 96
-// DPI. A font is enlarged only by what its context leaves out.
+// its own: wxMSW at the resolution the context reports (a window's, a memory context's own,
+// the screen's on a printer), GTK at its font resolution (GDK_DPI_SCALE, Xft.dpi) in every
+// context but the printer's, an SVG file at 96 DPI. A font is enlarged only by what its
+// context leaves out.
 
 #include <wx/string.h>
 
