@@ -303,11 +303,18 @@ void mpWindow::RestorePointer() {
 // ---- painting ----
 
 void mpWindow::PrepareBuffer(int width, int height) {
-    if (width == m_bufferWidth && height == m_bufferHeight && m_buffer.IsOk())
+    // Where the toolkit draws a window with more pixels than it lays out (GDK_SCALE=2), the
+    // buffer has as many, so that the graph is as sharp as the rest of the window.
+    const double pixels = GetContentScaleFactor();
+    if (width == m_bufferWidth && height == m_bufferHeight && m_buffer.IsOk() &&
+        m_buffer.GetScaleFactor() == pixels)
         return;
     m_bufferDC.SelectObject(wxNullBitmap);
     m_buffer = wxBitmap();
-    m_buffer.Create(width, height, wxBITMAP_SCREEN_DEPTH);
+    if (pixels > 1)
+        m_buffer.CreateWithDIPSize(wxSize(width, height), pixels, wxBITMAP_SCREEN_DEPTH);
+    else
+        m_buffer.Create(width, height, wxBITMAP_SCREEN_DEPTH);
     m_bufferDC.SelectObject(m_buffer);
     m_bufferWidth = width;
     m_bufferHeight = height;
