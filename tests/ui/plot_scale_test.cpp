@@ -159,6 +159,19 @@ TEST_F(ScaledGraph, WideTickLabelsWidenTheMarginsInsteadOfRunningOffThePicture) 
     }
 }
 
+// The right-hand axis has ticks up to the canvas's top edge; a label there would be cut.
+TEST_F(ScaledGraph, RightHandLabelsStayBelowTheTopEdge) {
+    Show(900, 200);
+    // Ticks every 25 at 1.424 pixels a unit: 125 lands 178 pixels above the centre, its label
+    // half beyond the top edge, 100 well below it.
+    canvas->SetScaleY2(1.424);
+    canvas->SetCenterY2(0);
+    const wxImage image = Paint(W, H);
+    const int labels = W - canvas->GetMarginRight() + canvas->Px(6);
+    EXPECT_EQ(InkInRect(image, wxRect(labels, 0, W - labels, 3)), 0);
+    EXPECT_GT(InkInRect(image, wxRect(labels, H / 2 - 150, W - labels, 16)), 0);
+}
+
 // The captures and the printed page draw the graph at the window's draw scale, with the axis
 // title and the labels inside the picture and the text as large as the window shows it.
 TEST_F(ScaledGraph, CapturesAndThePrintedPageKeepTheWindowsScale) {

@@ -32,7 +32,8 @@ wxString FirstWord(const wxString& text) {
 
 // The ticks of a vertical axis at `scale` and `center` that lie inside (top, bottom): calls
 // mark(p, label, tw, th) for each, with the label's text and extent where it is drawn (at least
-// `spacing` pixels below the one above it), an empty label elsewhere.
+// `spacing` pixels below the one above it, and whole below the canvas's top edge), an empty
+// label elsewhere.
 template <class F>
 void ForEachVerticalTick(wxDC& dc, const mpWindow& canvas, double scale, double center,
                          const char* format, int top, int bottom, F mark) {
@@ -47,7 +48,9 @@ void ForEachVerticalTick(wxDC& dc, const mpWindow& canvas, double scale, double 
         wxCoord tw = 0, th = 0;
         dc.GetTextExtent(label, &tw, &th);
         const int labelTop = p - th / 2;
-        if (lastTop - labelTop > spacing) {
+        // A label that would be cut at the canvas's top edge is left out (the right-hand axis
+        // has ticks up to it).
+        if (lastTop - labelTop > spacing && labelTop >= -h / 2) {
             lastTop = labelTop;
             mark(p, label, tw, th);
         } else {
