@@ -33,8 +33,8 @@ void mpSpanCursors::Plot(wxDC& dc, mpWindow& canvas) {
         return;
     const wxRect frame = canvas.GetPlotArea();
     mpClipper clip(dc, frame);
-    dc.SetPen(pen);
-    dc.SetFont(font);
+    dc.SetPen(canvas.ScaledPen(pen));
+    dc.SetFont(canvas.ScaledFont(dc, font));
     dc.SetTextForeground(pen.GetColour());
     // The letters stay readable where a curve runs under them.
     dc.SetTextBackground(*wxWHITE);
@@ -50,7 +50,7 @@ void mpSpanCursors::Plot(wxDC& dc, mpWindow& canvas) {
         if (!px)
             continue;
         dc.DrawLine(*px, frame.GetTop(), *px, frame.GetBottom() + 1);
-        dc.DrawText(cursor.label, *px + 3, frame.GetTop() + 2);
+        dc.DrawText(cursor.label, *px + canvas.Px(3), frame.GetTop() + canvas.Px(2));
     }
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
 }
@@ -77,8 +77,9 @@ void mpSpanBox::Plot(wxDC& dc, mpWindow& canvas) {
         heights.push_back(th);
         height += th;
     }
-    rect.width = width + 10;
-    rect.height = height + 10;
+    const int pad = canvas.Px(5);
+    rect.width = width + 2 * pad;
+    rect.height = height + 2 * pad;
     const wxRect frame = canvas.GetPlotArea();
     if (opening) {
         // Beside the anchor, pulled in from the right edge far enough to be read whole.
@@ -88,13 +89,13 @@ void mpSpanBox::Plot(wxDC& dc, mpWindow& canvas) {
     }
     PlaceInside(canvas);
     mpClipper clip(dc, frame);
-    dc.SetPen(pen);
+    dc.SetPen(canvas.ScaledPen(pen));
     dc.SetBrush(*wxLIGHT_GREY_BRUSH);
     dc.SetTextForeground(*wxBLACK);
     dc.DrawRectangle(rect);
-    int top = rect.y + 5;
+    int top = rect.y + pad;
     for (size_t k = 0; k < lines.size(); ++k) {
-        dc.DrawText(lines[k], rect.x + 5, top);
+        dc.DrawText(lines[k], rect.x + pad, top);
         top += heights[k];
     }
 }

@@ -15,7 +15,7 @@
 #include <cstdlib>
 
 namespace {
-// How far from a cursor line, in pixels, the left button still takes hold of it.
+// How far from a cursor line, in pixels at 96 DPI, the left button still takes hold of it.
 constexpr int kGrabDistance = 4;
 
 std::vector<wxString> FiguresOf(const ShownUnits& units, const SpanStatistics& s) {
@@ -127,7 +127,7 @@ int SpanTool::CursorNear(int x) const {
     const mpWindow& canvas = *m_host->SpanCanvas();
     const int column = x - (canvas.GetScreenWidth() >> 1);
     int nearest = -1;
-    int distance = kGrabDistance + 1;
+    int distance = canvas.Px(kGrabDistance) + 1;
     const std::optional<double> cursors[] = {m_cursors->a, m_cursors->b};
     for (int i = 0; i < 2; ++i) {
         if (!cursors[i])
@@ -243,7 +243,8 @@ void SpanTool::BringUpToDate(mpWindow& canvas) {
         // The box opens beside the later cursor, under its label.
         const std::optional<int> px =
             mpSpanCursors::PixelOf(canvas, std::max(*m_cursors->a, *m_cursors->b));
-        m_box->anchor = wxPoint(px ? *px + 8 : frame.GetLeft(), frame.GetTop() + 20);
+        m_box->anchor =
+            wxPoint(px ? *px + canvas.Px(8) : frame.GetLeft(), frame.GetTop() + canvas.Px(20));
         ShowStatusFigures(wxString());
         return;
     }

@@ -8,6 +8,7 @@
 #include "formats/Verify.h"
 
 #include <wx/dcgraph.h>
+#include <wx/dcscreen.h>
 #include <wx/dcsvg.h>
 #include <wx/ffile.h>
 #include <wx/filefn.h>
@@ -18,6 +19,9 @@
 #include <wx/mstream.h>
 
 #include <cairo.h>
+#ifdef __WXGTK__
+#include <gdk/gdk.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -77,6 +81,47 @@ void DrawCanvas(mpWindow& canvas, wxDC& dc) {
     canvas.DrawLayers(dc);
     dc.SetDeviceOrigin(0, 0);
 }
+
+// wxSVGFileDC draws its text at 96 DPI and measures it on a screen context with the font
+// shrunk by the screen's resolution over 96. Under GTK that context draws in the window's
+// logical pixels (so a doubled screen, GDK_SCALE=2, halves every measure) and enlarges fonts by
+// GTK's font resolution (GDK_DPI_SCALE, Xft.dpi): while the file is drawn, the font resolution
+// is the screen's, so that the measures are the file's, and the graph keeps the draw scale of
+// its window.
+class SvgTextMeasure {
+public:
+    explicit SvgTextMeasure(mpWindow& canvas)
+        : m_canvas(canvas), m_chosen(canvas.GetChosenDrawScale()) {
+        canvas.SetDrawScale(canvas.GetDrawScale());
+#ifdef __WXGTK__
+        m_screen = gdk_screen_get_default();
+        m_wanted = wxScreenDC().GetPPI().y;
+        if (m_screen) {
+            m_resolution = gdk_screen_get_resolution(m_screen);
+            if (m_wanted > 0 && m_resolution != m_wanted)
+                gdk_screen_set_resolution(m_screen, m_wanted);
+        }
+#endif
+    }
+    ~SvgTextMeasure() {
+#ifdef __WXGTK__
+        if (m_screen && m_wanted > 0 && m_resolution != m_wanted)
+            gdk_screen_set_resolution(m_screen, m_resolution);
+#endif
+        m_canvas.SetDrawScale(m_chosen);
+    }
+    SvgTextMeasure(const SvgTextMeasure&) = delete;
+    SvgTextMeasure& operator=(const SvgTextMeasure&) = delete;
+
+private:
+    mpWindow& m_canvas;
+    double m_chosen;
+#ifdef __WXGTK__
+    GdkScreen* m_screen = nullptr;
+    double m_resolution = -1;
+    double m_wanted = 96;
+#endif
+};
 
 bool HasSize(const mpWindow& canvas, std::string& error) {
     if (canvas.GetScreenWidth() > 0 && canvas.GetScreenHeight() > 0)
@@ -147,6 +192,7 @@ bool WriteSvgFile(mpWindow& canvas, const wxString& path, std::string& error) {
             error = "cannot create the file";
             return false;
         }
+        SvgTextMeasure text(canvas);
         DrawCanvas(canvas, dc);
     }
     if (!file.Commit(VerifySvgFile)) {

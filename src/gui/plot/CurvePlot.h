@@ -43,8 +43,10 @@ void mpPaintSamples(Curve& curve, wxDC& dc, const mpWindow& canvas, double cente
     size_t first = 0, last = count;
     if (!(std::isfinite(scaleX) && std::isfinite(centerX)))
         increasing = false; // no shortcuts through a view that is not a number
+    // The pen the curve draws with, at the canvas's draw scale.
+    const int penWidth = dc.GetPen().GetWidth();
     if (arrays && increasing && scaleX > 0) {
-        const int margin = curve.pen.GetWidth() + 2;
+        const int margin = penWidth + 2;
         mpVisibleRange(xs, count, centerX, scaleX, -(w >> 1) - margin, w - (w >> 1) + margin, first,
                        last);
     }
@@ -82,7 +84,7 @@ void mpPaintSamples(Curve& curve, wxDC& dc, const mpWindow& canvas, double cente
         }
         lines.Draw(dc);
     } else {
-        mpDotPainter dots(dc, w, h, curve.pen.GetWidth());
+        mpDotPainter dots(dc, w, h, penWidth);
         feed(dots);
     }
 }
@@ -129,7 +131,7 @@ template <class Curve> void mpCursorStep(Curve& curve, wxDC& dc, mpWindow& canva
     const int py = mpPixel((centerY - sampleY) * scaleY);
     // The cross-hair stays inside the plot area: not through the time labels or axis titles.
     const wxRect frame = canvas.GetPlotArea();
-    dc.SetPen(*wxGREY_PEN);
+    dc.SetPen(canvas.ScaledPen(*wxGREY_PEN));
     dc.DrawLine(px, frame.GetTop(), px, frame.GetBottom());
     dc.DrawLine(frame.GetLeft(), py, frame.GetRight(), py);
 

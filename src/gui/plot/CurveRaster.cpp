@@ -266,7 +266,8 @@ const DotCoverage& CoverageOf(const wxPen& pen) {
 // copies and an opaque solid pen.
 bool CanBlendDots(wxDC& dc) {
     wxMemoryDC* memory = dynamic_cast<wxMemoryDC*>(&dc);
-    if (!memory || !memory->GetSelectedBitmap().IsOk())
+    if (!memory || !memory->GetSelectedBitmap().IsOk() ||
+        memory->GetSelectedBitmap().GetScaleFactor() != 1)
         return false;
     double sx = 0, sy = 0, lx = 0, ly = 0;
     dc.GetUserScale(&sx, &sy);

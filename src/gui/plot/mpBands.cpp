@@ -37,7 +37,7 @@ int mpBands::FollowDrag(const mpWindow& canvas, const wxRect& area) {
         const wxPoint before = now + delta;
         if (before.y < area.GetTop() || before.y > area.GetBottom())
             return -1;
-        int nearest = grabDistance + 1;
+        int nearest = canvas.Px(grabDistance) + 1;
         for (size_t i = 0; i < bands.size(); ++i) {
             if (!bands[i].shown)
                 continue;
@@ -77,16 +77,16 @@ void mpBands::Plot(wxDC& dc, mpWindow& canvas) {
         dc.SetPen(*wxTRANSPARENT_PEN);
         dc.SetBrush(wxBrush(wxColour(c.Red(), c.Green(), c.Blue(), 60)));
         dc.DrawRectangle(x0, area.GetTop(), std::max(x1 - x0, 1), area.GetHeight());
-        dc.SetPen(wxPen(c, 2));
+        dc.SetPen(canvas.ScaledPen(wxPen(c, 2)));
         dc.DrawLine(x0, area.GetTop(), x0, area.GetBottom());
         dc.DrawLine(x1, area.GetTop(), x1, area.GetBottom());
         if (!band.label.empty()) {
-            dc.SetFont(font);
+            dc.SetFont(canvas.ScaledFont(dc, font));
             dc.SetTextForeground(c);
             wxCoord tw = 0, th = 0;
             dc.GetTextExtent(band.label, &tw, &th);
             // At the foot of the band: the legend and the titles take the top.
-            dc.DrawText(band.label, (x0 + x1 - tw) / 2, area.GetBottom() - th - 2);
+            dc.DrawText(band.label, (x0 + x1 - tw) / 2, area.GetBottom() - th - canvas.Px(2));
         }
     }
     dc.DestroyClippingRegion();

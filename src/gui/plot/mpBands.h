@@ -29,7 +29,7 @@ public:
     static int PixelX(const mpWindow& canvas, double x);
 
     std::vector<Band> bands;
-    // A press this many pixels or closer to an edge grabs it.
+    // A press this many pixels (at 96 DPI) or closer to an edge grabs it.
     int grabDistance = 5;
     // Band index, after a drag step moved one of its edges.
     std::function<void(size_t)> onEdgeMoved;

@@ -9,8 +9,10 @@ wxIMPLEMENT_ABSTRACT_CLASS(mpFXY, mpLayer);
 wxIMPLEMENT_ABSTRACT_CLASS(mpFXYArdo, mpFXY);
 
 namespace {
-void DrawLegendSample(wxDC& dc, int w, int y) {
-    dc.DrawLine(55 - w / 2, y, 75 - w / 2, y);
+// The colour key of a legend row, just right of the left-hand axis line.
+void DrawLegendSample(wxDC& dc, const mpWindow& canvas, int y) {
+    const int axis = canvas.GetMarginLeft() - canvas.GetScreenWidth() / 2;
+    dc.DrawLine(axis + canvas.Px(5), y, axis + canvas.Px(25), y);
 }
 
 wxFont Sized(const wxFont& font, int points) {
@@ -34,11 +36,10 @@ bool mpFXY::NearestSample(double x, double& sampleX, double& sampleY, double& sa
 }
 
 void mpFXY::Plot(wxDC& dc, mpWindow& canvas) {
-    dc.SetPen(pen);
+    dc.SetPen(canvas.ScaledPen(pen));
     Rewind();
     if (!visible)
         return;
-    const int w = canvas.GetScreenWidth();
     const int h = canvas.GetScreenHeight();
     const bool secondary = OnSecondaryAxis();
 
@@ -54,63 +55,70 @@ void mpFXY::Plot(wxDC& dc, mpWindow& canvas) {
     }
     // Legend rows from the top: reference line, primary curve, secondary curve. The colour
     // key stays when the curve is drawn as sample points.
+    const int row = canvas.Px(secondary ? 35 : referenceLine ? 10 : 22) - h / 2;
     if (comparison) {
-        DrawComparisonLegend(dc, frame.GetRight() - 4, (secondary ? 35 : 22) - h / 2);
+        DrawComparisonLegend(dc, canvas, frame.GetRight() - canvas.Px(4), row);
         return;
     }
     if (!(referenceLine && hideLegendSample))
-        DrawLegendSample(dc, w, (secondary ? 35 : referenceLine ? 10 : 22) - h / 2);
+        DrawLegendSample(dc, canvas, row);
 
     if (!secondary)
-        DrawTitles(dc, w, h);
+        DrawTitles(dc, canvas);
     if (referenceLine)
         return;
     if (secondary ? canvas.GetCursorSecondary() : canvas.GetCursorPrimary())
         mpCursorStep(*this, dc, canvas, secondary);
     if (markerShown) {
         mpClipper clip(dc, frame);
-        dc.DrawRectangle(markerPx - 5, markerPy - 5, 10, 10);
+        const int half = canvas.Px(5);
+        dc.DrawRectangle(markerPx - half, markerPy - half, 2 * half, 2 * half);
     }
 }
 
-void mpFXY::DrawComparisonLegend(wxDC& dc, int right, int y) {
+void mpFXY::DrawComparisonLegend(wxDC& dc, const mpWindow& canvas, int right, int y) {
     wxCoord tw = 0, th = 0;
-    dc.SetFont(Sized(font, 9));
+    dc.SetFont(canvas.ScaledFont(dc, Sized(font, 9)));
     dc.GetTextExtent(name, &tw, &th);
     dc.DrawText(name, right - tw, y - th / 2);
-    dc.DrawLine(right - tw - 25, y, right - tw - 5, y);
+    dc.DrawLine(right - tw - canvas.Px(25), y, right - tw - canvas.Px(5), y);
 }
 
-void mpFXY::DrawTitles(wxDC& dc, int w, int h) {
+void mpFXY::DrawTitles(wxDC& dc, const mpWindow& canvas) {
     if (name.empty())
         return;
+    const int w = canvas.GetScreenWidth();
+    const int h = canvas.GetScreenHeight();
+    auto px = [&canvas](int pixels) { return canvas.Px(pixels); };
+    auto sized = [&](int points) { return canvas.ScaledFont(dc, Sized(font, points)); };
     wxCoord tw = 0, th = 0;
-    dc.SetFont(Sized(font, 11));
+    dc.SetFont(sized(11));
     dc.GetTextExtent(name, &tw, &th);
     switch (cornerFlags & 3) {
     case 0:
-        dc.DrawText(name, 10 - tw / 2, 6 - h / 2);
+        dc.DrawText(name, px(10) - tw / 2, px(6) - h / 2);
         break;
     case 1:
-        dc.DrawText(name, 8 - w / 2, 6 - h / 2);
+        dc.DrawText(name, px(8) - w / 2, px(6) - h / 2);
         break;
     case 2:
-        dc.DrawText(name, 8 - w / 2, h / 2 - th - 6);
+        dc.DrawText(name, px(8) - w / 2, h / 2 - th - px(6));
         break;
     default:
-        dc.DrawText(name, w / 2 - tw - 8, h / 2 - th - 6);
+        dc.DrawText(name, w / 2 - tw - px(8), h / 2 - th - px(6));
         break;
     }
     if (!subtitle.empty()) {
         dc.GetTextExtent(subtitle, &tw, &th);
-        dc.SetFont(Sized(font, 10));
-        dc.DrawText(subtitle, 10 - tw / 2, 20 - h / 2);
+        dc.SetFont(sized(10));
+        dc.DrawText(subtitle, px(10) - tw / 2, px(20) - h / 2);
     }
     if (!footnote.empty()) {
-        dc.SetFont(Sized(font, 10));
+        dc.SetFont(sized(10));
         dc.GetTextExtent(footnote, &tw, &th);
-        dc.SetFont(Sized(font, 8));
-        dc.DrawText(footnote, 60 - w / 2, h / 2 - th);
+        dc.SetFont(sized(8));
+        // Under the time axis, a little in from the left-hand axis line.
+        dc.DrawText(footnote, canvas.GetMarginLeft() - w / 2 + px(10), h / 2 - th);
     }
 }
 

@@ -65,7 +65,7 @@ bool mpInfoLayer::BeginPlot(wxDC& dc, mpWindow& canvas) {
         lastCanvasHeight = h;
     }
     dc.SetBrush(brush);
-    dc.SetFont(font);
+    dc.SetFont(canvas.ScaledFont(dc, font));
     return true;
 }
 
@@ -76,16 +76,17 @@ void mpInfoLayer::PlaceInside(mpWindow& canvas) {
         rect.y = std::max(std::min(rect.y, frame.GetBottom() + 1 - rect.height), frame.GetTop());
     };
     const wxPoint before = rect.GetPosition();
+    const int gap = canvas.Px(4);
     clamp();
     for (const auto& entry : canvas.GetLayers()) {
         const auto* other = dynamic_cast<const mpInfoLayer*>(entry.second);
         if (!other || other == this || !other->visible || !other->shown ||
             !rect.Intersects(other->rect))
             continue;
-        if (other->rect.GetBottom() + 4 + rect.height <= frame.GetBottom() + 1)
-            rect.y = other->rect.GetBottom() + 4;
+        if (other->rect.GetBottom() + gap + rect.height <= frame.GetBottom() + 1)
+            rect.y = other->rect.GetBottom() + gap;
         else
-            rect.y = other->rect.GetTop() - 4 - rect.height;
+            rect.y = other->rect.GetTop() - gap - rect.height;
         clamp();
     }
     if (rect.GetPosition() != before)
@@ -95,7 +96,7 @@ void mpInfoLayer::PlaceInside(mpWindow& canvas) {
 void mpInfoLayer::Plot(wxDC& dc, mpWindow& canvas) {
     if (!BeginPlot(dc, canvas))
         return;
-    dc.SetPen(pen);
+    dc.SetPen(canvas.ScaledPen(pen));
     dc.DrawRectangle(rect);
     shown = true;
 }
@@ -120,15 +121,17 @@ void mpInfoLegend::Plot(wxDC& dc, mpWindow& canvas) {
         int height;
     };
     std::vector<Line> lines;
-    int width = 20;
-    int height = 5;
+    // Each line: its curve's colour key, then the text; padding all round.
+    const int pad = canvas.Px(5), keyEnd = canvas.Px(15), textLeft = canvas.Px(20);
+    int width = textLeft;
+    int height = pad;
     auto measure = [&](const wxString& text, const wxPen& linePen) {
         wxCoord tw = 0, th = 0;
         dc.GetTextExtent(text, &tw, &th);
-        if (tw + 20 >= width)
-            width = tw + 25;
+        if (tw + textLeft >= width)
+            width = tw + textLeft + pad;
         height += th;
-        lines.push_back({text, linePen, th});
+        lines.push_back({text, canvas.ScaledPen(linePen), th});
     };
     bool timed = false;
     for (const auto& entry : canvas.GetLayers()) {
@@ -148,10 +151,10 @@ void mpInfoLegend::Plot(wxDC& dc, mpWindow& canvas) {
         if (layer->markerZ > 0)
             measure(layer->zName + FormatValue(layer->markerZ) + layer->zUnit, layer->pen);
     }
-    dc.SetPen(pen);
+    dc.SetPen(canvas.ScaledPen(pen));
     dc.SetBrush(*wxLIGHT_GREY_BRUSH);
     rect.width = width;
-    rect.height = height + 5;
+    rect.height = height + pad;
     shown = !lines.empty();
     if (!shown)
         return;
@@ -159,12 +162,12 @@ void mpInfoLegend::Plot(wxDC& dc, mpWindow& canvas) {
     // the user puts it within that area.
     PlaceInside(canvas);
     dc.DrawRectangle(rect);
-    int top = rect.y + 5;
+    int top = rect.y + pad;
     for (const Line& line : lines) {
         dc.SetPen(line.pen);
         const int y = top + line.height / 2;
-        dc.DrawLine(rect.x + 5, y, rect.x + 15, y);
-        dc.DrawText(line.text, rect.x + 20, top);
+        dc.DrawLine(rect.x + pad, y, rect.x + keyEnd, y);
+        dc.DrawText(line.text, rect.x + textLeft, top);
         top += line.height;
     }
 }
@@ -193,8 +196,9 @@ void mpInfoTextBox::Plot(wxDC& dc, mpWindow& canvas) {
         return;
     std::vector<wxString> lines;
     std::vector<int> heights;
-    int width = 5;
-    int height = 5;
+    const int pad = canvas.Px(5);
+    int width = pad;
+    int height = pad;
     if (!text.empty()) {
         wxStringTokenizer split(text, "\n", wxTOKEN_RET_EMPTY_ALL);
         while (split.HasMoreTokens())
@@ -211,24 +215,24 @@ void mpInfoTextBox::Plot(wxDC& dc, mpWindow& canvas) {
             total += th;
         }
         if (lines.size() == 1) {
-            width = widest + 5;
-            height = total + 5;
+            width = widest + pad;
+            height = total + pad;
         } else {
-            width = 5 + std::max(widest, 5);
-            height = 5 + total;
+            width = pad + std::max(widest, pad);
+            height = pad + total;
         }
     }
-    dc.SetPen(pen);
+    dc.SetPen(canvas.ScaledPen(pen));
     dc.SetBrush(*wxLIGHT_GREY_BRUSH);
-    rect.width = width + 5;
-    shown = height != 5;
+    rect.width = width + pad;
+    shown = height != pad;
     if (!shown)
         return;
-    rect.height = height + 5;
+    rect.height = height + pad;
     dc.DrawRectangle(rect);
-    int top = rect.y + 5;
+    int top = rect.y + pad;
     for (size_t k = 0; k < lines.size(); ++k) {
-        dc.DrawText(lines[k], rect.x + 5, top);
+        dc.DrawText(lines[k], rect.x + pad, top);
         top += heights[k];
     }
     if (wxWindow* parent = canvas.GetParent()) {

@@ -35,6 +35,10 @@ public:
     virtual double MinY() const { return -1; }
     virtual double MaxY() const { return 1; }
     virtual void Plot(wxDC& dc, mpWindow& canvas) = 0;
+    // Widens the canvas's side margins (pixels left of the left-hand axis line and right of the
+    // right-hand one) to what the layer's text needs on `dc` at the canvas's view. Called
+    // before every paint and fit; most layers need nothing.
+    virtual void WidenMargins(wxDC& dc, const mpWindow& canvas, int& left, int& right) const;
 
     wxString zName; // associated quantity (legend's second line)
     wxString zUnit;
@@ -66,7 +70,7 @@ public:
 
     int align;         // 0 hides the title
     bool ticks;        // tick marks; false draws dotted grid lines instead
-    bool reserveRight; // keeps ticks off the 50 px beside a right-hand axis
+    bool reserveRight; // keeps ticks off the right margin beside a right-hand axis
 
     wxDECLARE_ABSTRACT_CLASS(mpScaleX);
 };
@@ -77,10 +81,13 @@ public:
     explicit mpScaleY(const wxString& name = "Y", int align = 2, bool ticks = true,
                       bool reserveRight = false);
     void Plot(wxDC& dc, mpWindow& canvas) override;
+    // Room at the left for the tick labels beside the title, which stands along the canvas's
+    // edge (at 96 DPI only for labels wider than the margin).
+    void WidenMargins(wxDC& dc, const mpWindow& canvas, int& left, int& right) const override;
 
     int align;
     bool ticks;
-    bool reserveRight;   // grid lines stop 50 px before the right edge
+    bool reserveRight;   // grid lines stop at the right margin
     wxString legendWord; // beside the curve's legend sample; the name up to its first blank
     wxString topNote;    // beside the reference line's legend sample
 
@@ -92,6 +99,8 @@ class mpScaleYArdo : public mpLayer {
 public:
     explicit mpScaleYArdo(const wxString& name = "Y", int align = 5, bool ticks = true);
     void Plot(wxDC& dc, mpWindow& canvas) override;
+    // Room at the right, as mpScaleY at the left.
+    void WidenMargins(wxDC& dc, const mpWindow& canvas, int& left, int& right) const override;
 
     int align;
     bool ticks;
@@ -145,9 +154,9 @@ public:
     int markerPy = 0;
 
 private:
-    void DrawTitles(wxDC& dc, int w, int h);
+    void DrawTitles(wxDC& dc, const mpWindow& canvas);
     // The sample and title ending at `right`, on the row at `y`.
-    void DrawComparisonLegend(wxDC& dc, int right, int y);
+    void DrawComparisonLegend(wxDC& dc, const mpWindow& canvas, int right, int y);
 
     wxDECLARE_ABSTRACT_CLASS(mpFXY);
 };

@@ -2,11 +2,15 @@
 // one at the right.
 #include "plot/CurveRaster.h"
 #include "plot/mpLayers.h"
+#include "plot/mpScaling.h"
 #include "plot/mpTicks.h"
 #include "plot/mpWindow.h"
 #include "i18n/NumberText.h"
 
 #include <wx/dc.h>
+
+#include <algorithm>
+#include <limits>
 
 wxIMPLEMENT_ABSTRACT_CLASS(mpScaleX, mpLayer);
 wxIMPLEMENT_ABSTRACT_CLASS(mpScaleY, mpLayer);
@@ -24,6 +28,56 @@ void DrawDotted(wxDC& dc, const wxPen& pen, int x1, int y1, int x2, int y2) {
 
 wxString FirstWord(const wxString& text) {
     return text.BeforeFirst(' ');
+}
+
+// The ticks of a vertical axis at `scale` and `center` that lie inside (top, bottom): calls
+// mark(p, label, tw, th) for each, with the label's text and extent where it is drawn (at least
+// `spacing` pixels below the one above it, and whole below the canvas's top edge), an empty
+// label elsewhere.
+template <class F>
+void ForEachVerticalTick(wxDC& dc, const mpWindow& canvas, double scale, double center,
+                         const char* format, int top, int bottom, F mark) {
+    const int h = canvas.GetScreenHeight();
+    const int spacing = canvas.Px(32);
+    int lastTop = 65536;
+    mpForEachTick(mpComputeTickSpacing(scale), center, h / 2, h / 2, scale, [&](double n) {
+        const int p = mpPixel((center - n) * scale);
+        if (!(top < p && p < bottom))
+            return;
+        const wxString label = ShownDecimals(wxString::Format(format, n));
+        wxCoord tw = 0, th = 0;
+        dc.GetTextExtent(label, &tw, &th);
+        const int labelTop = p - th / 2;
+        // A label that would be cut at the canvas's top edge is left out (the right-hand axis
+        // has ticks up to it).
+        if (lastTop - labelTop > spacing && labelTop >= -h / 2) {
+            lastTop = labelTop;
+            mark(p, label, tw, th);
+        } else {
+            mark(p, wxString(), 0, 0);
+        }
+    });
+}
+
+// The side margin of a vertical axis whose widest label is `widest` pixels, `lineGap` from
+// the line, with the title turned along the canvas's edge `titleGap` from it: room for both
+// side by side. At 96 DPI the margin stays as it has always been while the labels fit in it
+// up to `edgeGap` from the edge, over the side of the title.
+int AxisMargin(wxDC& dc, const mpWindow& canvas, int current, int widest, int lineGap, int edgeGap,
+               const wxString& title, int titleGap) {
+    if (canvas.GetDrawScale() == 1.0 && widest + lineGap + edgeGap <= current)
+        return current;
+    int room = widest + lineGap + edgeGap;
+    if (!title.empty()) {
+        wxCoord tw = 0, th = 0;
+        dc.GetTextExtent(title, &tw, &th);
+        room = widest + lineGap + canvas.Px(2) + th + titleGap;
+    }
+    return std::max(current, room);
+}
+
+const char* PrimaryFormat(double scale) {
+    return mpComputeTickSpacing(scale).exponent >= 1 ? "%.f" : "%.1f";
 }
 } // namespace
 
@@ -47,12 +101,15 @@ void mpScaleX::Plot(wxDC& dc, mpWindow& canvas) {
     const int h = canvas.GetScreenHeight();
     const double scale = canvas.GetScaleX();
     const double center = canvas.GetCenterX();
-    dc.SetPen(pen);
-    dc.SetFont(font);
+    const wxPen drawn = canvas.ScaledPen(pen);
+    dc.SetPen(drawn);
+    dc.SetFont(canvas.ScaledFont(dc, font));
 
     const int y = h / 2 - canvas.GetBottomMargin();
-    const int right = canvas.HasSecondaryCurve() ? w / 2 - 50 : w / 2;
-    dc.DrawLine(50 - w / 2, y, right, y);
+    const int axisLeft = canvas.GetMarginLeft() - w / 2;
+    const int reserved = w / 2 - canvas.GetMarginRight();
+    const int right = canvas.HasSecondaryCurve() ? reserved : w / 2;
+    dc.DrawLine(axisLeft, y, right, y);
 
     int lastRight = -65535;
     mpTickSpacing spacing = mpComputeTickSpacing(scale);
@@ -63,22 +120,22 @@ void mpScaleX::Plot(wxDC& dc, mpWindow& canvas) {
     }
     mpForEachTick(spacing, center, w / 2, right, scale, [&](double n) {
         const int p = mpPixel((n - center) * scale);
-        if (!(50 - w / 2 < p) || (reserveRight && !(p < w / 2 - 50)))
+        if (!(axisLeft < p) || (reserveRight && !(p < reserved)))
             return;
         if (ticks)
-            dc.DrawLine(p, y, p, y + 4);
+            dc.DrawLine(p, y, p, y + canvas.Px(4));
         else
-            DrawDotted(dc, pen, p, 30 - h / 2, p, y);
+            DrawDotted(dc, drawn, p, canvas.GetMarginTop() - h / 2, p, y);
         const wxString label =
             absolute ? mpClockTimeLabel(canvas.GetTimeBase(), n) : mpElapsedTimeLabel(n);
         wxCoord tw = 0, th = 0;
         dc.GetTextExtent(label, &tw, &th);
         const int left = p - tw / 2;
-        if (left > lastRight + 10) {
-            dc.DrawText(label, left, y + 4);
-            dc.DrawLine(p, y + 5, p, y);
+        if (left > lastRight + canvas.Px(10)) {
+            dc.DrawText(label, left, y + canvas.Px(4));
+            dc.DrawLine(p, y + canvas.Px(5), p, y);
             if (absolute)
-                dc.DrawText(mpDateLabel(canvas.GetTimeBase(), n), left, y + 14);
+                dc.DrawText(mpDateLabel(canvas.GetTimeBase(), n), left, y + canvas.Px(14));
             lastRight = left + tw;
         }
     });
@@ -86,7 +143,7 @@ void mpScaleX::Plot(wxDC& dc, mpWindow& canvas) {
     if (align != 0) {
         wxCoord tw = 0, th = 0;
         dc.GetTextExtent(name, &tw, &th);
-        dc.DrawText(name, 0, y + th + (absolute ? 12 : 0));
+        dc.DrawText(name, 0, y + th + (absolute ? canvas.Px(12) : 0));
     }
 }
 
@@ -107,47 +164,55 @@ void mpScaleY::Plot(wxDC& dc, mpWindow& canvas) {
     const double scale = canvas.GetScaleY();
     const double center = canvas.GetCenterY();
     const int bottom = h / 2 - canvas.GetBottomMargin();
-    dc.SetPen(pen);
-    dc.SetFont(font);
+    const wxPen drawn = canvas.ScaledPen(pen);
+    dc.SetPen(drawn);
+    dc.SetFont(canvas.ScaledFont(dc, font));
 
-    const int x = 50 - w / 2;
+    const int x = canvas.GetMarginLeft() - w / 2;
     dc.DrawLine(x, -h / 2, x, bottom);
 
-    const int gridRight = reserveRight ? w / 2 - 50 : w / 2;
-    int lastTop = 65536;
-    const mpTickSpacing spacing = mpComputeTickSpacing(scale);
-    const char* format = spacing.exponent >= 1 ? "%.f" : "%.1f";
-    mpForEachTick(spacing, center, h / 2, h / 2, scale, [&](double n) {
-        const int p = mpPixel((center - n) * scale);
-        if (!(30 - h / 2 < p && p < bottom))
-            return;
-        if (ticks)
-            dc.DrawLine(x - 4, p, x, p);
-        else
-            DrawDotted(dc, pen, x, p, gridRight, p);
-        const wxString label = ShownDecimals(wxString::Format(format, n));
-        wxCoord tw = 0, th = 0;
-        dc.GetTextExtent(label, &tw, &th);
-        const int top = p - th / 2;
-        if (lastTop - top > 32) {
-            dc.DrawText(label, x - tw - 4, top);
-            lastTop = top;
-        }
-    });
+    const int gridRight = reserveRight ? w / 2 - canvas.GetMarginRight() : w / 2;
+    const int tick = canvas.Px(4);
+    ForEachVerticalTick(dc, canvas, scale, center, PrimaryFormat(scale),
+                        canvas.GetMarginTop() - h / 2, bottom,
+                        [&](int p, const wxString& label, int tw, int th) {
+                            if (ticks)
+                                dc.DrawLine(x - tick, p, x, p);
+                            else
+                                DrawDotted(dc, drawn, x, p, gridRight, p);
+                            if (!label.empty())
+                                dc.DrawText(label, x - tw - tick, p - th / 2);
+                        });
 
     wxCoord tw = 0, th = 0;
     if (align != 0) {
+        // Along the canvas's edge, reading upwards; the margin keeps the labels off it.
         dc.GetTextExtent(name, &tw, &th);
-        dc.DrawRotatedText(name, x - 48, tw / 2, 90);
+        mpDrawRotatedText(dc, name, canvas.Px(2) - w / 2, tw / 2, 90);
     }
+    // Beside the legend samples, which start at the axis line.
     if (!topNote.empty()) {
         dc.GetTextExtent(topNote, &tw, &th);
-        dc.DrawText(topNote, 80 - w / 2, 10 - h / 2 - th / 2);
+        dc.DrawText(topNote, x + canvas.Px(30), canvas.Px(10) - h / 2 - th / 2);
     }
     if (!legendWord.empty()) {
         dc.GetTextExtent(legendWord, &tw, &th);
-        dc.DrawText(legendWord, 80 - w / 2, 22 - h / 2 - th / 2);
+        dc.DrawText(legendWord, x + canvas.Px(30), canvas.Px(22) - h / 2 - th / 2);
     }
+}
+
+void mpScaleY::WidenMargins(wxDC& dc, const mpWindow& canvas, int& left, int&) const {
+    if (!visible)
+        return;
+    dc.SetFont(canvas.ScaledFont(dc, font));
+    const int h = canvas.GetScreenHeight();
+    int widest = 0;
+    ForEachVerticalTick(dc, canvas, canvas.GetScaleY(), canvas.GetCenterY(),
+                        PrimaryFormat(canvas.GetScaleY()), canvas.GetMarginTop() - h / 2,
+                        h / 2 - canvas.GetBottomMargin(),
+                        [&](int, const wxString&, int tw, int) { widest = std::max(widest, tw); });
+    left = AxisMargin(dc, canvas, left, widest, canvas.Px(4), canvas.Px(2),
+                      align != 0 ? name : wxString(), canvas.Px(2));
 }
 
 mpScaleYArdo::mpScaleYArdo(const wxString& name_, int align_, bool ticks_)
@@ -166,40 +231,46 @@ void mpScaleYArdo::Plot(wxDC& dc, mpWindow& canvas) {
     const int h = canvas.GetScreenHeight();
     const double scale = canvas.GetScaleY2();
     const double center = canvas.GetCenterY2();
-    dc.SetPen(pen);
-    dc.SetFont(font);
+    const wxPen drawn = canvas.ScaledPen(pen);
+    dc.SetPen(drawn);
+    dc.SetFont(canvas.ScaledFont(dc, font));
 
-    const int x = w / 2 - 50;
+    const int x = w / 2 - canvas.GetMarginRight();
     dc.DrawLine(x, -h / 2, x, h / 2 - canvas.GetBottomMargin());
 
-    int lastTop = 65536;
-    const mpTickSpacing spacing = mpComputeTickSpacing(scale);
-    mpForEachTick(spacing, center, h / 2, h / 2, scale, [&](double n) {
-        const int p = mpPixel((center - n) * scale);
-        if (!(p < h / 2 - 30))
-            return;
-        if (ticks)
-            dc.DrawLine(x, p, x + 4, p);
-        else
-            DrawDotted(dc, pen, -w, p, w, p);
-        const wxString label = ShownDecimals(wxString::Format("%.1f", n));
-        wxCoord tw = 0, th = 0;
-        dc.GetTextExtent(label, &tw, &th);
-        const int top = p - th / 2;
-        if (lastTop - top > 32) {
-            dc.DrawText(label, x + 6, top);
-            lastTop = top;
-        }
-    });
+    const int tick = canvas.Px(4);
+    ForEachVerticalTick(dc, canvas, scale, center, "%.1f", std::numeric_limits<int>::min(),
+                        h / 2 - canvas.Px(30), [&](int p, const wxString& label, int, int th) {
+                            if (ticks)
+                                dc.DrawLine(x, p, x + tick, p);
+                            else
+                                DrawDotted(dc, drawn, -w, p, w, p);
+                            if (!label.empty())
+                                dc.DrawText(label, x + canvas.Px(6), p - th / 2);
+                        });
 
     wxCoord tw = 0, th = 0;
     if (align != 0) {
         dc.GetTextExtent(name, &tw, &th);
-        dc.DrawRotatedText(name, w / 2 - 5, -tw / 2, -90);
+        mpDrawRotatedText(dc, name, w / 2 - canvas.Px(5), -tw / 2, -90);
     }
     const wxString word = FirstWord(name);
     if (!word.empty()) {
         dc.GetTextExtent(word, &tw, &th);
-        dc.DrawText(word, 80 - w / 2, 35 - h / 2 - th / 2);
+        dc.DrawText(word, canvas.GetMarginLeft() - w / 2 + canvas.Px(30),
+                    canvas.Px(35) - h / 2 - th / 2);
     }
+}
+
+void mpScaleYArdo::WidenMargins(wxDC& dc, const mpWindow& canvas, int&, int& right) const {
+    if (!visible)
+        return;
+    dc.SetFont(canvas.ScaledFont(dc, font));
+    int widest = 0;
+    ForEachVerticalTick(dc, canvas, canvas.GetScaleY2(), canvas.GetCenterY2(), "%.1f",
+                        std::numeric_limits<int>::min(),
+                        canvas.GetScreenHeight() / 2 - canvas.Px(30),
+                        [&](int, const wxString&, int tw, int) { widest = std::max(widest, tw); });
+    right = AxisMargin(dc, canvas, right, widest, canvas.Px(6), canvas.Px(2),
+                       align != 0 ? name : wxString(), canvas.Px(5));
 }

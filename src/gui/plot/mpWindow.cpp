@@ -2,6 +2,7 @@
 #include "plot/mpWindow.h"
 
 #include "plot/mpLayers.h"
+#include "plot/mpScaling.h"
 #include "i18n/Translate.h"
 
 #include <wx/dcclient.h>
@@ -138,13 +139,7 @@ void mpWindow::FitToData() {
     GetClientSize(&cw, &ch);
     // A window too small for the margins keeps its scales: a zero or negative scale would
     // mirror the graph or divide by zero.
-    const double usableWidth = cw - 100;
-    const double usableHeight = ch - 2 * m_bottomMargin;
-    const double dx = m_boundsMaxX - m_boundsMinX;
-    if (dx != 0 && std::isfinite(dx) && usableWidth > 0) {
-        m_scaleX = usableWidth / dx;
-        m_centerX = m_boundsMinX + dx / 2;
-    }
+    const double usableHeight = ch - 2 * GetBottomMargin();
     const double dy = m_boundsMaxY - m_boundsMinY;
     if (dy != 0 && std::isfinite(dy) && usableHeight > 0) {
         m_scaleY = usableHeight / dy;
@@ -154,6 +149,15 @@ void mpWindow::FitToData() {
             m_scaleY2 = usableHeight / dy2;
             m_centerY2 = m_boundsMinY2 + dy2 / 2;
         }
+    }
+    // The side margins follow the vertical axes' labels, which follow the vertical fit.
+    MeasureMargins(cw, ch);
+    const double usableWidth = cw - m_marginLeft - m_marginRight;
+    const double dx = m_boundsMaxX - m_boundsMinX;
+    if (dx != 0 && std::isfinite(dx) && usableWidth > 0) {
+        m_scaleX = usableWidth / dx;
+        // Margins of unequal width move the data off the centre.
+        m_centerX = m_boundsMinX + dx / 2 + (m_marginRight - m_marginLeft) / 2.0 / m_scaleX;
     }
     m_fitted = true;
     RefreshView();
@@ -194,21 +198,25 @@ void mpWindow::KeepInsideFit() {
         return;
     int cw = 0, ch = 0;
     GetClientSize(&cw, &ch);
-    // The same margins as FitToData: 50 px beside the data, the bottom margin above and below.
-    // On each axis the view's edge may come no farther out than the fitted view's edge.
+    // The same margins as FitToData: the side margins beside the data, the bottom margin above
+    // and below. On each axis the view's edge may come no farther out than the fitted view's
+    // edge.
     auto keep = [](double& scale, double& centre, double low, double high, double usable,
-                   double half, double margin) {
+                   double half, double lowMargin, double highMargin) {
         const double span = high - low;
         if (!(span > 0) || !std::isfinite(span) || usable <= 0 || !(scale > 0))
             return;
         scale = std::max(scale, usable / span);
-        const double lowest = low - margin / scale + half / scale;
-        const double highest = high + margin / scale - half / scale;
+        const double lowest = low - lowMargin / scale + half / scale;
+        const double highest = high + highMargin / scale - half / scale;
         centre = lowest <= highest ? std::clamp(centre, lowest, highest) : (lowest + highest) / 2;
     };
-    keep(m_scaleX, m_centerX, m_boundsMinX, m_boundsMaxX, cw - 100, cw / 2.0, 50);
-    keep(m_scaleY, m_centerY, m_boundsMinY, m_boundsMaxY, ch - 2.0 * m_bottomMargin, ch / 2.0,
-         m_bottomMargin);
+    const double bottom = GetBottomMargin();
+    keep(m_scaleY, m_centerY, m_boundsMinY, m_boundsMaxY, ch - 2.0 * bottom, ch / 2.0, bottom,
+         bottom);
+    MeasureMargins(cw, ch); // for the vertical view kept
+    keep(m_scaleX, m_centerX, m_boundsMinX, m_boundsMaxX, cw - m_marginLeft - m_marginRight,
+         cw / 2.0, m_marginLeft, m_marginRight);
 }
 
 void mpWindow::CenterAt(const wxPoint& at) {
@@ -222,11 +230,56 @@ void mpWindow::CenterAt(const wxPoint& at) {
 wxRect mpWindow::GetPlotArea() const {
     const int w = m_screenWidth;
     const int h = m_screenHeight;
-    const int left = 50 - w / 2 + 1; // right of the left axis line
-    const int right = HasSecondaryCurve() ? w / 2 - 50 : w - (w >> 1);
-    const int top = 30 - h / 2; // under the title and legend rows, where the vertical ticks start
-    const int bottom = h / 2 - m_bottomMargin; // the time axis line
+    const int left = m_marginLeft - w / 2 + 1; // right of the left axis line
+    const int right = HasSecondaryCurve() ? w / 2 - m_marginRight : w - (w >> 1);
+    // Under the title and legend rows, where the vertical ticks start.
+    const int top = GetMarginTop() - h / 2;
+    const int bottom = h / 2 - GetBottomMargin(); // the time axis line
     return wxRect(left, top, std::max(right - left, 0), std::max(bottom - top, 0));
+}
+
+double mpWindow::GetDrawScale() const {
+    return m_drawScale > 0 ? m_drawScale : mpWindowDrawScale(*this);
+}
+
+int mpWindow::Px(int pixels) const {
+    const double scale = GetDrawScale();
+    return scale == 1.0 ? pixels : static_cast<int>(std::lround(pixels * scale));
+}
+
+wxFont mpWindow::ScaledFont(const wxDC& dc, const wxFont& font) const {
+    const double factor = GetDrawScale() / mpTextScale(dc);
+    // A font the context draws nearly at the wanted size keeps the size the user's system
+    // gives it.
+    if (!font.IsOk() || !(factor > 0) || std::fabs(factor - 1.0) < 0.1)
+        return font;
+    return font.Scaled(static_cast<float>(factor));
+}
+
+wxPen mpWindow::ScaledPen(const wxPen& pen) const {
+    if (!pen.IsOk() || GetDrawScale() == 1.0)
+        return pen;
+    wxPen scaled(pen);
+    scaled.SetWidth(std::max(Px(pen.GetWidth()), pen.GetWidth() > 0 ? 1 : 0));
+    return scaled;
+}
+
+void mpWindow::UpdateMargins(wxDC& dc) {
+    int left = Px(50), right = Px(50);
+    for (const auto& entry : m_layers)
+        entry.second->WidenMargins(dc, *this, left, right);
+    m_marginLeft = left;
+    m_marginRight = right;
+}
+
+void mpWindow::MeasureMargins(int width, int height) {
+    const int w = m_screenWidth, h = m_screenHeight;
+    m_screenWidth = width;
+    m_screenHeight = height;
+    wxMemoryDC measure;
+    UpdateMargins(measure);
+    m_screenWidth = w;
+    m_screenHeight = h;
 }
 
 void mpWindow::SetCursorPrimary(bool on) {
@@ -250,11 +303,18 @@ void mpWindow::RestorePointer() {
 // ---- painting ----
 
 void mpWindow::PrepareBuffer(int width, int height) {
-    if (width == m_bufferWidth && height == m_bufferHeight && m_buffer.IsOk())
+    // Where the toolkit draws a window with more pixels than it lays out (GDK_SCALE=2), the
+    // buffer has as many, so that the graph is as sharp as the rest of the window.
+    const double pixels = GetContentScaleFactor();
+    if (width == m_bufferWidth && height == m_bufferHeight && m_buffer.IsOk() &&
+        m_buffer.GetScaleFactor() == pixels)
         return;
     m_bufferDC.SelectObject(wxNullBitmap);
     m_buffer = wxBitmap();
-    m_buffer.Create(width, height, wxBITMAP_SCREEN_DEPTH);
+    if (pixels > 1)
+        m_buffer.CreateWithDIPSize(wxSize(width, height), pixels, wxBITMAP_SCREEN_DEPTH);
+    else
+        m_buffer.Create(width, height, wxBITMAP_SCREEN_DEPTH);
     m_bufferDC.SelectObject(m_buffer);
     m_bufferWidth = width;
     m_bufferHeight = height;
@@ -284,6 +344,7 @@ void mpWindow::PaintOn(wxDC& target) {
     m_bufferDC.SetDeviceOrigin(0, 0);
     FillBackground(m_bufferDC);
     m_bufferDC.SetDeviceOrigin(m_screenWidth >> 1, m_screenHeight >> 1);
+    UpdateMargins(m_bufferDC);
     // A snapshot: a notification handler may change the table while the layers draw.
     std::vector<mpLayer*> layers;
     layers.reserve(m_layers.size());
@@ -305,11 +366,16 @@ void mpWindow::OnPaint(wxPaintEvent&) {
 
 void mpWindow::DrawLayers(wxDC& dc) {
     FillBackground(dc);
+    // The margins this context's text needs; the window keeps those of its own paint.
+    const int left = m_marginLeft, right = m_marginRight;
+    UpdateMargins(dc);
     std::vector<mpLayer*> layers;
     for (const auto& entry : m_layers)
         layers.push_back(entry.second);
     for (mpLayer* layer : layers)
         layer->Plot(dc, *this);
+    m_marginLeft = left;
+    m_marginRight = right;
 }
 
 void mpWindow::DrawLayersAt(wxDC& dc, int width, int height, bool whole) {
@@ -321,17 +387,16 @@ void mpWindow::DrawLayersAt(wxDC& dc, int width, int height, bool whole) {
     };
     const View saved{m_screenWidth, m_screenHeight, m_scaleX, m_scaleY, m_scaleY2,
                      m_centerX,     m_centerY,      m_centerY2};
+    const int savedLeft = m_marginLeft, savedRight = m_marginRight;
     // The data ranges the plot area shows now, spread over the new plot area.
-    const int oldPlotW = std::max(saved.w - 100, 1), oldPlotH = std::max(saved.h - 2 * m_bottomMargin, 1);
-    const int newPlotW = std::max(width - 100, 1), newPlotH = std::max(height - 2 * m_bottomMargin, 1);
+    const int bottom = GetBottomMargin();
+    const int oldPlotW = std::max(saved.w - savedLeft - savedRight, 1);
+    const int oldPlotH = std::max(saved.h - 2 * bottom, 1);
+    const int newPlotH = std::max(height - 2 * bottom, 1);
     m_screenWidth = width;
     m_screenHeight = height;
-    if (whole && UpdateBounds()) {
-        const double dx = m_boundsMaxX - m_boundsMinX;
-        if (dx > 0 && std::isfinite(dx)) {
-            m_scaleX = newPlotW / dx;
-            m_centerX = m_boundsMinX + dx / 2;
-        }
+    const bool fit = whole && UpdateBounds();
+    if (fit) {
         const double dy = m_boundsMaxY - m_boundsMinY;
         if (dy > 0 && std::isfinite(dy)) {
             m_scaleY = newPlotH / dy;
@@ -343,9 +408,18 @@ void mpWindow::DrawLayersAt(wxDC& dc, int width, int height, bool whole) {
             m_centerY2 = m_boundsMinY2 + dy2 / 2;
         }
     } else {
-        m_scaleX = saved.sx * newPlotW / oldPlotW;
         m_scaleY = saved.sy * newPlotH / oldPlotH;
         m_scaleY2 = saved.sy2 * newPlotH / oldPlotH;
+    }
+    // The side margins follow the vertical axes' labels on this context.
+    UpdateMargins(dc);
+    const int newPlotW = std::max(width - m_marginLeft - m_marginRight, 1);
+    const double dx = m_boundsMaxX - m_boundsMinX;
+    if (!fit)
+        m_scaleX = saved.sx * newPlotW / oldPlotW;
+    else if (dx > 0 && std::isfinite(dx)) {
+        m_scaleX = newPlotW / dx;
+        m_centerX = m_boundsMinX + dx / 2 + (m_marginRight - m_marginLeft) / 2.0 / m_scaleX;
     }
     std::vector<mpLayer*> layers;
     for (const auto& entry : m_layers)
@@ -360,6 +434,8 @@ void mpWindow::DrawLayersAt(wxDC& dc, int width, int height, bool whole) {
     m_centerX = saved.cx;
     m_centerY = saved.cy;
     m_centerY2 = saved.cy2;
+    m_marginLeft = savedLeft;
+    m_marginRight = savedRight;
 }
 
 wxBitmap mpWindow::CaptureImage() {

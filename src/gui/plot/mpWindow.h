@@ -7,11 +7,16 @@
 // Coordinates: layers draw with the device origin at the centre of the canvas. A data point
 // (x, y) lands at px = (x - centerX) * scaleX and py = (centerY - y) * scaleY (secondary
 // vertical axis: centerY2, scaleY2), truncated toward zero.
+//
+// Sizes: the layers' fixed sizes are pixels of a 96-DPI screen, drawn times the draw scale
+// (plot/mpScaling.h): Px() for lengths, ScaledFont() and ScaledPen() for fonts and pens.
 
 #include <wx/bitmap.h>
 #include <wx/datetime.h>
 #include <wx/dcmemory.h>
+#include <wx/font.h>
 #include <wx/menu.h>
+#include <wx/pen.h>
 #include <wx/scrolwin.h>
 
 #include <map>
@@ -49,7 +54,8 @@ public:
     bool UpdateBounds();
     // Updates the scroll geometry to the view and asks for a repaint.
     void RefreshView();
-    // Shows all data: 50 px free at each side, bottomMargin above and below.
+    // Shows all data: the left and right margins free at the sides, the bottom margin above and
+    // below.
     void FitToData();
     void ZoomIn();
     // Never farther out than FitToData: no time before or after the data and no values below
@@ -57,6 +63,21 @@ public:
     void ZoomOut();
     // Moves the view so that the window point `at` comes to the centre (secondary axis stays).
     void CenterAt(const wxPoint& at);
+
+    // Draw scale: 1 at 96 DPI. It follows the window's screen (mpWindowDrawScale) unless one is
+    // set; 0 follows the screen again. Call RefreshView (or FitToData) afterwards.
+    double GetDrawScale() const;
+    void SetDrawScale(double scale) { m_drawScale = scale > 0 ? scale : 0; }
+    // The scale set, 0 while the canvas follows its screen.
+    double GetChosenDrawScale() const { return m_drawScale; }
+    // `pixels` at 96 DPI, at the draw scale.
+    int Px(int pixels) const;
+    // The font as large as the draw scale wants it on `dc` (which may draw it larger by itself).
+    wxFont ScaledFont(const wxDC& dc, const wxFont& font) const;
+    // The pen with its width at the draw scale.
+    wxPen ScaledPen(const wxPen& pen) const;
+    // Takes the margins the layers need on `dc` at the current view (mpLayer::WidenMargins).
+    void UpdateMargins(wxDC& dc);
 
     // Measurement cursors: cross-hair pointer while on. No repaint.
     void SetCursorPrimary(bool on);
@@ -78,7 +99,16 @@ public:
     double GetBoundsMaxY() const { return m_boundsMaxY; }
     double GetBoundsMinY2() const { return m_boundsMinY2; }
     double GetBoundsMaxY2() const { return m_boundsMaxY2; }
-    int GetBottomMargin() const { return m_bottomMargin; }
+    // Pixels under the time axis line (and free above the data when fitted): the margin set,
+    // times the draw scale.
+    int GetBottomMargin() const { return Px(m_bottomMargin); }
+    // Pixels left of the left-hand axis line and right of the right-hand one (kept free at the
+    // right by FitToData when there is none): 50 at 96 DPI, more where the axes' labels and
+    // titles need it. As of the last paint or fit.
+    int GetMarginLeft() const { return m_marginLeft; }
+    int GetMarginRight() const { return m_marginRight; }
+    // Pixels above the plot area, for the title and legend rows.
+    int GetMarginTop() const { return Px(30); }
     bool GetAbsoluteTime() const { return m_absoluteTime; }
     const wxDateTime& GetTimeBase() const { return m_timeBase; }
     // Window position of the last left press or left drag step.
@@ -99,6 +129,7 @@ public:
     unsigned GetPressCount() const { return m_pressCount; }
     wxPoint GetMenuPoint() const { return m_menuPoint; }
 
+    // In pixels at 96 DPI.
     void SetBottomMargin(int margin) { m_bottomMargin = margin; }
     void SetAbsoluteTime(bool on) { m_absoluteTime = on; }
     void SetTimeBase(const wxDateTime& start) { m_timeBase = start; }
@@ -143,6 +174,7 @@ public:
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnScroll(wxScrollWinEvent& event);
+    void OnDpiChanged(wxDPIChangedEvent& event);
     void OnMouseRightDown(wxMouseEvent& event);
     void OnMouseRightUp(wxMouseEvent& event); // also the middle button
     void OnMouseMotion(wxMouseEvent& event);
@@ -164,6 +196,9 @@ private:
     void FillBackground(wxDC& dc);
     // Scales no smaller than FitToData's and the view's edges no farther out than its.
     void KeepInsideFit();
+    // The margins for the current view on a canvas of width x height, measured on a context
+    // of the screen's.
+    void MeasureMargins(int width, int height);
     // The pointer for the current state: cross-hair while a measurement cursor is on.
     void RestorePointer();
     // True when window point `at` lies on an information box drawn at the last paint.
@@ -179,7 +214,9 @@ private:
     double m_scaleX = 1, m_scaleY = 1, m_scaleY2 = 1;
     double m_centerX = 150, m_centerY = 100, m_centerY2 = 0;
     int m_screenWidth = 64, m_screenHeight = 64;
-    int m_bottomMargin = 30;
+    int m_bottomMargin = 30; // at 96 DPI
+    int m_marginLeft = 50, m_marginRight = 50;
+    double m_drawScale = 0; // 0: the window's
     bool m_absoluteTime = false;
     wxDateTime m_timeBase;
     bool m_cursorPrimary = false;

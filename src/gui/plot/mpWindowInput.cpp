@@ -13,6 +13,16 @@ void mpWindow::OnSize(wxSizeEvent& event) {
     event.Skip();
 }
 
+void mpWindow::OnDpiChanged(wxDPIChangedEvent& event) {
+    // On a screen of another resolution the margins and fonts change size: a fitted graph is
+    // fitted again.
+    if (m_fitted)
+        FitToData();
+    else
+        RefreshView();
+    event.Skip();
+}
+
 void mpWindow::OnScroll(wxScrollWinEvent& event) {
     // Let the scrollbar move first, so that the centre follows its new position rather than
     // the one before this event.
@@ -146,6 +156,7 @@ wxBEGIN_EVENT_TABLE(mpWindow, wxScrolledWindow)
     EVT_PAINT(mpWindow::OnPaint)
     EVT_SIZE(mpWindow::OnSize)
     EVT_SCROLLWIN(mpWindow::OnScroll)
+    EVT_DPI_CHANGED(mpWindow::OnDpiChanged)
     EVT_RIGHT_DOWN(mpWindow::OnMouseRightDown)
     EVT_RIGHT_UP(mpWindow::OnMouseRightUp)
     EVT_MIDDLE_UP(mpWindow::OnMouseRightUp)
