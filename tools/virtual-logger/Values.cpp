@@ -1,5 +1,6 @@
 // Time source, encodings, the settings block, memory images and the hydrant-test profile.
 #include "VirtualLogger.h"
+#include "device/CivilDays.h"
 
 #include <algorithm>
 #include <chrono>
@@ -74,15 +75,6 @@ bool DateTime::operator==(const DateTime& o) const {
 }
 
 namespace {
-// Days since 1970-01-01 of a civil date (H. Hinnant's algorithm).
-constexpr int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
 void CivilFromDays(int64_t z, int& y, int& m, int& d) {
     z += 719468;
     const int64_t era = (z >= 0 ? z : z - 146096) / 146097;

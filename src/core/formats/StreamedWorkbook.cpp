@@ -446,13 +446,7 @@ bool StreamedWorkbook::Commit(std::vector<XlsxSheetRows>* read) {
     }
     zip.reset(); // its threads end before the file is read back
     const std::vector<XlsxSheetRows> written = sheets;
-    const bool committed = file.Commit([&](const std::string& temporary, std::string& why) {
-        if (!VerifyXlsxFile(temporary, written, why))
-            return false;
-        if (read)
-            *read = written;
-        return true;
-    });
+    const bool committed = CommitVerifiedXlsx(file, written, read);
     if (!committed)
         Fail(file.Error());
     return committed;

@@ -9,6 +9,8 @@
 
 #include "recordings/WorkspaceFile.h"
 
+class SafeFile;
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -53,6 +55,11 @@ struct XlsxSheetRows {
 // well-formed XML, and its sheets are these, in this order, with these rows.
 bool VerifyXlsxFile(const std::string& path, const std::vector<XlsxSheetRows>& sheets,
                     std::string& why);
+// Puts a written workbook in place once VerifyXlsxFile has found in it the sheets written;
+// `read`, when given, receives them. False where the check or the commit failed: the file's
+// Error() says why.
+bool CommitVerifiedXlsx(SafeFile& file, const std::vector<XlsxSheetRows>& written,
+                        std::vector<XlsxSheetRows>* read);
 // What a workbook holds: its sheets in order with their rows; false, and why, where it is no
 // whole workbook.
 bool ReadXlsxSheets(const std::string& path, std::vector<XlsxSheetRows>& sheets, std::string& why);

@@ -3,6 +3,7 @@
 // no reader; this is a small one of what the check needs.
 #include "formats/Verify.h"
 
+#include "files/SafeFile.h"
 #include "formats/XmlCheck.h"
 #include "i18n/Translate.h"
 
@@ -403,4 +404,15 @@ bool VerifyXlsxFile(const std::string& path, const std::vector<XlsxSheetRows>& e
         }
     }
     return true;
+}
+
+bool CommitVerifiedXlsx(SafeFile& file, const std::vector<XlsxSheetRows>& written,
+                        std::vector<XlsxSheetRows>* read) {
+    return file.Commit([&](const std::string& temporary, std::string& why) {
+        if (!VerifyXlsxFile(temporary, written, why))
+            return false;
+        if (read)
+            *read = written;
+        return true;
+    });
 }

@@ -159,13 +159,7 @@ bool XlsxWorkbook::Commit(std::vector<XlsxSheetRows>* read) {
     std::vector<XlsxSheetRows> written;
     for (const auto& sheet : sheets)
         written.push_back(sheet.second);
-    const bool committed = file.Commit([&](const std::string& temporary, std::string& why) {
-        if (!VerifyXlsxFile(temporary, written, why))
-            return false;
-        if (read)
-            *read = written;
-        return true;
-    });
+    const bool committed = CommitVerifiedXlsx(file, written, read);
     if (!committed)
         Fail(file.Error());
     return committed;

@@ -1,5 +1,6 @@
 #include "recordings/XlsxExport.h"
 
+#include "device/CivilDays.h"
 #include "formats/StreamedWorkbook.h"
 #include "units/ShownUnits.h"
 #include "units/UnitLabels.h"
@@ -28,16 +29,6 @@ std::string CutUtf8(const std::string& text, size_t chars) {
         ++count;
     }
     return text.substr(0, i);
-}
-
-// Days from 1970-01-01 to the civil date (proleptic Gregorian; month 1-12).
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
 
 // The local date and time `seconds` after start as Excel counts it: days since 1899-12-30 and
