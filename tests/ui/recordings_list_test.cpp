@@ -9,6 +9,7 @@
 #include "ui/graph_fixture.h"
 #include "ui/UiTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/listctrl.h>
@@ -73,7 +74,12 @@ TEST_F(RecordingsList, ColumnsAndRows) {
         col.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_WIDTH);
         list->GetColumn(c, col);
         EXPECT_EQ(col.GetText(), U8(headers[c]));
-        EXPECT_EQ(list->GetColumnWidth(c), widths[c]);
+        // The width given, or more where a text would be cut.
+        int widest = list->GetTextExtent(col.GetText()).x;
+        for (long row = 0; row < list->GetItemCount(); ++row)
+            widest = std::max(widest, list->GetTextExtent(Cell(row, c)).x);
+        EXPECT_GE(list->GetColumnWidth(c), widths[c]) << c;
+        EXPECT_GT(list->GetColumnWidth(c), widest) << c;
     }
     EXPECT_TRUE(list->GetFont().GetWeight() == wxFONTWEIGHT_BOLD);
     EXPECT_EQ(list->GetFont().GetPointSize(), 9);
@@ -88,7 +94,24 @@ TEST_F(RecordingsList, ColumnsAndRows) {
     EXPECT_EQ(Cell(2, 2), "");
     EXPECT_EQ(Cell(2, 3), "00:00");
     EXPECT_EQ(Cell(2, 4), "0.00");
-    EXPECT_EQ(Cell(0, 4), wxString::Format("%.2f", frame->Session().Recordings()[0].GetTotalVolume()));
+    EXPECT_EQ(Cell(0, 4),
+              wxString::Format("%.2f", frame->Session().Recordings()[0].GetTotalVolume()));
+}
+
+// Larger fonts (a higher DPI) or a long title must not cut a column's text; a width once
+// widened (or chosen by the user) stays when the texts get shorter.
+TEST_F(RecordingsList, AColumnWidensToItsLongestTextAndNeverNarrows) {
+    wxListView* list = Inside(frame).m_list;
+    frame->Session().Recordings()[0].SetTitle(
+        U8("Hydrant na rohu Nádražní a Školní, severní vývod"));
+    frame->RefreshRecordingList();
+    const int widened = list->GetColumnWidth(0);
+    EXPECT_GT(widened, list->GetTextExtent(Cell(0, 0)).x);
+    EXPECT_GT(widened, 2 * 80);
+
+    frame->Session().Recordings()[0].SetTitle("A");
+    frame->RefreshRecordingList();
+    EXPECT_EQ(list->GetColumnWidth(0), widened);
 }
 
 TEST_F(RecordingsList, SelectingEnablesTheEditCommandsAndShowsTheRecording) {
@@ -218,8 +241,8 @@ TEST_F(RecordingsList, AfterADeleteTheSelectedFocusedAndShownRowAreOne) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deleted);
         frame->Session().Recordings() = {Recording("Hydrant A", "5/06/2023 14:07:09", 30),
-                              Recording("Hydrant B", "6/06/2023 09:00:00", 20),
-                              Recording("Pump", "nospace", 10)};
+                                         Recording("Hydrant B", "6/06/2023 09:00:00", 20),
+                                         Recording("Pump", "nospace", 10)};
         frame->RefreshRecordingList();
         SelectOnly(c.deleted);
         frame->Session().MarkSaved();
@@ -235,10 +258,12 @@ TEST_F(RecordingsList, AfterADeleteTheSelectedFocusedAndShownRowAreOne) {
         EXPECT_EQ(frame->Session().Selected(), c.after);
         // The edit commands act on the recording the graph draws.
         wxTEST_DIALOG(Command(ID_RENAME_RECORDING), ExpectTextEntry("Renamed"));
-        EXPECT_EQ(frame->Session().Recordings()[static_cast<size_t>(c.after)].GetTitle(), "Renamed");
+        EXPECT_EQ(frame->Session().Recordings()[static_cast<size_t>(c.after)].GetTitle(),
+                  "Renamed");
     }
     // The last one: nothing is left to select and the edit commands are off.
-    frame->Session().Recordings().erase(frame->Session().Recordings().begin() + 1, frame->Session().Recordings().end());
+    frame->Session().Recordings().erase(frame->Session().Recordings().begin() + 1,
+                                        frame->Session().Recordings().end());
     frame->RefreshRecordingList();
     SelectOnly(0);
     wxTEST_DIALOG(Command(ID_DELETE_RECORDING), wxExpectModal<wxMessageDialog>(wxID_YES));

@@ -16,6 +16,7 @@
 #include "units/UnitTexts.h"
 #include "i18n/Translate.h"
 
+#include <algorithm>
 #include <wx/button.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
@@ -36,6 +37,21 @@ void ShowSummaryColumns(wxListView& list, long row, const Storage& r, const Show
     list.SetItem(row, 4, ShownNumber(units.Volume(r.GetTotalVolume()), 2));
     list.SetItem(row, 5, ShownDecimals(FormatPeakFlowColumn(summary, units)));
     list.SetItem(row, 6, ShownDecimals(FormatPressureRangeColumn(summary)));
+}
+// Widens each column whose header or texts do not fit it (larger fonts at a higher DPI, long
+// titles); a column never narrows, so a width the user chose stays.
+void FitColumnsToTexts(wxListView& list) {
+    const int padding = list.FromDIP(8);
+    for (int col = 0; col < list.GetColumnCount(); ++col) {
+        wxListItem header;
+        header.SetMask(wxLIST_MASK_TEXT);
+        list.GetColumn(col, header);
+        int widest = list.GetTextExtent(header.GetText()).x;
+        for (long row = 0; row < list.GetItemCount(); ++row)
+            widest = std::max(widest, list.GetTextExtent(list.GetItemText(row, col)).x);
+        if (widest + padding > list.GetColumnWidth(col))
+            list.SetColumnWidth(col, widest + padding);
+    }
 }
 } // namespace
 
@@ -65,6 +81,7 @@ void MainFrame::RefreshRecordingList() {
         m_list->SetItem(row, 3, FormatDuration(DurationSeconds(r)));
         ShowSummaryColumns(*m_list, row, r, ShownUnitsOf(r));
     }
+    FitColumnsToTexts(*m_list);
 }
 
 void MainFrame::ShowFlowUnitColumns() {
@@ -79,6 +96,7 @@ void MainFrame::ShowFlowUnitColumns() {
         const Storage& r = m_session.Recordings()[i];
         ShowSummaryColumns(*m_list, static_cast<long>(i), r, ShownUnitsOf(r));
     }
+    FitColumnsToTexts(*m_list);
 }
 
 wxString MainFrame::ListTitle(const Storage& r) const {
