@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -140,6 +141,7 @@ struct ZipWriter::Impl {
     std::condition_variable work, finished;
     bool stopping = false;
     std::vector<std::thread> pool;
+    bool noThreads = false; // the system would start none
     Deflater own; // the caller's, for short parts and without threads
 
     void Out(const std::string& bytes) {
@@ -212,14 +214,13 @@ struct ZipWriter::Impl {
     }
 
     void Submit(std::unique_ptr<Block> b) {
-        if (threads == 0) {
+        if (pool.empty() && threads > 0 && !noThreads)
+            StartThreads();
+        if (pool.empty()) {
             own.Run(*b);
             Emit(std::move(b));
             return;
         }
-        if (pool.empty())
-            for (unsigned i = 0; i < threads; ++i)
-                pool.emplace_back([this] { Worker(); });
         submitted = true;
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -229,6 +230,16 @@ struct ZipWriter::Impl {
         work.notify_one();
         // Enough blocks in flight to keep every thread busy, and no more held.
         Drain(threads + 1);
+    }
+
+    // As many threads as the system gives, up to `threads`; with none, the caller deflates.
+    void StartThreads() {
+        try {
+            for (unsigned i = 0; i < threads; ++i)
+                pool.emplace_back([this] { Worker(); });
+        } catch (const std::system_error&) {
+            noThreads = pool.empty();
+        }
     }
 
     // The current block is full: the next one starts with the 32 KiB before it.
