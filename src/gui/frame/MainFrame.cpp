@@ -17,6 +17,7 @@
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/image.h>
 #include <wx/splash.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
@@ -171,6 +172,10 @@ void MainFrame::InitState() {
 
 void MainFrame::ShowSplashOnceUp() {
     static const bool handlersReady = [] {
+        // The pictures shown so far brought the PNG handler already; wx would note the second
+        // one on the terminal of every start.
+        if (wxImageHandler* png = wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+            wxImage::RemoveHandler(png->GetName());
         wxInitAllImageHandlers();
         return true;
     }();
