@@ -685,3 +685,40 @@ TEST(PointStore, AppendingSomethingElseTakesItWhole) {
     EXPECT_EQ(curve.GetZs(), z);
     EXPECT_EQ(curve.PointCount(), 3u);
 }
+
+// Curves holding one series between them show what copies of it would show, in another unit
+// too, and a curve that grows afterwards leaves the series the others hold as they were.
+TEST(PointStore, SharedSeriesActAsCopies) {
+    const std::vector<float> xs = {1, 2, 3}, ys = {4, 8, 6}, zs = {7, 8, 9};
+    for (const double scale : {1.0, 2.5}) {
+        const mpSeries x = std::make_shared<const std::vector<float>>(xs);
+        const mpSeries y = std::make_shared<const std::vector<float>>(ys);
+        const mpSeries z = std::make_shared<const std::vector<float>>(zs);
+        mpFXYVector copied, shared, other;
+        for (mpFXYVector* curve : {&copied, &shared, &other})
+            curve->SetValueScale(scale, scale);
+        copied.SetPoints(xs, ys, zs, 10);
+        shared.SharePoints(x, y, z, 10);
+        other.SharePoints(x, z, y, 0);
+        EXPECT_EQ(shared.GetXs(), copied.GetXs()) << scale;
+        EXPECT_EQ(shared.GetYs(), copied.GetYs()) << scale;
+        EXPECT_EQ(shared.GetZs(), copied.GetZs()) << scale;
+        EXPECT_EQ(shared.MaxY(), copied.MaxY()) << scale;
+        EXPECT_EQ(shared.MinY(), copied.MinY()) << scale;
+
+        const std::vector<float> moreX = {1, 2, 3, 4}, moreY = {4, 8, 6, 5}, moreZ = {7, 8, 9, 1};
+        shared.AppendPoints(moreX, moreY, &moreZ, 10);
+        copied.AppendPoints(moreX, moreY, &moreZ, 10);
+        EXPECT_EQ(shared.GetYs(), copied.GetYs()) << scale;
+        EXPECT_EQ(shared.GetZs(), copied.GetZs()) << scale;
+        EXPECT_EQ(*x, xs);
+        EXPECT_EQ(*y, ys);
+        EXPECT_EQ(other.GetXs(), xs);
+        EXPECT_EQ(other.PointCount(), 3u);
+    }
+    // Series of different lengths are cut to the shorter, as copies are.
+    mpFXYVectorArdo right;
+    right.SharePointsXY(std::make_shared<const std::vector<float>>(xs),
+                        std::make_shared<const std::vector<float>>(std::vector<float>{5, 6}));
+    EXPECT_EQ(right.GetXs(), (std::vector<float>{1, 2}));
+}

@@ -13,6 +13,10 @@ WorkspaceOpening OpenWorkspaceFile(const std::string& path) {
     return opening;
 }
 
+std::future<WorkspaceOpening> StartOpeningWorkspaceFile(const std::string& path) {
+    return std::async(std::launch::async, [path] { return OpenWorkspaceFile(path); });
+}
+
 void ApplyOpenedSettings(const WorkspaceReadResult& read, AppSettings& settings) {
     if (!read.applySettings)
         return;

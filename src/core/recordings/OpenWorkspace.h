@@ -7,6 +7,7 @@
 #include "settings/AppSettings.h"
 #include "recordings/WorkspaceFile.h"
 
+#include <future>
 #include <string>
 
 enum class OpenOutcome {
@@ -22,6 +23,9 @@ struct WorkspaceOpening {
 };
 
 WorkspaceOpening OpenWorkspaceFile(const std::string& path);
+// The same read on a thread of its own, started at once: the program reads the file of its
+// command line while its window is being built, and takes the result when the window is up.
+std::future<WorkspaceOpening> StartOpeningWorkspaceFile(const std::string& path);
 
 // The program settings an opened file carries (its last complete record's flow unit, metric
 // flag and pressure unit); settings stay as they were when it carries none. A flow unit

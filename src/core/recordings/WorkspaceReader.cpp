@@ -756,12 +756,17 @@ private:
             s.flow.reserve(reserve);
             s.pressure.reserve(reserve);
             s.volume.reserve(reserve);
+            // The samples go in as the file holds them: s is in L/min until its unit is set
+            // below, in which AddSample would keep every value as it is.
             float v[4];
             for (int32_t i = 0; i < samples; ++i) {
                 const Number n = in.Sample(v);
                 if (n != Number::Ok)
                     return NumberFailed(n, wxTRANSLATE("a sample line"));
-                s.AddSample(v[0], v[1], v[2], v[3]);
+                s.time.push_back(v[0]);
+                s.flow.push_back(v[1]);
+                s.pressure.push_back(v[2]);
+                s.volume.push_back(v[3]);
             }
         }
 

@@ -39,7 +39,11 @@ void WorkspaceSession::StartNew() {
 }
 
 WorkspaceOpening WorkspaceSession::Open(const wxString& path) {
-    WorkspaceOpening opening = OpenWorkspaceFile(FileNameBytes(path));
+    return Open(path, OpenWorkspaceFile(FileNameBytes(path)));
+}
+
+WorkspaceOpening WorkspaceSession::Open(const wxString& path, WorkspaceOpening&& read) {
+    WorkspaceOpening opening = std::move(read);
     if (opening.outcome == OpenOutcome::NotOpened)
         return opening;
     Replace(std::move(opening.recordings));

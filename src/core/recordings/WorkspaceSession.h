@@ -87,6 +87,8 @@ public:
     // damaged file opens with the complete recordings before the damage, without a file name,
     // so that a plain Save cannot overwrite it with less than it holds.
     WorkspaceOpening Open(const wxString& path);
+    // The same with the file already read (OpenWorkspaceFile of path), taken over.
+    WorkspaceOpening Open(const wxString& path, WorkspaceOpening&& read);
     // The recordings of a download become a new, untitled workspace. False, with everything
     // left as it was, when the download brought no recordings.
     bool TakeDownload(LoggerDownloadResult& download);

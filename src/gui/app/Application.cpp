@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <memory>
 
 namespace {
@@ -53,12 +54,17 @@ MainFrame* CreateMainWindow() {
 }
 
 MainFrame* StartMainWindow(const ProgramStart& start) {
+    // The file is read while the window is built; only the finished read reaches the window.
+    const wxString path = start.file.empty() ? wxString() : FileNameText(start.file);
+    std::future<WorkspaceOpening> reading;
+    if (!start.file.empty())
+        reading = StartOpeningWorkspaceFile(FileNameBytes(path));
     MainFrame* frame = CreateMainWindow();
     if (start.virtualLogger)
         frame->SetStatusText(_("Virtuální logger"), 1);
-    if (!start.file.empty()) {
-        const wxString path = FileNameText(start.file);
-        if (frame->ReadWorkspace(path))
+    if (reading.valid()) {
+        WorkspaceOpening read = reading.get();
+        if (frame->ReadWorkspace(path, &read))
             frame->SetTitle(wxFileName(path).GetFullName());
     }
     return frame;

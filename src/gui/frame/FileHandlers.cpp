@@ -44,8 +44,9 @@ void MainFrame::OnOpenWorkspace(wxCommandEvent&) {
         SetTitle(dialog.GetFilename());
 }
 
-bool MainFrame::ReadWorkspace(const wxString& path) {
-    const WorkspaceOpening opening = m_session.Open(path);
+bool MainFrame::ReadWorkspace(const wxString& path, WorkspaceOpening* read) {
+    const WorkspaceOpening opening =
+        read ? m_session.Open(path, std::move(*read)) : m_session.Open(path);
     const WorkspaceReadResult& result = opening.read;
     if (opening.outcome == OpenOutcome::NotOpened) {
         wxLogError("%s", _(kMsgCannotOpenForReading));

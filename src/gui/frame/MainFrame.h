@@ -100,8 +100,9 @@ public:
     // the Workspace was written.
     bool SaveWorkspace();
     // Opens a workspace file as the open command does after its dialog; false (after the
-    // message) when nothing could be read.
-    bool ReadWorkspace(const wxString& path);
+    // message) when nothing could be read. `read`, when given, is that file already read
+    // (OpenWorkspaceFile), which is taken over in place of reading it again.
+    bool ReadWorkspace(const wxString& path, WorkspaceOpening* read = nullptr);
     // The workspace's name as the title shows it, with a leading "*" while the workspace holds
     // unsaved recordings (EditHandlers.cpp).
     void SetTitle(const wxString& name) override;

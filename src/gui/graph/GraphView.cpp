@@ -211,11 +211,17 @@ void GraphView::ShowRecording(const Storage& s, int index, bool absoluteTime) {
 void GraphView::GiveCurvesTheSamples(const Storage& s, bool grown) {
     const std::optional<int> halfWidth = Smoothing(s.GetUid());
     if (!halfWidth) {
-        // The flow graph always reaches up to the target flow.
-        FlowCurve()->SetPoints(s.time, s.flow, s.volume, s.targetFlow);
-        VolumeCurve()->SetPoints(s.time, s.volume, s.flow, 0);
-        PressureCurve()->SetPointsXY(s.time, s.pressure, 0);
-        PressureCurveRight()->SetPointsXY(s.time, s.pressure);
+        // One copy of each series for all four curves: the time is every curve's abscissa,
+        // flow and volume are each other's associated values. The flow graph always reaches
+        // up to the target flow.
+        const mpSeries time = std::make_shared<const std::vector<float>>(s.time);
+        const mpSeries flow = std::make_shared<const std::vector<float>>(s.flow);
+        const mpSeries volume = std::make_shared<const std::vector<float>>(s.volume);
+        const mpSeries pressure = std::make_shared<const std::vector<float>>(s.pressure);
+        FlowCurve()->SharePoints(time, flow, volume, s.targetFlow);
+        VolumeCurve()->SharePoints(time, volume, flow, 0);
+        PressureCurve()->SharePointsXY(time, pressure, 0);
+        PressureCurveRight()->SharePointsXY(time, pressure);
         m_viewUid = 0;
         return;
     }

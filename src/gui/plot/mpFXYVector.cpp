@@ -2,48 +2,78 @@
 #include "plot/mpLayers.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 wxIMPLEMENT_ABSTRACT_CLASS(mpFXYVector, mpFXY);
 wxIMPLEMENT_ABSTRACT_CLASS(mpFXYVectorArdo, mpFXYVector);
 
+std::vector<float>& mpPointStore::Held::Writable() {
+    if (!own || values.use_count() > 1) {
+        values = std::make_shared<std::vector<float>>(*values);
+        own = true;
+    }
+    // Made here as a vector that is not const, and held by no one else.
+    return const_cast<std::vector<float>&>(*values);
+}
+
+mpSeries mpPointStore::Scaled(mpSeries values, double factor) {
+    if (factor == 1.0)
+        return values;
+    auto scaled = std::make_shared<std::vector<float>>(*values);
+    for (float& v : *scaled)
+        v = static_cast<float>(v * factor);
+    return scaled;
+}
+
 void mpPointStore::Set(const std::vector<float>& x, const std::vector<float>& y,
                        const std::vector<float>* z, const double* floorY) {
-    xs = x;
-    ys = y;
-    readings.clear();
-    if (z)
-        zs = *z;
     // The points are read pairwise; a longer ys is cut to xs so no read goes past either.
-    if (ys.size() > xs.size())
-        ys.resize(xs.size());
-    else if (xs.size() > ys.size())
-        xs.resize(ys.size());
-    Scale(0, z ? 0 : zs.size());
+    const size_t n = std::min(x.size(), y.size());
+    x_ = Held{std::make_shared<std::vector<float>>(x.begin(), x.begin() + n), true};
+    y_ = Held{Scaled(std::make_shared<std::vector<float>>(y.begin(), y.begin() + n), yScale), true};
+    if (z)
+        z_ = Held{Scaled(std::make_shared<std::vector<float>>(*z), zScale), true};
+    readings.clear();
     increasing = true;
     Accumulate(0);
     const double floor = floorY ? *floorY * yScale : 0.0;
     ComputeBounds(floorY ? &floor : nullptr);
 }
 
-void mpPointStore::Scale(size_t from, size_t fromZ) {
-    if (yScale != 1.0)
-        for (size_t i = from; i < ys.size(); ++i)
-            ys[i] = ScaledY(ys[i]);
-    if (zScale != 1.0)
-        for (size_t i = fromZ; i < zs.size(); ++i)
-            zs[i] = ScaledZ(zs[i]);
+void mpPointStore::Share(mpSeries x, mpSeries y, mpSeries z, const double* floorY) {
+    if (x->size() != y->size()) {
+        Set(*x, *y, z.get(), floorY);
+        return;
+    }
+    x_ = Held{std::move(x), false};
+    y_ = Held{Scaled(std::move(y), yScale), false};
+    if (z)
+        z_ = Held{Scaled(std::move(z), zScale), false};
+    readings.clear();
+    increasing = true;
+    Accumulate(0);
+    const double floor = floorY ? *floorY * yScale : 0.0;
+    ComputeBounds(floorY ? &floor : nullptr);
 }
 
 void mpPointStore::Append(const float* x, const float* y, const float* z, size_t count,
                           const double* floorY) {
-    const size_t from = xs.size();
-    const size_t fromZ = zs.size();
+    const size_t from = PointCount();
     readings.clear();
+    std::vector<float>& xs = x_.Writable();
+    std::vector<float>& ys = y_.Writable();
     xs.insert(xs.end(), x, x + count);
     ys.insert(ys.end(), y, y + count);
-    if (z)
+    for (size_t i = from; yScale != 1.0 && i < ys.size(); ++i)
+        ys[i] = ScaledY(ys[i]);
+    if (z) {
+        std::vector<float>& zs = z_.Writable();
+        const size_t fromZ = zs.size();
         zs.insert(zs.end(), z, z + count);
-    Scale(from, fromZ);
+        for (size_t i = fromZ; zScale != 1.0 && i < zs.size(); ++i)
+            zs[i] = ScaledZ(zs[i]);
+    }
     Accumulate(from);
     const double floor = floorY ? *floorY * yScale : 0.0;
     ComputeBounds(floorY ? &floor : nullptr);
@@ -53,9 +83,9 @@ void mpPointStore::Accumulate(size_t from) {
     // One fold for Set and Append, so that both give the same bounds whatever the values. The
     // running values live in locals and the order test has no branch, so that a recording of
     // millions of samples is folded at the speed of reading it.
-    const size_t n = xs.size();
-    const float* x = xs.data();
-    const float* y = ys.data();
+    const size_t n = PointCount();
+    const float* x = Xs().data();
+    const float* y = Ys().data();
     size_t i = from;
     if (i == 0 && n > 0) {
         m_lowX = m_highX = x[0];
@@ -76,7 +106,7 @@ void mpPointStore::Accumulate(size_t from) {
 }
 
 void mpPointStore::ComputeBounds(const double* floorY) {
-    if (xs.empty()) {
+    if (Xs().empty()) {
         minX = -1;
         maxX = 1;
         minY = -1;
@@ -92,19 +122,21 @@ void mpPointStore::ComputeBounds(const double* floorY) {
 }
 
 bool mpPointStore::NextPoint(double& x, double& y) {
-    if (readIndex >= xs.size())
+    if (readIndex >= PointCount())
         return false;
-    x = xs[readIndex];
-    y = ys[readIndex];
+    x = Xs()[readIndex];
+    y = Ys()[readIndex];
     ++readIndex;
     return true;
 }
 
 bool mpPointStore::PointAt(size_t i, double& x, double& y, double& z) const {
+    const std::vector<float>& xs = Xs();
+    const std::vector<float>& zs = Zs();
     if (i >= xs.size())
         return false;
     x = xs[i];
-    y = readings.size() == xs.size() ? readings[i] : ys[i];
+    y = readings.size() == xs.size() ? readings[i] : Ys()[i];
     z = i < zs.size() ? zs[i] : -1;
     return true;
 }
@@ -122,13 +154,21 @@ void mpFXYVector::SetPointsXY(const std::vector<float>& xs, const std::vector<fl
     m_points.Set(xs, ys, nullptr, &floorY);
 }
 
+void mpFXYVector::SharePoints(mpSeries xs, mpSeries ys, mpSeries zs, double floorY) {
+    m_points.Share(std::move(xs), std::move(ys), std::move(zs), &floorY);
+}
+
+void mpFXYVector::SharePointsXY(mpSeries xs, mpSeries ys, double floorY) {
+    m_points.Share(std::move(xs), std::move(ys), nullptr, &floorY);
+}
+
 void mpFXYVector::AppendPoints(const std::vector<float>& xs, const std::vector<float>& ys,
                                const std::vector<float>* zs, double floorY) {
     const size_t from = m_points.PointCount();
     // Anything but the stored series grown in step (all vectors equally long, the stored
     // associated values as many as the points) is taken whole, as SetPoints would.
     if (xs.size() < from || ys.size() != xs.size() ||
-        (zs && (zs->size() != xs.size() || m_points.zs.size() != from))) {
+        (zs && (zs->size() != xs.size() || m_points.Zs().size() != from))) {
         m_points.Set(xs, ys, zs, &floorY);
         return;
     }
@@ -138,7 +178,7 @@ void mpFXYVector::AppendPoints(const std::vector<float>& xs, const std::vector<f
 
 void mpFXYVector::AppendPointsOnly(const std::vector<float>& xs, const std::vector<float>& ys) {
     const size_t from = m_points.PointCount();
-    if (xs.size() < from || ys.size() != xs.size() || !m_points.zs.empty()) {
+    if (xs.size() < from || ys.size() != xs.size() || !m_points.Zs().empty()) {
         SetPointsOnly(xs, ys);
         return;
     }
@@ -150,11 +190,16 @@ void mpFXYVector::SetPointsOnly(const std::vector<float>& xs, const std::vector<
     m_points.Set(xs, ys, &none, nullptr);
 }
 
+void mpFXYVector::SharePointsOnly(mpSeries xs, mpSeries ys) {
+    static const mpSeries none = std::make_shared<const std::vector<float>>();
+    m_points.Share(std::move(xs), std::move(ys), none, nullptr);
+}
+
 bool mpFXYVector::SampleArrays(const float*& xs, const float*& ys, size_t& count,
                                bool& increasing) const {
-    xs = m_points.xs.data();
-    ys = m_points.ys.data();
-    count = m_points.xs.size();
+    xs = m_points.Xs().data();
+    ys = m_points.Ys().data();
+    count = m_points.PointCount();
     increasing = m_points.increasing;
     return true;
 }

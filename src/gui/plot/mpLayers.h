@@ -11,6 +11,7 @@
 #include <wx/string.h>
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 class wxDC;
@@ -169,6 +170,10 @@ public:
     wxDECLARE_ABSTRACT_CLASS(mpFXYArdo);
 };
 
+// A series of values several curves can hold at once without a copy each (the time of a
+// recording is the abscissa of all its curves). Never changed once handed over.
+using mpSeries = std::shared_ptr<const std::vector<float>>;
+
 // Point storage of the vector curves: single-precision samples as the recordings hold them,
 // and the bounds computed when they are set.
 class mpPointStore {
@@ -177,6 +182,9 @@ public:
     // with a floor, maxY reaches at least floorY + 0.5. xs and ys must be equally long.
     void Set(const std::vector<float>& x, const std::vector<float>& y, const std::vector<float>* z,
              const double* floorY);
+    // The same holding the given series (null z: zs left as they are); a series is copied
+    // only where it must be scaled or cut.
+    void Share(mpSeries x, mpSeries y, mpSeries z, const double* floorY);
     // Adds `count` points after the stored ones and widens the bounds by them alone: the
     // result is what Set with all points gives. z (when given) extends zs; without it zs is
     // left as it is.
@@ -187,9 +195,12 @@ public:
     void Rewind() { readIndex = 0; }
     bool NextPoint(double& x, double& y);
     bool PointAt(size_t i, double& x, double& y, double& z) const;
-    size_t PointCount() const { return xs.size(); }
+    size_t PointCount() const { return x_.values->size(); }
 
-    std::vector<float> xs, ys, zs;
+    const std::vector<float>& Xs() const { return *x_.values; }
+    const std::vector<float>& Ys() const { return *y_.values; }
+    const std::vector<float>& Zs() const { return *z_.values; }
+
     // What the values (and the floor) and the associated values are multiplied by as they are
     // set or appended: another unit than the one they came in.
     double yScale = 1.0, zScale = 1.0;
@@ -201,11 +212,20 @@ public:
     bool increasing = true; // xs never decrease (and hold no NaN)
 
 private:
-    // Scales ys and zs from index `from` (and `fromZ`) on.
-    void Scale(size_t from, size_t fromZ);
+    // A series the store may change: its own, held by no one else (a shared one is copied
+    // first).
+    struct Held {
+        mpSeries values = std::make_shared<std::vector<float>>();
+        bool own = true;
+        std::vector<float>& Writable();
+    };
+    // The series multiplied by factor (itself when the factor is 1).
+    static mpSeries Scaled(mpSeries values, double factor);
     // Takes points [from, size) into the running extremes and the increasing flag.
     void Accumulate(size_t from);
     void ComputeBounds(const double* floorY);
+
+    Held x_, y_, z_;
 
     float m_lowX = 0, m_highX = 0, m_lowY = 0, m_highY = 0; // extremes of the stored points
 };
@@ -220,6 +240,9 @@ public:
                    const std::vector<float>& zs, double floorY);
     // zs keeps its content.
     void SetPointsXY(const std::vector<float>& xs, const std::vector<float>& ys, double floorY);
+    // SetPoints and SetPointsXY holding the series rather than copies of them.
+    void SharePoints(mpSeries xs, mpSeries ys, mpSeries zs, double floorY);
+    void SharePointsXY(mpSeries xs, mpSeries ys, double floorY);
     // The points of a series that grew: the curve already holds the first PointCount() of
     // them and takes only the rest (zs too when given; it may be null). Bounds as SetPoints.
     void AppendPoints(const std::vector<float>& xs, const std::vector<float>& ys,
@@ -245,9 +268,9 @@ public:
     double MinY() const override { return m_points.minY; }
     double MaxY() const override { return m_points.maxY; }
 
-    const std::vector<float>& GetXs() const { return m_points.xs; }
-    const std::vector<float>& GetYs() const { return m_points.ys; }
-    const std::vector<float>& GetZs() const { return m_points.zs; }
+    const std::vector<float>& GetXs() const { return m_points.Xs(); }
+    const std::vector<float>& GetYs() const { return m_points.Ys(); }
+    const std::vector<float>& GetZs() const { return m_points.Zs(); }
 
     // The factors the values and the associated values (and the floor) are drawn with, from
     // the next points set on: the curve shows them in another unit than they are given in.
@@ -263,6 +286,7 @@ public:
 protected:
     // Points without associated values (zs emptied) and without a floor.
     void SetPointsOnly(const std::vector<float>& xs, const std::vector<float>& ys);
+    void SharePointsOnly(mpSeries xs, mpSeries ys);
     void AppendPointsOnly(const std::vector<float>& xs, const std::vector<float>& ys);
 
 private:
@@ -280,6 +304,7 @@ public:
     void SetPointsXY(const std::vector<float>& xs, const std::vector<float>& ys) {
         SetPointsOnly(xs, ys);
     }
+    void SharePointsXY(mpSeries xs, mpSeries ys) { SharePointsOnly(std::move(xs), std::move(ys)); }
     // The points of a series that grew, as AppendPoints: no associated values, no floor.
     void AppendPointsXY(const std::vector<float>& xs, const std::vector<float>& ys) {
         AppendPointsOnly(xs, ys);
