@@ -722,3 +722,51 @@ TEST(PointStore, SharedSeriesActAsCopies) {
                         std::make_shared<const std::vector<float>>(std::vector<float>{5, 6}));
     EXPECT_EQ(right.GetXs(), (std::vector<float>{1, 2}));
 }
+
+// Series handed over with their extents give the bounds and the order flag that copies give,
+// whatever the values: out of order, not numbers, a single point, none, in another unit.
+TEST(PointStore, KnownExtentsGiveTheBoundsOfCopies) {
+    const float nan = std::nanf("");
+    struct Case {
+        const char* what;
+        std::vector<float> xs, ys;
+        double scale;
+    };
+    const std::vector<Case> cases = {
+        {"in order", {1, 2, 3, 4}, {4, -8, 6, 5}, 1.0},
+        {"out of order", {1, 3, 2, 4}, {4, 8, 6, 5}, 1.0},
+        {"not a number first", {nan, 2, 3}, {nan, 8, 6}, 1.0},
+        {"not a number later", {1, nan, 3}, {4, nan, -6}, 1.0},
+        {"one point", {7}, {3}, 1.0},
+        {"none", {}, {}, 1.0},
+        {"another unit", {1, 2, 3}, {4, 8, 6}, 2.5},
+    };
+    auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    for (const Case& c : cases) {
+        const mpKnownSeries x = mpKnow(std::make_shared<const std::vector<float>>(c.xs));
+        const mpKnownSeries y = mpKnow(std::make_shared<const std::vector<float>>(c.ys));
+        mpFXYVector copied, known;
+        mpFXYVectorArdo copiedRight, knownRight;
+        for (mpFXYVector* curve :
+             std::vector<mpFXYVector*>{&copied, &known, &copiedRight, &knownRight})
+            curve->SetValueScale(c.scale, c.scale);
+        copied.SetPoints(c.xs, c.ys, c.ys, 10);
+        known.SharePoints(x, y, y.values, 10);
+        copiedRight.SetPointsXY(c.xs, c.ys);
+        knownRight.SharePointsXY(x, y);
+        for (const auto& [a, b] : {std::pair<mpFXYVector*, mpFXYVector*>{&copied, &known},
+                                   {&copiedRight, &knownRight}}) {
+            EXPECT_TRUE(same(a->MinX(), b->MinX())) << c.what;
+            EXPECT_TRUE(same(a->MaxX(), b->MaxX())) << c.what;
+            EXPECT_TRUE(same(a->MinY(), b->MinY())) << c.what;
+            EXPECT_TRUE(same(a->MaxY(), b->MaxY())) << c.what;
+            EXPECT_EQ(a->GetYs().size(), b->GetYs().size()) << c.what;
+            const float *ax = nullptr, *ay = nullptr, *bx = nullptr, *by = nullptr;
+            size_t an = 0, bn = 0;
+            bool aInc = false, bInc = true;
+            a->SampleArrays(ax, ay, an, aInc);
+            b->SampleArrays(bx, by, bn, bInc);
+            EXPECT_EQ(aInc, bInc) << c.what;
+        }
+    }
+}

@@ -8,11 +8,35 @@
 #include "i18n/Translate.h"
 
 #include <algorithm>
+#include <future>
 
 namespace {
 
 size_t Slot(GraphLayer layer) {
     return static_cast<size_t>(layer);
+}
+
+// A copy of each of the four series with its extent: time, flow, volume, pressure. A long
+// recording's are made side by side, each series on a thread of its own.
+std::array<mpKnownSeries, 4> KnownSeriesOf(const Storage& s) {
+    const std::array<const std::vector<float>*, 4> from = {&s.time, &s.flow, &s.volume,
+                                                           &s.pressure};
+    auto know = [](const std::vector<float>* values) {
+        return mpKnow(std::make_shared<const std::vector<float>>(*values));
+    };
+    std::array<mpKnownSeries, 4> known;
+    if (s.time.size() < (size_t{1} << 16)) {
+        for (size_t i = 0; i < from.size(); ++i)
+            known[i] = know(from[i]);
+        return known;
+    }
+    std::array<std::future<mpKnownSeries>, 3> others;
+    for (size_t i = 0; i < others.size(); ++i)
+        others[i] = std::async(std::launch::async, know, from[i + 1]);
+    known[0] = know(from[0]);
+    for (size_t i = 0; i < others.size(); ++i)
+        known[i + 1] = others[i].get();
+    return known;
 }
 } // namespace
 
@@ -214,12 +238,9 @@ void GraphView::GiveCurvesTheSamples(const Storage& s, bool grown) {
         // One copy of each series for all four curves: the time is every curve's abscissa,
         // flow and volume are each other's associated values. The flow graph always reaches
         // up to the target flow.
-        const mpSeries time = std::make_shared<const std::vector<float>>(s.time);
-        const mpSeries flow = std::make_shared<const std::vector<float>>(s.flow);
-        const mpSeries volume = std::make_shared<const std::vector<float>>(s.volume);
-        const mpSeries pressure = std::make_shared<const std::vector<float>>(s.pressure);
-        FlowCurve()->SharePoints(time, flow, volume, s.targetFlow);
-        VolumeCurve()->SharePoints(time, volume, flow, 0);
+        const auto [time, flow, volume, pressure] = KnownSeriesOf(s);
+        FlowCurve()->SharePoints(time, flow, volume.values, s.targetFlow);
+        VolumeCurve()->SharePoints(time, volume, flow.values, 0);
         PressureCurve()->SharePointsXY(time, pressure, 0);
         PressureCurveRight()->SharePointsXY(time, pressure);
         m_viewUid = 0;

@@ -41,7 +41,33 @@ void mpPointStore::Set(const std::vector<float>& x, const std::vector<float>& y,
     ComputeBounds(floorY ? &floor : nullptr);
 }
 
-void mpPointStore::Share(mpSeries x, mpSeries y, mpSeries z, const double* floorY) {
+mpSeriesExtent mpExtentOf(const std::vector<float>& values) {
+    // The fold of Accumulate, on one series.
+    mpSeriesExtent e;
+    const size_t n = values.size();
+    if (n == 0)
+        return e;
+    const float* v = values.data();
+    float low = v[0], high = v[0];
+    bool inOrder = true;
+    for (size_t i = 1; i < n; ++i) {
+        inOrder &= v[i] >= v[i - 1];
+        low = v[i] < low ? v[i] : low;
+        high = v[i] > high ? v[i] : high;
+    }
+    e.low = low;
+    e.high = high;
+    e.increasing = inOrder;
+    return e;
+}
+
+mpKnownSeries mpKnow(mpSeries values) {
+    const mpSeriesExtent extent = mpExtentOf(*values);
+    return {std::move(values), extent};
+}
+
+void mpPointStore::Share(mpSeries x, mpSeries y, mpSeries z, const double* floorY,
+                         const mpSeriesExtent* xExtent, const mpSeriesExtent* yExtent) {
     if (x->size() != y->size()) {
         Set(*x, *y, z.get(), floorY);
         return;
@@ -51,8 +77,14 @@ void mpPointStore::Share(mpSeries x, mpSeries y, mpSeries z, const double* floor
     if (z)
         z_ = Held{Scaled(std::move(z), zScale), false};
     readings.clear();
-    increasing = true;
-    Accumulate(0);
+    // The x and y folds of Accumulate are independent: each series' extent gives its part.
+    const mpSeriesExtent ex = xExtent ? *xExtent : mpExtentOf(Xs());
+    const mpSeriesExtent ey = yExtent && yScale == 1.0 ? *yExtent : mpExtentOf(Ys());
+    if (PointCount() > 0) {
+        m_lowX = ex.low, m_highX = ex.high;
+        m_lowY = ey.low, m_highY = ey.high;
+    }
+    increasing = ex.increasing;
     const double floor = floorY ? *floorY * yScale : 0.0;
     ComputeBounds(floorY ? &floor : nullptr);
 }
@@ -162,6 +194,15 @@ void mpFXYVector::SharePointsXY(mpSeries xs, mpSeries ys, double floorY) {
     m_points.Share(std::move(xs), std::move(ys), nullptr, &floorY);
 }
 
+void mpFXYVector::SharePoints(const mpKnownSeries& xs, const mpKnownSeries& ys, mpSeries zs,
+                              double floorY) {
+    m_points.Share(xs.values, ys.values, std::move(zs), &floorY, &xs.extent, &ys.extent);
+}
+
+void mpFXYVector::SharePointsXY(const mpKnownSeries& xs, const mpKnownSeries& ys, double floorY) {
+    m_points.Share(xs.values, ys.values, nullptr, &floorY, &xs.extent, &ys.extent);
+}
+
 void mpFXYVector::AppendPoints(const std::vector<float>& xs, const std::vector<float>& ys,
                                const std::vector<float>* zs, double floorY) {
     const size_t from = m_points.PointCount();
@@ -193,6 +234,11 @@ void mpFXYVector::SetPointsOnly(const std::vector<float>& xs, const std::vector<
 void mpFXYVector::SharePointsOnly(mpSeries xs, mpSeries ys) {
     static const mpSeries none = std::make_shared<const std::vector<float>>();
     m_points.Share(std::move(xs), std::move(ys), none, nullptr);
+}
+
+void mpFXYVector::SharePointsOnly(const mpKnownSeries& xs, const mpKnownSeries& ys) {
+    static const mpSeries none = std::make_shared<const std::vector<float>>();
+    m_points.Share(xs.values, ys.values, none, nullptr, &xs.extent, &ys.extent);
 }
 
 bool mpFXYVector::SampleArrays(const float*& xs, const float*& ys, size_t& count,

@@ -174,6 +174,20 @@ public:
 // recording is the abscissa of all its curves). Never changed once handed over.
 using mpSeries = std::shared_ptr<const std::vector<float>>;
 
+// The extremes of a series and whether it never decreases (and holds no NaN): what a curve's
+// bounds come from, found once for all the curves that hold the series.
+struct mpSeriesExtent {
+    float low = 0, high = 0;
+    bool increasing = true;
+};
+mpSeriesExtent mpExtentOf(const std::vector<float>& values);
+// A series with its extent.
+struct mpKnownSeries {
+    mpSeries values;
+    mpSeriesExtent extent;
+};
+mpKnownSeries mpKnow(mpSeries values);
+
 // Point storage of the vector curves: single-precision samples as the recordings hold them,
 // and the bounds computed when they are set.
 class mpPointStore {
@@ -184,7 +198,9 @@ public:
              const double* floorY);
     // The same holding the given series (null z: zs left as they are); a series is copied
     // only where it must be scaled or cut.
-    void Share(mpSeries x, mpSeries y, mpSeries z, const double* floorY);
+    // The extents, when given, are those of x and y (y's is used only where y is not scaled).
+    void Share(mpSeries x, mpSeries y, mpSeries z, const double* floorY,
+               const mpSeriesExtent* xExtent = nullptr, const mpSeriesExtent* yExtent = nullptr);
     // Adds `count` points after the stored ones and widens the bounds by them alone: the
     // result is what Set with all points gives. z (when given) extends zs; without it zs is
     // left as it is.
@@ -243,6 +259,9 @@ public:
     // SetPoints and SetPointsXY holding the series rather than copies of them.
     void SharePoints(mpSeries xs, mpSeries ys, mpSeries zs, double floorY);
     void SharePointsXY(mpSeries xs, mpSeries ys, double floorY);
+    // The same with the series' extents known: no pass over the values for the bounds.
+    void SharePoints(const mpKnownSeries& xs, const mpKnownSeries& ys, mpSeries zs, double floorY);
+    void SharePointsXY(const mpKnownSeries& xs, const mpKnownSeries& ys, double floorY);
     // The points of a series that grew: the curve already holds the first PointCount() of
     // them and takes only the rest (zs too when given; it may be null). Bounds as SetPoints.
     void AppendPoints(const std::vector<float>& xs, const std::vector<float>& ys,
@@ -287,6 +306,7 @@ protected:
     // Points without associated values (zs emptied) and without a floor.
     void SetPointsOnly(const std::vector<float>& xs, const std::vector<float>& ys);
     void SharePointsOnly(mpSeries xs, mpSeries ys);
+    void SharePointsOnly(const mpKnownSeries& xs, const mpKnownSeries& ys);
     void AppendPointsOnly(const std::vector<float>& xs, const std::vector<float>& ys);
 
 private:
@@ -305,6 +325,9 @@ public:
         SetPointsOnly(xs, ys);
     }
     void SharePointsXY(mpSeries xs, mpSeries ys) { SharePointsOnly(std::move(xs), std::move(ys)); }
+    void SharePointsXY(const mpKnownSeries& xs, const mpKnownSeries& ys) {
+        SharePointsOnly(xs, ys);
+    }
     // The points of a series that grew, as AppendPoints: no associated values, no floor.
     void AppendPointsXY(const std::vector<float>& xs, const std::vector<float>& ys) {
         AppendPointsOnly(xs, ys);
