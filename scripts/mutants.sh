@@ -131,6 +131,23 @@ m safefile-flush-after-fail core $C 'if (!file || failed)' 'if (!file)'
 m safefile-target-unchecked core $C 'if (!safefile::WritableTarget(target, now, why, code)) {' 'if (false) {'
 m safefile-temporary-left  core $F $'if (!committed && !tempPath.empty())\n        ::unlink(tempPath.c_str());' ''
 
+# What the spreadsheet and zip writers put out is read back before it is reported as written.
+Z=src/core/formats/ZipWriter.cpp
+m zip-crc-first-block      core $Z 'static_cast<uint32_t>(crc32_combine(part.crc, b->crc, static_cast<z_off_t>(b->Size())));' \
+                                   'part.size == 0 ? b->crc : part.crc;'
+m zip-block-not-synced     core $Z 'const int flush = b.last ? Z_FINISH : Z_SYNC_FLUSH;' \
+                                   'const int flush = Z_FINISH;'
+m xlsx-measurement-double  core src/core/recordings/XlsxExport.cpp \
+    'book.Measurement(row, 2, static_cast<float>(d.shown.Flow(f)));' \
+    'book.Measurement(row, 2, static_cast<float>(d.shown.Flow(f) * 1.0001));'
+
+# The flow test: one band's drag never takes the other's edge; the flowing time is its span's.
+m band-edge-regrabbed      ui src/gui/plot/mpBands.cpp 'if (m_press != canvas.GetPressCount()) {' 'if (true) {'
+m flowtest-flowing-time    core src/core/analysis/FlowTest.cpp 'result.flowingSeconds = s.endTime - s.startTime;' \
+                                   'result.flowingSeconds = s.endTime - s.startTime + 1;'
+# A list column never cuts its texts.
+m list-column-cut          ui src/gui/frame/ListHandlers.cpp 'if (widest + padding > list.GetColumnWidth(col))' 'if (false)'
+
 # ---------------------------------------------------------------------------------------------
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 DIR=${MUTANTS_DIR:-$ROOT/build/mutants}
