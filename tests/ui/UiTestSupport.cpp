@@ -6,7 +6,9 @@
 #include "recordings/Download.h"
 
 #include <gtest/gtest.h>
+#include <wx/app.h>
 #include <wx/debug.h>
+#include <wx/splash.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,29 @@ void FailOnAssert(const wxString& file, int line, const wxString& func, const wx
                   << " " << msg;
 }
 } // namespace
+
+void CloseSplashScreens() {
+    // A window's first paint shows its splash only afterwards, from the event loop: the loop
+    // turns first, so that a splash on its way is there to close.
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 20; ++i) {
+            wxTheApp->ProcessIdle();
+            wxYield();
+        }
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* splash = dynamic_cast<wxSplashScreen*>(w))
+                splash->Destroy();
+    }
+    for (int i = 0; i < 20; ++i) {
+        wxTheApp->ProcessIdle();
+        wxYield();
+    }
+    // What lay under a splash is painted again now, not at the toolkit's next frame.
+    for (wxWindow* w : wxTopLevelWindows) {
+        w->Refresh();
+        w->Update();
+    }
+}
 
 void PrepareUiTestEnvironment() {
     const std::string dir = MakeTempDir("pulvane-ui");

@@ -13,6 +13,11 @@
 // blocking on a dialog.
 void PrepareUiTestEnvironment();
 
+// Closes the splash windows and lets the windows under them paint again. A grab of a window's
+// pixels off the screen would otherwise show the splash, which a new main window puts in front
+// of itself for its first seconds.
+void CloseSplashScreens();
+
 // Path of the settings file the program uses in the tests.
 std::string TestSettingsPath();
 // Writes the settings file with the given lines (e.g. {"1","98","0","0","0","0","0"}).

@@ -280,6 +280,7 @@ TEST_F(Comparing, TwoHydrantTestsOverlaidInBothLanguages) {
         Settle();
         EXPECT_GT(CountColour(canvas, kPaleBlue), 100) << w.lang;
         EXPECT_GT(CountColour(canvas, wxColour(255, 127, 127)), 100) << w.lang; // pale red
+        CloseSplashScreens();
         GdkWindow* window = gtk_widget_get_window(frame->GetHandle());
         ASSERT_NE(window, nullptr);
         GdkPixbuf* shot = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),

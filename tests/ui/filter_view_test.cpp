@@ -287,6 +287,7 @@ TEST_F(FilterView, WindowShowsTheFilterStateOfTheRecording) {
     EXPECT_NE(Inside(frame).m_graph.FlowCurve()->name.Find(mark), wxNOT_FOUND);
     Plot().Refresh();
     Settle();
+    CloseSplashScreens();
     GdkWindow* window = gtk_widget_get_window(frame->GetHandle());
     ASSERT_NE(window, nullptr);
     GdkPixbuf* shot = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),

@@ -806,6 +806,7 @@ TEST_F(FlowTestWindow, TheWindowFitsTheScreen) {
     const wxSize size = d->GetSize();
     EXPECT_LE(size.x, 1280);
     EXPECT_LE(size.y, 800);
+    CloseSplashScreens();
     GdkWindow* window = gtk_widget_get_window(d->GetHandle());
     ASSERT_NE(window, nullptr);
     GdkPixbuf* shot = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),

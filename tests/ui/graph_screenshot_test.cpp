@@ -91,6 +91,7 @@ TEST_F(GraphWindow, MainWindowShowsAHydrantTest) {
     EXPECT_GT(CountColour(canvas, *wxRED), 500);
     EXPECT_GT(CountColour(canvas, *wxGREEN), 100);
 
+    CloseSplashScreens();
     GdkWindow* window = gtk_widget_get_window(frame->GetHandle());
     ASSERT_NE(window, nullptr);
     GdkPixbuf* shot = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),

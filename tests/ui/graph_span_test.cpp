@@ -466,6 +466,7 @@ TEST_F(Span, MainWindowShowsASpanWithItsBox) {
         wxTheApp->ProcessIdle();
     }
 
+    CloseSplashScreens();
     GdkWindow* window = gtk_widget_get_window(frame->GetHandle());
     ASSERT_NE(window, nullptr);
     GdkPixbuf* shot = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),

@@ -260,6 +260,7 @@ TEST_F(JournalRecovery, TheOfferFitsAndIsPictured) {
         wxTheApp->ProcessIdle();
     }
     EXPECT_LE(dialog->GetSize().x, 640);
+    CloseSplashScreens();
     GdkWindow* window = gtk_widget_get_window(dialog->GetHandle());
     ASSERT_NE(window, nullptr);
     GdkPixbuf* shot = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),

@@ -379,6 +379,7 @@ TEST_F(LiveWindow, ARunAfterADisconnectShowsItsGap) {
     for (int i = 0; i < 20; ++i)
         wxTheApp->ProcessIdle(), wxYield();
 
+    CloseSplashScreens();
     GdkWindow* window = gtk_widget_get_window(frame->GetHandle());
     ASSERT_NE(window, nullptr);
     GdkPixbuf* shot = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window),
