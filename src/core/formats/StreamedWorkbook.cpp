@@ -371,6 +371,12 @@ bool StreamedWorkbook::Commit(std::vector<XlsxSheetRows>* read) {
     if (sheets.empty())
         AddSheet(Sheet{"Sheet1", {}, 0, 0, 0});
     EndSheet();
+    // A file that failed is the cause, whatever its writer left out after it (the sheets not
+    // begun once it had failed, which depends on when its blocks reached it).
+    if (!file.Ok()) {
+        Fail(file.Error());
+        return false;
+    }
     if (sheets.size() != sheetsPromised)
         Fail(std::strerror(EINVAL));
     if (!Ok()) {
