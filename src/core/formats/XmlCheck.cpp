@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -36,16 +37,6 @@ bool IsNameStart(char c) {
 
 bool IsNameChar(char c) {
     return kBytes.kind[static_cast<unsigned char>(c)] & kNameChar;
-}
-
-// Whether text from `at` on is the `length` bytes of name: byte by byte, names are short.
-bool Same(const std::string& text, const char* name, size_t length, size_t at = 0) {
-    if (text.size() - at != length)
-        return false;
-    for (size_t i = 0; i < length; ++i)
-        if (text[at + i] != name[i])
-            return false;
-    return true;
 }
 
 void AppendUtf8(std::string& out, uint32_t cp) {
@@ -104,7 +95,7 @@ bool XmlCheck::StartElement(bool empty) {
     rootSeen = true;
     for (size_t i = 0; i < attributes.size(); ++i)
         for (size_t j = i + 1; j < attributes.size(); ++j)
-            if (Same(attributes[i].first, attributes[j].first.data(), attributes[j].first.size()))
+            if (attributes[i].first == attributes[j].first)
                 return Fail("an attribute given twice");
     if (listener)
         listener->Start(name, attributes, openAt.size() + 1);
@@ -121,8 +112,8 @@ bool XmlCheck::EndElement() {
 }
 
 bool XmlCheck::Close(const char* element, size_t length) {
-    if (openAt.empty() || openNames.size() - openAt.back() != length ||
-        !Same(openNames, element, length, openAt.back()))
+    if (openAt.empty() ||
+        std::string_view(openNames).substr(openAt.back()) != std::string_view(element, length))
         return Fail("an end tag that closes no open element");
     openNames.resize(openAt.back());
     openAt.pop_back();
